@@ -1,0 +1,138 @@
+# Build conventions shared by every directory of the tree.
+
+include(GNUInstallDirs)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# The system's text is Shift-JIS: narrow literals are compiled to CP932 bytes,
+# u8 literals stay UTF-8 for the Linux boundary. clang only knows UTF-8, so
+# the clang (fuzzing) build keeps UTF-8 literals.
+include_directories(${CMAKE_SOURCE_DIR})
+add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932)
+endif()
+
+set(TOVE_POOL_ALLOCATOR ON)
+if(TOVE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  set(TOVE_POOL_ALLOCATOR OFF)
+endif()
+if(TOVE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TOVE_FUZZ needs clang (CXX=clang++ CC=clang)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(TOVE_POOL_ALLOCATOR OFF)
+  set(TOVE_TESTS OFF)
+  set(TOVE_BENCH OFF)
+endif()
+
+# One pkg-config lookup per Linux library, made once here. Only platform/
+# (and bench/ for the peers measured beside our code) may link them.
+function(tove_pkg name module)
+  if(NOT TARGET PkgConfig::${name})
+    pkg_check_modules(${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  endif()
+endfunction()
+
+if(TOVE_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(TOVE_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Environment of every test: headless SDL, silent audio, our own temp folder.
+set(TOVE_TEST_ENV
+  SDL_VIDEODRIVER=offscreen
+  SDL_AUDIODRIVER=dummy
+  TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+  TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
+
+# A directory's CMakeLists.txt is just tove_directory(): it includes every
+# *.cmake fragment of the directory (one per area, owned by whoever builds
+# that area) and then every sub-directory that has a CMakeLists.txt.
+macro(tove_directory)
+  file(GLOB _tove_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _tove_fragments)
+  foreach(_f IN LISTS _tove_fragments)
+    include(${_f})
+  endforeach()
+  file(GLOB _tove_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _tove_children)
+  foreach(_c IN LISTS _tove_children)
+    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
+      get_filename_component(_n ${_c} NAME)
+      if(NOT _n MATCHES "^(build.*|cmake|scripts|\\..*)$")
+        add_subdirectory(${_c})
+      endif()
+    endif()
+  endforeach()
+endmacro()
+
+# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...])
+# One GoogleTest program; each test case becomes a CTest test.
+function(tove_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT TOVE_TESTS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};${T_ENV}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
+# tove_bench(NAME n SOURCES a.cpp ... LIBS lib ...)
+# A Google Benchmark program; CTest runs it once, briefly, so it cannot rot.
+function(tove_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT TOVE_BENCH)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  if(TOVE_TESTS)
+    add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
+    set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)
+  endif()
+endfunction()
+
+# tove_fuzz(NAME n SOURCES harness.cpp ... LIBS lib ... [CORPUS dir])
+# The harness defines LLVMFuzzerTestOneInput. With clang (TOVE_FUZZ) it is a
+# libFuzzer program that CTest runs for a short while; in the normal build it
+# is linked with a replay driver that CTest runs over the seed corpus and a
+# batch of mutated inputs, so every harness is exercised on every build.
+function(tove_fuzz)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_CORPUS)
+    set(F_CORPUS ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME})
+  endif()
+  if(TOVE_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set(_time $ENV{TOVE_FUZZ_SECONDS})
+    if(NOT _time)
+      set(_time 20)
+    endif()
+    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
+    add_test(NAME ${F_NAME}
+      COMMAND sh -c "mkdir -p '${_work}' && exec '$<TARGET_FILE:${F_NAME}>' -max_total_time=${_time} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${_work}' '${F_CORPUS}'")
+    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+  elseif(TOVE_TESTS)
+    add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
+    set_tests_properties(${F_NAME}.replay PROPERTIES LABELS fuzz TIMEOUT 300 ENVIRONMENT "${TOVE_TEST_ENV}")
+  endif()
+endfunction()
