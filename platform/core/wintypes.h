@@ -192,3 +192,10 @@ constexpr DWORD BI_RLE4 = 2;
 constexpr DWORD BI_BITFIELDS = 3;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
+
+// COM-style result codes (negative = failure), used by the sound stand-ins.
+using HRESULT = LONG;
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
