@@ -1,0 +1,224 @@
+#include "platform/fs/Codepage.h"
+
+#include <iconv.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace platform::fs {
+namespace {
+
+constexpr char16_t kNone = 0xFFFF;  // CP932 maps nothing to U+FFFF
+
+struct Tables {
+  char16_t single[256];
+  std::vector<char16_t> pair;     // (lead << 8 | trail) -> unit
+  std::vector<std::uint16_t> rev; // unit -> byte (< 0x100) or pair code; 0xFFFF none
+};
+
+Tables* g_tables = nullptr;
+std::once_flag g_once;
+
+char16_t ConvertBytes(iconv_t cd, const unsigned char* bytes, size_t n) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char in[2];
+  std::memcpy(in, bytes, n);
+  char out[8];
+  char* ip = in;
+  char* op = out;
+  size_t il = n, ol = sizeof out;
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return kNone;
+  if (op - out != 2) return kNone;  // outside the 16-bit plane: CP932 has none
+  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                               (static_cast<unsigned char>(out[1]) << 8));
+}
+
+std::uint16_t ConvertUnit(iconv_t cd, char16_t u) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  char out[8];
+  char* ip = in;
+  char* op = out;
+  size_t il = 2, ol = sizeof out;
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0xFFFF;
+  size_t n = static_cast<size_t>(op - out);
+  if (n == 1) return static_cast<unsigned char>(out[0]);
+  if (n == 2) return static_cast<std::uint16_t>((static_cast<unsigned char>(out[0]) << 8) |
+                                                static_cast<unsigned char>(out[1]));
+  return 0xFFFF;
+}
+
+void Build() {
+  auto* t = new Tables;
+  t->pair.assign(0x10000, kNone);
+  t->rev.assign(0x10000, 0xFFFF);
+  iconv_t dec = iconv_open("UTF-16LE", "CP932");
+  iconv_t enc = iconv_open("CP932", "UTF-16LE");
+  if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1)) {
+    // Without the converter only ASCII is known; everything else escapes.
+    for (int b = 0; b < 256; ++b) t->single[b] = b < 0x80 ? static_cast<char16_t>(b) : kNone;
+    for (int b = 0; b < 0x80; ++b) t->rev[b] = static_cast<std::uint16_t>(b);
+    g_tables = t;
+    return;
+  }
+  for (int b = 0; b < 256; ++b) {
+    unsigned char c = static_cast<unsigned char>(b);
+    t->single[b] = IsCp932LeadByte(c) ? kNone : ConvertBytes(dec, &c, 1);
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      unsigned char two[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+      t->pair[(lead << 8) | trail] = ConvertBytes(dec, two, 2);
+    }
+  }
+  // The reverse direction asks iconv for every unit the forward table holds,
+  // so that of several codes sharing a character the converter's choice wins.
+  auto addReverse = [&](char16_t u) {
+    if (u == kNone || t->rev[u] != 0xFFFF) return;
+    t->rev[u] = ConvertUnit(enc, u);
+  };
+  for (int b = 0; b < 256; ++b) addReverse(t->single[b]);
+  for (char16_t u : t->pair) addReverse(u);
+  iconv_close(dec);
+  iconv_close(enc);
+  g_tables = t;
+}
+
+const Tables& T() {
+  std::call_once(g_once, Build);
+  return *g_tables;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+int Cp932DecodeChar(const char* text, std::size_t len, char16_t* unit) {
+  if (len == 0) return 0;
+  const Tables& t = T();
+  unsigned char b = static_cast<unsigned char>(text[0]);
+  if (IsCp932LeadByte(b) && len >= 2) {
+    char16_t u = t.pair[(b << 8) | static_cast<unsigned char>(text[1])];
+    if (u != kNone) {
+      *unit = u;
+      return 2;
+    }
+  }
+  char16_t u = t.single[b];
+  *unit = u != kNone ? u : static_cast<char16_t>(kEscapeBase + b);
+  return 1;
+}
+
+int Cp932EncodeChar(char16_t unit, char out[2]) {
+  if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+    out[0] = static_cast<char>(unit - kEscapeBase);
+    return 1;
+  }
+  std::uint16_t code = T().rev[unit];
+  if (code == 0xFFFF) return 0;
+  if (code < 0x100) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  out[0] = static_cast<char>(code >> 8);
+  out[1] = static_cast<char>(code & 0xFF);
+  return 2;
+}
+
+std::u16string Cp932ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char16_t u;
+    i += static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
+    out += u;
+  }
+  return out;
+}
+
+std::string Utf16ToCp932(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t u : text) {
+    char b[2];
+    int n = Cp932EncodeChar(u, b);
+    if (n == 0) out += '?';
+    else out.append(b, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+std::string Cp932ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3 / 2);
+  size_t i = 0;
+  while (i < text.size()) {
+    char16_t u;
+    i += static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
+    if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF) out += static_cast<char>(u - kEscapeBase);
+    else AppendUtf8(out, u);
+  }
+  return out;
+}
+
+std::string Utf8ToCp932(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  const size_t n = text.size();
+  auto cont = [&](size_t k) {
+    return k < n && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
+  };
+  while (i < n) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c = 0;
+    size_t used = 0;
+    if (b < 0x80) {
+      c = b;
+      used = 1;
+    } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
+      c = ((b & 0x1Fu) << 6) | (text[i + 1] & 0x3F);
+      used = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
+      c = ((b & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3F);
+      used = c >= 0x800 ? 3 : 0;
+    } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+      c = ((b & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) |
+          (text[i + 3] & 0x3F);
+      used = (c >= 0x10000 && c <= 0x10FFFF) ? 4 : 0;
+    }
+    if (used == 0) {  // not UTF-8: keep the raw byte
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    i += used;
+    char enc[2];
+    int k = c < 0x10000 ? Cp932EncodeChar(static_cast<char16_t>(c), enc) : 0;
+    if (c >= 0xD800 && c < 0xE000) k = 0;
+    if (k == 0) out += '?';
+    else out.append(enc, static_cast<size_t>(k));
+  }
+  return out;
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,193 @@
+#include "platform/fs/Path.h"
+
+#include "platform/fs/Codepage.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::fs {
+namespace {
+
+bool Exists(const std::string& native) {
+  struct stat st;
+  return ::lstat(native.c_str(), &st) == 0;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Finds a component of `folder` whose name equals `part` without regard to
+// ASCII case. The first match in sorted order wins, so the result does not
+// depend on the directory's listing order.
+bool FindFolded(const std::string& folder, const std::string& part, std::string& found) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (dirent* e = ::readdir(d)) {
+    if (SameIgnoringAsciiCase(part, e->d_name)) {
+      if (!any || found > e->d_name) found = e->d_name;
+      any = true;
+    }
+  }
+  ::closedir(d);
+  return any;
+}
+
+// Resolves each component of a native path; stops at the first one that
+// exists in no case and keeps the rest as given.
+std::string ResolveCase(const std::string& native) {
+  if (native.empty() || Exists(native)) return native;
+  std::string done;
+  size_t pos = 0;
+  if (native[0] == '/') {
+    done = "/";
+    pos = 1;
+  }
+  while (pos <= native.size()) {
+    size_t slash = native.find('/', pos);
+    std::string part = native.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    std::string rest = slash == std::string::npos ? std::string() : native.substr(slash);
+    if (!part.empty() && part != "." && part != "..") {
+      std::string candidate = done + part;
+      if (!Exists(candidate)) {
+        std::string found;
+        std::string folder = done.empty() ? std::string(".") : done;
+        if (!FindFolded(folder, part, found)) return done + native.substr(pos);
+        candidate = done + found;
+      }
+      done = candidate;
+    } else {
+      done += part;
+    }
+    if (slash == std::string::npos) break;
+    done += '/';
+    pos = slash + 1;
+  }
+  return done;
+}
+
+bool IsReadingMode(const char* mode) { return mode && mode[0] == 'r'; }
+
+}  // namespace
+
+std::string ToNativePath(const std::string& path, bool resolveCase) {
+  // Convert first, then map separators: a CP932 trail byte 0x5C is part of
+  // its character and never reaches the separator test.
+  std::string native = Cp932ToUtf8(path);
+  std::replace(native.begin(), native.end(), '\\', '/');
+  if (native.size() >= 2 && native[1] == ':' &&
+      ((native[0] >= 'A' && native[0] <= 'Z') || (native[0] >= 'a' && native[0] <= 'z'))) {
+    native.erase(0, 2);
+    if (native.empty() || native[0] != '/') native.insert(native.begin(), '/');
+  }
+  // Runs of separators mean one, as on Windows.
+  native.erase(std::unique(native.begin(), native.end(),
+                           [](char a, char b) { return a == '/' && b == '/'; }),
+               native.end());
+  return resolveCase ? ResolveCase(native) : native;
+}
+
+std::string FromNativePath(const std::string& native) {
+  std::string p = Utf8ToCp932(native);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  if (!p.empty() && p[0] == '\\') p.insert(0, kRootDrive);
+  return p;
+}
+
+std::string CurrentDirectory() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  std::string p = FromNativePath(buf);
+  if (p.size() > 3 && p.back() == '\\') p.pop_back();
+  return p;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  std::string native = ToNativePath(path, true);
+  if (native.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  if (IsReadingMode(mode)) {
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+  }
+  return std::fopen(native.c_str(), mode);
+}
+
+bool FileExists(const std::string& path) {
+  std::string native = ToNativePath(path, true);
+  struct stat st;
+  return !native.empty() && ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+         ::access(native.c_str(), R_OK) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+  std::string native = ToNativePath(path, true);
+  struct stat st;
+  return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path) {
+  std::string native = ToNativePath(path, true);
+  return !native.empty() && ::unlink(native.c_str()) == 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
+  out.clear();
+  std::string native = ToNativePath(path, true);
+  if (native.empty()) native = ".";
+  DIR* d = ::opendir(native.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    FolderEntry fe;
+    fe.name = Utf8ToCp932(e->d_name);
+    struct stat st;
+    std::string full = native + (native.back() == '/' ? "" : "/") + e->d_name;
+    fe.folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    out.push_back(std::move(fe));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string TemporaryFolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string native = (t && *t) ? t : "/tmp";
+  if (native.back() != '/') native += '/';
+  return FromNativePath(native);
+}
+
+bool MakeTemporaryFile(const std::string& prefix, std::string& name) {
+  const char* t = std::getenv("TMPDIR");
+  std::string folder = (t && *t) ? t : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  std::string templ = folder + Cp932ToUtf8(prefix) + "XXXXXX.tmp";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  int fd = ::mkstemps(buf.data(), 4);
+  if (fd < 0) return false;
+  ::close(fd);
+  name = FromNativePath(buf.data());
+  return true;
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,57 @@
+// Paths and files at the Linux boundary.
+//
+// The program speaks Windows paths in Shift-JIS: '\' or '/' separators,
+// names compared without regard to letter case. Absolute Linux paths appear
+// in that world on drive "Z:" (/home/x becomes Z:\home\x), so that they
+// survive the program's own rules for relative names. At this boundary a
+// path is converted to UTF-8, its separators become '/', a drive prefix
+// becomes the root, and a path that does not exist with its exact case is
+// looked up component by component without regard to ASCII case.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform::fs {
+
+// The program's form of the Linux root directory.
+inline constexpr char kRootDrive[] = "Z:";
+
+// Shift-JIS program path -> UTF-8 Linux path, resolving letter case of
+// components that exist. With `resolveCase` false, only the text is mapped.
+std::string ToNativePath(const std::string& path, bool resolveCase = true);
+
+// UTF-8 Linux path -> Shift-JIS program path ("/a/b" -> "Z:\a\b").
+std::string FromNativePath(const std::string& native);
+
+// The process's current directory in program form, without a trailing
+// separator; empty when it cannot be asked.
+std::string CurrentDirectory();
+
+// Opens a file with a C stdio mode. Reading modes find the file without
+// regard to case; writing modes resolve the folders that exist.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+bool FileExists(const std::string& path);   // a readable regular file
+bool FolderExists(const std::string& path);
+bool RemoveFile(const std::string& path);
+
+// Folder listing in the program's form; names are Shift-JIS.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+// Lists the entries of a folder ("." and ".." excluded) sorted by name bytes,
+// so every walk sees the same order. False when the folder cannot be read.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& out);
+
+// The temporary folder ($TMPDIR, else /tmp) in program form, ending in '\'.
+std::string TemporaryFolder();
+
+// Creates a new empty file "<prefix>XXXXXX.tmp" in the temporary folder with
+// mkstemps and gives its full program-form name. False on failure.
+bool MakeTemporaryFile(const std::string& prefix, std::string& name);
+
+}  // namespace platform::fs

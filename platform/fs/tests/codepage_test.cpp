@@ -1,0 +1,132 @@
+// CP932 conversions checked against the real iconv program.
+#include "platform/fs/Codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace platform::fs;
+
+namespace {
+
+// Runs `iconv -f from -t to` over the bytes and returns its output; fails the
+// test when iconv reports an error.
+std::string RunIconv(const std::string& bytes, const char* from, const char* to) {
+  char path[] = "/tmp/tove_cp932_XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  close(fd);
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string cmd = std::string("iconv -f ") + from + " -t " + to + " " + path;
+  FILE* p = popen(cmd.c_str(), "r");
+  EXPECT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  unlink(path);
+  EXPECT_EQ(rc, 0) << cmd;
+  return out;
+}
+
+std::string Hex(const std::string& s) {
+  std::ostringstream o;
+  for (unsigned char c : s) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X ", c);
+    o << b;
+  }
+  return o.str();
+}
+
+}  // namespace
+
+// Texts whose second bytes look like ASCII signs: a byte-wise conversion or
+// scan would split them.
+TEST(Cp932, TrailByteTextsMatchIconv) {
+  const char* texts[] = {
+      "ソ",          // 83 5C: trail byte is '\'
+      "ポ",          // 83 7C: trail byte is '|'
+      "表",          // 95 5C
+      "クラス名",    // trail bytes 0x4E, 0x89, 0x58, 0xBC
+      "能力\\値",    // 94 5C then a real backslash
+      "ｱｲｳｴｵ",      // half-width katakana, single bytes 0xB1-0xB5
+      "①Ⅰ㈱￢∵",   // NEC rows and an IBM duplicate
+      "～〜−",        // the CP932 choices for wave dash and minus
+      "abc|~\\",
+  };
+  for (const char* t : texts) {
+    std::string sjis(t);
+    std::string viaIconv = RunIconv(sjis, "CP932", "UTF-8");
+    EXPECT_EQ(Cp932ToUtf8(sjis), viaIconv) << Hex(sjis);
+    EXPECT_EQ(Utf8ToCp932(viaIconv), RunIconv(viaIconv, "UTF-8", "CP932")) << Hex(sjis);
+    EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(sjis)), sjis) << Hex(sjis);
+  }
+}
+
+TEST(Cp932, LiteralBytesAreTheExpectedCodes) {
+  EXPECT_EQ(std::string("ソ"), "\x83\x5C");
+  EXPECT_EQ(Cp932ToUtf16("\x83\x5C"), u"ソ");
+  EXPECT_EQ(Cp932ToUtf16("\x5C"), u"\\");  // not the yen sign
+  EXPECT_EQ(Cp932ToUtf16("\x7E"), u"~");
+}
+
+// Every two-byte code the table knows, in one run of iconv each way.
+TEST(Cp932, WholeDoubleByteTableMatchesIconv) {
+  std::string all;
+  std::u16string units;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char16_t u;
+      if (Cp932DecodeChar(two, 2, &u) == 2) {
+        all.append(two, 2);
+        units += u;
+      }
+    }
+  }
+  ASSERT_GT(all.size(), 7000u * 2);
+  std::string utf8 = RunIconv(all, "CP932", "UTF-8");
+  EXPECT_EQ(Cp932ToUtf8(all), utf8);
+  EXPECT_EQ(Utf8ToCp932(utf8), RunIconv(utf8, "UTF-8", "CP932"));
+}
+
+TEST(Cp932, SingleBytesMatchIconv) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) {
+    char16_t u;
+    char c = static_cast<char>(b);
+    if (!IsCp932LeadByte(static_cast<unsigned char>(b)) && Cp932DecodeChar(&c, 1, &u) == 1 &&
+        !(u >= kEscapeBase && u <= kEscapeBase + 0xFF)) {
+      all += c;
+    }
+  }
+  EXPECT_EQ(all.size(), 127u + 63u);  // ASCII and half-width katakana
+  EXPECT_EQ(Cp932ToUtf8(all), RunIconv(all, "CP932", "UTF-8"));
+}
+
+TEST(Cp932, BytesWithoutAMappingSurviveTheRoundTrip) {
+  // 0x80, 0xA0 and 0xFD-0xFF start no character; 0x81 0x20 is a lead byte
+  // whose pair has no mapping; a lead byte at the very end.
+  const std::string odd("\x80\xA0\xFD\xFF\x81\x20x\x83", 8);
+  std::u16string w = Cp932ToUtf16(odd);
+  EXPECT_EQ(w.size(), 8u);
+  EXPECT_EQ(w[0], kEscapeBase + 0x80);
+  EXPECT_EQ(w[5], u' ');
+  EXPECT_EQ(Utf16ToCp932(w), odd);
+  EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(odd)), odd);
+}
+
+TEST(Cp932, UnitsWithoutACp932FormBecomeQuestionMarks) {
+  EXPECT_EQ(Utf16ToCp932(u"a\u00E9b"), "a?b");   // e acute has no CP932 form
+  EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80"), "a?");  // an emoji
+}

@@ -1,0 +1,112 @@
+// Program paths at the Linux boundary: separators, drives, Shift-JIS names,
+// letter case, temporary files.
+#include "platform/fs/Path.h"
+
+#include "platform/fs/Codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace platform::fs;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class PathFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tove_path_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    stdfs::create_directories(root_ / "Data" / "Etc");
+    std::ofstream(root_ / "Data" / "Etc" / "Pic.BMP") << "pic";
+    // A name with a trail byte 0x5C (ソ) and one with 0x7C (ポ).
+    std::ofstream(root_ / "Data" / u8"ソポ.txt") << "sopo";
+  }
+  void TearDown() override { stdfs::remove_all(root_); }
+
+  std::string ProgramRoot() const { return FromNativePath(root_.string()); }
+
+  stdfs::path root_;
+};
+
+}  // namespace
+
+TEST(Path, SeparatorsAndDrivesMapToLinux) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"data\\etc\\a.bmp", "data/etc/a.bmp"},
+      {"data/etc\\a.bmp", "data/etc/a.bmp"},
+      {"Z:\\home\\x", "/home/x"},
+      {"z:/home//x", "/home/x"},
+      {"Z:", "/"},
+      {"ソ\\表.txt", "\xE3\x82\xBD/\xE8\xA1\xA8.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToNativePath(c.in, false), c.out) << c.in;
+  EXPECT_EQ(FromNativePath("/home/x/"), "Z:\\home\\x\\");
+  EXPECT_EQ(FromNativePath(reinterpret_cast<const char*>(u8"/tmp/ソ")), "Z:\\tmp\\ソ");
+}
+
+TEST_F(PathFolder, FindsFilesWithoutRegardToCase) {
+  std::string p = ProgramRoot() + "\\data\\etc\\pic.bmp";
+  EXPECT_EQ(ToNativePath(p), (root_ / "Data" / "Etc" / "Pic.BMP").string());
+  std::FILE* f = OpenFile(p, "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[4] = {};
+  EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "pic");
+  EXPECT_TRUE(FileExists(p));
+  EXPECT_FALSE(FileExists(ProgramRoot() + "\\data\\etc"));
+  EXPECT_TRUE(FolderExists(ProgramRoot() + "\\DATA\\ETC"));
+  EXPECT_FALSE(FileExists(ProgramRoot() + "\\data\\etc\\pic.bm"));
+}
+
+TEST_F(PathFolder, ShiftJisNamesWithAsciiTrailBytes) {
+  std::string p = ProgramRoot() + "\\DATA\\ソポ.TXT";
+  EXPECT_TRUE(FileExists(p));
+  std::vector<FolderEntry> list;
+  ASSERT_TRUE(ListFolder(ProgramRoot() + "\\Data", list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Etc");
+  EXPECT_TRUE(list[0].folder);
+  EXPECT_EQ(list[1].name, "ソポ.txt");
+  EXPECT_FALSE(list[1].folder);
+  EXPECT_FALSE(ListFolder(ProgramRoot() + "\\nothing", list));
+}
+
+TEST_F(PathFolder, WritingCreatesInTheExistingFolder) {
+  std::string p = ProgramRoot() + "\\data\\new.txt";
+  std::FILE* f = OpenFile(p, "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(stdfs::exists(root_ / "Data" / "new.txt"));
+  EXPECT_TRUE(RemoveFile(p));
+  EXPECT_FALSE(RemoveFile(p));
+}
+
+TEST_F(PathFolder, TemporaryFilesAreAbsoluteAndPrefixed) {
+  std::string tmp = root_.string();
+  std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  std::string name;
+  ASSERT_TRUE(MakeTemporaryFile("TVE", name));
+  EXPECT_EQ(TemporaryFolder(), ProgramRoot() + "\\");
+  EXPECT_EQ(name.rfind(ProgramRoot() + "\\TVE", 0), 0u) << name;
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_TRUE(RemoveFile(name));
+  if (old.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", old.c_str(), 1);
+}
+
+TEST(Path, CurrentDirectoryIsOnTheRootDrive) {
+  std::string cwd = CurrentDirectory();
+  EXPECT_EQ(cwd.rfind("Z:\\", 0), 0u) << cwd;
+  EXPECT_NE(cwd.back(), '\\');
+  EXPECT_EQ(ToNativePath(cwd, false), stdfs::current_path().string());
+}
