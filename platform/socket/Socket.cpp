@@ -1,0 +1,280 @@
+// POSIX implementation of the WinSock stand-in (see Socket.h).
+#include "platform/socket/Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace winsock {
+namespace {
+
+thread_local int t_lastError = 0;
+
+// errno to the WinSock number that WSAGetLastError reports.
+int FromErrno(int e) {
+  switch (e) {
+    case 0: return 0;
+    case EINTR: return WSAEINTR;
+    case EACCES: case EPERM: return WSAEACCES;
+    case EFAULT: return WSAEFAULT;
+    case EINVAL: return WSAEINVAL;
+    case EMFILE: case ENFILE: return WSAEMFILE;
+#if EAGAIN != EWOULDBLOCK
+    case EWOULDBLOCK:
+#endif
+    case EAGAIN: return WSAEWOULDBLOCK;
+    case EINPROGRESS: case EALREADY: return WSAEINPROGRESS;
+    case EBADF: case ENOTSOCK: return WSAENOTSOCK;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case EADDRINUSE: return WSAEADDRINUSE;
+    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+    case ENETDOWN: return WSAENETDOWN;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ECONNABORTED: return WSAECONNABORTED;
+    case ECONNRESET: return WSAECONNRESET;
+    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
+    case EISCONN: return WSAEISCONN;
+    case ENOTCONN: return WSAENOTCONN;
+    // Writing after our own or the peer's shutdown: WinSock says WSAESHUTDOWN.
+    case EPIPE: case ESHUTDOWN: return WSAESHUTDOWN;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case EHOSTUNREACH: case EHOSTDOWN: return WSAEHOSTUNREACH;
+    default: return WSAEOTHER;
+  }
+}
+
+int Fail() {
+  t_lastError = FromErrno(errno);
+  return SOCKET_ERROR;
+}
+
+int Succeed(int result) {
+  t_lastError = 0;
+  return result;
+}
+
+sockaddr_in MakeAddress(std::uint32_t address, int port) {
+  sockaddr_in sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address);
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  return sa;
+}
+
+bool ValidPort(int port) { return port >= 0 && port <= 65535; }
+
+int Fd(SOCKET s) { return static_cast<int>(s); }
+
+}  // namespace
+
+int WSAStartup(WORD) { return Succeed(0); }
+int WSACleanup() { return Succeed(0); }
+int WSAGetLastError() { return t_lastError; }
+
+SOCKET socket() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    Fail();
+    return INVALID_SOCKET;
+  }
+  // Windows lets a port be listened on again while old connections of it are
+  // still in TIME_WAIT; Linux needs SO_REUSEADDR for that. (Unlike Windows it
+  // still refuses two live listeners on one port.)
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  Succeed(0);
+  return fd;
+}
+
+int bind(SOCKET s, std::uint32_t address, int port) {
+  if (!ValidPort(port)) {
+    t_lastError = WSAEINVAL;
+    return SOCKET_ERROR;
+  }
+  sockaddr_in sa = MakeAddress(address, port);
+  if (::bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return Fail();
+  return Succeed(0);
+}
+
+int listen(SOCKET s, int backlog) {
+  if (::listen(Fd(s), backlog) != 0) return Fail();
+  // A connection reported as waiting may be gone by the time accept runs
+  // (the peer reset it); accept must then fail instead of stalling the poll
+  // thread.
+  int flags = ::fcntl(Fd(s), F_GETFL);
+  if (flags < 0 || ::fcntl(Fd(s), F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
+  return Succeed(0);
+}
+
+SOCKET accept(SOCKET s, std::uint32_t* address, int* port) {
+  sockaddr_in sa;
+  socklen_t len = sizeof sa;
+  int fd;
+  do {
+    fd = ::accept4(Fd(s), reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    Fail();
+    return INVALID_SOCKET;
+  }
+  if (address) *address = sa.sin_family == AF_INET ? ntohl(sa.sin_addr.s_addr) : 0;
+  if (port) *port = sa.sin_family == AF_INET ? ntohs(sa.sin_port) : 0;
+  Succeed(0);
+  return fd;
+}
+
+int connect(SOCKET s, std::uint32_t address, int port) {
+  if (!ValidPort(port)) {
+    t_lastError = WSAEINVAL;
+    return SOCKET_ERROR;
+  }
+  sockaddr_in sa = MakeAddress(address, port);
+  if (::connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return Succeed(0);
+  if (errno != EINTR) return Fail();
+  // Interrupted: the connection goes on being made; wait for its outcome.
+  pollfd p{Fd(s), POLLOUT, 0};
+  while (::poll(&p, 1, -1) < 0) {
+    if (errno != EINTR) return Fail();
+  }
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &err, &len) != 0) return Fail();
+  if (err != 0) {
+    errno = err;
+    return Fail();
+  }
+  return Succeed(0);
+}
+
+int send(SOCKET s, const void* data, std::size_t length) {
+  ssize_t n;
+  do {
+    n = ::send(Fd(s), data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail();
+  return Succeed(static_cast<int>(n));
+}
+
+int recv(SOCKET s, void* buffer, std::size_t length) {
+  ssize_t n;
+  do {
+    n = ::recv(Fd(s), buffer, length, MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail();
+  return Succeed(static_cast<int>(n));
+}
+
+int shutdown(SOCKET s, int how) {
+  int mode;
+  switch (how) {
+    case SD_RECEIVE: mode = SHUT_RD; break;
+    case SD_SEND: mode = SHUT_WR; break;
+    case SD_BOTH: mode = SHUT_RDWR; break;
+    default:
+      t_lastError = WSAEINVAL;
+      return SOCKET_ERROR;
+  }
+  if (::shutdown(Fd(s), mode) != 0) return Fail();
+  return Succeed(0);
+}
+
+int closesocket(SOCKET s) {
+  if (s < 0) {
+    t_lastError = WSAENOTSOCK;
+    return SOCKET_ERROR;
+  }
+  // Linux releases the descriptor even when close reports EINTR; retrying
+  // could close a descriptor that another thread has just been given.
+  if (::close(Fd(s)) != 0 && errno != EINTR) return Fail();
+  return Succeed(0);
+}
+
+int setlinger(SOCKET s, bool on, int seconds) {
+  linger l;
+  l.l_onoff = on ? 1 : 0;
+  l.l_linger = seconds < 0 ? 0 : seconds;
+  if (::setsockopt(Fd(s), SOL_SOCKET, SO_LINGER, &l, sizeof l) != 0) return Fail();
+  return Succeed(0);
+}
+
+int poll(SOCKET s) {
+  if (s < 0) {
+    t_lastError = WSAENOTSOCK;
+    return SOCKET_ERROR;
+  }
+  pollfd p{Fd(s), POLLIN | POLLOUT, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail();
+  if (p.revents & POLLNVAL) {
+    t_lastError = WSAENOTSOCK;
+    return SOCKET_ERROR;
+  }
+  int ready = 0;
+  // select counts a hang-up or an error as readable: the next recv tells
+  // which (0 or a reset).
+  if (p.revents & (POLLIN | POLLHUP | POLLERR)) ready |= kReadable;
+  if (p.revents & POLLOUT) ready |= kWritable;
+  return Succeed(ready);
+}
+
+int localport(SOCKET s) {
+  sockaddr_in sa;
+  socklen_t len = sizeof sa;
+  if (::getsockname(Fd(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET) {
+    Fail();
+    return -1;
+  }
+  Succeed(0);
+  return ntohs(sa.sin_port);
+}
+
+bool inet_addr(const char* text, std::uint32_t* address) {
+  in_addr a;
+  if (text == nullptr || ::inet_aton(text, &a) == 0) return false;
+  if (address) *address = ntohl(a.s_addr);
+  return true;
+}
+
+bool gethostbyname(const char* name, std::uint32_t* address) {
+  if (name == nullptr || *name == '\0') {
+    t_lastError = WSAHOST_NOT_FOUND;
+    return false;
+  }
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  // getaddrinfo, not gethostbyname: the latter shares one static result
+  // between threads.
+  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
+    t_lastError = WSAHOST_NOT_FOUND;
+    return false;
+  }
+  bool ok = false;
+  for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
+    if (ai->ai_family == AF_INET && ai->ai_addr != nullptr) {
+      const auto* sa = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+      if (address) *address = ntohl(sa->sin_addr.s_addr);
+      ok = true;
+      break;
+    }
+  }
+  ::freeaddrinfo(found);
+  t_lastError = ok ? 0 : WSAHOST_NOT_FOUND;
+  return ok;
+}
+
+}  // namespace winsock
