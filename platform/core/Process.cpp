@@ -1,0 +1,135 @@
+#include "platform/core/Process.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+struct TovInstance {
+  int unused;
+};
+
+namespace {
+
+TovInstance g_instance{0};
+
+std::atomic<int> g_requests{0};
+std::atomic<bool> g_stop{false};
+int g_listenFd = -1;
+std::thread g_listener;
+
+constexpr char kRequest[] = "tove-activate\n";
+
+// Abstract socket address: a leading zero byte, then a name derived from the
+// key (hashed, so that any key fits the 107-byte address).
+socklen_t MakeAddress(const char* key, sockaddr_un* addr) {
+  std::memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  unsigned long long h = 1469598103934665603ull;
+  for (const char* p = key; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+  char name[80];
+  const int n = std::snprintf(name, sizeof name, "tove-instance-%lu-%016llx", static_cast<unsigned long>(getuid()), h);
+  std::memcpy(addr->sun_path + 1, name, static_cast<size_t>(n));
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(n));
+}
+
+void ListenLoop(int fd) {
+  while (!g_stop.load()) {
+    pollfd pfd{fd, POLLIN, 0};
+    // Wake every 100 ms to see the stop request.
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    const int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) continue;
+    // Only another copy running as the same user may ask (the abstract
+    // socket has no file permissions of its own).
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    bool allowed = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+    char buf[sizeof kRequest] = {};
+    pollfd rp{c, POLLIN, 0};
+    size_t got = 0;
+    while (allowed && got < sizeof kRequest - 1 && poll(&rp, 1, 1000) > 0) {
+      const ssize_t r = read(c, buf + got, sizeof kRequest - 1 - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    if (allowed && got == sizeof kRequest - 1 && std::memcmp(buf, kRequest, got) == 0) {
+      g_requests.fetch_add(1);
+      (void)!write(c, "ok\n", 3);
+    }
+    close(c);
+  }
+}
+
+}  // namespace
+
+HINSTANCE GetModuleHandle(const char*) { return &g_instance; }
+
+DWORD GetModuleFileName(HINSTANCE, char* buffer, DWORD size) {
+  if (buffer == nullptr || size == 0) return 0;
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) {
+    buffer[0] = 0;
+    return 0;
+  }
+  const size_t len = static_cast<size_t>(n) < size - 1 ? static_cast<size_t>(n) : size - 1;
+  std::memcpy(buffer, path, len);
+  buffer[len] = 0;
+  return static_cast<DWORD>(len);
+}
+
+bool StartActivationListener(const char* key) {
+  if (key == nullptr || g_listenFd >= 0) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr;
+  const socklen_t len = MakeAddress(key, &addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return false;
+  }
+  g_listenFd = fd;
+  g_stop = false;
+  try {
+    g_listener = std::thread(ListenLoop, fd);
+  } catch (...) {
+    close(fd);
+    g_listenFd = -1;
+    return false;
+  }
+  return true;
+}
+
+void StopActivationListener() {
+  if (g_listenFd < 0) return;
+  g_stop = true;
+  if (g_listener.joinable()) g_listener.join();
+  close(g_listenFd);
+  g_listenFd = -1;
+}
+
+bool RequestActivation(const char* key) {
+  if (key == nullptr) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr;
+  const socklen_t len = MakeAddress(key, &addr);
+  bool ok = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+      write(fd, kRequest, sizeof kRequest - 1) == static_cast<ssize_t>(sizeof kRequest - 1)) {
+    char buf[4] = {};
+    pollfd pfd{fd, POLLIN, 0};
+    ok = poll(&pfd, 1, 2000) > 0 && read(fd, buf, 3) == 3 && std::memcmp(buf, "ok\n", 3) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+int TakeActivationRequests() { return g_requests.exchange(0); }

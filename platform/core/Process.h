@@ -1,0 +1,29 @@
+// The running program: its module path and instance handle, and the
+// activation of a copy that is already running.
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+// The instance handle of the program (a fixed non-null token: Linux programs
+// have no module handles, but the code passes one around).
+HINSTANCE GetModuleHandle(const char* moduleName);
+
+// Full path of the running program (from /proc/self/exe), cut to size - 1
+// bytes and zero-terminated. Result: number of bytes written without the zero.
+DWORD GetModuleFileName(HINSTANCE instance, char* buffer, DWORD size);
+
+// Running-instance activation over a Unix-domain socket in the abstract
+// namespace whose name is derived from key (no file to clean up).
+// The first copy listens; a second copy asks it to raise its window.
+//
+// Starts listening for requests under key; false when the socket could not be
+// set up (another copy listens already, or sockets are unavailable).
+bool StartActivationListener(const char* key);
+// Stops listening (joins the listener thread).
+void StopActivationListener();
+// Connects to the copy listening under key and asks it to come to the front.
+// True when the request was delivered.
+bool RequestActivation(const char* key);
+// Number of activation requests received since the last call (reset to 0).
+// The message pump of the window thread reads it and raises its windows.
+int TakeActivationRequests();

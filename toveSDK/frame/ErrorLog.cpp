@@ -1,0 +1,53 @@
+#include "toveSDK/frame/ErrorLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+constinit CErrorLog Err;
+
+int CErrorLog::Out(const char* format, ...) {
+  char buf[512];
+  buf[0] = 0;
+  if (format != nullptr) {
+    va_list ap;
+    va_start(ap, format);
+    // vsnprintf cuts a longer text at 511 characters and always terminates.
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+  }
+  return OutString(buf);
+}
+
+int CErrorLog::Out(int number) { return Out("%d", number); }
+
+int CErrorLog::OutString(const std::string& text) {
+  std::lock_guard<std::mutex> lk(m_lock);
+  m_last = text;
+  if (m_mode != 1) return 0;
+
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char date[16];
+  char clock[16];
+  std::strftime(date, sizeof date, "%m/%d/%y", &local);
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+  // The line is written as it stands: a '%' in the text is not a format.
+  std::FILE* f = std::fopen("ErrorLog.txt", "a");
+  if (f == nullptr) return 1;
+  const bool ok = std::fprintf(f, "%s %s : %s\n", date, clock, text.c_str()) >= 0;
+  const bool closed = std::fclose(f) == 0;
+  return ok && closed ? 0 : 1;
+}
+
+int CErrorLog::SetMode(int mode) {
+  std::lock_guard<std::mutex> lk(m_lock);
+  m_mode = mode;
+  return 0;
+}
+
+std::string CErrorLog::GetLastMessage() {
+  std::lock_guard<std::mutex> lk(m_lock);
+  return m_last;
+}
