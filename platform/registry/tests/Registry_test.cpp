@@ -1,0 +1,120 @@
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/shell/tests/TempDir.h"
+
+namespace {
+
+class RegistryStore : public ::testing::Test {
+ protected:
+  void SetUp() override { RegSetStoreFolder(dir.path() + "/reg"); }
+  void TearDown() override { RegSetStoreFolder(""); }
+  std::string FileText(const char* root) {
+    std::ifstream f(dir.path() + "/reg/" + root + ".reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(RegistryStore, TypedValuesRoundTripThroughTheFile) {
+  struct Case {
+    std::string name;
+    RegValue value;
+  } cases[] = {
+      {"Text", RegValue::String("C:\\Program Files\\\"q\"")},
+      {"Empty", RegValue::String("")},
+      {"Sjis", RegValue::String("ソポ\\")},
+      {"Lines", RegValue::String("a\r\nb")},
+      {"Dword", RegValue::Dword(0xDEADBEEF)},
+      {"Bin", RegValue::Binary({0x02, 0x01})},
+      {"NoBytes", RegValue::Binary({})},
+      {"", RegValue::String("default value")},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Tove\\Test", c.name, c.value));
+  for (const Case& c : cases) {
+    RegValue got;
+    ASSERT_TRUE(RegQueryValue(RegRoot::CurrentUser, "software\\TOVE\\test", c.name, got)) << c.name;
+    EXPECT_EQ(got, c.value) << c.name;
+  }
+  std::string text = FileText("HKEY_CURRENT_USER");
+  EXPECT_EQ(text.rfind("REGEDIT4\r\n", 0), 0u);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Tove\\Test]\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Dword\"=dword:deadbeef\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Bin\"=hex:02,01\r\n"), std::string::npos);
+  EXPECT_NE(text.find("@=\"default value\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Text\"=\"C:\\\\Program Files\\\\\\\"q\\\"\"\r\n"), std::string::npos);
+  // A trail byte 0x5C is part of its character and is not escaped.
+  EXPECT_NE(text.find("\"Sjis\"=\"ソポ\\\\\"\r\n"), std::string::npos);
+}
+
+TEST_F(RegistryStore, NamesCompareWithoutCaseAndRootsAreSeparate) {
+  ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "\\Software\\A", "Name", RegValue::String("one")));
+  ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "SOFTWARE\\a", "NAME", RegValue::String("two")));
+  EXPECT_EQ(RegValueNames(RegRoot::LocalMachine, "software\\a"), std::vector<std::string>{"Name"});
+  RegValue v;
+  ASSERT_TRUE(RegQueryValue(RegRoot::LocalMachine, "Software\\A", "name", v));
+  EXPECT_EQ(v.text, "two");
+  EXPECT_FALSE(RegKeyExists(RegRoot::CurrentUser, "Software\\A"));
+  EXPECT_TRUE(RegKeyExists(RegRoot::LocalMachine, "Software"));
+  EXPECT_TRUE(RegKeyExists(RegRoot::LocalMachine, "Software\\A\\"));
+  EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, "Software\\AB"));
+  // Case-folding only touches single-byte letters: 0x83 0x61 and 0x83 0x41 differ.
+  ASSERT_TRUE(RegCreateKey(RegRoot::LocalMachine, "K\x83\x61"));
+  EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, "K\x83\x41"));
+}
+
+TEST_F(RegistryStore, DeleteTreeTakesNestedKeysButNeverTheRoot) {
+  ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "Software\\Tove\\A\\B\\C", "v", RegValue::Dword(1)));
+  ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "Software\\Tove\\A\\D", "v", RegValue::Dword(2)));
+  ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "Software\\Tove\\AB", "v", RegValue::Dword(3)));
+  for (const char* rootName : {"", "\\", "\\\\\\"}) EXPECT_FALSE(RegDeleteTree(RegRoot::LocalMachine, rootName));
+  EXPECT_TRUE(RegKeyExists(RegRoot::LocalMachine, "Software\\Tove\\A\\B\\C"));
+  EXPECT_TRUE(RegDeleteTree(RegRoot::LocalMachine, "software\\tove\\a"));
+  EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, "Software\\Tove\\A"));
+  EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, "Software\\Tove\\A\\D"));
+  EXPECT_TRUE(RegKeyExists(RegRoot::LocalMachine, "Software\\Tove\\AB"));
+  EXPECT_TRUE(RegKeyExists(RegRoot::LocalMachine, "Software\\Tove"));
+  EXPECT_FALSE(RegDeleteTree(RegRoot::LocalMachine, "Software\\Missing"));
+  EXPECT_EQ(RegSubKeyNames(RegRoot::LocalMachine, "Software\\Tove"), std::vector<std::string>{"AB"});
+}
+
+TEST_F(RegistryStore, DeleteValueAndMissingThings) {
+  RegValue v;
+  EXPECT_FALSE(RegQueryValue(RegRoot::ClassesRoot, "Nothing", "x", v));
+  EXPECT_FALSE(RegDeleteValue(RegRoot::ClassesRoot, "Nothing", "x"));
+  ASSERT_TRUE(RegSetValue(RegRoot::ClassesRoot, "K", "x", RegValue::String("1")));
+  EXPECT_TRUE(RegDeleteValue(RegRoot::ClassesRoot, "k", "X"));
+  EXPECT_FALSE(RegQueryValue(RegRoot::ClassesRoot, "K", "x", v));
+  EXPECT_TRUE(RegKeyExists(RegRoot::ClassesRoot, "K"));
+  // No values directly under a root.
+  EXPECT_FALSE(RegSetValue(RegRoot::ClassesRoot, "", "x", RegValue::String("1")));
+}
+
+TEST_F(RegistryStore, ParserSkipsGarbageAndKeepsWhatItKnows) {
+  std::string text =
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"ok\"=\"1\"\n\"bad\"=dword:xyz\n\"unterminated=\"\ngarbage\n"
+      "[HKEY_LOCAL_MACHINE\\Other]\n\"x\"=\"y\"\n[HKEY_CURRENT_USER\\B]\n@=hex:0,ff,1\n";
+  auto keys = RegParseStore(RegRoot::CurrentUser, text);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].path, "A");
+  ASSERT_EQ(keys[0].values.size(), 1u);
+  EXPECT_EQ(keys[0].values[0].second, RegValue::String("1"));
+  EXPECT_EQ(keys[1].values[0].second, RegValue::Binary({0, 0xFF, 1}));
+}
+
+TEST_F(RegistryStore, DefaultFolderIsUnderXdgConfig) {
+  RegSetStoreFolder("");
+  std::string old = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+  unsetenv("TOVE_REGISTRY_DIR");
+  setenv("XDG_CONFIG_HOME", (dir.path() + "/cfg").c_str(), 1);
+  EXPECT_EQ(RegStoreFolder(), dir.path() + "/cfg/tove/registry");
+  setenv("TOVE_REGISTRY_DIR", (dir.path() + "/env").c_str(), 1);
+  EXPECT_EQ(RegStoreFolder(), dir.path() + "/env");
+  unsetenv("TOVE_REGISTRY_DIR");
+  if (old.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+}

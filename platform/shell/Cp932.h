@@ -1,0 +1,33 @@
+// Shift-JIS (code page 932) text at the Linux boundary.
+//
+// The installer's texts are Shift-JIS byte strings; file names, window
+// titles and program arguments on Linux are UTF-8. These helpers convert
+// between the two through glibc's iconv "CP932", and step over the
+// double-byte characters when a caller scans text byte by byte (a trail
+// byte may be '\\' 0x5C or '|' 0x7C).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tove_shell {
+
+// True for a byte that starts a double-byte Shift-JIS character.
+constexpr bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Length in bytes (1 or 2) of the character that starts at s[i]; a lead
+// byte at the very end of the text counts as one byte.
+inline std::size_t SjisCharLen(std::string_view s, std::size_t i) {
+  return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+}
+
+// Shift-JIS -> UTF-8. Bytes that do not convert become '?'.
+std::string SjisToUtf8(std::string_view sjis);
+// UTF-8 -> Shift-JIS. Characters without a Shift-JIS form become '?'.
+std::string Utf8ToSjis(std::string_view utf8);
+
+// ASCII letters upper-cased, double-byte characters left whole.
+std::string SjisUpper(std::string_view s);
+
+}  // namespace tove_shell

@@ -1,0 +1,30 @@
+// Shortcuts as freedesktop.org desktop entries (".desktop" files).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tove_shell {
+
+struct DesktopEntry {
+  std::string name;                  // Shift-JIS; the entry's Name
+  std::string comment;               // Shift-JIS; empty: none
+  std::vector<std::string> command;  // program and its arguments, Shift-JIS
+  std::string workFolder;            // Shift-JIS; empty: none
+};
+
+// The text of the entry (UTF-8, as the format requires). The command is
+// quoted by the Exec rules: arguments with reserved characters go in
+// double quotes with '"', '`', '$' and '\\' escaped, '%' doubled, and the
+// whole value escaped once more as a desktop-entry string.
+std::string DesktopEntryText(const DesktopEntry& e);
+// Writes the entry through a temporary file and rename; the folder must exist.
+bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e);
+
+// Splits a command line into its arguments the way Windows programs do for
+// their own command lines, without escape characters: blanks separate,
+// double quotes group (and are removed). Backslashes are plain characters
+// (they separate folders). Double-byte characters are kept whole.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+}  // namespace tove_shell

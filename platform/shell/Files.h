@@ -1,0 +1,72 @@
+// Files and folders for the installer, on Linux.
+//
+// Paths come in as the installer's own texts: Shift-JIS, with '\\' or '/'
+// between the elements (setup files are written with '\\'). NativePath turns
+// one into a Linux path: every '\\' that is a whole character becomes '/',
+// and the text becomes UTF-8. Results that are paths come back in
+// Shift-JIS with '/'.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tove_shell {
+
+std::string NativePath(const std::string& sjisPath);
+// Linux (UTF-8) path -> the installer's text.
+std::string SjisPath(const std::string& utf8Path);
+// Every whole-character '\\' replaced by '/' (stays Shift-JIS).
+std::string SlashPath(const std::string& sjisPath);
+
+bool FileExists(const std::string& path);    // a file (not a folder)
+bool FolderExists(const std::string& path);  // a folder
+bool PathExists(const std::string& path);    // either
+// Creates the folder and every missing parent; true when it exists after.
+bool ForceFolders(const std::string& path);
+// Removes the folder only when it is empty; true when it was removed.
+bool RemoveEmptyFolder(const std::string& path);
+bool DeleteFilePath(const std::string& path);
+// Last-write time in nanoseconds since the epoch; 0 when missing.
+std::int64_t FileWriteTime(const std::string& path);
+bool SetFileWriteTime(const std::string& path, std::int64_t ns);
+// A file the owner may not write counts as read-only.
+bool IsReadOnlyFile(const std::string& path);
+bool ClearReadOnly(const std::string& path);
+std::int64_t FileSize(const std::string& path);  // -1 when missing
+
+struct FolderEntry {
+  std::string name;  // Shift-JIS
+  bool isFolder;
+  bool hidden;  // name begins with '.'
+};
+// Entries of a folder in the order the system lists them, without "." and "..".
+std::vector<FolderEntry> ListFolder(const std::string& path);
+
+// Free bytes for the user on the file system that holds path (or its
+// nearest existing parent); -1 when none can be had.
+std::int64_t FreeBytes(const std::string& path);
+// The mount point of the file system that holds path (or its nearest
+// existing parent), Shift-JIS; "/" when it cannot be told.
+std::string MountPointOf(const std::string& path);
+
+// The running program's own file, Shift-JIS.
+std::string ExecutableFile();
+
+enum class CopyResult { Copied, SourceMissing, CannotCreate, WriteFailed };
+// Copies source onto dest in blocks of blockSize bytes, calling pump before
+// each block: the data goes into a fresh temporary file in dest's folder,
+// which gets the source's permissions and write time and is then renamed
+// over dest. dest is untouched unless the whole copy succeeded, and a file
+// in use is replaced without waiting for a restart.
+CopyResult CopyFileReplacing(const std::string& source, const std::string& dest, std::size_t blockSize,
+                             const std::function<void()>& pump);
+
+// Writes a whole file through a temporary file and rename.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// At most n bytes from the start of a file.
+bool ReadFilePrefix(const std::string& path, std::size_t n, std::string& bytes);
+
+}  // namespace tove_shell

@@ -1,0 +1,114 @@
+#include "platform/shell/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/shell/Cp932.h"
+#include "platform/shell/ShellFolders.h"
+#include "platform/shell/tests/TempDir.h"
+
+using namespace tove_shell;
+
+namespace {
+void Write(const std::string& native, const std::string& bytes) { std::ofstream(native, std::ios::binary) << bytes; }
+std::string Read(const std::string& native) {
+  std::ifstream f(native, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+}  // namespace
+
+TEST(NativePath, BackslashesOnWholeCharactersOnly) {
+  // "ソ" has a 0x5C trail byte that must survive.
+  EXPECT_EQ(NativePath("/tmp\\a\\ソ"), U8(u8"/tmp/a/ソ"));
+  EXPECT_EQ(SlashPath("a\\b"), "a/b");
+}
+
+TEST(Files, FoldersAreMadeAndRemovedOnlyWhenEmpty) {
+  TempDir t;
+  std::string deep = SjisPath(t.path()) + "\\a\\ソ\\c";
+  ASSERT_TRUE(ForceFolders(deep));
+  EXPECT_TRUE(FolderExists(deep));
+  EXPECT_TRUE(std::filesystem::is_directory(t / U8(u8"a/ソ/c")));
+  Write(t / U8(u8"a/ソ/c/f.txt"), "x");
+  EXPECT_FALSE(RemoveEmptyFolder(deep));
+  EXPECT_TRUE(DeleteFilePath(deep + "\\f.txt"));
+  EXPECT_TRUE(RemoveEmptyFolder(deep));
+  EXPECT_FALSE(FolderExists(deep));
+  EXPECT_FALSE(DeleteFilePath(SjisPath(t.path()) + "/a"));  // never a folder
+}
+
+TEST(Files, CopyReplacesThroughTemporaryFile) {
+  TempDir t;
+  for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(100000)}) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7);
+    Write(t / "src", data);
+    ::chmod((t / "src").c_str(), 0751);
+    Write(t / "dst", "old contents");
+    int pumps = 0;
+    ASSERT_EQ(CopyFileReplacing(t / "src", t / "dst", 32768, [&] { ++pumps; }), CopyResult::Copied);
+    EXPECT_EQ(Read(t / "dst"), data);
+    // A block is pumped before each read: full blocks plus the short last read.
+    EXPECT_EQ(pumps, static_cast<int>(size / 32768 + 1)) << size;
+    EXPECT_EQ(FileWriteTime(t / "src"), FileWriteTime(t / "dst"));
+    struct stat st;
+    ::stat((t / "dst").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0751u);
+  }
+  // Only src and dst are left: no temporary file stays behind.
+  EXPECT_EQ(ListFolder(SjisPath(t.path())).size(), 2u);
+}
+
+TEST(Files, FailedCopyLeavesTheTargetAlone) {
+  TempDir t;
+  Write(t / "dst", "keep");
+  EXPECT_EQ(CopyFileReplacing(t / "missing", t / "dst", 32768, nullptr), CopyResult::SourceMissing);
+  EXPECT_EQ(Read(t / "dst"), "keep");
+  Write(t / "src", "new");
+  EXPECT_EQ(CopyFileReplacing(t / "src", t / "nofolder/dst", 32768, nullptr), CopyResult::CannotCreate);
+  // A source that cannot be read through (a folder) is no source.
+  EXPECT_EQ(CopyFileReplacing(t.path(), t / "dst", 32768, nullptr), CopyResult::SourceMissing);
+  EXPECT_EQ(ListFolder(SjisPath(t.path())).size(), 2u);
+}
+
+TEST(Files, ReadOnlyAndTimes) {
+  TempDir t;
+  Write(t / "f", "x");
+  ::chmod((t / "f").c_str(), 0444);
+  EXPECT_TRUE(IsReadOnlyFile(t / "f"));
+  EXPECT_TRUE(ClearReadOnly(t / "f"));
+  EXPECT_FALSE(IsReadOnlyFile(t / "f"));
+  ASSERT_TRUE(SetFileWriteTime(t / "f", 1000000000LL * 1234567 + 89));
+  EXPECT_EQ(FileWriteTime(t / "f"), 1000000000LL * 1234567 + 89);
+  EXPECT_EQ(FileSize(t / "f"), 1);
+  EXPECT_EQ(FileSize(t / "nothing"), -1);
+}
+
+TEST(Files, FreeSpaceOfMissingFolderIsItsParents) {
+  TempDir t;
+  EXPECT_GT(FreeBytes(t / "not/yet/made"), 0);
+  EXPECT_EQ(FreeBytes(t / "not/yet/made"), FreeBytes(t.path()));
+  EXPECT_FALSE(MountPointOf(t / "x").empty());
+}
+
+TEST(ShellFolders, FollowXdgAndHome) {
+  TempDir t;
+  std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", t.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(ConfigHome(), t.path() + "/.config");
+  EXPECT_EQ(ApplicationsFolder(), t.path() + "/.local/share/applications");
+  EXPECT_EQ(AutostartFolder(), t.path() + "/.config/autostart");
+  EXPECT_EQ(WindowsFolder(), t.path() + "/.local/lib/tove-setup");
+  EXPECT_EQ(DesktopFolder(), t.path() + "/Desktop");
+  std::filesystem::create_directories(t / ".config");
+  Write(t / ".config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  EXPECT_EQ(DesktopFolder(), t.path() + "/Schreibtisch");
+  setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
+  EXPECT_EQ(ApplicationsFolder(), t.path() + "/data/applications");
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", oldHome.c_str(), 1);
+}
