@@ -1,0 +1,496 @@
+#include "toveSDK/frame/File.h"
+
+#include "platform/fs/Codepage.h"
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/LZSS.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace pfs = platform::fs;
+
+namespace TovePack {
+
+int KindOfMagic(const char magic[8]) {
+  if (std::memcmp(magic, kMagicPlain, kMagicSize) == 0) return 1;
+  if (std::memcmp(magic, kMagicPacked, kMagicSize) == 0) return 2;
+  return 0;
+}
+
+DWORD ReadLE32(const BYTE* p) {
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+         (static_cast<DWORD>(p[3]) << 24);
+}
+
+void WriteLE32(BYTE* p, DWORD v) {
+  p[0] = static_cast<BYTE>(v);
+  p[1] = static_cast<BYTE>(v >> 8);
+  p[2] = static_cast<BYTE>(v >> 16);
+  p[3] = static_cast<BYTE>(v >> 24);
+}
+
+Entry ParseEntry(const BYTE* bytes, int kind) {
+  Entry e;
+  size_t n = 0;
+  while (n < static_cast<size_t>(kNameSize) && bytes[n] != 0) ++n;  // a full field has no NUL
+  e.name.assign(reinterpret_cast<const char*>(bytes), n);
+  e.offset = ReadLE32(bytes + 32);
+  e.size = ReadLE32(bytes + 36);
+  e.stored = kind == 2 ? ReadLE32(bytes + 40) : e.size;
+  return e;
+}
+
+static BYTE SwapHalves(BYTE b) { return static_cast<BYTE>((b << 4) | (b >> 4)); }
+
+void Descramble(BYTE* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<BYTE>(SwapHalves(data[i]) ^ kScrambleKey);
+}
+
+void Scramble(BYTE* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) data[i] = SwapHalves(static_cast<BYTE>(data[i] ^ kScrambleKey));
+}
+
+}  // namespace TovePack
+
+namespace {
+
+// Process-wide: the cached current folder (ends with a separator once set)
+// and the search path list, which nothing in the program fills.
+std::string g_currentFolder;
+std::unique_ptr<std::vector<std::string>> g_searchPaths;
+
+// The lead-byte rule of the path scanner and the case folding: wider than
+// CP932's own (0x80-0xA0 and 0xE0-0xFF), kept so that paths split the same
+// way as the data was made with.
+bool IsScanLead(unsigned char b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// True when the path's last character (not a second byte) is a separator.
+bool EndsWithSeparator(const std::string& path) {
+  bool last = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(path[i]);
+    if (pfs::IsCp932LeadByte(b) && i + 1 < path.size()) {
+      ++i;
+      last = false;
+    } else {
+      last = IsSeparator(path[i]);
+    }
+  }
+  return last;
+}
+
+// Size of an open file, or -1; also rewinds it.
+long long FileSizeOf(std::FILE* f) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  long long size = ftello(f);
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+// Largest output an LZSS stream of `stored` bytes can give: a flag byte and
+// 8 references of 18 bytes each per 17 bytes.
+unsigned long long MaxUnpacked(DWORD stored) {
+  return static_cast<unsigned long long>(stored) * 144 / 17 + 18;
+}
+
+}  // namespace
+
+CFile::CFile() = default;
+
+CFile::~CFile() { Close(); }
+
+int CFile::Read(const std::string& name) {
+  int rc = ReadDirect(name);
+  if (rc == 0) return 0;
+  if (g_searchPaths) {
+    for (const std::string& folder : *g_searchPaths) {
+      rc = ReadDirect(folder + "/" + name);
+      if (rc == 0) return 0;
+    }
+  }
+  return rc;
+}
+
+int CFile::ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD& size, DWORD& stored) {
+  std::string folder = absolute;
+  if (GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) return 1;
+  std::string member = absolute.substr(folder.size());
+  std::string archive = folder;
+  archive.back() = '.';
+  archive += "dat";
+
+  std::FILE* f = pfs::OpenFile(archive, "rb");
+  if (!f) return 1;
+  auto fail = [&](int code) {
+    std::fclose(f);
+    return code;
+  };
+  long long archiveSize = FileSizeOf(f);
+  if (archiveSize < TovePack::kHeaderSize) return fail(1);
+  BYTE header[TovePack::kHeaderSize];
+  if (std::fread(header, 1, sizeof header, f) != sizeof header) return fail(1);
+  int kind = TovePack::KindOfMagic(reinterpret_cast<const char*>(header));
+  if (kind == 0) return fail(1);
+  DWORD count = TovePack::ReadLE32(header + 8);
+  if (count == 0) return fail(1);
+  ToLowerSJIS(member);
+  const size_t entrySize = kind == 2 ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
+  BYTE raw[TovePack::kEntrySizePacked];
+  for (DWORD i = 0; i < count; ++i) {
+    if (std::fread(raw, 1, entrySize, f) != entrySize) return fail(1);
+    TovePack::Entry e = TovePack::ParseEntry(raw, kind);
+    ToLowerSJIS(e.name);
+    if (e.name != member) continue;
+    // The member must lie inside the archive, and a packed member cannot
+    // claim more than its stored bytes can unpack to.
+    if (static_cast<unsigned long long>(e.offset) + e.stored > static_cast<unsigned long long>(archiveSize)) {
+      return fail(4);
+    }
+    if (e.stored != e.size && e.size > MaxUnpacked(e.stored)) return fail(4);
+    if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return fail(1);
+    size = e.size;
+    stored = e.stored;
+    m_fromArchive = true;
+    file = f;
+    return 0;
+  }
+  return fail(1);
+}
+
+int CFile::ReadDirect(const std::string& name) {
+  if (name.empty()) return -1;
+  Close();
+  m_name = name;
+
+  std::string absolute = MakeAbsolutePath(name);
+  DWORD size = 0;
+  DWORD stored = 0;
+  std::FILE* f = pfs::OpenFile(absolute, "rb");
+  if (f) {
+    long long fileSize = FileSizeOf(f);
+    // The content block holds size + 1 bytes and the size is 32-bit.
+    if (fileSize < 0 || fileSize >= 0xFFFFFFFFll) {
+      std::fclose(f);
+      return 2;
+    }
+    size = stored = static_cast<DWORD>(fileSize);
+  } else {
+    int rc = ReadFromArchive(absolute, f, size, stored);
+    if (rc != 0) {
+      Close();
+      return rc;
+    }
+  }
+
+  BYTE* block = new (std::nothrow) BYTE[static_cast<size_t>(size) + 1];
+  if (!block) {
+    std::fclose(f);
+    Close();
+    return 3;
+  }
+  block[size] = 0;
+
+  bool ok;
+  if (stored != size) {
+    BYTE* packed = new (std::nothrow) BYTE[stored ? stored : 1];
+    if (!packed) {
+      std::fclose(f);
+      delete[] block;
+      Close();
+      return 4;
+    }
+    ok = std::fread(packed, 1, stored, f) == stored;
+    if (ok) {
+      auto codec = std::make_unique<CLZSS>();
+      BYTE* out = block;
+      // A member that does not unpack to its full size is damaged.
+      ok = codec->Decode(packed, stored, &out, size, false) == 0;
+    }
+    delete[] packed;
+  } else {
+    ok = std::fread(block, 1, size, f) == size;
+  }
+  if (!ok) {
+    std::fclose(f);
+    delete[] block;
+    Close();
+    return 4;
+  }
+  if (std::fclose(f) != 0) {
+    delete[] block;
+    Close();
+    return 5;
+  }
+
+  m_data = block;
+  m_size = size;
+  if (size >= 4 && std::memcmp(block, TovePack::kScrambleTag, 4) == 0) {
+    m_tagged = true;
+    TovePack::Descramble(block + 4, size - 4);
+    m_readPointer = block + 4;
+  } else {
+    m_tagged = false;
+    m_readPointer = block;
+  }
+  return 0;
+}
+
+int CFile::SetMemoryImage(const void* data, DWORD size) {
+  Close();
+  m_data = static_cast<BYTE*>(const_cast<void*>(data));
+  m_size = data ? size : 0;
+  m_readPointer = m_data;
+  m_memoryImage = data != nullptr;
+  return 0;
+}
+
+void* CFile::GetMemory() const {
+  if (!m_data) return nullptr;
+  return m_tagged ? m_data + 4 : m_data;
+}
+
+DWORD CFile::GetSize() const { return m_tagged ? m_size - 4 : m_size; }
+
+void* CFile::Rewind() {
+  m_readPointer = static_cast<BYTE*>(GetMemory());
+  return m_readPointer;
+}
+
+int CFile::ReadLine(char* buffer, int bufferSize) {
+  if (!m_readPointer) return 3;
+  BYTE* const end = m_data + m_size;
+  if (m_readPointer + 1 >= end) return 1;  // fewer than two bytes left count as the end
+  if (bufferSize <= 1) {
+    if (bufferSize == 1) buffer[0] = 0;
+    return 2;
+  }
+  int i = 0;
+  while (i < bufferSize - 1) {
+    if (m_readPointer >= end || (m_readPointer[0] == '\r' && m_readPointer + 1 < end && m_readPointer[1] == '\n')) {
+      buffer[i] = 0;
+      // Past the CR LF; at the end we stay at the end.
+      m_readPointer = m_readPointer + 2 <= end ? m_readPointer + 2 : end;
+      return 0;
+    }
+    buffer[i++] = static_cast<char>(*m_readPointer++);
+  }
+  buffer[i] = 0;
+  return 2;
+}
+
+int CFile::Close() {
+  if (m_stream) {
+    int rc = std::fclose(m_stream);
+    m_stream = nullptr;
+    return rc;
+  }
+  if (m_memoryImage) {
+    m_memoryImage = false;
+  } else {
+    delete[] m_data;
+  }
+  m_data = nullptr;
+  m_size = 0;
+  m_readPointer = nullptr;
+  if (m_temporary) {
+    m_temporary = false;
+    Delete(m_name);
+  }
+  m_fromArchive = false;
+  m_tagged = false;
+  return 0;
+}
+
+int CFile::Write(const std::string& name) { return WriteBuffer(name, GetMemory(), GetSize()); }
+
+int CFile::WriteBuffer(const std::string& name, const void* buffer, DWORD size) {
+  std::FILE* f = pfs::OpenFile(MakeAbsolutePath(name), "wb");
+  if (!f) return 1;
+  if (size > 0 && std::fwrite(buffer, 1, size, f) != size) {
+    std::fclose(f);
+    return 2;
+  }
+  if (std::fclose(f) != 0) return 3;
+  return 0;
+}
+
+int CFile::CreateTemporary() {
+  if (!m_data) return 1;
+  // Archive members and memory images have no file of their own; neither
+  // does scrambled content, whose file on disk holds the scrambled bytes.
+  if (m_fromArchive || m_memoryImage || m_tagged) {
+    std::string temp;
+    if (MakeTemporaryName(temp) != 0) return 2;
+    if (Write(temp) != 0) {
+      Delete(temp);
+      return 2;
+    }
+    Close();
+    m_temporary = true;
+    m_name = temp;
+    return 0;
+  }
+  Close();
+  return 0;
+}
+
+int CFile::Open(const std::string& name, const char* mode) {
+  Close();
+  m_stream = pfs::OpenFile(MakeAbsolutePath(name), mode);
+  return m_stream ? 0 : 1;
+}
+
+int CFile::Out(const char* text) {
+  if (!m_stream) return -1;
+  if (std::fputs(text ? text : "", m_stream) < 0 || std::fflush(m_stream) != 0) return 1;
+  return 0;
+}
+
+std::string CFile::MakeAbsolutePath(const std::string& name) {
+  std::string result;
+  if ((name.size() >= 2 && name[0] == '\\' && name[1] == '\\') || name.find(':') != std::string::npos) {
+    result = name;
+  } else {
+    std::string folder = GetCurrentFolder();
+    size_t pos = 0;
+    for (;;) {
+      if (name.compare(pos, 3, "..\\") == 0 || name.compare(pos, 3, "../") == 0) {
+        GetParentFolder(folder);
+        pos += 3;
+      } else if (name.compare(pos, 2, ".\\") == 0 || name.compare(pos, 2, "./") == 0) {
+        pos += 2;
+      } else if (pos < name.size() && IsSeparator(name[pos])) {
+        pos += 1;  // a leading separator does not mean the root
+      } else {
+        break;
+      }
+    }
+    result = folder + name.substr(pos);
+  }
+  for (char& c : result) {
+    if (c == '/') c = '\\';  // never a second byte: those are 0x40 or more
+  }
+  return result;
+}
+
+int CFile::GetParentFolder(std::string& path) {
+  if (path.empty()) return 1;
+  size_t start = 0;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    if (path.size() == 2) return 1;
+    size_t i = 2;
+    while (i < path.size() && !IsSeparator(path[i])) {
+      i += IsScanLead(static_cast<unsigned char>(path[i])) ? 2 : 1;
+    }
+    start = i < path.size() ? i + 1 : path.size();
+  }
+  size_t last = std::string::npos;
+  size_t before = std::string::npos;
+  bool endsWithSeparator = false;
+  for (size_t i = start; i < path.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(path[i]);
+    if (IsScanLead(b)) {
+      if (i + 1 >= path.size()) {
+        // An unfinished two-byte character at the end counts as the end of
+        // a folder path: its folder is what the last separator closes.
+        endsWithSeparator = true;
+        before = last;
+        last = i;
+        break;
+      }
+      ++i;
+      endsWithSeparator = false;
+      continue;
+    }
+    if (IsSeparator(path[i])) {
+      before = last;
+      last = i;
+      endsWithSeparator = i + 1 == path.size();
+    } else {
+      endsWithSeparator = false;
+    }
+  }
+  if (!endsWithSeparator) {
+    if (last == std::string::npos) {
+      path += '\\';
+    } else {
+      path.resize(last + 1);
+    }
+    return 0;
+  }
+  if (before == std::string::npos) return 1;
+  path.resize(before + 1);
+  return 0;
+}
+
+std::string CFile::GetFileName(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(path[i]);
+    if (pfs::IsCp932LeadByte(b)) {
+      ++i;
+      continue;
+    }
+    if (IsSeparator(path[i])) start = i + 1;
+  }
+  return path.substr(start);
+}
+
+std::string CFile::GetSuffix(const std::string& path) {
+  std::string name = GetFileName(path);
+  size_t dot = std::string::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (pfs::IsCp932LeadByte(static_cast<unsigned char>(name[i]))) {
+      ++i;
+      continue;
+    }
+    if (name[i] == '.') dot = i;
+  }
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+void CFile::ToLowerSJIS(std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (IsScanLead(b)) {
+      ++i;
+    } else if (b >= 'A' && b <= 'Z') {
+      text[i] = static_cast<char>(b - 'A' + 'a');
+    }
+  }
+}
+
+std::string CFile::GetCurrentFolder() {
+  if (g_currentFolder.empty()) SetCurrentFolder(pfs::CurrentDirectory());
+  return g_currentFolder;
+}
+
+void CFile::RefreshCurrentFolder() { SetCurrentFolder(pfs::CurrentDirectory()); }
+
+void CFile::SetCurrentFolder(const std::string& text) {
+  if (text.empty()) return;
+  g_currentFolder = text;
+  if (text[0] == '"') {
+    g_currentFolder.erase(0, 1);
+    if (g_currentFolder.find('.') != std::string::npos) {
+      GetParentFolder(g_currentFolder);
+      return;
+    }
+  }
+  // The test is on characters: a folder name ending in ソ (83 5C) does not
+  // end with a separator.
+  if (!EndsWithSeparator(g_currentFolder)) g_currentFolder += '\\';
+}
+
+int CFile::Delete(const std::string& name) {
+  if (name.empty()) return -1;
+  return pfs::RemoveFile(MakeAbsolutePath(name)) ? 0 : 1;
+}
+
+int CFile::MakeTemporaryName(std::string& name) {
+  return pfs::MakeTemporaryFile("TVE", name) ? 0 : 2;
+}

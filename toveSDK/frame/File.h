@@ -1,0 +1,121 @@
+// Whole-file reading with archive fallback and descrambling, writing,
+// temporary copies, text streams, and the program's path rules.
+//
+// A file is read as a plain file first; when it is missing, the archive
+// that stands for its folder (data\etc\ -> data\etc.dat) is searched for a
+// member of the same name. Content that starts with "TPK1" is descrambled
+// in place and the tag hidden from the caller.
+//
+// Paths are Shift-JIS byte strings with '\' or '/' separators; relative
+// names resolve against the cached current folder (see MakeAbsolutePath).
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+#include <cstdio>
+#include <string>
+
+// Archive format: "tovepack" (kind 1, 40-byte entries) or "tovepkEx"
+// (kind 2, 44-byte entries: packed members when stored size != size),
+// a 32-bit entry count, then the entries; integers little-endian.
+namespace TovePack {
+inline constexpr char kMagicPlain[9] = "tovepack";
+inline constexpr char kMagicPacked[9] = "tovepkEx";
+constexpr int kMagicSize = 8;
+constexpr int kHeaderSize = 12;
+constexpr int kNameSize = 32;
+constexpr int kEntrySizePlain = 40;
+constexpr int kEntrySizePacked = 44;
+
+struct Entry {
+  std::string name;  // as stored (up to 32 bytes)
+  DWORD offset = 0;
+  DWORD size = 0;    // unpacked size
+  DWORD stored = 0;  // bytes in the archive (== size for kind 1)
+};
+
+// 1 or 2 for the two magics, 0 for anything else.
+int KindOfMagic(const char magic[8]);
+// Reads one entry of the given kind from its bytes.
+Entry ParseEntry(const BYTE* bytes, int kind);
+DWORD ReadLE32(const BYTE* p);
+void WriteLE32(BYTE* p, DWORD v);
+}  // namespace TovePack
+
+// Scrambled data: "TPK1" and then every byte b stored as
+// swap-halves(b XOR kScrambleKey).
+namespace TovePack {
+inline constexpr char kScrambleTag[5] = "TPK1";
+constexpr BYTE kScrambleKey = 0xA7;
+// Descrambles in place: swap the 4-bit halves, then exclusive-or the key.
+void Descramble(BYTE* data, size_t size);
+// The producer's inverse: exclusive-or the key, then swap the halves.
+void Scramble(BYTE* data, size_t size);
+}  // namespace TovePack
+
+class CFile {
+ public:
+  CFile();
+  virtual ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // Reading. Results: -1 empty name, 0 read, 1 not found (no plain file and
+  // no archive member), 2 size unknown, 3 no memory, 4 read or unpack failed
+  // (also a member that does not fit its archive), 5 close failed.
+  int Read(const std::string& name);
+  int ReadDirect(const std::string& name);
+  // Hands in a block of memory the object does not own, as if read (no tag
+  // test). For the program's own use; names never select this.
+  int SetMemoryImage(const void* data, DWORD size);
+
+  void* GetMemory() const;     // content, past the tag when tagged; null when none
+  DWORD GetSize() const;       // content length, without the tag
+  std::string GetName() const { return m_name; }
+  std::string GetSuffix() const { return GetSuffix(m_name); }
+  bool IsFromArchive() const { return m_fromArchive; }
+  bool IsTagged() const { return m_tagged; }
+  void* Rewind();
+  // 0 a line was copied, 1 no more lines, 2 the line did not fit (the rest
+  // comes with the next call), 3 no content. Lines end with CR LF.
+  int ReadLine(char* buffer, int bufferSize);
+  int Close();
+
+  // Writing.
+  int Write(const std::string& name);
+  // 0 written, 1 could not be created, 2 write failed, 3 close failed.
+  static int WriteBuffer(const std::string& name, const void* buffer, DWORD size);
+  // 0 GetName() now names a file holding the content, 1 no content,
+  // 2 no temporary file. The content leaves memory.
+  int CreateTemporary();
+  // Text stream with a C stdio mode ("aw+" ...): 0 opened, 1 failed.
+  int Open(const std::string& name, const char* mode);
+  // Writes the text as it stands: 0 written, 1 stream error, -1 no stream.
+  int Out(const char* text);
+  int Out(const std::string& text) { return Out(text.c_str()); }
+
+  // Path operations (Shift-JIS).
+  static std::string MakeAbsolutePath(const std::string& name);
+  static int GetParentFolder(std::string& path);
+  static std::string GetFileName(const std::string& path);
+  static std::string GetSuffix(const std::string& path);
+  static void ToLowerSJIS(std::string& text);
+  static std::string GetCurrentFolder();
+  static void RefreshCurrentFolder();
+  static void SetCurrentFolder(const std::string& text);
+  static int Delete(const std::string& name);
+  static int MakeTemporaryName(std::string& name);
+
+ private:
+  int ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD& size, DWORD& stored);
+
+  std::FILE* m_stream = nullptr;
+  BYTE* m_data = nullptr;
+  DWORD m_size = 0;
+  BYTE* m_readPointer = nullptr;
+  std::string m_name;
+  bool m_tagged = false;
+  bool m_temporary = false;
+  bool m_fromArchive = false;
+  bool m_memoryImage = false;
+};

@@ -1,0 +1,52 @@
+// Shift-JIS text helpers: trimming, conversion to and from 16-bit wide text,
+// single character codes, the "@@" mark, replacing in wide text and cutting
+// to a byte budget without splitting a character.
+//
+// Byte strings hold CP932; wide strings hold UTF-16 units as on Windows.
+// Bytes that are not CP932 characters survive a round trip through wide
+// text (see platform/fs/Codepage.h).
+#pragma once
+
+#include <string>
+
+// Removes leading bytes whose unsigned value is at most `bound` (0x20:
+// spaces and control bytes; 0x1F: control bytes only). No second byte of a
+// two-byte character is that small, so this is safe on Shift-JIS.
+void StrTrimLeft(std::string& text, unsigned char bound);
+// Removes trailing bytes whose unsigned value is at most `bound`.
+void StrTrimRight(std::string& text, unsigned char bound);
+
+// Prepares the CP932 tables once; later calls do nothing. Our conversions
+// never depend on the C locale, so the process locale is left alone.
+void InitJapaneseLocale();
+
+// Shift-JIS -> wide, up to the first NUL.
+std::u16string ToWide(const char* text);
+std::u16string ToWide(const std::string& text);
+// Wide -> Shift-JIS, up to the first NUL; a unit without a CP932 form
+// becomes '?'.
+std::string ToMultiByte(const char16_t* text);
+std::string ToMultiByte(const std::u16string& text);
+
+// Character code (a byte, or first byte * 256 + second byte) -> wide unit
+// in the low 16 bits; the high 16 bits are all ones when the code is no
+// CP932 character.
+int CharCodeToWide(int code);
+// Wide unit -> character code: 0-255 for one byte (half-width katakana give
+// 0xA1-0xDF, never negative), first * 256 + second for two bytes; '?' for a
+// unit without a CP932 form.
+int WideToCharCode(char16_t wide);
+
+// Cuts the text at its first "@@" (found on characters, so a second byte
+// 0x40 is never taken for '@').
+void StripAtAtSuffix(std::string& text);
+
+// Replaces the pattern until none is left, searching again from the start
+// after each replacement ("aaaa" with "aa" -> "a" gives "a").
+// An empty pattern changes nothing; when the replacement itself holds the
+// pattern, one left-to-right pass is made instead so the call always ends.
+void WStrReplaceAll(std::u16string& text, const std::u16string& pattern,
+                    const std::u16string& replacement);
+
+// The longest prefix of whole characters of at most `budget` bytes.
+std::string StrTruncateBytes(const std::string& text, unsigned budget);

@@ -1,0 +1,370 @@
+// CFile: plain files and the archives standing for their folders, the
+// scrambling tag, lines, writing, temporary copies, streams and path rules.
+#include "toveSDK/frame/File.h"
+
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/LZSS.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace stdfs = std::filesystem;
+using Bytes = std::vector<BYTE>;
+
+namespace {
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+struct Member {
+  std::string name;
+  Bytes data;
+  bool pack = false;
+};
+
+// Builds archive bytes the way the format describes them, written here
+// independently of the packing tool.
+Bytes BuildArchive(int kind, const std::vector<Member>& members) {
+  const size_t entry = kind == 2 ? 44 : 40;
+  Bytes out(12 + entry * members.size(), 0);
+  std::memcpy(out.data(), kind == 2 ? "tovepkEx" : "tovepack", 8);
+  TovePack::WriteLE32(&out[8], static_cast<DWORD>(members.size()));
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    Bytes stored = m.data;
+    if (m.pack) {
+      CLZSS codec;
+      BYTE* p = nullptr;
+      DWORD n = 0;
+      EXPECT_EQ(codec.Encode(m.data.data(), &p, static_cast<DWORD>(m.data.size()), &n, true), 0);
+      stored.assign(p, p + n);
+      delete[] p;
+    }
+    BYTE* e = &out[12 + entry * i];
+    std::memcpy(e, m.name.data(), std::min<size_t>(m.name.size(), 32));
+    TovePack::WriteLE32(e + 32, static_cast<DWORD>(out.size()));
+    TovePack::WriteLE32(e + 36, static_cast<DWORD>(m.data.size()));
+    if (kind == 2) TovePack::WriteLE32(e + 40, static_cast<DWORD>(stored.size()));
+    out.insert(out.end(), stored.begin(), stored.end());
+  }
+  return out;
+}
+
+Bytes Scrambled(const std::string& plain) {
+  Bytes b = B(plain);
+  TovePack::Scramble(b.data(), b.size());
+  b.insert(b.begin(), {'T', 'P', 'K', '1'});
+  return b;
+}
+
+std::string Content(const CFile& f) {
+  return std::string(static_cast<const char*>(f.GetMemory()), f.GetSize());
+}
+
+class FileFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tove_file_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    saved_ = CFile::GetCurrentFolder();
+    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
+  }
+  void TearDown() override {
+    CFile::SetCurrentFolder(saved_);
+    stdfs::remove_all(root_);
+  }
+  void Put(const std::string& rel, const Bytes& data) {
+    stdfs::path p = root_ / rel;
+    stdfs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  Bytes Get(const stdfs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+
+  stdfs::path root_;
+  std::string saved_;
+};
+
+}  // namespace
+
+TEST_F(FileFolder, PlainFileIsNulTerminated) {
+  Put("data/a.txt", B("hello"));
+  CFile f;
+  ASSERT_EQ(f.Read("data\\a.txt"), 0);
+  EXPECT_EQ(Content(f), "hello");
+  EXPECT_EQ(static_cast<const char*>(f.GetMemory())[5], '\0');
+  EXPECT_FALSE(f.IsFromArchive());
+  EXPECT_EQ(f.GetName(), "data\\a.txt");
+  EXPECT_EQ(f.GetSuffix(), "txt");
+}
+
+TEST_F(FileFolder, MissingNamesAndEmptyName) {
+  CFile f;
+  EXPECT_EQ(f.Read(""), -1);
+  EXPECT_EQ(f.Read("data\\none.bmp"), 1);
+  EXPECT_EQ(f.GetMemory(), nullptr);
+  EXPECT_EQ(f.GetSize(), 0u);
+  EXPECT_EQ(f.GetName(), "data\\none.bmp");
+}
+
+TEST_F(FileFolder, ArchiveMembersOfBothKinds) {
+  std::string pic(3000, 'p');
+  for (size_t i = 0; i < pic.size(); i += 7) pic[i] = static_cast<char>('a' + i % 26);
+  Put("data/etc.dat", BuildArchive(2, {{"X.BMP", B(pic), true}, {"same.txt", B("stored as is"), false}}));
+  Put("data/old.dat", BuildArchive(1, {{"one.txt", B("first")}, {"ONE.txt", B("second")}}));
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"data\\etc\\x.bmp", pic},        // packed, found without regard to case
+      {"data/etc/X.bmp", pic},
+      {"data\\etc\\same.txt", "stored as is"},
+      {"data\\old\\one.txt", "first"},  // the first of two equal names wins
+      {"DATA\\OLD\\One.Txt", "first"},
+  };
+  for (const Case& c : cases) {
+    CFile f;
+    ASSERT_EQ(f.Read(c.name), 0) << c.name;
+    EXPECT_TRUE(f.IsFromArchive());
+    EXPECT_EQ(Content(f), c.content) << c.name;
+  }
+  CFile f;
+  EXPECT_EQ(f.Read("data\\etc\\y.bmp"), 1);
+  EXPECT_EQ(f.Read("data\\etc\\sub\\x.bmp"), 1);  // archives do not nest
+}
+
+TEST_F(FileFolder, PlainFileShadowsTheMember) {
+  Put("data/etc.dat", BuildArchive(2, {{"x.txt", B("from archive")}}));
+  Put("data/etc/x.txt", B("plain"));
+  CFile f;
+  ASSERT_EQ(f.Read("data\\etc\\x.txt"), 0);
+  EXPECT_EQ(Content(f), "plain");
+  EXPECT_FALSE(f.IsFromArchive());
+}
+
+TEST_F(FileFolder, FileInTheCurrentFolderFallsBackToItsArchive) {
+  // The current folder itself stands as <parent>\<name>.dat.
+  std::string leaf = root_.filename().string();
+  Put("../" + leaf + ".dat", BuildArchive(1, {{"top.txt", B("top")}}));
+  CFile f;
+  EXPECT_EQ(f.Read("top.txt"), 0);
+  EXPECT_EQ(Content(f), "top");
+  stdfs::remove(root_.parent_path() / (leaf + ".dat"));
+}
+
+TEST_F(FileFolder, BadArchivesAreNotFoundOrFailed) {
+  Bytes good = BuildArchive(2, {{"m.txt", B("member bytes"), false}});
+  Bytes wrongMagic = good;
+  wrongMagic[3] = 'X';
+  Bytes noEntries = BuildArchive(1, {});
+  Bytes truncatedTable(good.begin(), good.begin() + 30);
+  Bytes truncatedData(good.begin(), good.end() - 3);
+  Bytes offsetOutside = good;
+  TovePack::WriteLE32(&offsetOutside[12 + 32], 0xFFFFFFF0u);
+  Bytes hugeSize = BuildArchive(2, {{"m.txt", B(std::string(100, 'z')), true}});
+  TovePack::WriteLE32(&hugeSize[12 + 36], 0xFFFFFFFFu);  // would wrap size + 1
+  Bytes damagedPacked = BuildArchive(2, {{"m.txt", B(std::string(200, 'q')), true}});
+  TovePack::WriteLE32(&damagedPacked[12 + 36], 2000);  // more than the stream gives
+  struct Case {
+    const char* what;
+    Bytes archive;
+    int code;
+  } cases[] = {
+      {"wrong magic", wrongMagic, 1},    {"no entries", noEntries, 1},
+      {"truncated table", truncatedTable, 1}, {"member cut short", truncatedData, 4},
+      {"offset outside", offsetOutside, 4},   {"size 0xFFFFFFFF", hugeSize, 4},
+      {"packed stream too short", damagedPacked, 4}, {"empty file", Bytes(), 1},
+  };
+  for (const Case& c : cases) {
+    Put("d/etc.dat", c.archive);
+    CFile f;
+    EXPECT_EQ(f.Read("d\\etc\\m.txt"), c.code) << c.what;
+    EXPECT_EQ(f.GetMemory(), nullptr) << c.what;
+    EXPECT_EQ(f.GetSize(), 0u) << c.what;
+  }
+}
+
+TEST_F(FileFolder, ScrambledContentIsDescrambledAndTagHidden) {
+  Put("s/a.txt", Scrambled("secret text"));
+  Put("s/tag.txt", B("TPK1"));
+  Put("s/short.txt", B("TPK"));
+  Put("p.dat", BuildArchive(2, {{"m.txt", Scrambled(std::string(500, 'w')), true}}));
+  CFile f;
+  ASSERT_EQ(f.Read("s\\a.txt"), 0);
+  EXPECT_TRUE(f.IsTagged());
+  EXPECT_EQ(Content(f), "secret text");
+  ASSERT_EQ(f.Write("s\\out.txt"), 0);
+  EXPECT_EQ(Get(root_ / "s" / "out.txt"), B("secret text"));
+  ASSERT_EQ(f.Read("s\\tag.txt"), 0);
+  EXPECT_EQ(f.GetSize(), 0u);
+  ASSERT_EQ(f.Read("s\\short.txt"), 0);
+  EXPECT_FALSE(f.IsTagged());
+  EXPECT_EQ(Content(f), "TPK");
+  ASSERT_EQ(f.Read("p\\m.txt"), 0);
+  EXPECT_EQ(Content(f), std::string(500, 'w'));
+}
+
+TEST_F(FileFolder, ScrambleKeyIsPinned) {
+  // Our data files are made with this key; changing it breaks them.
+  EXPECT_EQ(TovePack::kScrambleKey, 0xA7);
+  BYTE b[2] = {0x12, 0xA7};
+  TovePack::Scramble(b, 2);
+  EXPECT_EQ(b[0], 0x5B);  // 0x12 ^ 0xA7 = 0xB5, halves swapped
+  EXPECT_EQ(b[1], 0x00);
+  TovePack::Descramble(b, 2);
+  EXPECT_EQ(b[0], 0x12);
+}
+
+TEST_F(FileFolder, NamesNeverSelectMemory) {
+  // A name of the form "!address,size" is only a file name.
+  CFile f;
+  EXPECT_EQ(f.Read("!7fff0000,10"), 1);
+  Put("!1,2", B("file"));
+  ASSERT_EQ(f.Read("!1,2"), 0);
+  EXPECT_EQ(Content(f), "file");
+  static const char image[] = "TPK1memory";
+  ASSERT_EQ(f.SetMemoryImage(image, 10), 0);
+  EXPECT_FALSE(f.IsTagged());
+  EXPECT_EQ(Content(f), "TPK1memory");
+  f.Close();
+  EXPECT_EQ(f.GetMemory(), nullptr);
+}
+
+TEST(FileLines, CrLfLinesAndShortBuffers) {
+  struct Case {
+    std::string content;
+    int bufferSize;
+    std::vector<std::pair<int, std::string>> calls;
+  } cases[] = {
+      {"ab\r\ncd", 16, {{0, "ab"}, {0, "cd"}, {1, ""}}},
+      {"ab\r\nc", 16, {{0, "ab"}, {1, ""}}},
+      {"abc\r\n", 3, {{2, "ab"}, {0, "c"}, {1, ""}}},
+      {"ab\r\n", 3, {{2, "ab"}, {0, ""}, {1, ""}}},
+      {"a\rb\nc\r\n", 16, {{0, "a\rb\nc"}, {1, ""}}},
+      {"abc", 1, {{2, ""}}},
+  };
+  for (const Case& c : cases) {
+    CFile f;
+    f.SetMemoryImage(c.content.data(), static_cast<DWORD>(c.content.size()));
+    for (const auto& [code, text] : c.calls) {
+      char buf[16];
+      std::memset(buf, 'Z', sizeof buf);
+      int rc = f.ReadLine(buf, c.bufferSize);
+      EXPECT_EQ(rc, code) << c.content;
+      if (rc == 0 || rc == 2) {
+        EXPECT_EQ(std::string(buf), text) << c.content;
+      }
+    }
+  }
+  CFile empty;
+  char buf[4];
+  EXPECT_EQ(empty.ReadLine(buf, 4), 3);
+}
+
+TEST_F(FileFolder, WriteAndStreams) {
+  EXPECT_EQ(CFile::WriteBuffer("w\\x.bin", "abc", 3), 1);  // no such folder
+  EXPECT_EQ(CFile::WriteBuffer("x.bin", "abc", 3), 0);
+  EXPECT_EQ(Get(root_ / "x.bin"), B("abc"));
+  CFile log;
+  EXPECT_EQ(log.Out("nothing open"), -1);
+  ASSERT_EQ(log.Open("ErrorLog.txt", "aw+"), 0);
+  EXPECT_EQ(log.Out("100%s done %d\n"), 0);
+  EXPECT_EQ(log.Close(), 0);
+  ASSERT_EQ(log.Open("ErrorLog.txt", "aw+"), 0);
+  EXPECT_EQ(log.Out(std::string("again\n")), 0);
+  log.Close();
+  EXPECT_EQ(Get(root_ / "ErrorLog.txt"), B("100%s done %d\nagain\n"));
+  EXPECT_EQ(CFile::Delete("x.bin"), 0);
+  EXPECT_EQ(CFile::Delete("x.bin"), 1);
+  EXPECT_EQ(CFile::Delete(""), -1);
+}
+
+TEST_F(FileFolder, TemporaryCopies) {
+  setenv("TMPDIR", root_.c_str(), 1);
+  Put("t.dat", BuildArchive(1, {{"song.mid", B("MThd....")}}));
+  Put("plain.mid", B("MThd plain"));
+  CFile f;
+  ASSERT_EQ(f.Read("t\\song.mid"), 0);
+  ASSERT_EQ(f.CreateTemporary(), 0);
+  std::string temp = f.GetName();
+  EXPECT_EQ(temp.rfind(platform::fs::FromNativePath(root_.string()) + "\\TVE", 0), 0u) << temp;
+  EXPECT_EQ(f.GetMemory(), nullptr);
+  EXPECT_TRUE(platform::fs::FileExists(temp));
+  // The next read deletes the temporary copy under its own name and leaves
+  // the newly named file alone.
+  ASSERT_EQ(f.Read("plain.mid"), 0);
+  EXPECT_FALSE(platform::fs::FileExists(temp));
+  ASSERT_EQ(f.CreateTemporary(), 0);
+  EXPECT_EQ(f.GetName(), "plain.mid");  // the plain file itself serves
+  f.Close();
+  EXPECT_TRUE(stdfs::exists(root_ / "plain.mid"));
+  EXPECT_EQ(f.CreateTemporary(), 1);
+  unsetenv("TMPDIR");
+}
+
+TEST(FilePaths, MakeAbsolutePath) {
+  std::string saved = CFile::GetCurrentFolder();
+  CFile::SetCurrentFolder("C:\\g\\d\\");
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"../x/y.bmp", "C:\\g\\x\\y.bmp"}, {"./a.txt", "C:\\g\\d\\a.txt"},
+      {"\\a.txt", "C:\\g\\d\\a.txt"},    {"C:/a/b", "C:\\a\\b"},
+      {"..\\..\\z", "C:\\z"},            {"\\\\srv\\share\\f", "\\\\srv\\share\\f"},
+      {"ソ\\表.bmp", "C:\\g\\d\\ソ\\表.bmp"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CFile::MakeAbsolutePath(c.in), c.out) << c.in;
+  CFile::SetCurrentFolder(saved);
+}
+
+TEST(FilePaths, ParentFolderNameAndSuffix) {
+  struct Parent {
+    const char* in;
+    int rc;
+    const char* out;
+  } parents[] = {
+      {"a\\b\\c.bmp", 0, "a\\b\\"}, {"a\\b\\", 0, "a\\"},   {"a\\", 1, "a\\"},
+      {"name", 0, "name\\"},        {"", 1, ""},            {"a/b/c", 0, "a/b/"},
+      {"ソ\\表", 0, "ソ\\"},        {"dir\\ソ", 0, "dir\\"},  // 83 5C is not a separator
+      {"\\\\srv\\share\\", 1, "\\\\srv\\share\\"},
+  };
+  for (const Parent& p : parents) {
+    std::string s = p.in;
+    EXPECT_EQ(CFile::GetParentFolder(s), p.rc) << p.in;
+    EXPECT_EQ(s, p.out) << p.in;
+  }
+  EXPECT_EQ(CFile::GetFileName("a\\b/c.bmp"), "c.bmp");
+  EXPECT_EQ(CFile::GetFileName("ソ"), "ソ");
+  EXPECT_EQ(CFile::GetFileName("x\\表ソ.txt"), "表ソ.txt");
+  EXPECT_EQ(CFile::GetFileName(""), "");
+  EXPECT_EQ(CFile::GetSuffix("a.b\\c"), "");
+  EXPECT_EQ(CFile::GetSuffix("a\\b.c.BMP"), "BMP");
+  std::string t = "ABC\\ソＡZ";
+  CFile::ToLowerSJIS(t);
+  EXPECT_EQ(t, "abc\\ソＡz");
+}
+
+TEST(FilePaths, CurrentFolderRules) {
+  std::string saved = CFile::GetCurrentFolder();
+  CFile::SetCurrentFolder("Z:\\game");
+  EXPECT_EQ(CFile::GetCurrentFolder(), "Z:\\game\\");
+  CFile::SetCurrentFolder("\"Z:\\game\\Dungeon.exe\"");
+  EXPECT_EQ(CFile::GetCurrentFolder(), "Z:\\game\\");
+  CFile::SetCurrentFolder("Z:\\ソ");  // ends in 0x5C as a second byte
+  EXPECT_EQ(CFile::GetCurrentFolder(), "Z:\\ソ\\");
+  CFile::SetCurrentFolder("");
+  EXPECT_EQ(CFile::GetCurrentFolder(), "Z:\\ソ\\");
+  CFile::RefreshCurrentFolder();
+  EXPECT_EQ(CFile::GetCurrentFolder(), platform::fs::CurrentDirectory() + "\\");
+  CFile::SetCurrentFolder(saved);
+}
