@@ -1,0 +1,164 @@
+#include "net/socket/TCPSocket.h"
+
+#include "toveSDK/frame/ErrorLog.h"
+
+namespace TamselTools {
+
+// --- CClientSocketBase -----------------------------------------------------------
+
+int CClientSocketBase::Connect() {
+  if (m_address == 0 && m_host.empty()) return kNoPeer;
+  if (IsOpen()) Close();
+  Create();  // a failed create makes the connect below fail
+  if (winsock::connect(m_handle, m_address, m_port) == SOCKET_ERROR) {
+    Err.Out("CClientSocketBase::Connectでconnectに失敗(%s:%d, %d)", m_host.c_str(), m_port,
+            winsock::WSAGetLastError());
+    return kConnectFailed;
+  }
+  return kSocketOk;
+}
+
+// --- CTCPSocket ------------------------------------------------------------------
+
+CTCPSocket::CTCPSocket() { Reset(); }
+
+CTCPSocket::~CTCPSocket() {
+  Close();
+  Reset();
+}
+
+int CTCPSocket::Connect() {
+  Close();
+  {
+    CThreadBase::CLock lock(m_receiveLock);
+    m_receiveBuffer.clear();
+  }
+  {
+    CThreadBase::CLock lock(m_sendLock);
+    m_sendBuffer.clear();
+  }
+  m_endOfStream = false;
+  return CClientSocketBase::Connect();
+}
+
+int CTCPSocket::Connect(const std::string& host, int port) {
+  SetHost(host, port);
+  return Connect();
+}
+
+void CTCPSocket::Reset() {
+  // Out of the live set as well: an object left there with a forgotten
+  // handle would be served after its destruction.
+  Unregister();
+  m_handle = INVALID_SOCKET;
+  m_address = 0;
+  m_port = 0;
+  m_host.clear();
+  {
+    CThreadBase::CLock lock(m_receiveLock);
+    m_receiveBuffer.clear();
+  }
+  {
+    CThreadBase::CLock lock(m_sendLock);
+    m_sendBuffer.clear();
+  }
+  m_endOfStream = false;
+}
+
+void CTCPSocket::Attach(SOCKET handle, std::uint32_t address, int port) {
+  m_handle = handle;
+  SetAddress(address, port);
+  Register();
+}
+
+void CTCPSocket::Drop(const char* why) {
+  if (m_endOfStream.exchange(true)) return;
+  Err.Out("CTCPSocket: %sため %s:%d を切断", why, GetAddressText().c_str(), m_port);
+  // Both directions: the peer sees the end, and the system stops taking its
+  // bytes. The handle itself is closed by the game thread (Close).
+  if (m_handle != INVALID_SOCKET) winsock::shutdown(m_handle, SD_BOTH);
+}
+
+int CTCPSocket::OnReadable() {
+  if (m_endOfStream.load()) return 0;
+  {
+    CThreadBase::CLock lock(m_receiveLock);
+    if (m_receiveBuffer.size() >= kReceiveBufferLimit) return 0;
+  }
+  char buffer[kReceiveChunk];
+  int n = winsock::recv(m_handle, buffer, sizeof buffer);
+  if (n == 0) {
+    m_endOfStream = true;
+    return 0;
+  }
+  if (n > 0) {
+    bool tooLong;
+    {
+      CThreadBase::CLock lock(m_receiveLock);
+      m_receiveBuffer.append(buffer, static_cast<std::size_t>(n));
+      std::size_t partial = PartialLineLength(m_receiveBuffer);
+      tooLong = partial > kMaxLineBytes;
+      // The unfinished line is worthless; the complete lines before it stay
+      // readable.
+      if (tooLong) m_receiveBuffer.resize(m_receiveBuffer.size() - partial);
+    }
+    if (tooLong) Drop("改行のない長すぎる行を受信した");
+    return 0;
+  }
+  if (winsock::WSAGetLastError() == WSAECONNRESET) m_endOfStream = true;
+  return 0;
+}
+
+int CTCPSocket::OnWritable() {
+  if (m_endOfStream.load()) return 0;
+  CThreadBase::CLock lock(m_sendLock);
+  if (m_sendBuffer.empty()) return 0;
+  int n = winsock::send(m_handle, m_sendBuffer.data(), m_sendBuffer.size());
+  // Only what the system took leaves the buffer; a full system buffer
+  // (WSAEWOULDBLOCK) or an error keeps everything for a later cycle.
+  if (n > 0) m_sendBuffer.erase(0, std::min(static_cast<std::size_t>(n), m_sendBuffer.size()));
+  return 0;
+}
+
+bool CTCPSocket::ReadLine(std::string& line) {
+  CThreadBase::CLock lock(m_receiveLock);
+  return TakeLine(m_receiveBuffer, line);
+}
+
+void CTCPSocket::AppendToSend(const std::string& bytes) {
+  bool overflow = false;
+  {
+    CThreadBase::CLock lock(m_sendLock);
+    if (m_sendBuffer.size() + bytes.size() > kSendBufferLimit) {
+      overflow = true;
+    } else {
+      m_sendBuffer += bytes;
+    }
+  }
+  if (overflow) Drop("送信データを受け取らない");
+}
+
+std::size_t CTCPSocket::GetReceivePending() {
+  CThreadBase::CLock lock(m_receiveLock);
+  return m_receiveBuffer.size();
+}
+
+std::size_t CTCPSocket::GetSendPending() {
+  CThreadBase::CLock lock(m_sendLock);
+  return m_sendBuffer.size();
+}
+
+bool CTCPSocket::TakeLine(std::string& buffer, std::string& line) {
+  std::size_t lf = buffer.find('\n');
+  if (lf == std::string::npos) return false;
+  line.assign(buffer, 0, lf);
+  buffer.erase(0, lf + 1);
+  return true;
+}
+
+std::size_t CTCPSocket::PartialLineLength(const std::string& buffer) {
+  std::size_t lf = buffer.rfind('\n');
+  return lf == std::string::npos ? buffer.size() : buffer.size() - lf - 1;
+}
+
+}  // namespace TamselTools

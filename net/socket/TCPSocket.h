@@ -1,0 +1,96 @@
+// Connected TCP sockets: one connection each, with a receive buffer filled by
+// the poll thread and a send buffer drained by it; the game thread takes
+// complete lines out and appends bytes to send.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "net/socket/SocketBase.h"
+
+namespace TamselTools {
+
+class CClientSocketBase : public SocketBaseClass {
+ public:
+  CClientSocketBase() = default;
+  ~CClientSocketBase() override = default;
+
+  int OnReadable() override { return 0; }
+  int OnWritable() override { return 0; }
+  // Connects to the peer set with SetHost / SetAddress and waits until the
+  // system has made or refused the connection. 0, -4 (connect failed) or -10
+  // (no peer: address 0 and empty host text).
+  virtual int Connect();
+
+ protected:
+  CThreadBase::CCriticalSection m_receiveLock;
+  CThreadBase::CCriticalSection m_sendLock;
+};
+
+class CTCPSocket : public CClientSocketBase {
+ public:
+  // Receiving is cut off (the peer dropped as ended) when a line grows past
+  // this many bytes without its LF: the longest line of the protocol is a
+  // face row of about 250 bytes, and proxies' header lines stay far below it.
+  static constexpr std::size_t kMaxLineBytes = 8192;
+  // The poll thread stops taking bytes from the system while this many wait
+  // unread in the receive buffer (TCP then holds the peer back) and goes on
+  // once the game thread has taken lines out.
+  static constexpr std::size_t kReceiveBufferLimit = 64 * 1024;
+  // A peer that has not taken this many bytes of ours is dropped as ended
+  // (it stopped reading); further bytes are discarded.
+  static constexpr std::size_t kSendBufferLimit = 1024 * 1024;
+  // Bytes taken from the system per poll cycle.
+  static constexpr std::size_t kReceiveChunk = 256;
+
+  CTCPSocket();
+  ~CTCPSocket() override;
+
+  // Receive step (poll thread).
+  int OnReadable() override;
+  // Send step (poll thread): hands the whole send buffer to the system
+  // without waiting; what it did not take stays, in order, for a later cycle.
+  int OnWritable() override;
+  // Closes, forgets the buffers and the end-of-stream mark, then connects.
+  int Connect() override;
+  using CClientSocketBase::Connect;
+  // SetHost (host, port), then Connect.
+  int Connect(const std::string& host, int port);
+
+  // Takes the next complete line (the bytes before the first LF; a CR before
+  // it stays) out of the receive buffer. False, with line unchanged, when no
+  // complete line waits.
+  bool ReadLine(std::string& line);
+  // Appends bytes for the poll thread to send.
+  void AppendToSend(const std::string& bytes);
+  // The peer has closed or reset the connection (or was dropped for breaking
+  // the limits above).
+  bool IsEndOfStream() const { return m_endOfStream.load(); }
+  // Forgets the handle (unregistering it, but without closing it), the peer,
+  // both buffers and the end-of-stream mark.
+  void Reset();
+
+  // Gives an accepted connection to this object and registers it (poll
+  // thread, from the server's accept step).
+  void Attach(SOCKET handle, std::uint32_t address, int port);
+
+  // Bytes waiting in each buffer (tests, diagnostics).
+  std::size_t GetReceivePending();
+  std::size_t GetSendPending();
+
+  // Takes the next line out of buffer as ReadLine does (shared with the
+  // fuzz harness).
+  static bool TakeLine(std::string& buffer, std::string& line);
+  // Bytes after the last LF of buffer: the line still being received.
+  static std::size_t PartialLineLength(const std::string& buffer);
+
+ private:
+  void Drop(const char* why);
+
+  std::string m_receiveBuffer;
+  std::string m_sendBuffer;
+  // Written by the poll thread and the game thread, read by both.
+  std::atomic<bool> m_endOfStream{false};
+};
+
+}  // namespace TamselTools

@@ -1,0 +1,517 @@
+// The socket layer on real loopback sockets: the poll thread's life, the
+// peer and handle bookkeeping, accepting, lines both ways, ends of stream,
+// resets, and peers that flood or never read.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>  // also brings std::chrono's clocks; <chrono> does not build with CP932 literals
+#include <vector>
+
+#include "net/socket/ServerSocket.h"
+#include "net/socket/TCPSocket.h"
+#include "platform/socket/Socket.h"
+
+using namespace TamselTools;
+
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+using Clock = std::chrono::steady_clock;
+
+// Waits (bounded) until done() holds; the poll thread works in 50 ms cycles.
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// A plain connection made with the platform calls, as another program would
+// hold it: it sends raw bytes and reads what arrives.
+class RawPeer {
+ public:
+  explicit RawPeer(int port) {
+    m_s = winsock::socket();
+    m_ok = m_s != INVALID_SOCKET && winsock::connect(m_s, kLoopback, port) == 0;
+  }
+  ~RawPeer() { Close(); }
+  bool ok() const { return m_ok; }
+  int localPort() const { return winsock::localport(m_s); }
+  void Send(const std::string& bytes) {
+    std::size_t done = 0;
+    auto end = Clock::now() + std::chrono::seconds(3);
+    while (done < bytes.size() && Clock::now() < end) {
+      int n = winsock::send(m_s, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  }
+  // Reads until want bytes arrived, the stream ended, or the time is up.
+  std::string Receive(std::size_t want, int ms = 3000) {
+    std::string got;
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    char buf[4096];
+    while (got.size() < want && Clock::now() < end) {
+      int n = winsock::recv(m_s, buf, sizeof buf);
+      if (n > 0) {
+        got.append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || winsock::WSAGetLastError() != WSAEWOULDBLOCK) {
+        m_ended = true;
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    return got;
+  }
+  bool ended() const { return m_ended; }
+  void HardClose() {
+    winsock::setlinger(m_s, true, 0);
+    Close();
+  }
+  void Close() {
+    if (m_s != INVALID_SOCKET) winsock::closesocket(m_s);
+    m_s = INVALID_SOCKET;
+  }
+
+ private:
+  SOCKET m_s = INVALID_SOCKET;
+  bool m_ok = false;
+  bool m_ended = false;
+};
+
+// Exposes the protected bookkeeping of a socket.
+class ProbeSocket : public CTCPSocket {
+ public:
+  int bindPort() const { return m_bindPort; }
+  std::uint32_t bindAddress() const { return m_bindAddress; }
+};
+
+// A listener on an ephemeral loopback port.
+class NetSocketServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<CServerSocket>();
+    server->SetBindAddress(kLoopback, 0);
+    ASSERT_EQ(server->Listen(), 0);
+    port = server->GetLocalPort();
+    ASSERT_GT(port, 0);
+  }
+  void TearDown() override {
+    server.reset();
+    // Every test leaves the layer as it found it: no socket, no poll thread.
+    EXPECT_EQ(GetSocketUseCount(), 0);
+    EXPECT_FALSE(IsPollThreadRunning());
+  }
+  Count_Ptr<CTCPSocket> AcceptOne() {
+    EXPECT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() > 0; }));
+    return server->TakeAccepted();
+  }
+  std::string ReadLineWithin(CTCPSocket& s, int ms = 3000) {
+    std::string line = "<none>";
+    WaitUntil([&] { return s.ReadLine(line); }, ms);
+    return line;
+  }
+
+  std::unique_ptr<CServerSocket> server;
+  int port = 0;
+};
+
+// A listener and one connection made by a CTCPSocket, taken on the server
+// side.
+class NetSocketLink : public NetSocketServer {
+ protected:
+  void SetUp() override {
+    NetSocketServer::SetUp();
+    client = std::make_unique<CTCPSocket>();
+    ASSERT_EQ(client->Connect("127.0.0.1", port), 0);
+    accepted = AcceptOne();
+    ASSERT_TRUE(accepted);
+  }
+  void TearDown() override {
+    accepted.Release();
+    client.reset();
+    NetSocketServer::TearDown();
+  }
+  std::unique_ptr<CTCPSocket> client;
+  Count_Ptr<CTCPSocket> accepted;
+};
+
+// --- the poll thread and the use count ------------------------------------------
+
+TEST(NetSocketLife, PollThreadLivesFromTheFirstSocketToTheLast) {
+  ASSERT_EQ(GetSocketUseCount(), 0);
+  EXPECT_FALSE(IsPollThreadRunning());
+  for (int round = 0; round < 2; ++round) {  // and again after a full stop
+    auto a = std::make_unique<CTCPSocket>();
+    EXPECT_EQ(GetSocketUseCount(), 1);
+    EXPECT_TRUE(WaitUntil([] { return IsPollThreadRunning(); }));
+    auto b = std::make_unique<CServerSocket>();
+    EXPECT_EQ(GetSocketUseCount(), 2);
+    a.reset();
+    EXPECT_EQ(GetSocketUseCount(), 1);
+    EXPECT_TRUE(IsPollThreadRunning());
+    b.reset();  // returns only after the poll thread has ended
+    EXPECT_EQ(GetSocketUseCount(), 0);
+    EXPECT_FALSE(IsPollThreadRunning());
+    EXPECT_EQ(g_pollThread.Get(), nullptr);
+  }
+}
+
+TEST(NetSocketLife, OnlyOpenSocketsAreInTheLiveSet) {
+  CServerSocket server;
+  CTCPSocket never;
+  EXPECT_EQ(GetLiveSocketCount(), 0u);
+  server.SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(server.Listen(), 0);
+  EXPECT_EQ(GetLiveSocketCount(), 1u);
+  CTCPSocket client;
+  ASSERT_EQ(client.Connect("127.0.0.1", server.GetLocalPort()), 0);
+  EXPECT_EQ(GetLiveSocketCount(), 2u);
+  // Once accepted, the server's end is live too.
+  ASSERT_TRUE(WaitUntil([&] { return GetLiveSocketCount() == 3u; }));
+  client.Close();
+  EXPECT_FALSE(client.IsOpen());
+  EXPECT_EQ(GetLiveSocketCount(), 2u);
+  Count_Ptr<CTCPSocket> end = server.TakeAccepted();
+  ASSERT_TRUE(end);
+  end.Release();  // its last holder: deleted, closed, out of the set
+  EXPECT_EQ(GetLiveSocketCount(), 1u);
+}
+
+// A thread body that blocks until it is let go.
+class BlockingThread : public CThreadBase {
+ public:
+  ~BlockingThread() override {
+    release = true;
+    Stop(0);
+  }
+  int ThreadMain() override {
+    ++passes;
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  }
+  std::atomic<bool> release{false};
+  std::atomic<int> passes{0};
+};
+
+TEST(NetSocketThread, StopWaitsForTheBodyOrGivesUpAfterItsTries) {
+  BlockingThread t;
+  EXPECT_NE(t.Start(), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return t.passes.load() == 1; }));
+  auto t0 = Clock::now();
+  EXPECT_FALSE(t.Stop(3));  // three 10 ms checks, body still blocked
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(30));
+  EXPECT_TRUE(t.IsRunning());
+  EXPECT_TRUE(t.IsStopRequested());
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.release = true;
+  });
+  EXPECT_TRUE(t.Stop(0));  // waits until the body has returned
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_EQ(t.passes.load(), 1);  // the stop was seen before a second pass
+  releaser.join();
+}
+
+TEST(NetSocketThread, ABodyIsNotRunWhenTheStopCameFirst) {
+  BlockingThread t;
+  t.release = true;
+  EXPECT_TRUE(t.Stop(1));  // not started: nothing to wait for
+  t.Start();
+  EXPECT_TRUE(WaitUntil([&] { return !t.IsRunning(); }));
+  EXPECT_EQ(t.passes.load(), 0);
+}
+
+// --- peer, bind and handle bookkeeping -------------------------------------------
+
+TEST(NetSocketPeer, PortsOutsideTheRangeBecomeZeroOrNoBind) {
+  ProbeSocket s;
+  struct Case {
+    int in;
+    int port;
+    int bindPort;
+  } cases[] = {{0, 0, 0}, {9348, 9348, 9348}, {65535, 65535, 65535}, {65536, 0, -1}, {70000, 0, -1}, {-1, 0, -1}};
+  for (const Case& c : cases) {
+    s.SetPort(c.in);
+    EXPECT_EQ(s.GetPort(), c.port) << c.in;
+    EXPECT_EQ(s.SetBindAddress(0x01020304, c.in), 0);
+    EXPECT_EQ(s.bindPort(), c.bindPort) << c.in;
+    EXPECT_EQ(s.bindAddress(), 0x01020304u);
+    EXPECT_EQ(s.Resolve("10.0.0.1", c.in).port, c.port) << c.in;
+  }
+}
+
+TEST(NetSocketPeer, AddressesHostsAndTheirTexts) {
+  CTCPSocket s;
+  EXPECT_EQ(s.AddressToText(0xC0A80001u), "192.168.0.1");
+  EXPECT_EQ(s.AddressToText(0u), "0.0.0.0");
+  EXPECT_EQ(s.AddressToText(0xFFFFFFFFu), "255.255.255.255");
+  s.SetAddress(0x0A000102u, 9348);
+  EXPECT_EQ(s.GetHost(), "10.0.1.2");
+  EXPECT_EQ(s.GetAddressText(), "10.0.1.2");
+  EXPECT_EQ(s.GetPort(), 9348);
+  s.SetHost("127.0.0.1", 8080);
+  EXPECT_EQ(s.GetAddress(), kLoopback);
+  EXPECT_EQ(s.GetPort(), 8080);
+  s.SetHost("localhost", 80);
+  EXPECT_EQ(s.GetAddress() >> 24, 127u);
+  EXPECT_EQ(s.GetHost(), "localhost");
+  // Not an address and no such name on this machine: (0, 0), host text kept.
+  s.SetHost("", 80);
+  EXPECT_EQ(s.GetAddress(), 0u);
+  EXPECT_EQ(s.GetPort(), 0);
+}
+
+TEST(NetSocketPeer, ConnectWithoutPeerLeavesTheHandleAlone) {
+  CTCPSocket s;
+  EXPECT_EQ(s.Connect(), -10);
+  EXPECT_FALSE(s.IsOpen());
+  // A host text that resolves to nothing is a peer: connect is tried, fails.
+  s.SetHost("", 9348);
+  EXPECT_EQ(s.Connect(), -10);  // empty text and address 0: still no peer
+}
+
+TEST(NetSocketPeer, ConnectToAPortNobodyListensOnFails) {
+  int port;
+  {
+    CServerSocket probe;
+    probe.SetBindAddress(kLoopback, 0);
+    ASSERT_EQ(probe.Listen(), 0);
+    port = probe.GetLocalPort();
+  }
+  CTCPSocket s;
+  EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
+  EXPECT_FALSE(s.IsEndOfStream());
+}
+
+TEST(NetSocketPeer, ListeningOnATakenPortFailsAtListen) {
+  CServerSocket a, b;
+  a.SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(a.Listen(), 0);
+  b.SetBindAddress(kLoopback, a.GetLocalPort());
+  EXPECT_EQ(b.Create(), -11);  // bind refused: closed again
+  EXPECT_FALSE(b.IsOpen());
+  EXPECT_EQ(b.Listen(), -12);
+}
+
+TEST(NetSocketPeer, AListenerCanReopenItsPortRightAfterItsConnectionsWereReset) {
+  CServerSocket server;
+  server.SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(server.Listen(), 0);
+  int port = server.GetLocalPort();
+  {
+    CTCPSocket client;
+    ASSERT_EQ(client.Connect("127.0.0.1", port), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.GetAcceptedCount() == 1; }));
+    server.TakeAccepted().Release();  // server side closes first: TIME_WAIT
+  }
+  server.Close();
+  server.SetBindAddress(kLoopback, port);
+  EXPECT_EQ(server.Listen(), 0);
+  EXPECT_EQ(server.GetLocalPort(), port);
+}
+
+// --- accepting ---------------------------------------------------------------------
+
+TEST_F(NetSocketServer, ConnectionsAreTakenNewestFirst) {
+  RawPeer first(port);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() == 1; }));
+  RawPeer second(port);
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() == 2; }));
+  Count_Ptr<CTCPSocket> a = server->TakeAccepted();
+  Count_Ptr<CTCPSocket> b = server->TakeAccepted();
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(server->TakeAccepted());
+  EXPECT_EQ(a->GetPort(), second.localPort());
+  EXPECT_EQ(b->GetPort(), first.localPort());
+  EXPECT_EQ(a->GetAddress(), kLoopback);
+  EXPECT_EQ(a->GetAddressText(), "127.0.0.1");
+  EXPECT_TRUE(a->IsOpen());
+}
+
+TEST_F(NetSocketServer, ConnectionsLeftInTheListGoWithTheServer) {
+  RawPeer peer(port);
+  ASSERT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() == 1; }));
+  server.reset();
+  EXPECT_EQ(peer.Receive(1, 2000), "");
+  EXPECT_TRUE(peer.ended());
+}
+
+// --- lines -----------------------------------------------------------------------------
+
+TEST_F(NetSocketLink, LinesTravelBothWays) {
+  client->AppendToSend("HEAD http://127.0.0.1:9348/ HTTP/1.1\r\nX-D: n\r\n\r\n");
+  EXPECT_EQ(ReadLineWithin(*accepted), "HEAD http://127.0.0.1:9348/ HTTP/1.1\r");
+  EXPECT_EQ(ReadLineWithin(*accepted), "X-D: n\r");
+  EXPECT_EQ(ReadLineWithin(*accepted), "\r");
+  accepted->AppendToSend("HTTP/1.1 200\r\n\n");
+  EXPECT_EQ(ReadLineWithin(*client), "HTTP/1.1 200\r");
+  EXPECT_EQ(ReadLineWithin(*client), "");  // a lone LF
+  std::string none = "unchanged";
+  EXPECT_FALSE(client->ReadLine(none));
+  EXPECT_EQ(none, "unchanged");
+}
+
+TEST_F(NetSocketLink, ALineSplitOverSeveralReceivesComesWhole) {
+  RawPeer peer(port);
+  Count_Ptr<CTCPSocket> end = AcceptOne();
+  ASSERT_TRUE(end);
+  peer.Send("abc");
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  std::string line = "unchanged";
+  EXPECT_FALSE(end->ReadLine(line));
+  EXPECT_EQ(line, "unchanged");
+  peer.Send("def\r\nghi");
+  EXPECT_EQ(ReadLineWithin(*end), "abcdef\r");
+  EXPECT_FALSE(end->ReadLine(line));
+  peer.Send("\n");
+  EXPECT_EQ(ReadLineWithin(*end), "ghi");
+}
+
+TEST_F(NetSocketLink, ManyBytesArriveCompleteAndInOrderBothWays) {
+  // More than one receive chunk per line and more than fits one cycle: the
+  // poll thread's pace (256 bytes per 50 ms cycle) is kept, so keep it short.
+  std::string block;
+  for (int i = 0; i < 6; ++i) block += "X-D: dt:PC" + std::string(240, static_cast<char>('a' + i)) + "\r\n";
+  client->AppendToSend(block);
+  accepted->AppendToSend(block);
+  for (int i = 0; i < 6; ++i) {
+    std::string expect = "X-D: dt:PC" + std::string(240, static_cast<char>('a' + i)) + "\r";
+    EXPECT_EQ(ReadLineWithin(*accepted, 5000), expect);
+    EXPECT_EQ(ReadLineWithin(*client, 5000), expect);
+  }
+}
+
+// --- ends of stream ---------------------------------------------------------------------
+
+TEST_F(NetSocketLink, PeerCloseEndsTheStreamButKeepsBufferedLines) {
+  client->AppendToSend("one\r\ntwo\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return accepted->GetReceivePending() == 10; }));
+  client->Close();
+  ASSERT_TRUE(WaitUntil([&] { return accepted->IsEndOfStream(); }));
+  EXPECT_EQ(ReadLineWithin(*accepted), "one\r");
+  EXPECT_EQ(ReadLineWithin(*accepted), "two\r");
+  // Ended: nothing more is sent for it.
+  accepted->AppendToSend("late\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(accepted->GetSendPending(), 6u);
+}
+
+TEST_F(NetSocketServer, PeerResetEndsTheStream) {
+  RawPeer peer(port);
+  Count_Ptr<CTCPSocket> end = AcceptOne();
+  ASSERT_TRUE(end);
+  peer.Send("last words\r\n");
+  ASSERT_EQ(ReadLineWithin(*end), "last words\r");
+  peer.HardClose();
+  EXPECT_TRUE(WaitUntil([&] { return end->IsEndOfStream(); }));
+}
+
+TEST_F(NetSocketLink, ConnectAgainClearsTheEndAndTheBuffers) {
+  accepted->Close();
+  ASSERT_TRUE(WaitUntil([&] { return client->IsEndOfStream(); }));
+  client->AppendToSend("stale\r\n");
+  ASSERT_EQ(client->Connect(), 0);  // same peer again
+  EXPECT_FALSE(client->IsEndOfStream());
+  EXPECT_EQ(client->GetSendPending(), 0u);
+  Count_Ptr<CTCPSocket> again = AcceptOne();
+  ASSERT_TRUE(again);
+  client->AppendToSend("fresh\r\n");
+  EXPECT_EQ(ReadLineWithin(*again), "fresh\r");
+}
+
+TEST_F(NetSocketLink, ResetForgetsEverything) {
+  client->AppendToSend("pending");
+  client->Reset();
+  EXPECT_FALSE(client->IsOpen());
+  EXPECT_EQ(client->GetPort(), 0);
+  EXPECT_EQ(client->GetAddress(), 0u);
+  EXPECT_EQ(client->GetHost(), "");
+  EXPECT_EQ(client->GetSendPending(), 0u);
+  EXPECT_FALSE(client->IsEndOfStream());
+  // No longer polled (only the listener and the server's end remain).
+  EXPECT_EQ(GetLiveSocketCount(), 2u);
+}
+
+// --- misbehaving peers ----------------------------------------------------------------
+
+TEST_F(NetSocketServer, APeerThatSendsNoLineEndIsDropped) {
+  RawPeer peer(port);
+  Count_Ptr<CTCPSocket> end = AcceptOne();
+  ASSERT_TRUE(end);
+  // 256 bytes per 50 ms cycle: the 8 KB limit is passed after about 1.7 s.
+  peer.Send("hello\r\n" + std::string(CTCPSocket::kMaxLineBytes + 600, 'x'));
+  EXPECT_TRUE(WaitUntil([&] { return end->IsEndOfStream(); }, 6000));
+  // The complete line before the flood is still there; the flood is not.
+  EXPECT_EQ(ReadLineWithin(*end), "hello\r");
+  EXPECT_LE(end->GetReceivePending(), 0u);
+  // The peer learns that it was dropped.
+  peer.Receive(1, 2000);
+  EXPECT_TRUE(peer.ended());
+}
+
+TEST_F(NetSocketServer, APeerThatNeverReadsStallsNeitherThePollThreadNorTheGame) {
+  RawPeer deaf(port);
+  Count_Ptr<CTCPSocket> toDeaf = AcceptOne();
+  RawPeer chatty(port);
+  Count_Ptr<CTCPSocket> toChatty = AcceptOne();
+  ASSERT_TRUE(toDeaf && toChatty);
+
+  // Fill everything between us and the deaf peer: the system's buffers first,
+  // then our own send buffer up to its limit.
+  const std::string chunk(64 * 1024, 'q');
+  auto t0 = Clock::now();
+  int appended = 0;
+  while (!toDeaf->IsEndOfStream() && appended < 400) {  // 400 * 64 KB would be 25 MB
+    toDeaf->AppendToSend(chunk);
+    ++appended;
+    if (appended % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_TRUE(toDeaf->IsEndOfStream());  // dropped for not reading
+  EXPECT_LE(toDeaf->GetSendPending(), CTCPSocket::kSendBufferLimit);
+
+  // Meanwhile the poll thread goes on serving the other connection.
+  chatty.Send("still here\r\n");
+  EXPECT_EQ(ReadLineWithin(*toChatty), "still here\r");
+  toChatty->AppendToSend("and you\r\n");
+  EXPECT_EQ(chatty.Receive(9), "and you\r\n");
+}
+
+TEST_F(NetSocketServer, BytesThatDidNotGoOutAtOnceFollowInOrder) {
+  RawPeer slow(port);
+  Count_Ptr<CTCPSocket> toSlow = AcceptOne();
+  ASSERT_TRUE(toSlow);
+  // Fill the system's buffers while the peer does not read, so that sends
+  // are partial or refused for a while and bytes wait with us.
+  std::string expected;
+  int line = 0;
+  auto end = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < end && expected.size() < 32u * 1024 * 1024) {
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) chunk += "line " + std::to_string(line++) + "\r\n";
+    toSlow->AppendToSend(chunk);
+    expected += chunk;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (toSlow->GetSendPending() > 256 * 1024) break;  // the system takes no more
+  }
+  ASSERT_GT(toSlow->GetSendPending(), 0u);
+  ASSERT_FALSE(toSlow->IsEndOfStream());
+  std::string got = slow.Receive(expected.size(), 10000);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_FALSE(toSlow->IsEndOfStream());
+}
+
+}  // namespace
