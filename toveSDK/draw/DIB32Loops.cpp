@@ -1,0 +1,558 @@
+// Pixel loops of CDIB32 in both processor variants. One walker steps the
+// clipped blit set-up (plain or mirrored, unscaled or stretched); a small
+// pixel rule per operation and variant says what one pixel becomes. Unscaled
+// plain rows of the packed-lane variant go four pixels at a time through
+// SSE2 registers, whose byte and word lanes behave exactly like the MMX lanes
+// these loops were designed for.
+#include "toveSDK/draw/DIB32Loops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "toveSDK/draw/SurfaceInfo.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOVE_DIB32_SIMD 1
+#endif
+
+namespace {
+
+using u32 = std::uint32_t;
+
+constexpr u32 kColour = 0x00FFFFFFu;
+constexpr u32 kAlpha = 0xFF000000u;
+
+inline u32 Ch(u32 p, int sh) { return (p >> sh) & 255u; }
+
+// ---------------------------------------------------------------------------
+// Key tests.
+struct NoKey {
+  bool Draw(u32) const { return true; }
+};
+struct WholeKey {  // the whole pixel against the key (alpha byte included)
+  u32 key;
+  bool Draw(u32 s) const { return s != key; }
+};
+struct ColourKey {  // the colour only
+  u32 key;
+  bool Draw(u32 s) const { return (s & kColour) != key; }
+};
+
+// ---------------------------------------------------------------------------
+// Pixel rules. Each is Mix(s, d) -> new d.
+struct CopyMix {
+  u32 Mix(u32 s, u32) const { return s; }
+};
+struct HalfMix {
+  u32 Mix(u32 s, u32 d) const { return (s & d) + (((s ^ d) >> 1) & 0x7F7F7Fu); }
+};
+struct RatioMix {  // both variants
+  u32 sr, dr;
+  u32 Mix(u32 s, u32 d) const {
+    u32 r = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+      u32 v = ((Ch(s, sh) * Ch(sr, sh)) >> 8) + ((Ch(d, sh) * Ch(dr, sh)) >> 8);
+      r |= std::min(v, 255u) << sh;
+    }
+    return r;
+  }
+};
+struct AddMixP5 {
+  u32 Mix(u32 s, u32 d) const {
+    u32 r = ((s >> 24) + (d >> 24)) << 24;  // alpha wraps
+    for (int sh = 0; sh < 24; sh += 8) r |= std::min(Ch(s, sh) + Ch(d, sh), 255u) << sh;
+    return r;
+  }
+};
+struct AddMixMMX {
+  u32 Mix(u32 s, u32 d) const {
+    u32 r = 0;
+    for (int sh = 0; sh < 32; sh += 8) r |= std::min(Ch(s, sh) + Ch(d, sh), 255u) << sh;
+    return r;
+  }
+};
+struct SubMixP5 {
+  u32 Mix(u32 s, u32 d) const {
+    u32 r = ((d >> 24) - (s >> 24)) << 24;  // alpha wraps
+    for (int sh = 0; sh < 24; sh += 8) r |= (Ch(d, sh) > Ch(s, sh) ? Ch(d, sh) - Ch(s, sh) : 0u) << sh;
+    return r;
+  }
+};
+struct SubMixMMX {
+  u32 Mix(u32 s, u32 d) const {
+    u32 r = 0;
+    for (int sh = 0; sh < 32; sh += 8) r |= (Ch(d, sh) > Ch(s, sh) ? Ch(d, sh) - Ch(s, sh) : 0u) << sh;
+    return r;
+  }
+};
+struct NoAlphaMix {
+  u32 Mix(u32 s, u32) const { return s & kColour; }
+};
+struct KeepAlphaMix {
+  u32 Mix(u32 s, u32 d) const { return (d & kAlpha) | (s & kColour); }
+};
+struct AlphaMixP5 {
+  u32 Mix(u32 s, u32 d) const {
+    const u32 a = s >> 24;
+    const u32 ws = a == 255 ? 256 : a;
+    const u32 wd = a == 0 ? 256 : 255 - a;
+    u32 r = 0;
+    for (int sh = 0; sh < 24; sh += 8) r |= std::min(((Ch(s, sh) * ws) >> 8) + ((Ch(d, sh) * wd) >> 8), 255u) << sh;
+    return r;
+  }
+};
+struct AlphaMixMMX {
+  u32 Mix(u32 s, u32 d) const {
+    const u32 a = s >> 24;
+    const u32 ws = a == 255 ? 256 : a;
+    const u32 wd = 256 - ws;
+    u32 r = 0;
+    for (int sh = 0; sh < 24; sh += 8) r |= std::min(((Ch(s, sh) * ws) >> 8) + ((Ch(d, sh) * wd) >> 8), 255u) << sh;
+    return r;
+  }
+};
+// Per-alpha weights of the ratio alpha blend, made once a call (both variants).
+struct AlphaRatioWeights {
+  std::uint16_t ws[256][3];
+  std::uint16_t wd[256][3];
+  AlphaRatioWeights(u32 dr, u32 sr) {
+    for (u32 a = 0; a < 256; ++a) {
+      const u32 a2 = a == 255 ? 256 : a;
+      for (int c = 0; c < 3; ++c) {
+        ws[a][c] = static_cast<std::uint16_t>((a2 * Ch(sr, 8 * c)) >> 8);
+        wd[a][c] = static_cast<std::uint16_t>(255 - ((a2 * (255 - Ch(dr, 8 * c))) >> 8));
+      }
+    }
+  }
+};
+struct AlphaRatioMix {
+  const AlphaRatioWeights* w;
+  u32 Mix(u32 s, u32 d) const {
+    const u32 a = s >> 24;
+    u32 r = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int sh = 8 * c;
+      r |= std::min(((Ch(s, sh) * w->ws[a][c]) >> 8) + ((Ch(d, sh) * w->wd[a][c]) >> 8), 255u) << sh;
+    }
+    return r;
+  }
+};
+
+// An operation: a key test and a pixel rule; `Fast` marks the packed-lane rows.
+template <class Key, class Rule>
+struct Op {
+  Key key;
+  Rule rule;
+  bool Draw(u32 s) const { return key.Draw(s); }
+  u32 Mix(u32 s, u32 d) const { return rule.Mix(s, d); }
+};
+
+// ---------------------------------------------------------------------------
+// Packed-lane rows (unscaled, plain direction) of the MMX variant.
+#if TOVE_DIB32_SIMD
+inline __m128i Load(const u32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(u32* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Keeps d where the key test skips the source.
+template <class Key>
+inline __m128i KeepMask(const Key& k, __m128i s) {
+  if constexpr (std::is_same_v<Key, WholeKey>) {
+    return _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(k.key)));
+  } else if constexpr (std::is_same_v<Key, ColourKey>) {
+    return _mm_cmpeq_epi32(_mm_and_si128(s, _mm_set1_epi32(static_cast<int>(kColour))), _mm_set1_epi32(static_cast<int>(k.key)));
+  } else {
+    return _mm_setzero_si128();
+  }
+}
+
+template <class Key>
+inline __m128i Select(const Key& k, __m128i s, __m128i d, __m128i r) {
+  if constexpr (std::is_same_v<Key, NoKey>) {
+    (void)s, (void)d;
+    return r;
+  } else {
+    __m128i keep = KeepMask(k, s);
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+  }
+}
+
+inline __m128i Lanes(__m128i v, bool high) {
+  return high ? _mm_unpackhi_epi8(v, _mm_setzero_si128()) : _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+// Rules computed four pixels at a time; returns false for rules without one.
+template <class Rule>
+inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
+  if constexpr (std::is_same_v<Rule, CopyMix>) {
+    *out = s;
+  } else if constexpr (std::is_same_v<Rule, HalfMix>) {
+    *out = _mm_add_epi32(_mm_and_si128(s, d), _mm_and_si128(_mm_srli_epi32(_mm_xor_si128(s, d), 1), _mm_set1_epi32(0x7F7F7F)));
+  } else if constexpr (std::is_same_v<Rule, AddMixMMX>) {
+    *out = _mm_adds_epu8(s, d);
+  } else if constexpr (std::is_same_v<Rule, SubMixMMX>) {
+    *out = _mm_subs_epu8(d, s);
+  } else if constexpr (std::is_same_v<Rule, NoAlphaMix>) {
+    *out = _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(kColour)));
+  } else if constexpr (std::is_same_v<Rule, KeepAlphaMix>) {
+    *out = _mm_or_si128(_mm_and_si128(d, _mm_set1_epi32(static_cast<int>(kAlpha))), _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(kColour))));
+  } else if constexpr (std::is_same_v<Rule, RatioMix>) {
+    const __m128i sr = Lanes(_mm_set1_epi32(static_cast<int>(rule.sr & kColour)), false);
+    const __m128i dr = Lanes(_mm_set1_epi32(static_cast<int>(rule.dr & kColour)), false);
+    __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, false), sr), 8), _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, false), dr), 8));
+    __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, true), sr), 8), _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, true), dr), 8));
+    *out = _mm_packus_epi16(lo, hi);
+  } else if constexpr (std::is_same_v<Rule, AlphaMixMMX>) {
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i w256 = _mm_set1_epi16(256);
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+      __m128i s16 = Lanes(s, h != 0);
+      __m128i d16 = Lanes(d, h != 0);
+      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+      __m128i ws = _mm_sub_epi16(a, _mm_cmpeq_epi16(a, all));  // 255 -> 256
+      __m128i wd = _mm_sub_epi16(w256, ws);
+      half[h] = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, ws), 8), _mm_srli_epi16(_mm_mullo_epi16(d16, wd), 8));
+    }
+    *out = _mm_and_si128(_mm_packus_epi16(half[0], half[1]), _mm_set1_epi32(static_cast<int>(kColour)));
+  } else {
+    (void)rule, (void)s, (void)d, (void)out;
+    return false;
+  }
+  return true;
+}
+#endif
+
+template <bool Simd, class O>
+void Row(const O& op, u32* d, const u32* s, int n) {
+  int i = 0;
+#if TOVE_DIB32_SIMD
+  if constexpr (Simd) {
+    __m128i probe;
+    if (SimdMix(op.rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
+      for (; i + 4 <= n; i += 4) {
+        __m128i sv = Load(s + i);
+        __m128i dv = Load(d + i);
+        __m128i r;
+        SimdMix(op.rule, sv, dv, &r);
+        Store(d + i, Select(op.key, sv, dv, r));
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (op.Draw(s[i])) d[i] = op.Mix(s[i], d[i]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The walker.
+template <bool Simd, class O>
+void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
+  const RECT& S = st.src;
+  const RECT& D = st.dst;
+  if (D.left >= D.right || D.top >= D.bottom || S.left >= S.right || S.top >= S.bottom) return;
+  const int w = D.right - D.left;
+  if (st.unscaled) {
+    for (int j = 0; j < D.bottom - D.top; ++j) {
+      u32* d = dst.Row(D.top + j) + D.left;
+      const u32* s = src.Row(S.top + j);
+      if (!mirror) {
+        if constexpr (std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>) {
+          std::memmove(d, s + S.left, static_cast<std::size_t>(w) * 4);  // the row as one block
+        } else {
+          Row<Simd>(op, d, s + S.left, w);
+        }
+      } else {
+        const u32* r = s + S.right - 1;
+        for (int i = 0; i < w; ++i) {
+          const u32 v = r[-i];
+          if (op.Draw(v)) d[i] = op.Mix(v, d[i]);
+        }
+      }
+    }
+    return;
+  }
+  // Stretched: nearest-neighbour stepping. The mirrored stepper rounds to the
+  // nearest pixel and may step one row below the rectangle or one column left
+  // of it when enlarging more than twice; those reads take the edge pixel.
+  int sy = S.top;
+  int ey = st.yError;
+  for (int y = D.top; y < D.bottom; ++y) {
+    const u32* s = src.Row(std::min(sy, static_cast<int>(S.bottom) - 1));
+    u32* d = dst.Row(y);
+    int ex = st.xError;
+    if (!mirror) {
+      int sx = S.left;
+      for (int x = D.left; x < D.right; ++x) {
+        const u32 v = s[sx];
+        if (op.Draw(v)) d[x] = op.Mix(v, d[x]);
+        sx += st.xStep;
+        ex += st.xRemainder;
+        if (ex >= 0) {
+          ++sx;
+          ex -= st.xDivisor;
+        }
+      }
+    } else {
+      int sx = S.right - 1;
+      for (int x = D.left; x < D.right; ++x) {
+        const u32 v = s[std::max(sx, static_cast<int>(S.left))];
+        if (op.Draw(v)) d[x] = op.Mix(v, d[x]);
+        sx -= st.xStep;
+        ex += st.xRemainder;
+        if (ex >= 0) {
+          --sx;
+          ex -= st.xDivisor;
+        }
+      }
+    }
+    sy += st.yStep;
+    ey += st.yRemainder;
+    if (ey >= 0) {
+      ++sy;
+      ey -= st.yDivisor;
+    }
+  }
+}
+
+// Calls f with the operation object of (variant, op).
+template <class F>
+void WithOp(Dib32Variant variant, Dib32Op op, const Dib32OpArgs& a, const AlphaRatioWeights* weights, F&& f) {
+  const bool mmx = variant == Dib32Variant::MMX;
+  const WholeKey wk{a.key};
+  const ColourKey ck{a.key};
+  switch (op) {
+    case Dib32Op::CopyKeyed: f(Op<WholeKey, CopyMix>{wk, {}}); break;
+    case Dib32Op::Copy: f(Op<NoKey, CopyMix>{{}, {}}); break;
+    case Dib32Op::BlendHalfKeyed: f(Op<WholeKey, HalfMix>{wk, {}}); break;
+    case Dib32Op::BlendHalf: f(Op<NoKey, HalfMix>{{}, {}}); break;
+    case Dib32Op::BlendKeyedRGB: f(Op<WholeKey, RatioMix>{wk, {a.srcRatio, a.dstRatio}}); break;
+    case Dib32Op::BlendRGB: f(Op<NoKey, RatioMix>{{}, {a.srcRatio, a.dstRatio}}); break;
+    case Dib32Op::AddKeyed:
+      if (mmx) f(Op<WholeKey, AddMixMMX>{wk, {}}); else f(Op<WholeKey, AddMixP5>{wk, {}});
+      break;
+    case Dib32Op::Add:
+      if (mmx) f(Op<NoKey, AddMixMMX>{{}, {}}); else f(Op<NoKey, AddMixP5>{{}, {}});
+      break;
+    case Dib32Op::SubKeyed:
+      if (mmx) f(Op<WholeKey, SubMixMMX>{wk, {}}); else f(Op<WholeKey, SubMixP5>{wk, {}});
+      break;
+    case Dib32Op::Sub:
+      if (mmx) f(Op<NoKey, SubMixMMX>{{}, {}}); else f(Op<NoKey, SubMixP5>{{}, {}});
+      break;
+    case Dib32Op::CopyKeyedNoAlpha: f(Op<ColourKey, NoAlphaMix>{ck, {}}); break;
+    case Dib32Op::CopyNoAlpha: f(Op<NoKey, NoAlphaMix>{{}, {}}); break;
+    case Dib32Op::AlphaBlendRGB: f(Op<NoKey, AlphaRatioMix>{{}, {weights}}); break;
+    case Dib32Op::AlphaBlend:
+      if (mmx) f(Op<NoKey, AlphaMixMMX>{{}, {}}); else f(Op<NoKey, AlphaMixP5>{{}, {}});
+      break;
+    case Dib32Op::CopyKeyedKeepAlpha: f(Op<WholeKey, KeepAlphaMix>{wk, {}}); break;
+    case Dib32Op::CopyKeepAlpha: f(Op<NoKey, KeepAlphaMix>{{}, {}}); break;
+  }
+}
+
+// Clamps the area of AddColor and SubColor; false when nothing is left.
+bool ColourArea(const Dib32View& v, const RECT* area, RECT* out) {
+  RECT r = area != nullptr ? *area : RECT{0, 0, v.width, v.height};
+  if (r.right < r.left) return false;
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, v.width);
+  r.bottom = std::min<LONG>(r.bottom, v.height);
+  if (r.left >= r.right || r.top >= r.bottom || v.pixels == nullptr) return false;
+  *out = r;
+  return true;
+}
+
+template <class F>
+void ForArea(const Dib32View& v, const RECT& r, F&& f) {
+  for (int y = r.top; y < r.bottom; ++y) {
+    u32* row = v.Row(y);
+    for (int x = r.left; x < r.right; ++x) row[x] = f(row[x]);
+  }
+}
+
+}  // namespace
+
+void Dib32Blt(Dib32Variant variant, Dib32Op op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& setup,
+              bool mirror, const Dib32OpArgs& args) {
+  if (dst.pixels == nullptr || src.pixels == nullptr) return;
+  // The ratio alpha blend's weights for every alpha, made once a call.
+  const AlphaRatioWeights* weights = nullptr;
+  alignas(16) unsigned char storage[sizeof(AlphaRatioWeights)];
+  if (op == Dib32Op::AlphaBlendRGB) weights = new (storage) AlphaRatioWeights(args.dstRatio, args.srcRatio);
+  WithOp(variant, op, args, weights, [&](const auto& o) {
+    if (variant == Dib32Variant::MMX) {
+      Walk<true>(o, dst, src, setup, mirror);
+    } else {
+      Walk<false>(o, dst, src, setup, mirror);
+    }
+  });
+}
+
+std::uint32_t Dib32Pixel(Dib32Variant variant, Dib32Op op, std::uint32_t s, std::uint32_t d, const Dib32OpArgs& args) {
+  AlphaRatioWeights weights(args.dstRatio, args.srcRatio);
+  u32 r = d;
+  WithOp(variant, op, args, &weights, [&](const auto& o) {
+    if (o.Draw(s)) r = o.Mix(s, d);
+  });
+  return r;
+}
+
+int Dib32AddColor(Dib32Variant variant, const Dib32View& view, DWORD c, const RECT* area) {
+  RECT r;
+  if (!ColourArea(view, area, &r)) return 1;
+  if (variant == Dib32Variant::MMX) {
+    ForArea(view, r, [c](u32 p) { return AddMixMMX{}.Mix(c, p); });
+  } else {
+    ForArea(view, r, [c](u32 p) { return AddMixP5{}.Mix(c, p); });
+  }
+  return 0;
+}
+
+int Dib32SubColor(Dib32Variant variant, const Dib32View& view, DWORD c, const RECT* area) {
+  RECT r;
+  if (!ColourArea(view, area, &r)) return 1;
+  if (variant == Dib32Variant::MMX) {
+    // The pixel minus the colour, every byte saturating.
+    ForArea(view, r, [c](u32 p) { return SubMixMMX{}.Mix(c, p); });
+  } else {
+    // The plain loop subtracts the other way round: the colour minus the
+    // pixel. Kept as it always was; pictures depend on it looking this way.
+    ForArea(view, r, [c](u32 p) { return SubMixP5{}.Mix(p, c); });
+  }
+  return 0;
+}
+
+namespace {
+
+SurfaceInfo InfoOf(const Dib32View& v) {
+  SurfaceInfo info;
+  info.valid = v.pixels != nullptr;
+  info.pixels = reinterpret_cast<BYTE*>(v.pixels);
+  info.pitch = v.pitch;
+  info.rect = RECT{0, 0, v.width, v.height};
+  return info;
+}
+
+}  // namespace
+
+int Dib32SetupBlt(const Dib32View& dst, const Dib32View& src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+                  const RECT* clip, Dib32Setup* out) {
+  if (dst.pixels == nullptr || src.pixels == nullptr) return 1;
+  const SurfaceInfo d = InfoOf(dst);
+  const SurfaceInfo s = InfoOf(src);
+  ClipRecord rec;
+  if (ClipBlitRect(&d, &s, x, y, &rec, srcRect, dstSize, clip) != 0) return 1;
+  out->src = rec.srcRect;
+  out->dst = rec.dstRect;
+  out->unscaled = rec.unscaled;
+  out->xError = rec.xError;
+  out->xRemainder = rec.xRemainder;
+  out->xDivisor = rec.dstWidth;
+  out->xStep = rec.xStep;
+  out->yError = rec.yError;
+  out->yRemainder = rec.yRemainder;
+  out->yDivisor = rec.dstHeight;
+  out->yStep = rec.yStep;
+  return 0;
+}
+
+int Dib32SetupBltMirror(const Dib32View& dst, const Dib32View& src, int x, int y, const RECT* srcRect,
+                        const SIZE* dstSize, const RECT* clip, Dib32Setup* out) {
+  if (dst.pixels == nullptr || src.pixels == nullptr) return 1;
+  if (srcRect != nullptr && srcRect->right < srcRect->left) return 1;
+  RECT S = srcRect != nullptr ? *srcRect : RECT{0, 0, src.width, src.height};
+  RECT K = clip != nullptr ? *clip : RECT{0, 0, dst.width, dst.height};
+  K.left = std::max<LONG>(K.left, 0);
+  K.top = std::max<LONG>(K.top, 0);
+  K.right = std::min<LONG>(K.right, dst.width);
+  K.bottom = std::min<LONG>(K.bottom, dst.height);
+  const LONG srcW = S.right - S.left;
+  const LONG srcH = S.bottom - S.top;
+
+  if (dstSize == nullptr || (dstSize->cx == srcW && dstSize->cy == srcH)) {
+    RECT D{x, y, x + srcW, y + srcH};
+    // Parts of the source rectangle outside the source picture become clip:
+    // its left columns land at the destination's right end.
+    if (S.left < 0) K.right = std::min<LONG>(K.right, D.right + S.left);
+    if (S.right > src.width) K.left = std::max<LONG>(K.left, D.left + (S.right - src.width));
+    if (S.top < 0) K.top = std::max<LONG>(K.top, D.top - S.top);
+    if (S.bottom > src.height) K.bottom = std::min<LONG>(K.bottom, D.bottom - (S.bottom - src.height));
+    out->unscaled = true;
+    if (K.left > D.left) {
+      S.right -= K.left - D.left;
+      D.left = K.left;
+    }
+    if (K.top > D.top) {
+      S.top += K.top - D.top;
+      D.top = K.top;
+    }
+    if (D.right > K.right) {
+      S.left += D.right - K.right;
+      D.right = K.right;
+    }
+    if (D.bottom > K.bottom) {
+      S.bottom -= D.bottom - K.bottom;
+      D.bottom = K.bottom;
+    }
+    if (S.left < S.right && S.top < S.bottom && D.left < D.right && D.top < D.bottom) {
+      out->src = S;
+      out->dst = D;
+      return 0;
+    }
+    return 1;
+  }
+
+  // Stretched: a source rectangle outside the picture is cut to it.
+  S.left = std::max<LONG>(S.left, 0);
+  S.top = std::max<LONG>(S.top, 0);
+  S.right = std::min<LONG>(S.right, src.width);
+  S.bottom = std::min<LONG>(S.bottom, src.height);
+  const std::int64_t sw = S.right - S.left;
+  const std::int64_t sh = S.bottom - S.top;
+  RECT D{x, y, x + dstSize->cx, y + dstSize->cy};
+  out->unscaled = false;
+  const std::int64_t w2 = 2 * static_cast<std::int64_t>(D.right - D.left);
+  const std::int64_t h2 = 2 * static_cast<std::int64_t>(D.bottom - D.top);
+  if (w2 <= 0 || h2 <= 0 || sw <= 0 || sh <= 0 || w2 > INT32_MAX || h2 > INT32_MAX) return 1;
+  std::int64_t ex = D.left - D.right;
+  std::int64_t ey = D.top - D.bottom;
+  if (K.left > D.left) {
+    ex += 2 * sw * (K.left - D.left);
+    if (ex > 0) {
+      std::int64_t q = ex / w2 + 1;
+      S.right -= static_cast<LONG>(q);
+      ex -= q * w2;
+    }
+    D.left = K.left;
+  }
+  if (K.top > D.top) {
+    ey += 2 * sh * (K.top - D.top);
+    if (ey > 0) {
+      std::int64_t q = ey / h2 + 1;
+      S.top += static_cast<LONG>(q);
+      ey -= q * h2;
+    }
+    D.top = K.top;
+  }
+  if (D.right > K.right) D.right = K.right;
+  if (D.bottom > K.bottom) D.bottom = K.bottom;
+  if (S.left >= S.right || S.top >= S.bottom || D.left >= D.right || D.top >= D.bottom) return 1;
+  const std::int64_t xs = 2 * sw / w2;
+  const std::int64_t ys = 2 * sh / h2;
+  out->src = S;
+  out->dst = D;
+  out->xStep = static_cast<int>(xs);
+  out->xRemainder = static_cast<int>(2 * sw - xs * w2);
+  out->xDivisor = static_cast<int>(w2);
+  out->xError = static_cast<int>(ex - 1);
+  out->yStep = static_cast<int>(ys);
+  out->yRemainder = static_cast<int>(2 * sh - ys * h2);
+  out->yDivisor = static_cast<int>(h2);
+  out->yError = static_cast<int>(ey - 1);
+  return 0;
+}

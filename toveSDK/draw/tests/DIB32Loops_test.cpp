@@ -1,0 +1,245 @@
+#include "toveSDK/draw/DIB32Loops.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using u32 = std::uint32_t;
+constexpr Dib32Variant P5 = Dib32Variant::P5;
+constexpr Dib32Variant MMX = Dib32Variant::MMX;
+
+// A small picture in plain memory.
+struct Pic {
+  int w, h;
+  std::vector<u32> px;
+  Pic(int width, int height, u32 fill = 0) : w(width), h(height), px(static_cast<std::size_t>(width) * height, fill) {}
+  Dib32View View() { return Dib32View{px.data(), w * 4, w, h}; }
+  u32& at(int x, int y) { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+
+// One pixel rule: drawing s onto d with these arguments gives p5 on the
+// plain variant and mmx on the packed-lane one.
+struct RuleCase {
+  const char* what;
+  Dib32Op op;
+  u32 s, d;
+  DWORD key, dstRatio, srcRatio;
+  u32 p5, mmx;
+};
+
+constexpr DWORD K = 0x123456;
+const RuleCase kRules[] = {
+    {"keyed copy skips the key", Dib32Op::CopyKeyed, 0x00123456, 0x11111111, K, 0, 0, 0x11111111, 0x11111111},
+    {"keyed copy compares alpha too", Dib32Op::CopyKeyed, 0x01123456, 0x11111111, K, 0, 0, 0x01123456, 0x01123456},
+    {"keyed copy, opaque key colour drawn", Dib32Op::CopyKeyed, 0xFF123456, 0, K, 0, 0, 0xFF123456, 0xFF123456},
+    {"copy", Dib32Op::Copy, 0x80123456, 0x11111111, K, 0, 0, 0x80123456, 0x80123456},
+    {"no-alpha keyed copy skips any alpha", Dib32Op::CopyKeyedNoAlpha, 0xFF123456, 0x11111111, K, 0, 0, 0x11111111, 0x11111111},
+    {"no-alpha keyed copy skips alpha 1", Dib32Op::CopyKeyedNoAlpha, 0x01123456, 0x11111111, K, 0, 0, 0x11111111, 0x11111111},
+    {"no-alpha copy drops alpha", Dib32Op::CopyNoAlpha, 0xFF654321, 0x11111111, K, 0, 0, 0x00654321, 0x00654321},
+    {"keep-alpha copy", Dib32Op::CopyKeepAlpha, 0x12654321, 0xAB000000, K, 0, 0, 0xAB654321, 0xAB654321},
+    {"keep-alpha keyed copy skips key", Dib32Op::CopyKeyedKeepAlpha, 0x00123456, 0xAB999999, K, 0, 0, 0xAB999999, 0xAB999999},
+    {"half blend", Dib32Op::BlendHalf, 0xFF000000, 0x00FFFFFF, K, 0, 0, 0x007F7F7F, 0x007F7F7F},
+    {"half blend of equal pixels", Dib32Op::BlendHalf, 0x80A0B0C0, 0x80A0B0C0, K, 0, 0, 0x80A0B0C0, 0x80A0B0C0},
+    {"half blend keeps common alpha bits", Dib32Op::BlendHalf, 0xF0030507, 0x3F010101, K, 0, 0, 0x30020304, 0x30020304},
+    {"keyed half blend skips key", Dib32Op::BlendHalfKeyed, 0x00123456, 0x00FFFFFF, K, 0, 0, 0x00FFFFFF, 0x00FFFFFF},
+    {"add", Dib32Op::Add, 0x80C01020, 0x80800010, K, 0, 0, 0x00FF1030, 0xFFFF1030},
+    {"keyed add skips key", Dib32Op::AddKeyed, 0x00123456, 0x80800010, K, 0, 0, 0x80800010, 0x80800010},
+    {"keyed add", Dib32Op::AddKeyed, 0x80C01020, 0x80800010, K, 0, 0, 0x00FF1030, 0xFFFF1030},
+    {"sub", Dib32Op::Sub, 0x52E6B438, 0x099950D8, K, 0, 0, 0xB70000A0, 0x000000A0},
+    {"keyed sub", Dib32Op::SubKeyed, 0x52E6B438, 0x099950D8, K, 0, 0, 0xB70000A0, 0x000000A0},
+    {"alpha 255 copies colour, alpha 0", Dib32Op::AlphaBlend, 0xFF123456, 0x00ABCDEF, K, 0, 0, 0x00123456, 0x00123456},
+    {"alpha 0 keeps destination", Dib32Op::AlphaBlend, 0x00123456, 0x77ABCDEF, K, 0, 0, 0x00ABCDEF, 0x00ABCDEF},
+    {"alpha 128 white on black", Dib32Op::AlphaBlend, 0x80FFFFFF, 0x00000000, K, 0, 0, 0x007F7F7F, 0x007F7F7F},
+    {"alpha 128 differs by variant", Dib32Op::AlphaBlend, 0x802CCF7D, 0x00BD949C, K, 0, 0, 0x0073B08B, 0x0074B18C},
+    {"ratio blend, source alone", Dib32Op::BlendRGB, 0xFFFF8001, 0x00FFFFFF, K, 0, 0xFFFFFF, 0x00FE7F00, 0x00FE7F00},
+    {"ratio blend per channel", Dib32Op::BlendRGB, 0x00FF8040, 0x00FFFFFF, K, 0x00FF00, 0x800080, 0x007FFE20, 0x007FFE20},
+    {"ratio blend saturates", Dib32Op::BlendRGB, 0x00FFFFFF, 0x00FFFFFF, K, 0xFFFFFF, 0xFFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+    {"keyed ratio blend skips key", Dib32Op::BlendKeyedRGB, 0x00123456, 0x00FFFFFF, K, 0, 0xFFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+    {"alpha ratio blend, both full, alpha 255", Dib32Op::AlphaBlendRGB, 0xFF808080, 0x00808080, K, 0xFFFFFF, 0xFFFFFF, 0x00FEFEFE, 0x00FEFEFE},
+    {"alpha ratio blend, level 128", Dib32Op::AlphaBlendRGB, 0xFFFF0000, 0x000000FF, K, 0x7F7F7F, 0x808080, 0x007F007E, 0x007F007E},
+    {"alpha ratio blend, alpha 0 weighs the destination 255", Dib32Op::AlphaBlendRGB, 0x00FF0000, 0x000000FF, K, 0x7F7F7F, 0x808080, 0x000000FE, 0x000000FE},
+};
+
+class PixelRules : public ::testing::TestWithParam<RuleCase> {};
+
+// Each rule through the single-pixel form and through a real blit of a row
+// (the packed-lane rows take 4 pixels at a time, so a 9-pixel row covers the
+// packed part and the tail).
+TEST_P(PixelRules, EachVariantGivesItsResult) {
+  const RuleCase& c = GetParam();
+  const Dib32OpArgs args{c.key, c.dstRatio, c.srcRatio};
+  for (Dib32Variant v : {P5, MMX}) {
+    const u32 want = v == P5 ? c.p5 : c.mmx;
+    const char* name = v == P5 ? "P5" : "MMX";
+    EXPECT_EQ(Dib32Pixel(v, c.op, c.s, c.d, args), want) << c.what << " on " << name;
+    for (bool mirror : {false, true}) {
+      Pic src(9, 1, c.s), dst(11, 2, c.d);
+      Dib32Setup st;
+      ASSERT_EQ(mirror ? Dib32SetupBltMirror(dst.View(), src.View(), 1, 1, nullptr, nullptr, nullptr, &st)
+                       : Dib32SetupBlt(dst.View(), src.View(), 1, 1, nullptr, nullptr, nullptr, &st), 0);
+      Dib32Blt(v, c.op, dst.View(), src.View(), st, mirror, args);
+      for (int x = 1; x < 10; ++x) EXPECT_EQ(dst.at(x, 1), want) << c.what << " on " << name << " x " << x << (mirror ? " mirrored" : "");
+      EXPECT_EQ(dst.at(0, 1), c.d);
+      EXPECT_EQ(dst.at(10, 1), c.d);
+      EXPECT_EQ(dst.at(5, 0), c.d);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PixelRules, ::testing::ValuesIn(kRules));
+
+// The packed rows must agree with the pixel rule for every pixel, also when
+// neighbours differ (lanes must not leak into each other).
+TEST(PixelRules, PackedRowsMatchPixelRuleOnMixedPixels) {
+  std::uint32_t seed = 1;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const Dib32Op ops[] = {Dib32Op::CopyKeyed, Dib32Op::Copy, Dib32Op::BlendHalfKeyed, Dib32Op::BlendHalf,
+                         Dib32Op::BlendKeyedRGB, Dib32Op::BlendRGB, Dib32Op::AddKeyed, Dib32Op::Add,
+                         Dib32Op::SubKeyed, Dib32Op::Sub, Dib32Op::CopyKeyedNoAlpha, Dib32Op::CopyNoAlpha,
+                         Dib32Op::AlphaBlendRGB, Dib32Op::AlphaBlend, Dib32Op::CopyKeyedKeepAlpha, Dib32Op::CopyKeepAlpha};
+  for (Dib32Variant v : {P5, MMX}) {
+    for (Dib32Op op : ops) {
+      for (int width = 1; width <= 13; ++width) {
+        Pic src(width, 1), dst(width, 1);
+        for (auto& p : src.px) p = next();
+        for (auto& p : dst.px) p = next();
+        src.px[0] = 0x00ABCDEF;  // the key, whole
+        if (width > 2) src.px[2] = 0x7FABCDEF;  // the key's colour
+        const Pic before = dst;
+        const Dib32OpArgs args{0xABCDEF, next() & 0xFFFFFF, next() & 0xFFFFFF};
+        Dib32Setup st;
+        ASSERT_EQ(Dib32SetupBlt(dst.View(), src.View(), 0, 0, nullptr, nullptr, nullptr, &st), 0);
+        Dib32Blt(v, op, dst.View(), src.View(), st, false, args);
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(dst.px[x], Dib32Pixel(v, op, src.px[x], before.px[x], args))
+              << "op " << static_cast<int>(op) << " variant " << static_cast<int>(v) << " width " << width << " x " << x;
+        }
+      }
+    }
+  }
+}
+
+// Columns of the source each destination column shows.
+std::vector<int> ColumnsShown(bool mirror, int srcW, const SIZE* size, int x, const RECT* clip, int dstW = 12) {
+  Pic src(srcW, 1), dst(dstW, 1, 0xEEEEEEEE);
+  for (int i = 0; i < srcW; ++i) src.px[i] = static_cast<u32>(i);
+  Dib32Setup st;
+  int r = mirror ? Dib32SetupBltMirror(dst.View(), src.View(), x, 0, nullptr, size, clip, &st)
+                 : Dib32SetupBlt(dst.View(), src.View(), x, 0, nullptr, size, clip, &st);
+  std::vector<int> cols;
+  if (r != 0) return cols;
+  Dib32Blt(P5, Dib32Op::Copy, dst.View(), src.View(), st, mirror, {});
+  for (u32 p : dst.px) cols.push_back(p == 0xEEEEEEEE ? -1 : static_cast<int>(p));
+  return cols;
+}
+
+TEST(Stepping, MirroredUnscaledShowsColumnsRightToLeft) {
+  EXPECT_EQ(ColumnsShown(true, 4, nullptr, 0, nullptr, 5), (std::vector<int>{3, 2, 1, 0, -1}));
+  RECT clip{1, 0, 12, 1};
+  EXPECT_EQ(ColumnsShown(true, 4, nullptr, 0, &clip, 5), (std::vector<int>{-1, 2, 1, 0, -1}));
+  RECT right{0, 0, 2, 1};
+  EXPECT_EQ(ColumnsShown(true, 4, nullptr, 0, &right, 5), (std::vector<int>{3, 2, -1, -1, -1}));
+}
+
+TEST(Stepping, StretchPlainTruncatesMirrorRounds) {
+  SIZE four{4, 1};
+  EXPECT_EQ(ColumnsShown(false, 2, &four, 0, nullptr, 4), (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_EQ(ColumnsShown(true, 2, &four, 0, nullptr, 4), (std::vector<int>{1, 1, 0, 0}));
+  SIZE two{2, 1};
+  EXPECT_EQ(ColumnsShown(false, 4, &two, 0, nullptr, 2), (std::vector<int>{0, 2}));
+}
+
+TEST(Stepping, MirroredEnlargementBeyondTwiceReadsTheEdgePixel) {
+  // 2 columns to 9: the doubled stepper would read column -1 at the end.
+  SIZE nine{9, 4};
+  Pic src(2, 1), dst(9, 4, 0xEEEEEEEE);
+  src.px = {0x10, 0x20};
+  Dib32Setup st;
+  ASSERT_EQ(Dib32SetupBltMirror(dst.View(), src.View(), 0, 0, nullptr, &nine, nullptr, &st), 0);
+  Dib32Blt(P5, Dib32Op::Copy, dst.View(), src.View(), st, true, {});
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(dst.at(0, y), 0x20u);
+    EXPECT_EQ(dst.at(8, y), 0x10u);
+  }
+}
+
+// Copies of 2, 3, 5, 6 and 7 pixels mirrored write exactly that many pixels.
+TEST(Stepping, MirroredCopiesWriteExactlyTheirPixels) {
+  for (Dib32Variant v : {P5, MMX}) {
+    for (Dib32Op op : {Dib32Op::Copy, Dib32Op::CopyNoAlpha, Dib32Op::CopyKeepAlpha}) {
+      for (int n : {2, 3, 5, 6, 7}) {
+        Pic src(n, 1), dst(10, 1, 0xEEEEEEEE);
+        for (int i = 0; i < n; ++i) src.px[i] = 0x00010101u * static_cast<u32>(i + 1);
+        Dib32Setup st;
+        ASSERT_EQ(Dib32SetupBltMirror(dst.View(), src.View(), 0, 0, nullptr, nullptr, nullptr, &st), 0);
+        Dib32Blt(v, op, dst.View(), src.View(), st, true, {});
+        for (int i = 0; i < n; ++i) EXPECT_EQ(dst.px[i] & 0xFFFFFF, src.px[n - 1 - i]) << n;
+        for (int i = n; i < 10; ++i) EXPECT_EQ(dst.px[i], 0xEEEEEEEEu) << n;
+      }
+    }
+  }
+}
+
+TEST(Stepping, SourceRectangleOutsideThePictureIsCut) {
+  Pic src(4, 4, 7), dst(8, 8, 0);
+  RECT wide{-2, -2, 6, 6};
+  for (bool mirror : {false, true}) {
+    Dib32Setup st;
+    int r = mirror ? Dib32SetupBltMirror(dst.View(), src.View(), 0, 0, &wide, nullptr, nullptr, &st)
+                   : Dib32SetupBlt(dst.View(), src.View(), 0, 0, &wide, nullptr, nullptr, &st);
+    ASSERT_EQ(r, 0);
+    EXPECT_GE(st.src.left, 0);
+    EXPECT_GE(st.src.top, 0);
+    EXPECT_LE(st.src.right, 4);
+    EXPECT_LE(st.src.bottom, 4);
+    Dib32Blt(P5, Dib32Op::Copy, dst.View(), src.View(), st, mirror, {});
+    EXPECT_EQ(dst.at(2, 2), 7u);
+    EXPECT_EQ(dst.at(5, 5), 7u);
+    EXPECT_EQ(dst.at(1, 1), 0u);
+    EXPECT_EQ(dst.at(6, 6), 0u);
+    dst.px.assign(dst.px.size(), 0);
+  }
+}
+
+struct ColourCase {
+  bool add;
+  u32 pixel, colour;
+  u32 p5, mmx;
+};
+
+TEST(ColourOps, EachVariantGivesItsResult) {
+  const ColourCase cases[] = {
+      {false, 0x10101010, 0x01020304, 0xF1000000, 0x0F0E0D0C},
+      {true, 0xF0F0F0F0, 0x20102030, 0x10FFFFFF, 0xFFFFFFFF},
+      {true, 0x10203040, 0x01010101, 0x11213141, 0x11213141},
+      {false, 0x01020304, 0x10101010, 0x0F0E0D0C, 0x00000000},
+  };
+  for (const ColourCase& c : cases) {
+    for (Dib32Variant v : {P5, MMX}) {
+      Pic p(1, 1, c.pixel);
+      EXPECT_EQ(c.add ? Dib32AddColor(v, p.View(), c.colour, nullptr) : Dib32SubColor(v, p.View(), c.colour, nullptr), 0);
+      EXPECT_EQ(p.px[0], v == P5 ? c.p5 : c.mmx) << std::hex << c.pixel << " " << c.colour;
+    }
+  }
+}
+
+TEST(ColourOps, AreaIsClampedAndBackwardAreaRefused) {
+  Pic p(4, 3, 0);
+  RECT backward{3, 0, 1, 2};
+  EXPECT_EQ(Dib32AddColor(P5, p.View(), 1, &backward), 1);
+  for (u32 v : p.px) EXPECT_EQ(v, 0u);
+  RECT wide{-2, -1, 2, 9};
+  EXPECT_EQ(Dib32AddColor(MMX, p.View(), 1, &wide), 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(p.at(x, y), x < 2 ? 1u : 0u);
+  RECT outside{5, 0, 9, 3};
+  EXPECT_EQ(Dib32SubColor(P5, p.View(), 1, &outside), 1);
+}
+
+}  // namespace
