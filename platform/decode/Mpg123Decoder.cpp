@@ -1,0 +1,225 @@
+// MP3 through libmpg123: whole files by path, file images in memory, and
+// the block converter of the MPEG Layer-3 wave format (feed mode).
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/decode/AudioDecoder.h"
+#include "platform/decode/DecoderInternal.h"
+
+namespace {
+
+void InitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+}
+
+// Decoded output: signed 16-bit at the stream's own rate and channels.
+mpg123_handle* NewHandle() {
+  InitOnce();
+  int err = MPG123_OK;
+  mpg123_handle* h = mpg123_new(nullptr, &err);
+  if (h == nullptr) return nullptr;
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_format_none(h);
+  const long* rates = nullptr;
+  size_t n = 0;
+  mpg123_rates(&rates, &n);
+  for (size_t i = 0; i < n; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  return h;
+}
+
+WAVEFORMATEX Pcm16(long rate, int channels) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = static_cast<WORD>(channels);
+  f.nSamplesPerSec = static_cast<DWORD>(rate);
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = static_cast<WORD>(2 * channels);
+  f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+  return f;
+}
+
+// Reads from the caller's memory through mpg123's reader callbacks, so the
+// whole stream can be scanned and sought like a file.
+struct MemSource {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos = 0;
+};
+
+mpg123_ssize_t MemRead(void* handle, void* buf, size_t n) {
+  auto* m = static_cast<MemSource*>(handle);
+  std::size_t k = std::min(n, m->size - m->pos);
+  std::memcpy(buf, m->data + m->pos, k);
+  m->pos += k;
+  return static_cast<mpg123_ssize_t>(k);
+}
+
+off_t MemSeek(void* handle, off_t offset, int whence) {
+  auto* m = static_cast<MemSource*>(handle);
+  off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(m->pos) : static_cast<off_t>(m->size);
+  off_t p = base + offset;
+  if (p < 0 || p > static_cast<off_t>(m->size)) return -1;
+  m->pos = static_cast<std::size_t>(p);
+  return p;
+}
+
+class Mpg123Decoder : public AudioDecoder {
+ public:
+  ~Mpg123Decoder() override {
+    if (h_) {
+      mpg123_close(h_);
+      mpg123_delete(h_);
+    }
+  }
+
+  bool OpenPath(const char* path) {
+    h_ = NewHandle();
+    if (h_ == nullptr || mpg123_open(h_, path) != MPG123_OK) return false;
+    return Start();
+  }
+
+  bool OpenMemory(const std::uint8_t* data, std::size_t bytes) {
+    mem_ = MemSource{data, bytes};
+    h_ = NewHandle();
+    if (h_ == nullptr) return false;
+    mpg123_replace_reader_handle(h_, MemRead, MemSeek, nullptr);
+    if (mpg123_open_handle(h_, &mem_) != MPG123_OK) return false;
+    return Start();
+  }
+
+  std::int64_t LengthFrames() override {
+    off_t n = mpg123_length(h_);
+    return n < 0 ? -1 : static_cast<std::int64_t>(n);
+  }
+
+  std::size_t Read(void* dst, std::size_t bytes) override {
+    bytes -= bytes % format_.nBlockAlign;
+    std::size_t done = 0;
+    while (done < bytes) {
+      size_t got = 0;
+      int r = mpg123_read(h_, static_cast<unsigned char*>(dst) + done, bytes - done, &got);
+      done += got;
+      if (r == MPG123_NEW_FORMAT) continue;  // fixed by our format setup
+      if (r != MPG123_OK) break;
+      if (got == 0) break;
+    }
+    return done;
+  }
+
+  bool SeekFrame(std::int64_t frame) override { return mpg123_seek(h_, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+
+  std::int64_t TellFrame() override { return static_cast<std::int64_t>(mpg123_tell(h_)); }
+
+ private:
+  bool Start() {
+    // The exact length needs a scan of every frame header (cheap: no decoding).
+    mpg123_scan(h_);
+    long rate = 0;
+    int channels = 0, enc = 0;
+    if (mpg123_getformat(h_, &rate, &channels, &enc) != MPG123_OK || enc != MPG123_ENC_SIGNED_16) return false;
+    mpg123_format_none(h_);
+    mpg123_format(h_, rate, channels, MPG123_ENC_SIGNED_16);
+    format_ = Pcm16(rate, channels);
+    return true;
+  }
+
+  mpg123_handle* h_ = nullptr;
+  MemSource mem_{nullptr, 0};
+};
+
+// MPEG Layer-3 wave format as a block converter: the source arrives in
+// arbitrary pieces, mpg123's feed mode keeps the frames that straddle them.
+class Mp3BlockConverter : public WaveBlockConverter {
+ public:
+  explicit Mp3BlockConverter(const WAVEFORMATEX& src) : src_(src) {}
+  ~Mp3BlockConverter() override {
+    if (h_) mpg123_delete(h_);
+  }
+
+  bool Open() {
+    if (src_.nSamplesPerSec == 0 || src_.nAvgBytesPerSec == 0 || src_.nChannels == 0 || src_.nChannels > 2) return false;
+    pcm_ = Pcm16(src_.nSamplesPerSec, src_.nChannels);
+    Reset();
+    return h_ != nullptr;
+  }
+
+  void Reset() override {
+    if (h_) mpg123_delete(h_);
+    h_ = NewHandle();
+    if (h_ == nullptr) return;
+    mpg123_format_none(h_);
+    mpg123_format(h_, src_.nSamplesPerSec, src_.nChannels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    // Frames are decoded as they come; a stream that does not match the
+    // declared format is converted to it by mpg123 where it can be.
+    if (mpg123_open_feed(h_) != MPG123_OK) {
+      mpg123_delete(h_);
+      h_ = nullptr;
+    }
+  }
+
+  // An estimate from the byte rates, as a compressed stream has no exact
+  // answer before it is decoded.
+  std::size_t PcmBytesFor(std::size_t sourceBytes) override {
+    std::uint64_t pcm = static_cast<std::uint64_t>(sourceBytes) * pcm_.nAvgBytesPerSec / src_.nAvgBytesPerSec;
+    return static_cast<std::size_t>(pcm - pcm % pcm_.nBlockAlign);
+  }
+  std::size_t SourceBytesFor(std::size_t pcmBytes) override {
+    std::uint64_t s = (static_cast<std::uint64_t>(pcmBytes) * src_.nAvgBytesPerSec + pcm_.nAvgBytesPerSec - 1) /
+                      pcm_.nAvgBytesPerSec;
+    return static_cast<std::size_t>(std::max<std::uint64_t>(s, 1));
+  }
+
+  std::size_t Convert(const std::uint8_t* src, std::size_t srcBytes, std::uint8_t* dst, std::size_t dstBytes,
+                      std::size_t* used) override {
+    *used = 0;
+    if (h_ == nullptr) return 0;
+    std::size_t done = 0;
+    // First what an earlier piece left decoded inside mpg123.
+    size_t got = 0;
+    int r = MPG123_OK;
+    while (done < dstBytes) {
+      r = mpg123_decode(h_, nullptr, 0, dst + done, dstBytes - done, &got);
+      done += got;
+      if (got == 0 || (r != MPG123_OK && r != MPG123_NEW_FORMAT)) break;
+    }
+    if (done < dstBytes && srcBytes > 0) {
+      r = mpg123_decode(h_, src, srcBytes, dst + done, dstBytes - done, &got);
+      *used = srcBytes;
+      done += got;
+      while (done < dstBytes && (r == MPG123_OK || r == MPG123_NEW_FORMAT) && got > 0) {
+        r = mpg123_decode(h_, nullptr, 0, dst + done, dstBytes - done, &got);
+        done += got;
+      }
+    }
+    return done - done % pcm_.nBlockAlign;
+  }
+
+ private:
+  WAVEFORMATEX src_;
+  mpg123_handle* h_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDecoder> OpenMp3Memory(const std::uint8_t* data, std::size_t bytes) {
+  if (data == nullptr || bytes == 0) return nullptr;
+  auto d = std::make_unique<Mpg123Decoder>();
+  if (!d->OpenMemory(data, bytes)) return nullptr;
+  return d;
+}
+
+std::unique_ptr<AudioDecoder> OpenMp3Path(const char* path) {
+  auto d = std::make_unique<Mpg123Decoder>();
+  if (!d->OpenPath(path)) return nullptr;
+  return d;
+}
+
+std::unique_ptr<WaveBlockConverter> OpenMp3BlockConverter(const WAVEFORMATEX& format) {
+  auto c = std::make_unique<Mp3BlockConverter>(format);
+  if (!c->Open()) return nullptr;
+  return c;
+}

@@ -1,0 +1,250 @@
+// Decoders against real tools: sox writes the WAVE files (and decodes them
+// for reference), lame encodes the MP3 files and mpg123 decodes them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/decode/AudioDecoder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+class DecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tove-decode-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Sh(const std::string& cmd) const { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
+
+  // A short chord with a rising tone, so every block holds something else.
+  std::string MakeWave(const std::string& name, const std::string& options, int rate = 22050, int channels = 1) {
+    std::string p = Path(name);
+    Sh("sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + options + " '" + p +
+       "' synth 0.4 sine 300-900 sine 440 vol 0.5");
+    return p;
+  }
+  Bytes SoxRaw(const std::string& file, const std::string& encoding) {
+    std::string out = file + ".raw";
+    Sh("sox -q '" + file + "' -t raw " + encoding + " '" + out + "'");
+    return ReadFile(out);
+  }
+  static Bytes DecodeFile(const std::string& path, WAVEFORMATEX* format = nullptr) {
+    auto d = OpenAudioFile(path.c_str());
+    if (!d) return {};
+    if (format) *format = d->Format();
+    std::unique_ptr<std::uint8_t[]> pcm;
+    std::size_t n = 0;
+    if (!DecodeAll(*d, &pcm, &n)) return {};
+    return Bytes(pcm.get(), pcm.get() + n);
+  }
+
+  std::string dir_;
+};
+
+int MaxDiff16(const Bytes& a, const Bytes& b) {
+  int worst = 0;
+  for (std::size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
+    std::int16_t x, y;
+    std::memcpy(&x, &a[i], 2);
+    std::memcpy(&y, &b[i], 2);
+    worst = std::max(worst, std::abs(x - y));
+  }
+  return worst;
+}
+
+TEST_F(DecoderTest, WaveFilesDecodeLikeSox) {
+  struct Case {
+    const char* name;
+    const char* options;
+    int channels;
+    WORD bits;
+    const char* reference;
+    int tolerance;
+  } cases[] = {
+      {"s16.wav", "-b 16 -e signed", 2, 16, "-e signed -b 16", 0},
+      {"u8.wav", "-b 8 -e unsigned", 1, 8, "-e unsigned -b 8", 0},
+      {"msadpcm.wav", "-e ms-adpcm", 1, 16, "-e signed -b 16", 0},
+      {"msadpcm2.wav", "-e ms-adpcm", 2, 16, "-e signed -b 16", 0},
+      {"ima.wav", "-e ima-adpcm", 1, 16, "-e signed -b 16", 0},
+      {"alaw.wav", "-e a-law", 1, 16, "-e signed -b 16", 0},
+      {"mulaw.wav", "-e mu-law", 2, 16, "-e signed -b 16", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = MakeWave(c.name, c.options, 22050, c.channels);
+    WAVEFORMATEX f{};
+    Bytes ours = DecodeFile(file, &f);
+    Bytes ref = SoxRaw(file, c.reference);
+    ASSERT_FALSE(ref.empty());
+    EXPECT_EQ(f.nChannels, c.channels);
+    EXPECT_EQ(f.nSamplesPerSec, 22050u);
+    EXPECT_EQ(f.wBitsPerSample, c.bits);
+    ASSERT_EQ(ours.size(), ref.size());
+    if (c.bits == 8) {
+      EXPECT_EQ(ours, ref);
+    } else {
+      EXPECT_LE(MaxDiff16(ours, ref), c.tolerance);
+    }
+  }
+}
+
+TEST_F(DecoderTest, WaveImageInMemoryDecodesAndSeeks) {
+  std::string file = MakeWave("m.wav", "-e ms-adpcm");
+  Bytes image = ReadFile(file);
+  auto d = OpenWaveMemory(image.data(), image.size());
+  ASSERT_TRUE(d);
+  Bytes ref = SoxRaw(file, "-e signed -b 16");
+  EXPECT_EQ(d->LengthFrames(), static_cast<std::int64_t>(ref.size() / 2));
+  ASSERT_TRUE(d->SeekFrame(1000));
+  EXPECT_EQ(d->TellFrame(), 1000);
+  Bytes part(200);
+  ASSERT_EQ(d->Read(part.data(), part.size()), part.size());
+  EXPECT_LE(MaxDiff16(part, Bytes(ref.begin() + 2000, ref.begin() + 2200)), 0);
+  EXPECT_EQ(d->TellFrame(), 1100);
+}
+
+TEST_F(DecoderTest, Mp3DecodesLikeMpg123FromFileAndMemory) {
+  std::string wav = MakeWave("src.wav", "-b 16", 44100, 2);
+  std::string mp3 = Path("a.mp3");
+  Sh("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'");
+  Sh("mpg123 -q -s '" + mp3 + "' > '" + mp3 + ".raw'");
+  Bytes ref = ReadFile(mp3 + ".raw");
+  ASSERT_GT(ref.size(), 10000u);
+  WAVEFORMATEX f{};
+  Bytes ours = DecodeFile(mp3, &f);
+  EXPECT_EQ(f.nSamplesPerSec, 44100u);
+  EXPECT_EQ(f.nChannels, 2);
+  EXPECT_EQ(ours, ref);
+
+  Bytes image = ReadFile(mp3);
+  auto d = OpenMp3Memory(image.data(), image.size());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->LengthFrames(), static_cast<std::int64_t>(ref.size() / 4));
+  std::unique_ptr<std::uint8_t[]> pcm;
+  std::size_t n = 0;
+  ASSERT_TRUE(DecodeAll(*d, &pcm, &n));
+  EXPECT_EQ(Bytes(pcm.get(), pcm.get() + n), ref);
+  ASSERT_TRUE(d->SeekFrame(4410));
+  Bytes part(400);
+  ASSERT_EQ(d->Read(part.data(), part.size()), part.size());
+  EXPECT_EQ(part, Bytes(ref.begin() + 4410 * 4, ref.begin() + 4410 * 4 + 400));
+}
+
+TEST_F(DecoderTest, NotAudioIsRefused) {
+  std::string p = Path("junk.wav");
+  std::ofstream(p) << "this is not a sound file at all, neither WAVE nor MP3 ...............";
+  EXPECT_FALSE(OpenAudioFile(p.c_str()));
+  EXPECT_FALSE(OpenAudioFile(Path("missing.wav").c_str()));
+  EXPECT_FALSE(OpenAudioFile(""));
+  const std::uint8_t junk[] = "RIFF\x10\0\0\0WAVEfmt ";
+  EXPECT_FALSE(OpenWaveMemory(junk, sizeof junk));
+  EXPECT_FALSE(OpenMp3Memory(nullptr, 0));
+}
+
+// Pulls the fmt and data chunks out of a RIFF WAVE image, as a wave reader does.
+bool Chunks(const Bytes& image, Bytes* fmt, Bytes* data) {
+  std::size_t p = 12;
+  while (p + 8 <= image.size()) {
+    std::uint32_t n;
+    std::memcpy(&n, &image[p + 4], 4);
+    std::string id(reinterpret_cast<const char*>(&image[p]), 4);
+    if (p + 8 + n > image.size()) n = static_cast<std::uint32_t>(image.size() - p - 8);
+    Bytes body(image.begin() + static_cast<long>(p + 8), image.begin() + static_cast<long>(p + 8 + n));
+    if (id == "fmt ") *fmt = body;
+    if (id == "data") *data = body;
+    p += 8 + n + (n & 1);
+  }
+  return !fmt->empty() && !data->empty();
+}
+
+TEST_F(DecoderTest, BlockConverterTurnsCompressedBlocksIntoSoxsPcm) {
+  for (const char* enc : {"ms-adpcm", "ima-adpcm", "a-law"}) {
+    SCOPED_TRACE(enc);
+    std::string file = MakeWave(std::string(enc) + ".wav", std::string("-e ") + enc);
+    Bytes fmt, data;
+    ASSERT_TRUE(Chunks(ReadFile(file), &fmt, &data));
+    auto c = OpenWaveBlockConverter(reinterpret_cast<const WAVEFORMATEX*>(fmt.data()), fmt.size());
+    ASSERT_TRUE(c);
+    const WAVEFORMATEX* src = reinterpret_cast<const WAVEFORMATEX*>(fmt.data());
+    EXPECT_EQ(c->PcmFormat().wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(c->PcmFormat().wBitsPerSample, 16);
+    // Round trip of the size questions covers whole blocks.
+    std::size_t oneBlock = c->PcmBytesFor(src->nBlockAlign);
+    ASSERT_GT(oneBlock, 0u);
+    EXPECT_EQ(c->SourceBytesFor(oneBlock), src->nBlockAlign);
+    EXPECT_EQ(c->SourceBytesFor(oneBlock + 1), 2u * src->nBlockAlign);
+    // Convert in pieces of three blocks, as a streaming reader would.
+    Bytes pcm;
+    std::size_t at = 0;
+    while (at < data.size()) {
+      std::size_t piece = std::min<std::size_t>(3 * src->nBlockAlign, data.size() - at);
+      Bytes out(c->PcmBytesFor(piece) + oneBlock);
+      std::size_t used = 0;
+      std::size_t got = c->Convert(&data[at], piece, out.data(), out.size(), &used);
+      if (used == 0) break;  // a partial last block
+      pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
+      at += used;
+    }
+    Bytes ref = SoxRaw(file, "-e signed -b 16");
+    ASSERT_GE(pcm.size(), ref.size() - oneBlock);
+    EXPECT_LE(MaxDiff16(pcm, ref), 0);
+  }
+}
+
+TEST_F(DecoderTest, BlockConverterFeedsMp3InArbitraryPieces) {
+  std::string wav = MakeWave("src.wav", "-b 16", 44100, 1);
+  std::string mp3 = Path("b.mp3");
+  Sh("lame --quiet -b 64 -t '" + wav + "' '" + mp3 + "'");  // -t: no Xing/LAME tag frame
+  Sh("mpg123 -q -s '" + mp3 + "' > '" + mp3 + ".raw'");
+  Bytes ref = ReadFile(mp3 + ".raw");
+  Bytes image = ReadFile(mp3);
+  MPEGLAYER3WAVEFORMAT m{};
+  m.wfx = {WAVE_FORMAT_MPEGLAYER3, 1, 44100, 8000, 1, 0, 12};
+  m.wID = 1;
+  m.fdwFlags = 2;
+  m.nBlockSize = 209;
+  m.nFramesPerBlock = 1;
+  m.nCodecDelay = 1393;
+  auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
+  ASSERT_TRUE(c);
+  Bytes pcm;
+  std::size_t at = 0;
+  while (at < image.size()) {
+    std::size_t piece = std::min<std::size_t>(777, image.size() - at);
+    Bytes out(20000);
+    std::size_t used = 0;
+    std::size_t got = c->Convert(&image[at], piece, out.data(), out.size(), &used);
+    pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
+    at += used;
+  }
+  for (;;) {  // what is still decoded inside
+    Bytes out(20000);
+    std::size_t used = 0;
+    std::size_t got = c->Convert(nullptr, 0, out.data(), out.size(), &used);
+    if (got == 0) break;
+    pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
+  }
+  EXPECT_EQ(pcm, ref);
+  EXPECT_FALSE(OpenWaveBlockConverter(&m.wfx, 10));  // a record shorter than its base
+  WAVEFORMATEX unknown{0x1234, 1, 8000, 8000, 1, 8, 0};
+  EXPECT_FALSE(OpenWaveBlockConverter(&unknown, sizeof unknown));
+}
+
+}  // namespace
