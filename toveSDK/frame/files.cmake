@@ -3,7 +3,8 @@
 target_sources(tove_frame PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/File.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LZSS.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StringHelpers.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/StringHelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextDefine.cpp)
 target_link_libraries(tove_frame PUBLIC tove_platform_fs)
 
 tove_test(NAME frame_files_test
@@ -11,4 +12,5 @@ tove_test(NAME frame_files_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/FileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/LZSSTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/StringHelpersTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/TextDefineTest.cpp
   LIBS tove_frame)

@@ -1,0 +1,330 @@
+#include "toveSDK/frame/TextDefine.h"
+
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/File.h"
+#include "toveSDK/frame/StringHelpers.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+namespace {
+
+void TrimBoth(std::string& s) {
+  StrTrimRight(s, 0x20);
+  StrTrimLeft(s, 0x20);
+}
+
+// Folds ASCII capitals on characters, so no second byte of a two-byte
+// character (0x40-0x5A are capitals as bytes) is changed.
+std::string FoldKey(const std::string& key) {
+  std::u16string w = ToWide(key);
+  for (char16_t& c : w) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return ToMultiByte(w);
+}
+
+// Leading digits with an optional sign, as atoi reads them; 0 when none.
+int LeadingInteger(const std::string& text) {
+  errno = 0;
+  long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+std::string ReplaceNumber(std::string name, int number) {
+  const std::string digits = std::to_string(static_cast<unsigned>(number));
+  for (size_t at = name.find("%u"); at != std::string::npos; at = name.find("%u")) {
+    name.replace(at, 2, digits);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string TextDefineTimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::ostringstream o;
+  o << tm.tm_year + 1900 << '/' << tm.tm_mon + 1 << '/' << tm.tm_mday << ' ' << tm.tm_hour << ':' << tm.tm_min
+    << ':' << tm.tm_sec;
+  return o.str();
+}
+
+CTextDefineFileConvert::CTextDefineFileConvert() = default;
+
+CTextDefineFileConvert::~CTextDefineFileConvert() { CloseOutputs(); }
+
+void CTextDefineFileConvert::SetOutputs(std::ostream* report, std::ostream* error) {
+  CloseOutputs();
+  m_report = report;
+  m_error = error;
+}
+
+void CTextDefineFileConvert::CloseOutputs() {
+  if (m_reportFile.is_open()) m_reportFile.close();
+  if (m_errorFile.is_open()) m_errorFile.close();
+  m_report = nullptr;
+  m_error = nullptr;
+}
+
+void CTextDefineFileConvert::Report(const std::string& text) {
+  if (m_report) *m_report << text;
+}
+
+void CTextDefineFileConvert::ErrorOut(const std::string& text) {
+  if (m_error) *m_error << text;
+}
+
+void CTextDefineFileConvert::RegisterKey(const std::string& name, int index, bool optional, bool numeric) {
+  KeyEntry& e = m_keys[name];
+  e.index = index;
+  e.present = false;
+  e.optional = optional;
+  e.numeric = numeric;
+}
+
+void CTextDefineFileConvert::RegisterSymbol(const std::string& name, int value) { m_symbols[name] = value; }
+
+void CTextDefineFileConvert::GetLocation(std::string& out, int line) {
+  if (line < 0) line = m_line;
+  out = TextDefineTimeText() + "\nファイル \"" + m_fileName + "\" Line = " + std::to_string(line);
+}
+
+void CTextDefineFileConvert::Error(const std::string& text) {
+  std::string loc;
+  GetLocation(loc, m_blockStartLine);
+  ErrorOut(loc + text + "\n");
+}
+
+void CTextDefineFileConvert::Warning(const std::string& text) {
+  std::string loc;
+  GetLocation(loc, m_blockStartLine);
+  Report("［警告］" + loc + " の登録データ\n" + text + "\n");
+}
+
+void CTextDefineFileConvert::OnBegin(const std::string&, const std::string&, const std::string&, bool) {}
+
+void CTextDefineFileConvert::OnEnd(const std::string&, const std::string&, const std::string&, bool) {}
+
+void CTextDefineFileConvert::SplitFirst(std::string& first, std::string& rest) {
+  size_t comma = rest.find(',');
+  if (comma == std::string::npos) {
+    first = rest;
+    rest.clear();
+  } else {
+    first = rest.substr(0, comma);
+    rest.erase(0, comma + 1);
+  }
+  StrTrimLeft(rest, 0x20);
+  TrimBoth(first);
+}
+
+bool CTextDefineFileConvert::ParseNumber(const std::string& text, int& number, bool quiet) {
+  number = 0;
+  if (text.empty()) return true;
+  std::istringstream in(text);
+  int v = 0;
+  in >> v;
+  if (!in.fail() && in.eof()) {
+    number = v;
+    return true;
+  }
+  auto sym = m_symbols.find(text);
+  if (sym != m_symbols.end()) {
+    number = sym->second;
+    return true;
+  }
+  if (!quiet) {
+    std::string loc;
+    GetLocation(loc, -1);
+    ErrorOut(loc + " で、異常な値 \"" + text + "\" を検出しました。\n");
+  }
+  return false;
+}
+
+void CTextDefineFileConvert::EndBlock(bool checkOnly) {
+  for (auto& [name, e] : m_keys) {
+    if (e.optional) e.present = true;
+  }
+  std::string missing;
+  for (const auto& [name, e] : m_keys) {
+    if (!e.present) {
+      if (!missing.empty()) missing += ",";
+      missing += name;
+    }
+  }
+  bool scratch = false;
+  std::string empty;
+  if (missing.empty()) {
+    if (!checkOnly) OnParam(kCommit, m_registNumber, empty, false, &scratch);
+    empty.clear();
+    OnParam(kReset, 0, empty, false, &scratch);
+    ++m_registNumber;
+  } else {
+    Warning("情報の欠落（" + missing + "）によって破棄されました。\n");
+    OnParam(kReset, 0, empty, false, &scratch);
+  }
+  for (auto& [name, e] : m_keys) e.present = false;
+  m_blockStartLine = 0;
+}
+
+void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bool checkOnly) {
+  m_line = 0;
+  m_blockStartLine = 0;
+  for (auto& [name, e] : m_keys) e.present = false;
+  bool scratch = false;
+  std::string empty;
+  OnParam(kReset, 0, empty, false, &scratch);
+  empty.clear();
+  OnParam(kClearAll, 0, empty, false, &scratch);
+
+  std::string line;
+  while (std::getline(input, line)) {
+    ++m_line;
+    TrimBoth(line);
+    if (line.empty()) {
+      if (m_blockStartLine != 0) EndBlock(checkOnly);
+      continue;
+    }
+    if (commentsAllowed) {
+      size_t c = line.find("//");
+      if (c != std::string::npos) {
+        line.erase(c);
+        StrTrimRight(line, 0x20);
+        if (line.empty()) continue;  // a comment line does not end a block
+      }
+    }
+    std::string loc;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      GetLocation(loc, -1);
+      ErrorOut(loc + " で、異常な文字列 \"" + line + "\" を検出しました。\n");
+      continue;
+    }
+    std::string key = line.substr(0, eq);
+    StrTrimRight(key, 0x20);
+    key = FoldKey(key);
+    std::string value = line.substr(eq + 1);
+    StrTrimLeft(value, 0x20);
+
+    if (key == "registnumber") {
+      m_registNumber = LeadingInteger(value);
+      Report("\n登録番号を " + std::to_string(m_registNumber) + " に変更しました。\n\n");
+      continue;
+    }
+    auto it = m_keys.find(key);
+    if (it == m_keys.end()) {
+      GetLocation(loc, -1);
+      ErrorOut(loc + " で、異常な文字列 \"" + key + "\" を検出しました。\n");
+      continue;
+    }
+    KeyEntry& entry = it->second;
+    if (entry.present) {
+      GetLocation(loc, -1);
+      ErrorOut(loc + " で、同一ブロック内でのパラメータ再設定が行われました。\n");
+      continue;
+    }
+    if (m_blockStartLine == 0) m_blockStartLine = m_line;
+    const bool valueEmpty = value.empty();
+    int number = 0;
+    if (entry.numeric && !valueEmpty) {
+      std::string numberPart;
+      SplitFirst(numberPart, value);
+      if (!ParseNumber(numberPart, number, false)) continue;
+    }
+    entry.present = true;
+    OnParam(entry.index, number, value, valueEmpty, &entry.present);
+  }
+  if (m_blockStartLine != 0) EndBlock(checkOnly);
+}
+
+bool CTextDefineFileConvert::NextFile(const std::string& folder, const std::string& pattern, bool numbered, int n,
+                                      std::string& path) {
+  if (!numbered && n > 1) return false;
+  if (!m_fileNumbers.empty()) {
+    if (static_cast<size_t>(n) > m_fileNumbers.size()) return false;
+    m_fileNumber = m_fileNumbers[static_cast<size_t>(n - 1)];
+  } else {
+    m_fileNumber = n;
+  }
+  path = folder + (numbered ? ReplaceNumber(pattern, m_fileNumber) : pattern);
+  return true;
+}
+
+namespace {
+
+std::string SeriesFolder(const std::string& folder) {
+  std::string f = folder;
+  if (!f.empty() && f.back() != '\\' && f.back() != '/') f += '\\';
+  return f;
+}
+
+// A series is numbered by "%u"; a pattern with another '%' form would name
+// the same file for ever, so it is read once.
+bool IsNumbered(const std::string& pattern) { return pattern.find("%u") != std::string::npos; }
+
+bool OpenText(const std::string& path, std::ifstream& in) {
+  in.open(platform::fs::ToNativePath(CFile::MakeAbsolutePath(path)), std::ios::in | std::ios::binary);
+  return in.is_open();
+}
+
+}  // namespace
+
+void CTextDefineFileConvert::Convert(const std::string& folder, const std::string& pattern,
+                                     const std::string& outputBase, bool commentsAllowed, bool checkOnly) {
+  const bool numbered = IsNumbered(pattern);
+  CloseOutputs();
+  if (!outputBase.empty()) {
+    m_errorFile.open(platform::fs::ToNativePath(CFile::MakeAbsolutePath(outputBase + "Error.txt")),
+                     std::ios::out | std::ios::app | std::ios::binary);
+    if (!m_errorFile.is_open()) return;
+    m_error = &m_errorFile;
+    m_reportFile.open(platform::fs::ToNativePath(CFile::MakeAbsolutePath(outputBase + ".txt")),
+                      std::ios::out | std::ios::app | std::ios::binary);
+    if (!m_reportFile.is_open()) {
+      CloseOutputs();
+      return;
+    }
+    m_report = &m_reportFile;
+  }
+  Report(TextDefineTimeText() + "\n");
+  OnBegin(folder, pattern, outputBase, checkOnly);
+  const std::string dir = SeriesFolder(folder);
+  m_registNumber = 0;
+  std::string path;
+  for (int n = 1; NextFile(dir, pattern, numbered, n, path); ++n) {
+    std::ifstream in;
+    if (!OpenText(path, in)) {
+      if (m_fileNumbers.empty()) break;
+      continue;
+    }
+    m_fileName = path;
+    Report("\nFile = " + path + "\n\n");
+    Parse(in, commentsAllowed, checkOnly);
+  }
+  OnEnd(folder, pattern, outputBase, checkOnly);
+  CloseOutputs();
+}
+
+int CTextDefineFileConvert::CountLines(const std::string& folder, const std::string& pattern) {
+  const bool numbered = IsNumbered(pattern);
+  const std::string dir = SeriesFolder(folder);
+  int total = 0;
+  std::string path;
+  for (int n = 1; NextFile(dir, pattern, numbered, n, path); ++n) {
+    std::ifstream in;
+    if (!OpenText(path, in)) {
+      if (m_fileNumbers.empty()) break;
+      continue;
+    }
+    std::string line;
+    while (std::getline(in, line)) ++total;
+  }
+  return total;
+}
