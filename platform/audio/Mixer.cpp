@@ -127,13 +127,13 @@ std::shared_ptr<MixCore> CurrentCore() {
 void Notify(MixVoice& v, DWORD from, DWORD to) {
   if (from >= to) return;
   for (const DSBPOSITIONNOTIFY& n : v.notify) {
-    if (n.dwOffset != DSBPN_OFFSETSTOP && n.dwOffset >= from && n.dwOffset < to && n.hEventNotify) n.hEventNotify->Set();
+    if (n.dwOffset != DSBPN_OFFSETSTOP && n.dwOffset >= from && n.dwOffset < to && n.hEventNotify) SetEvent(n.hEventNotify);
   }
 }
 
 void NotifyStop(MixVoice& v) {
   for (const DSBPOSITIONNOTIFY& n : v.notify) {
-    if (n.dwOffset == DSBPN_OFFSETSTOP && n.hEventNotify) n.hEventNotify->Set();
+    if (n.dwOffset == DSBPN_OFFSETSTOP && n.hEventNotify) SetEvent(n.hEventNotify);
   }
 }
 

@@ -6,15 +6,15 @@
 // play cursor, at a frequency of its own (resampled to the output rate),
 // attenuated in hundredths of a decibel (0 full, -10000 silence). Duplicates
 // share the sample memory but keep their own cursor, state, volume and
-// frequency. Position notifications signal a SoundEvent when the play cursor
-// passes an offset. Result codes and flag values are DirectSound's, since the
-// sound code compares them.
+// frequency. Position notifications set an event when the play cursor passes
+// an offset (or at a stop, for DSBPN_OFFSETSTOP). Result codes and flag
+// values are DirectSound's, since the sound code compares them.
 #pragma once
 
 #include <memory>
 
-#include "platform/audio/SoundEvent.h"
 #include "platform/audio/WaveFormat.h"
+#include "platform/core/Sync.h"
 #include "platform/core/wintypes.h"
 
 constexpr HRESULT DS_OK = 0;
@@ -67,7 +67,7 @@ struct DSBUFFERDESC {
 
 struct DSBPOSITIONNOTIFY {
   DWORD dwOffset;            // byte offset, or DSBPN_OFFSETSTOP
-  SoundEvent* hEventNotify;  // signalled when the play cursor passes dwOffset
+  HANDLE hEventNotify;  // an event (CreateEvent), set when the play cursor passes dwOffset
 };
 
 struct MixCore;

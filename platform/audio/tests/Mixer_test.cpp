@@ -26,6 +26,13 @@ WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
   return f;
 }
 
+// An auto-reset event of the core, closed with the test.
+struct Event {
+  HANDLE h = CreateEvent(false, false);
+  ~Event() { CloseHandle(h); }
+  bool Wait(DWORD ms) { return WaitForSingleObject(h, ms) == WAIT_OBJECT_0; }
+};
+
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -242,8 +249,8 @@ TEST_F(MixerTest, FrequencyResamplesAndMovesTheCursorAtTheNewRate) {
 TEST_F(MixerTest, NotificationsFireWhenTheCursorPassesAndOnStop) {
   std::vector<std::uint8_t> bytes(400 * 2);
   SoundBuffer* b = Make(Pcm(1, kSoundOutputRate, 16), bytes);
-  SoundEvent at100, at399, stop;
-  DSBPOSITIONNOTIFY n[] = {{100 * 2, &at100}, {399 * 2, &at399}, {DSBPN_OFFSETSTOP, &stop}};
+  Event at100, at399, stop;
+  DSBPOSITIONNOTIFY n[] = {{100 * 2, at100.h}, {399 * 2, at399.h}, {DSBPN_OFFSETSTOP, stop.h}};
   ASSERT_EQ(b->SetNotificationPositions(3, n), DS_OK);
   b->Play(0, 0, DSBPLAY_LOOPING);
   EXPECT_EQ(b->SetNotificationPositions(3, n), DSERR_INVALIDCALL);
@@ -258,15 +265,15 @@ TEST_F(MixerTest, NotificationsFireWhenTheCursorPassesAndOnStop) {
   EXPECT_FALSE(stop.Wait(0));
   b->Stop();
   EXPECT_TRUE(stop.Wait(0));
-  DSBPOSITIONNOTIFY bad{400 * 2, &stop};
+  DSBPOSITIONNOTIFY bad{400 * 2, stop.h};
   EXPECT_EQ(b->SetNotificationPositions(1, &bad), DSERR_INVALIDPARAM);
 }
 
 TEST_F(MixerTest, OneShotEndSignalsTheStopNotification) {
   std::vector<std::uint8_t> bytes(50 * 2);
   SoundBuffer* b = Make(Pcm(1, kSoundOutputRate, 16), bytes);
-  SoundEvent stop;
-  DSBPOSITIONNOTIFY n{DSBPN_OFFSETSTOP, &stop};
+  Event stop;
+  DSBPOSITIONNOTIFY n{DSBPN_OFFSETSTOP, stop.h};
   b->SetNotificationPositions(1, &n);
   b->Play(0, 0, 0);
   Render(49);
