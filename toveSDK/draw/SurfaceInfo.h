@@ -19,6 +19,24 @@
 
 #include "platform/core/wintypes.h"
 
+// Pixel-format code of a display-format plane. A code above 9 marks a plane
+// with per-pixel alpha; 9 is not used. Multi-byte values are little-endian.
+enum SurfaceType : int {
+  SURFACE_NONE = 0,      // no surface
+  SURFACE_UNKNOWN = 1,   // a surface whose format matches no row below
+  SURFACE_PAL8 = 2,      // palette index
+  SURFACE_RGB565 = 3,    // red 11-15, green 5-10, blue 0-4
+  SURFACE_RGB555 = 4,    // red 10-14, green 5-9, blue 0-4, bit 15 unused
+  SURFACE_RGB888 = 5,    // bytes blue, green, red
+  SURFACE_BGR888 = 6,    // bytes red, green, blue
+  SURFACE_XRGB8888 = 7,  // bytes blue, green, red, unused
+  SURFACE_XBGR8888 = 8,  // bytes red, green, blue, unused
+  SURFACE_ARGB4565 = 10, // RGB565 word, alpha 0..15 in byte 2, byte 3 unused
+  SURFACE_ARGB4555 = 11, // RGB555 word, alpha 0..15 in byte 2, byte 3 unused
+  SURFACE_ARGB8888 = 12, // bytes blue, green, red, alpha
+  SURFACE_ABGR8888 = 13, // bytes red, green, blue, alpha
+};
+
 // Memory of a picture as the pixel loops read it.
 struct SurfaceInfo {
   bool valid = false;       // the other fields describe usable memory

@@ -1,0 +1,114 @@
+// The one clipping and stepping walk of every two-picture pixel loop, and
+// the walk of the in-place ones.
+//
+// A per-pixel operation is a small object with
+//   void operator()(BYTE* dst, const BYTE* src) const;
+// (in-place: void operator()(BYTE* pixel) const). The walk clips through
+// ClipBlitRect and visits the clipped rectangle:
+//   unscaled: rows top to bottom, each row in blocks of eight pixels and
+//             then the remaining 0-7 one by one;
+//   scaled:   one pixel at a time, nearest neighbour by the integer error
+//             terms of the ClipRecord (additions and one sign test only).
+// An operation may declare `static constexpr bool kRowMove = true` when it
+// moves whole cells unchanged; unscaled rows then move as one block, which
+// gives the same pixels.
+#pragma once
+
+#include <cstring>
+
+#include "toveSDK/draw/SurfaceInfo.h"
+
+namespace tove_pixel {
+
+template <class Op>
+concept RowMove = requires { requires Op::kRowMove; };
+
+template <int SB, int DB, class Op>
+void WalkRecord(const SurfaceInfo* src, SurfaceInfo* dst, const ClipRecord& r, const Op& op) {
+  const int width = r.dstRect.right - r.dstRect.left;
+  const int height = r.dstRect.bottom - r.dstRect.top;
+  BYTE* drow = dst->pixels + static_cast<std::ptrdiff_t>(r.dstRect.top) * dst->pitch +
+               static_cast<std::ptrdiff_t>(r.dstRect.left) * DB;
+  const BYTE* srow = src->pixels + static_cast<std::ptrdiff_t>(r.srcRect.top) * src->pitch +
+                     static_cast<std::ptrdiff_t>(r.srcRect.left) * SB;
+
+  if (r.unscaled) {
+    for (int j = 0; j < height; ++j, drow += dst->pitch, srow += src->pitch) {
+      if constexpr (RowMove<Op>) {
+        // memmove: a plane copied onto itself stays defined.
+        std::memmove(drow, srow, static_cast<std::size_t>(width) * DB);
+      } else {
+        BYTE* d = drow;
+        const BYTE* s = srow;
+        for (int n = width >> 3; n > 0; --n, d += 8 * DB, s += 8 * SB) {
+          op(d + 0 * DB, s + 0 * SB);
+          op(d + 1 * DB, s + 1 * SB);
+          op(d + 2 * DB, s + 2 * SB);
+          op(d + 3 * DB, s + 3 * SB);
+          op(d + 4 * DB, s + 4 * SB);
+          op(d + 5 * DB, s + 5 * SB);
+          op(d + 6 * DB, s + 6 * SB);
+          op(d + 7 * DB, s + 7 * SB);
+        }
+        for (int n = width & 7; n > 0; --n, d += DB, s += SB) op(d, s);
+      }
+    }
+    return;
+  }
+
+  const std::ptrdiff_t xStepBytes = static_cast<std::ptrdiff_t>(r.xStep) * SB;
+  const std::ptrdiff_t yStepBytes = static_cast<std::ptrdiff_t>(r.yStep) * src->pitch;
+  int ey = r.yError;
+  for (int j = 0; j < height; ++j, drow += dst->pitch) {
+    const BYTE* s = srow;
+    BYTE* d = drow;
+    int ex = r.xError;
+    for (int i = 0; i < width; ++i, d += DB) {
+      op(d, s);
+      s += xStepBytes;
+      ex += r.xRemainder;
+      if (ex >= 0) {
+        s += SB;
+        ex -= r.dstWidth;
+      }
+    }
+    srow += yStepBytes;
+    ey += r.yRemainder;
+    if (ey >= 0) {
+      srow += src->pitch;
+      ey -= r.dstHeight;
+    }
+  }
+}
+
+// Clip, then walk. 0: walked; 1: nothing left after clipping.
+template <class S, class D, class Op>
+int BlitWalk(const SurfaceInfo* src, SurfaceInfo* dst, const Op& op, int x, int y, const RECT* srcRect,
+             const SIZE* dstSize, const RECT* clip) {
+  ClipRecord r;
+  if (ClipBlitRect(dst, src, x, y, &r, srcRect, dstSize, clip) != 0) return 1;
+  WalkRecord<S::bytes, D::bytes>(src, dst, r, op);
+  return 0;
+}
+
+// In place: the intersection of the area (null = whole picture) with the
+// picture, rows top to bottom in blocks of eight. Always 0.
+template <class F, class Op>
+int InPlaceWalk(SurfaceInfo* pic, const Op& op, const RECT* area) {
+  RECT a;
+  pic->ClipRect(&a, area);
+  if (a.left >= a.right || a.top >= a.bottom) return 0;
+  const int width = a.right - a.left;
+  BYTE* row = pic->pixels + static_cast<std::ptrdiff_t>(a.top) * pic->pitch +
+              static_cast<std::ptrdiff_t>(a.left) * F::bytes;
+  for (int j = a.top; j < a.bottom; ++j, row += pic->pitch) {
+    BYTE* p = row;
+    for (int n = width >> 3; n > 0; --n, p += 8 * F::bytes) {
+      for (int k = 0; k < 8; ++k) op(p + k * F::bytes);
+    }
+    for (int n = width & 7; n > 0; --n, p += F::bytes) op(p);
+  }
+  return 0;
+}
+
+}  // namespace tove_pixel

@@ -1,0 +1,46 @@
+// Turns a named routine into a table row's uniform call: the routine's
+// pixel types and argument type are read from its signature.
+#pragma once
+
+#include "toveSDK/kernels/KernelTable.h"
+
+namespace tove_pixel {
+
+template <class Fn>
+struct BlitRoutineTraits;
+template <class S, class D, class A>
+struct BlitRoutineTraits<int (*)(S, const SurfaceInfo*, D, SurfaceInfo*, A, int, int, const RECT*, const SIZE*,
+                                 const RECT*)> {
+  using Src = S;
+  using Dst = D;
+  using Arg = A;
+};
+
+template <auto Routine>
+int AdaptBlit(const SurfaceInfo* src, SurfaceInfo* dst, const KernelArgs& args, int x, int y, const RECT* srcRect,
+              const SIZE* dstSize, const RECT* clip) {
+  using T = BlitRoutineTraits<decltype(Routine)>;
+  return Routine(typename T::Src{}, src, typename T::Dst{}, dst, T::Arg::FromArgs(args), x, y, srcRect, dstSize,
+                 clip);
+}
+
+template <class Fn>
+struct InPlaceRoutineTraits;
+template <class F>
+struct InPlaceRoutineTraits<int (*)(F, SurfaceInfo*, std::uint32_t, const RECT*)> {
+  using Format = F;
+};
+
+template <auto Routine, std::uint32_t Mask>
+int AdaptInPlace(SurfaceInfo* pic, const KernelArgs& args, const RECT* area) {
+  using T = InPlaceRoutineTraits<decltype(Routine)>;
+  return Routine(typename T::Format{}, pic, args.value & Mask, area);
+}
+
+}  // namespace tove_pixel
+
+// Declares / defines a named two-picture routine: one instance of the walk
+// over (source type, destination type, per-pixel operation).
+#define TOVE_DECLARE_BLIT(Name, Src, Dst, Arg)                                                               \
+  int Name(Src, const SurfaceInfo* src, Dst, SurfaceInfo* dst, Arg arg, int x, int y, const RECT* srcRect = nullptr, \
+           const SIZE* dstSize = nullptr, const RECT* clip = nullptr);

@@ -1,0 +1,245 @@
+// The pair tables. One row = one (operation, source format, destination
+// format) and the routine that draws it; a pair without a row is refused.
+// Rows are kept in the order of the formats' codes, source first.
+#include "toveSDK/kernels/KernelTable.h"
+
+#include <array>
+
+#include "toveSDK/kernels/ConvertCopy.h"
+#include "toveSDK/kernels/FillRect.h"
+#include "toveSDK/kernels/KeyedCopy.h"
+
+namespace {
+
+#define ROW(Op, Src, Dst, Routine, Kind) \
+  BlitKernelEntry { BlitOp::Op, Src::code, Dst::code, &tove_pixel::AdaptBlit<&Routine>, #Routine, KernelKind::Kind }
+#define FILL(Op, Type, Routine, Mask, Kind)                                                               \
+  InPlaceKernelEntry {                                                                                    \
+    InPlaceOp::Op, Type::code, &tove_pixel::AdaptInPlace<&Routine, Mask>, Mask, #Routine, KernelKind::Kind \
+  }
+
+const BlitKernelEntry kBlitRows[] = {
+    // CFastPlane::Copy. The 16-bit display formats run the planes' own loops.
+    ROW(Copy, RGB565, RGB565, InlineCopy_RGB565, Inline),
+    ROW(Copy, RGB565, RGB555, InlineCopy_RGB565_to_RGB555, Inline),
+    ROW(Copy, RGB565, RGB888, InlineCopy_RGB565_to_RGB888, Inline),
+    ROW(Copy, RGB565, BGR888, InlineCopy_RGB565_to_BGR888, Inline),
+    ROW(Copy, RGB565, XRGB8888, InlineCopy_RGB565_to_XRGB8888, Inline),
+    ROW(Copy, RGB565, XBGR8888, InlineCopy_RGB565_to_XBGR8888, Inline),
+    ROW(Copy, RGB565, ARGB4565, InlineCopy_RGB565_to_ARGB4565, Inline),
+    ROW(Copy, RGB555, PAL8, InlineCopy_RGB555_to_PAL8, Inline),
+    ROW(Copy, RGB555, RGB565, InlineCopy_RGB555_to_RGB565, Inline),
+    ROW(Copy, RGB555, RGB555, InlineCopy_RGB565, Inline),  // the plain word copy
+    ROW(Copy, RGB555, RGB888, InlineCopy_RGB555_to_RGB888, Inline),
+    ROW(Copy, RGB555, BGR888, ConvertCopy_RGB555_to_BGR888, Kernel),
+    ROW(Copy, RGB555, XRGB8888, ConvertCopy_RGB555_to_XRGB8888, Kernel),
+    ROW(Copy, RGB555, XBGR8888, ConvertCopy_RGB555_to_XBGR8888, Kernel),
+    ROW(Copy, RGB555, ARGB4555, ConvertCopy_RGB555_to_ARGB4555, Kernel),
+    ROW(Copy, RGB888, RGB565, ConvertCopy_RGB888_to_RGB565, Kernel),
+    ROW(Copy, RGB888, RGB555, ConvertCopy_RGB888_to_RGB555, Kernel),
+    ROW(Copy, RGB888, RGB888, ConvertCopy_RGB888, Kernel),
+    ROW(Copy, RGB888, BGR888, ConvertCopy_RGB888_to_BGR888, Kernel),
+    ROW(Copy, RGB888, XRGB8888, ConvertCopy_RGB888_to_XRGB8888, Kernel),
+    ROW(Copy, RGB888, XBGR8888, ConvertCopy_RGB888_to_XBGR8888, Kernel),
+    ROW(Copy, RGB888, ARGB8888, ConvertCopy_RGB888_to_ARGB8888, Kernel),
+    ROW(Copy, BGR888, RGB565, ConvertCopy_BGR888_to_RGB565, Kernel),
+    ROW(Copy, BGR888, RGB555, ConvertCopy_BGR888_to_RGB555, Kernel),
+    ROW(Copy, BGR888, RGB888, ConvertCopy_BGR888_to_RGB888, Kernel),
+    ROW(Copy, BGR888, BGR888, ConvertCopy_BGR888, Kernel),
+    ROW(Copy, BGR888, XRGB8888, ConvertCopy_BGR888_to_XRGB8888, Kernel),
+    ROW(Copy, BGR888, XBGR8888, ConvertCopy_BGR888_to_XBGR8888, Kernel),
+    ROW(Copy, BGR888, ARGB8888, ConvertCopy_BGR888_to_ARGB8888, Kernel),
+    ROW(Copy, BGR888, ABGR8888, ConvertCopy_BGR888_to_ABGR8888, Kernel),
+    ROW(Copy, XRGB8888, RGB565, ConvertCopy_XRGB8888_to_RGB565, Kernel),
+    ROW(Copy, XRGB8888, RGB555, ConvertCopy_XRGB8888_to_RGB555, Kernel),
+    ROW(Copy, XRGB8888, RGB888, ConvertCopy_XRGB8888_to_RGB888, Kernel),
+    ROW(Copy, XRGB8888, BGR888, ConvertCopy_XRGB8888_to_BGR888, Kernel),
+    ROW(Copy, XRGB8888, XRGB8888, ConvertCopy_XRGB8888, Kernel),
+    ROW(Copy, XRGB8888, XBGR8888, ConvertCopy_XRGB8888_to_XBGR8888, Kernel),
+    ROW(Copy, XRGB8888, ARGB8888, ConvertCopy_XRGB8888_to_ARGB8888, Kernel),
+    ROW(Copy, XBGR8888, RGB565, ConvertCopy_XBGR8888_to_RGB565, Kernel),
+    ROW(Copy, XBGR8888, RGB555, ConvertCopy_XBGR8888_to_RGB555, Kernel),
+    ROW(Copy, XBGR8888, RGB888, ConvertCopy_XBGR8888_to_RGB888, Kernel),
+    ROW(Copy, XBGR8888, BGR888, ConvertCopy_XBGR8888_to_BGR888, Kernel),
+    ROW(Copy, XBGR8888, XRGB8888, ConvertCopy_XBGR8888_to_XRGB8888, Kernel),
+    ROW(Copy, XBGR8888, XBGR8888, ConvertCopy_XRGB8888, Kernel),
+    ROW(Copy, XBGR8888, ARGB8888, ConvertCopy_XBGR8888_to_ARGB8888, Kernel),
+    ROW(Copy, XBGR8888, ABGR8888, ConvertCopy_XBGR8888_to_ABGR8888, Kernel),
+    ROW(Copy, ARGB4565, RGB565, ConvertCopy_ARGB4565_to_RGB565, Kernel),
+    ROW(Copy, ARGB4565, RGB555, ConvertCopy_ARGB4565_to_RGB555, Kernel),
+    ROW(Copy, ARGB4565, RGB888, ConvertCopy_ARGB4565_to_RGB888, Kernel),
+    ROW(Copy, ARGB4565, BGR888, ConvertCopy_ARGB4565_to_BGR888, Kernel),
+    ROW(Copy, ARGB4565, XRGB8888, ConvertCopy_ARGB4565_to_XRGB8888, Kernel),
+    ROW(Copy, ARGB4565, XBGR8888, ConvertCopy_ARGB4565_to_XBGR8888, Kernel),
+    ROW(Copy, ARGB4565, ARGB4565, ConvertCopy_ARGB4565, Kernel),
+    ROW(Copy, ARGB4565, ARGB4555, ConvertCopy_ARGB4565_to_ARGB4555, Kernel),
+    ROW(Copy, ARGB4565, ARGB8888, ConvertCopy_ARGB4565_to_ARGB8888, Kernel),
+    ROW(Copy, ARGB4565, ABGR8888, ConvertCopy_ARGB4565_to_ABGR8888, Kernel),
+    ROW(Copy, ARGB4555, RGB565, ConvertCopy_ARGB4555_to_RGB565, Kernel),
+    ROW(Copy, ARGB4555, RGB555, ConvertCopy_ARGB4555_to_RGB555, Kernel),
+    ROW(Copy, ARGB4555, RGB888, ConvertCopy_ARGB4555_to_RGB888, Kernel),
+    ROW(Copy, ARGB4555, BGR888, ConvertCopy_ARGB4555_to_BGR888, Kernel),
+    ROW(Copy, ARGB4555, XRGB8888, ConvertCopy_ARGB4555_to_XRGB8888, Kernel),
+    ROW(Copy, ARGB4555, XBGR8888, ConvertCopy_ARGB4555_to_XBGR8888, Kernel),
+    ROW(Copy, ARGB4555, ARGB4565, ConvertCopy_ARGB4555_to_ARGB4565, Kernel),
+    ROW(Copy, ARGB4555, ARGB4555, ConvertCopy_ARGB4565, Kernel),
+    ROW(Copy, ARGB4555, ARGB8888, ConvertCopy_ARGB4555_to_ARGB8888, Kernel),
+    ROW(Copy, ARGB4555, ABGR8888, ConvertCopy_ARGB4555_to_ABGR8888, Kernel),
+    // Alpha sources onto opaque formats borrow the opaque source's routine.
+    ROW(Copy, ARGB8888, RGB565, ConvertCopy_XRGB8888_to_RGB565, Kernel),
+    ROW(Copy, ARGB8888, RGB555, ConvertCopy_XRGB8888_to_RGB555, Kernel),
+    ROW(Copy, ARGB8888, RGB888, ConvertCopy_XRGB8888_to_RGB888, Kernel),
+    ROW(Copy, ARGB8888, BGR888, ConvertCopy_XRGB8888_to_BGR888, Kernel),
+    ROW(Copy, ARGB8888, XRGB8888, ConvertCopy_ARGB8888_to_XRGB8888, Kernel),
+    ROW(Copy, ARGB8888, XBGR8888, ConvertCopy_XRGB8888_to_XBGR8888, Kernel),
+    ROW(Copy, ARGB8888, ARGB4565, ConvertCopy_ARGB8888_to_ARGB4565, Kernel),
+    ROW(Copy, ARGB8888, ARGB4555, ConvertCopy_ARGB8888_to_ARGB4555, Kernel),
+    ROW(Copy, ARGB8888, ARGB8888, ConvertCopy_XRGB8888, Kernel),
+    ROW(Copy, ARGB8888, ABGR8888, ConvertCopy_ARGB8888_to_ABGR8888, Kernel),
+    ROW(Copy, ABGR8888, RGB565, ConvertCopy_XBGR8888_to_RGB565, Kernel),
+    ROW(Copy, ABGR8888, RGB555, ConvertCopy_XBGR8888_to_RGB555, Kernel),
+    ROW(Copy, ABGR8888, RGB888, ConvertCopy_XBGR8888_to_RGB888, Kernel),
+    ROW(Copy, ABGR8888, BGR888, ConvertCopy_XBGR8888_to_BGR888, Kernel),
+    ROW(Copy, ABGR8888, XRGB8888, ConvertCopy_XBGR8888_to_XRGB8888, Kernel),
+    ROW(Copy, ABGR8888, XBGR8888, ConvertCopy_ABGR8888_to_XBGR8888, Kernel),
+    ROW(Copy, ABGR8888, ARGB4565, ConvertCopy_ABGR8888_to_ARGB4565, Kernel),
+    ROW(Copy, ABGR8888, ARGB4555, ConvertCopy_ABGR8888_to_ARGB4555, Kernel),
+    ROW(Copy, ABGR8888, ARGB8888, ConvertCopy_ABGR8888_to_ARGB8888, Kernel),
+    ROW(Copy, ABGR8888, ABGR8888, ConvertCopy_XRGB8888, Kernel),
+
+    // CFastPlane::CopyKeyed.
+    ROW(CopyKeyed, RGB565, RGB565, KeyedCopy_RGB565, Kernel),
+    ROW(CopyKeyed, RGB565, ARGB4565, KeyedCopy_RGB565_to_ARGB4565, Kernel),
+    ROW(CopyKeyed, RGB555, RGB555, KeyedCopy_RGB565, Kernel),
+    ROW(CopyKeyed, RGB555, ARGB4555, KeyedCopy_RGB565_to_ARGB4565, Kernel),
+    ROW(CopyKeyed, RGB888, RGB888, KeyedCopy_RGB888, Kernel),
+    ROW(CopyKeyed, RGB888, ARGB8888, KeyedCopy_RGB888_to_ARGB8888, Kernel),
+    ROW(CopyKeyed, RGB888, ABGR8888, KeyedCopy_RGB888_to_ABGR8888, Kernel),
+    ROW(CopyKeyed, BGR888, BGR888, KeyedCopy_BGR888, Kernel),
+    ROW(CopyKeyed, BGR888, ARGB8888, KeyedCopy_BGR888_to_ARGB8888, Kernel),
+    ROW(CopyKeyed, BGR888, ABGR8888, KeyedCopy_BGR888_to_ABGR8888, Kernel),
+    ROW(CopyKeyed, XRGB8888, XRGB8888, KeyedCopy_XRGB8888, Kernel),
+    ROW(CopyKeyed, XRGB8888, ARGB8888, KeyedCopy_XRGB8888_to_ARGB8888, Kernel),
+    ROW(CopyKeyed, XRGB8888, ABGR8888, KeyedCopy_XRGB8888_to_ABGR8888, Kernel),
+    ROW(CopyKeyed, XBGR8888, XBGR8888, KeyedCopy_XRGB8888, Kernel),
+    ROW(CopyKeyed, XBGR8888, ARGB8888, KeyedCopy_XBGR8888_to_ARGB8888, Kernel),
+    ROW(CopyKeyed, XBGR8888, ABGR8888, KeyedCopy_XBGR8888_to_ABGR8888, Kernel),
+    ROW(CopyKeyed, ARGB4565, RGB565, InlineKeyedCopy_ARGB4565_to_RGB565, Inline),
+    ROW(CopyKeyed, ARGB4565, ARGB4565, KeyedCopy_ARGB4565, Kernel),
+    ROW(CopyKeyed, ARGB4555, RGB555, InlineKeyedCopy_ARGB4555_to_RGB555, Inline),
+    ROW(CopyKeyed, ARGB4555, ARGB4555, KeyedCopy_ARGB4565, Kernel),
+    ROW(CopyKeyed, ARGB8888, RGB888, InlineKeyedCopy_ARGB8888_to_RGB888, Inline),
+    ROW(CopyKeyed, ARGB8888, XRGB8888, InlineKeyedCopy_ARGB8888_to_XRGB8888, Inline),
+    ROW(CopyKeyed, ARGB8888, ARGB8888, KeyedCopy_ARGB8888, Kernel),
+    ROW(CopyKeyed, ABGR8888, BGR888, InlineKeyedCopy_ABGR8888_to_BGR888, Inline),
+    ROW(CopyKeyed, ABGR8888, XBGR8888, KeyedCopy_ABGR8888_to_XBGR8888, Kernel),
+    ROW(CopyKeyed, ABGR8888, ABGR8888, KeyedCopy_ARGB8888, Kernel),
+
+    // CFastPlane::FromDIB: the picture is XRGB8888, or ARGB8888 when it has
+    // alpha and the plane is an alpha plane.
+    ROW(FromDIB, XRGB8888, RGB565, InlineCopy_XRGB8888_to_RGB565, Inline),
+    ROW(FromDIB, XRGB8888, RGB555, InlineCopy_XRGB8888_to_RGB555, Inline),
+    ROW(FromDIB, XRGB8888, RGB888, ConvertCopy_XRGB8888_to_RGB888, Kernel),
+    ROW(FromDIB, XRGB8888, BGR888, ConvertCopy_XRGB8888_to_BGR888, Kernel),
+    ROW(FromDIB, XRGB8888, XRGB8888, ConvertCopy_XRGB8888, Kernel),  // the picture's alpha lands in the unused byte
+    ROW(FromDIB, XRGB8888, XBGR8888, ConvertCopy_XRGB8888_to_XBGR8888, Kernel),
+    ROW(FromDIB, XRGB8888, ARGB4565, ConvertCopy_XRGB8888_to_ARGB4565, Kernel),
+    ROW(FromDIB, XRGB8888, ARGB4555, ConvertCopy_XRGB8888_to_ARGB4555, Kernel),
+    ROW(FromDIB, XRGB8888, ARGB8888, ConvertCopy_XRGB8888_to_ARGB8888, Kernel),
+    ROW(FromDIB, XRGB8888, ABGR8888, ConvertCopy_XRGB8888_to_ABGR8888, Kernel),
+    ROW(FromDIB, ARGB8888, ARGB4565, ConvertCopy_ARGB8888_to_ARGB4565, Kernel),
+    ROW(FromDIB, ARGB8888, ARGB4555, ConvertCopy_ARGB8888_to_ARGB4555, Kernel),
+    ROW(FromDIB, ARGB8888, ARGB8888, ConvertCopy_XRGB8888, Kernel),
+    ROW(FromDIB, ARGB8888, ABGR8888, ConvertCopy_ARGB8888_to_ABGR8888, Kernel),
+
+    // CFastPlane::ToDIB: the picture is XRGB8888, or ARGB8888 below alpha planes.
+    ROW(ToDIB, RGB565, XRGB8888, InlineCopy_RGB565_to_XRGB8888, Inline),
+    ROW(ToDIB, RGB555, XRGB8888, ConvertCopy_RGB555_to_XRGB8888, Kernel),
+    ROW(ToDIB, RGB888, XRGB8888, ConvertCopy_RGB888_to_XRGB8888, Kernel),
+    ROW(ToDIB, BGR888, XRGB8888, ConvertCopy_BGR888_to_XRGB8888, Kernel),
+    ROW(ToDIB, XRGB8888, XRGB8888, ConvertCopy_XRGB8888, Kernel),
+    ROW(ToDIB, XBGR8888, XRGB8888, ConvertCopy_XBGR8888_to_XRGB8888, Kernel),
+    ROW(ToDIB, ARGB4565, ARGB8888, ConvertCopy_ARGB4565_to_ARGB8888, Kernel),
+    ROW(ToDIB, ARGB4555, ARGB8888, ConvertCopy_ARGB4555_to_ARGB8888, Kernel),
+    ROW(ToDIB, ARGB8888, ARGB8888, ConvertCopy_XRGB8888, Kernel),
+    ROW(ToDIB, ABGR8888, ARGB8888, ConvertCopy_ABGR8888_to_ARGB8888, Kernel),
+};
+
+const InPlaceKernelEntry kInPlaceRows[] = {
+    // CFastPlane::Clear: the fill value, cut to what each format keeps
+    // (alpha planes are left transparent in the fill colour).
+    FILL(Clear, RGB565, InlineFill_RGB565, 0xFFFFu, Inline),
+    FILL(Clear, RGB555, InlineFill_RGB565, 0xFFFFu, Inline),
+    FILL(Clear, RGB888, InlineFill_RGB888, 0xFFFFFFu, Inline),
+    FILL(Clear, BGR888, FillRectPixels_BGR888, 0xFFFFFFu, Kernel),
+    FILL(Clear, XRGB8888, FillRectPixels_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(Clear, XBGR8888, FillRectPixels_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(Clear, ARGB4565, FillRectPixels_ARGB4565, 0xFFFFu, Kernel),
+    FILL(Clear, ARGB4555, FillRectPixels_ARGB4565, 0xFFFFu, Kernel),
+    FILL(Clear, ARGB8888, FillRectPixels_XRGB8888, 0xFFFFFFu, Kernel),
+    FILL(Clear, ABGR8888, FillRectPixels_XRGB8888, 0xFFFFFFu, Kernel),
+};
+
+#undef ROW
+#undef FILL
+
+constexpr int kCodes = 16;  // SurfaceType codes 0..15 index the lookups
+
+struct Index {
+  const BlitKernelEntry* blit[static_cast<int>(BlitOp::Count)][kCodes][kCodes] = {};
+  const BlitKernelEntry* bySource[static_cast<int>(BlitOp::Count)][kCodes] = {};
+  const InPlaceKernelEntry* inPlace[static_cast<int>(InPlaceOp::Count)][kCodes] = {};
+  Index() {
+    for (const auto& r : kBlitRows) {
+      blit[static_cast<int>(r.op)][r.src][r.dst] = &r;
+      if (bySource[static_cast<int>(r.op)][r.src] == nullptr) bySource[static_cast<int>(r.op)][r.src] = &r;
+    }
+    for (const auto& r : kInPlaceRows) inPlace[static_cast<int>(r.op)][r.type] = &r;
+  }
+};
+
+const Index& TheIndex() {
+  static const Index index;
+  return index;
+}
+
+bool HasPixelFormat(int code) { return (code >= 3 && code <= 8) || (code >= 10 && code <= 13); }
+
+}  // namespace
+
+const BlitKernelEntry* FindBlitKernel(BlitOp op, int src, int dst) {
+  const int o = static_cast<int>(op);
+  if (o < 0 || o >= static_cast<int>(BlitOp::Count) || src < 0 || src >= kCodes) return nullptr;
+  if (dst == -1) return TheIndex().bySource[o][src];
+  if (dst < 0 || dst >= kCodes) return nullptr;
+  return TheIndex().blit[o][src][dst];
+}
+
+const InPlaceKernelEntry* FindInPlaceKernel(InPlaceOp op, int type) {
+  const int o = static_cast<int>(op);
+  if (o < 0 || o >= static_cast<int>(InPlaceOp::Count) || type < 0 || type >= kCodes) return nullptr;
+  return TheIndex().inPlace[o][type];
+}
+
+int NoRowResult(BlitOp op, int src, int dst) {
+  switch (op) {
+    case BlitOp::Copy:
+      // A source without a pixel format (PAL8 included) draws nothing.
+      return HasPixelFormat(src) ? 2 : 0;
+    case BlitOp::CopyKeyed:
+      // Equal codes without a keyed loop (PAL8 onto PAL8 ...) draw nothing.
+      return (src == dst && !HasPixelFormat(src)) ? 0 : 2;
+    default:
+      return 0;
+  }
+}
+
+const BlitKernelEntry* BlitKernelRows(int* count) {
+  *count = static_cast<int>(std::size(kBlitRows));
+  return kBlitRows;
+}
+
+const InPlaceKernelEntry* InPlaceKernelRows(int* count) {
+  *count = static_cast<int>(std::size(kInPlaceRows));
+  return kInPlaceRows;
+}

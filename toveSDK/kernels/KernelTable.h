@@ -1,0 +1,83 @@
+// Dispatch tables of the pixel kernels: which routine draws each
+// (operation, source format, destination format), as data.
+//
+// The planes' drawing operations look their pair up here once a call and
+// call the routine through one uniform signature; a missing row means the
+// pair is not supported. See README.md for adding a family or a pair.
+#pragma once
+
+#include <cstdint>
+
+#include "toveSDK/draw/SurfaceInfo.h"
+
+// The operations of the planes that end in a table row.
+enum class BlitOp : int {
+  Copy,       // CFastPlane::Copy
+  CopyKeyed,  // CFastPlane::CopyKeyed
+  FromDIB,    // CFastPlane::FromDIB: source XRGB8888, or ARGB8888 for a picture with alpha onto an alpha plane
+  ToDIB,      // CFastPlane::ToDIB: destination XRGB8888 or ARGB8888 as the row says
+  Count
+};
+
+enum class InPlaceOp : int {
+  Clear,  // CFastPlane::Clear
+  Count
+};
+
+// Everything an operation may hand its routine; each routine's own
+// argument type takes what it needs (FromArgs).
+struct KernelArgs {
+  std::uint32_t key = 0;    // source colour key in the source's format
+  std::uint32_t value = 0;  // fill value in the plane's format
+  int ratio = 0;            // 0..255 (low 8 bits)
+  const BYTE* ramp = nullptr;  // 256-entry alpha ramp
+};
+
+// The empty operation argument of the conversion copies.
+struct ConvertArg {
+  static ConvertArg FromArgs(const KernelArgs&) { return {}; }
+};
+// The colour key of the keyed families, in the source's format.
+struct KeyArg {
+  std::uint32_t key = 0;
+  static KeyArg FromArgs(const KernelArgs& a) { return {a.key}; }
+};
+
+using BlitKernelFn = int (*)(const SurfaceInfo* src, SurfaceInfo* dst, const KernelArgs& args, int x, int y,
+                             const RECT* srcRect, const SIZE* dstSize, const RECT* clip);
+using InPlaceKernelFn = int (*)(SurfaceInfo* pic, const KernelArgs& args, const RECT* area);
+
+// How a pair is computed: by a kernel routine, or by the planes' own inline
+// loop (the same walk and traits; the distinction is kept for the record).
+enum class KernelKind : int { Kernel, Inline };
+
+struct BlitKernelEntry {
+  BlitOp op;
+  int src;  // SurfaceType
+  int dst;  // SurfaceType
+  BlitKernelFn fn;
+  const char* name;  // the routine the pair reaches
+  KernelKind kind;
+};
+
+struct InPlaceKernelEntry {
+  InPlaceOp op;
+  int type;
+  InPlaceKernelFn fn;
+  std::uint32_t valueMask;  // bits of the argument value the operation writes
+  const char* name;
+  KernelKind kind;
+};
+
+// The row of (op, src, dst), or null. ToDIB rows are unique per source:
+// pass dst = -1 to take the row whatever its destination.
+const BlitKernelEntry* FindBlitKernel(BlitOp op, int src, int dst);
+const InPlaceKernelEntry* FindInPlaceKernel(InPlaceOp op, int type);
+
+// Result of an operation whose pair has no row: 0 where the formats have
+// nothing to draw (codes without a pixel format), 2 = unsupported.
+int NoRowResult(BlitOp op, int src, int dst);
+
+// Every row, for tests and the documentation.
+const BlitKernelEntry* BlitKernelRows(int* count);
+const InPlaceKernelEntry* InPlaceKernelRows(int* count);

@@ -1,0 +1,14 @@
+# Pixel-format traits, the shared clipping and stepping walk, the copy,
+# keyed-copy and fill kernels, and their dispatch tables.
+target_sources(tove_kernels PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CopyKernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KernelTable.cpp)
+target_link_libraries(tove_kernels PUBLIC tove_draw)
+
+tove_test(NAME kernels_copy_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ConvertCopy_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/KeyedCopy_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/KernelTable_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/FillRect_test.cpp
+  LIBS tove_kernels)
