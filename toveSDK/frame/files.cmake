@@ -5,7 +5,8 @@ target_sources(tove_frame PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LZSS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StringHelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextDefine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Rand.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Rand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderWalk.cpp)
 target_link_libraries(tove_frame PUBLIC tove_platform_fs)
 
 tove_test(NAME frame_files_test
@@ -15,4 +16,5 @@ tove_test(NAME frame_files_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/StringHelpersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/TextDefineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/RandTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/FolderWalkTest.cpp
   LIBS tove_frame)

@@ -1,0 +1,138 @@
+#include "toveSDK/frame/FolderWalk.h"
+
+#include "toveSDK/frame/File.h"
+
+#include <cstring>
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The rest after a '*' of one string against every suffix of the other,
+// the shortest run first, including the empty suffix at its end.
+bool MatchStar(const char* other, const char* rest, bool otherIsText) {
+  for (const char* s = other;; ++s) {
+    if (otherIsText ? WildcardMatch(s, rest) : WildcardMatch(rest, s)) return true;
+    if (*s == '\0') return false;
+  }
+}
+
+}  // namespace
+
+bool WildcardMatch(const char* text, const char* pattern) {
+  for (;;) {
+    if (*pattern == '*') return MatchStar(text, pattern + 1, true);
+    if (*text == '*') return MatchStar(pattern, text + 1, false);
+    if (*text == '\0' && *pattern == '\0') return true;
+    if (*text == '\0' || *pattern == '\0') return false;
+    if (*text != '?' && *pattern != '?' && Upper(*text) != Upper(*pattern)) return false;
+    ++text;
+    ++pattern;
+  }
+}
+
+CDir::CDir() = default;
+
+CDir::~CDir() { Close(); }
+
+void CDir::SetPattern(const std::string& pattern) {
+  Close();
+  m_pattern = pattern;
+}
+
+void CDir::SetFolder(const std::string& folder) {
+  m_folder = folder;
+  if (!m_folder.empty() && (m_folder.back() == '\\' || m_folder.back() == '/')) {
+    // A trailing 0x5C that is the second byte of a character stays.
+    if (CFile::GetFileName(m_folder).empty()) m_folder.pop_back();
+  }
+}
+
+void CDir::CloseArchive() {
+  if (m_archive) std::fclose(m_archive);
+  m_archive = nullptr;
+  m_entriesLeft = 0;
+}
+
+void CDir::Close() {
+  m_searching = false;
+  m_entries.clear();
+  m_next = 0;
+  CloseArchive();
+  m_child.reset();
+}
+
+bool CDir::FileExists(const std::string& path) { return platform::fs::FileExists(path); }
+
+int CDir::FindNext(std::string& path) {
+  for (;;) {
+    if (m_child) {
+      if (m_child->FindNext(path) == 0) return 0;
+      m_child.reset();
+    }
+    if (m_archive) {
+      const size_t size = m_extended ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
+      BYTE raw[TovePack::kEntrySizePacked];
+      bool failed = false;
+      while (m_entriesLeft > 0) {
+        if (std::fread(raw, 1, size, m_archive) != size) {
+          failed = true;
+          break;
+        }
+        --m_entriesLeft;
+        TovePack::Entry e = TovePack::ParseEntry(raw, m_extended ? 2 : 1);
+        if (!WildcardMatch(e.name, m_pattern)) continue;
+        std::string candidate = m_archivePrefix + e.name;
+        if (!FileExists(candidate)) {
+          path = candidate;
+          return 0;
+        }
+      }
+      CloseArchive();
+      if (failed) continue;
+    }
+    if (!m_searching) {
+      if (m_folder.empty() || !platform::fs::ListFolder(m_folder, m_entries)) {
+        Close();
+        return 1;
+      }
+      m_searching = true;
+      m_next = 0;
+    }
+    if (m_next >= m_entries.size()) {
+      Close();
+      return 1;
+    }
+    const platform::fs::FolderEntry entry = m_entries[m_next++];
+    if (entry.name == "." || entry.name == "..") continue;
+    const std::string full = m_folder + "\\" + entry.name;
+    if (entry.folder) {
+      m_child = std::make_unique<CDir>();
+      m_child->SetPattern(m_pattern);
+      m_child->SetFolder(full);
+      continue;
+    }
+    if (WildcardMatch(entry.name, "*.dat")) {
+      std::FILE* f = platform::fs::OpenFile(full, "rb");
+      if (f) {
+        BYTE header[TovePack::kHeaderSize];
+        int kind = 0;
+        if (std::fread(header, 1, sizeof header, f) == sizeof header) {
+          kind = TovePack::KindOfMagic(reinterpret_cast<const char*>(header));
+        }
+        if (kind != 0) {
+          m_archive = f;
+          m_entriesLeft = TovePack::ReadLE32(header + 8);
+          m_extended = kind == 2;
+          m_archivePrefix = full.substr(0, full.rfind('.')) + "\\";
+          continue;
+        }
+        std::fclose(f);
+      }
+    }
+    if (WildcardMatch(entry.name, m_pattern)) {
+      path = full;
+      return 0;
+    }
+  }
+}

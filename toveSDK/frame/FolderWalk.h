@@ -1,0 +1,56 @@
+// Walking a folder tree for files that match a wildcard pattern, seeing the
+// data the way CFile reads it: an archive standing for a folder gives its
+// members as files of that folder, unless a plain file of the same path
+// exists. Depth first; a sub-folder's files come where it is listed, an
+// archive's members where the archive is listed. Folders sort by name bytes.
+#pragma once
+
+#include "platform/core/wintypes.h"
+#include "platform/fs/Path.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDir {
+ public:
+  CDir();
+  virtual ~CDir();
+  CDir(const CDir&) = delete;
+  CDir& operator=(const CDir&) = delete;
+
+  // Ends a running walk and sets the pattern ("*.*" at first).
+  void SetPattern(const std::string& pattern);
+  // Sets the folder to walk; one trailing '\' or '/' is removed. Does not
+  // end a running walk. The folder must not be empty.
+  void SetFolder(const std::string& folder);
+  // 0 and the next path (folder\name, or the archive's folder\name\member),
+  // or 1 when the walk is over; the next call then starts again.
+  int FindNext(std::string& path);
+  void Close();
+  // The path names a readable file.
+  static bool FileExists(const std::string& path);
+
+ private:
+  void CloseArchive();
+
+  std::string m_pattern = "*.*";
+  std::string m_folder;
+  bool m_searching = false;
+  std::vector<platform::fs::FolderEntry> m_entries;
+  size_t m_next = 0;
+  std::unique_ptr<CDir> m_child;
+  std::FILE* m_archive = nullptr;
+  DWORD m_entriesLeft = 0;
+  bool m_extended = false;
+  std::string m_archivePrefix;
+};
+
+// '*' in either string matches any run of the other (also empty), '?' any
+// one byte (never the end); other bytes compare without regard to ASCII
+// case. Byte-wise: it does not know two-byte characters.
+bool WildcardMatch(const char* text, const char* pattern);
+inline bool WildcardMatch(const std::string& text, const std::string& pattern) {
+  return WildcardMatch(text.c_str(), pattern.c_str());
+}

@@ -1,0 +1,123 @@
+// Walking folders and the archives that stand for them; wildcard matching.
+#include "toveSDK/frame/FolderWalk.h"
+
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::string ArchiveBytes(bool extended, const std::vector<std::string>& names) {
+  const size_t entry = extended ? 44 : 40;
+  std::string out(12 + entry * names.size(), '\0');
+  std::memcpy(out.data(), extended ? "tovepkEx" : "tovepack", 8);
+  TovePack::WriteLE32(reinterpret_cast<BYTE*>(&out[8]), static_cast<DWORD>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    BYTE* e = reinterpret_cast<BYTE*>(&out[12 + entry * i]);
+    std::memcpy(e, names[i].data(), names[i].size());
+    TovePack::WriteLE32(e + 32, static_cast<DWORD>(out.size()));
+    TovePack::WriteLE32(e + 36, 1);
+    if (extended) TovePack::WriteLE32(e + 40, 1);
+  }
+  return out + std::string(names.size(), 'x');
+}
+
+class WalkFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tove_walk_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    Put("data/a.txt", "a");
+    Put("data/b.bmp", "b");
+    Put("data/sub/c.txt", "c");
+    Put("data/etc.dat", ArchiveBytes(true, {"x.txt", "a2.txt", "pic.bmp"}));
+    data_ = platform::fs::FromNativePath((root_ / "data").string());
+  }
+  void TearDown() override { stdfs::remove_all(root_); }
+  void Put(const std::string& rel, const std::string& bytes) {
+    stdfs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> Walk(const std::string& folder, const std::string& pattern) {
+    CDir dir;
+    dir.SetPattern(pattern);
+    dir.SetFolder(folder);
+    std::vector<std::string> paths;
+    std::string p;
+    while (dir.FindNext(p) == 0) {
+      paths.push_back(p);
+      if (paths.size() > 100) break;
+    }
+    return paths;
+  }
+  stdfs::path root_;
+  std::string data_;
+};
+
+}  // namespace
+
+TEST_F(WalkFolder, ArchiveMembersComeWhereTheArchiveIsListed) {
+  std::vector<std::string> expected = {data_ + "\\a.txt", data_ + "\\etc\\x.txt", data_ + "\\etc\\a2.txt",
+                                       data_ + "\\sub\\c.txt"};
+  EXPECT_EQ(Walk(data_, "*.txt"), expected);
+  EXPECT_EQ(Walk(data_ + "\\", "*.txt"), expected);  // a trailing separator changes nothing
+}
+
+TEST_F(WalkFolder, PlainFileHidesTheMember) {
+  // The folder etc sorts before etc.dat: its plain x.txt comes first, and
+  // the archive's x.txt is not returned again.
+  Put("data/etc/x.txt", "plain");
+  std::vector<std::string> expected = {data_ + "\\a.txt", data_ + "\\etc\\x.txt", data_ + "\\etc\\a2.txt",
+                                       data_ + "\\sub\\c.txt"};
+  EXPECT_EQ(Walk(data_, "*.txt"), expected);
+}
+
+TEST_F(WalkFolder, AllFilesNeverFoldersOrOpenedArchives) {
+  Put("data/bad.dat", "not an archive");
+  Put("data/old.dat", ArchiveBytes(false, {"m1.bin"}));
+  Put("data/cut.dat", ArchiveBytes(true, {"ok.bin", "lost.bin"}).substr(0, 12 + 44 + 10));
+  std::vector<std::string> expected = {
+      data_ + "\\a.txt",        data_ + "\\b.bmp",        data_ + "\\bad.dat",     data_ + "\\cut\\ok.bin",
+      data_ + "\\etc\\x.txt",   data_ + "\\etc\\a2.txt",  data_ + "\\etc\\pic.bmp", data_ + "\\old\\m1.bin",
+      data_ + "\\sub\\c.txt",
+  };
+  EXPECT_EQ(Walk(data_, "*.*"), expected);
+}
+
+TEST_F(WalkFolder, RestartsAfterTheEndAndFailsOnMissingFolder) {
+  CDir dir;
+  dir.SetPattern("*.bmp");
+  dir.SetFolder(data_);
+  std::string p;
+  ASSERT_EQ(dir.FindNext(p), 0);
+  std::string first = p;
+  while (dir.FindNext(p) == 0) {
+  }
+  ASSERT_EQ(dir.FindNext(p), 0);
+  EXPECT_EQ(p, first);
+  EXPECT_TRUE(Walk(data_ + "\\nothing", "*.*").empty());
+  EXPECT_TRUE(CDir::FileExists(data_ + "\\A.TXT"));
+  EXPECT_FALSE(CDir::FileExists(data_ + "\\sub"));
+}
+
+TEST(Wildcard, TableOfCases) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"ABC.TXT", "*.txt", true}, {"abc", "a?c", true},  {"abc", "abc*", true}, {"ab", "ab?", false},
+      {"abc", "??", false},       {"abc", "*", true},    {"", "*", true},       {"", "?", false},
+      {"*.txt", "a.txt", true},   {"a.bmp", "*.txt", false}, {"a.b.txt", "*.txt", true},
+      {"x", "*.*", false},        {"etc.dat", "*.dat", true}, {"abc", "a*c*", true}, {"abd", "a*c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
+}
