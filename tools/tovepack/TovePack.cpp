@@ -1,0 +1,211 @@
+// tovepack: packs a folder's files into an archive that stands for that
+// folder, lists an archive, extracts one member.
+//
+//   tovepack pack [-x] <folder> [<archive>]   "tovepack"; with -x "tovepkEx",
+//                                            members LZSS-packed where that shrinks them
+//   tovepack list <archive>
+//   tovepack extract <archive> <member> <output file>
+//
+// The archive defaults to the folder's name with ".dat". Only the folder's
+// own files are packed (archives do not nest); names are stored in
+// Shift-JIS and must fit 32 bytes. Member bytes are stored as they are, so
+// scrambled ("TPK1") files stay scrambled.
+#include "platform/fs/Codepage.h"
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/File.h"
+#include "toveSDK/frame/LZSS.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pfs = platform::fs;
+using Bytes = std::vector<BYTE>;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tovepack pack [-x] <folder> [<archive>]\n"
+               "       tovepack list <archive>\n"
+               "       tovepack extract <archive> <member> <output file>\n");
+  return 2;
+}
+
+// Command-line paths are Linux paths (UTF-8); the library speaks program paths.
+std::string ProgramPath(const std::string& native) {
+  if (!native.empty() && native[0] == '/') return pfs::FromNativePath(native);
+  return CFile::MakeAbsolutePath(pfs::Utf8ToCp932(native));
+}
+
+bool ReadRaw(const std::string& path, Bytes& out) {
+  std::FILE* f = pfs::OpenFile(path, "rb");
+  if (!f) return false;
+  out.clear();
+  BYTE buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+int Pack(bool packed, const std::string& folderArg, std::string archiveArg) {
+  std::string folder = ProgramPath(folderArg);
+  while (folder.size() > 1 && CFile::GetFileName(folder).empty()) folder.pop_back();
+  if (archiveArg.empty()) {
+    std::string trimmed = folderArg;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    archiveArg = trimmed + ".dat";
+  }
+  std::vector<pfs::FolderEntry> entries;
+  if (!pfs::ListFolder(folder, entries)) {
+    std::fprintf(stderr, "tovepack: cannot list %s\n", folderArg.c_str());
+    return 1;
+  }
+  struct Member {
+    std::string name;
+    Bytes stored;
+    DWORD size;
+  };
+  std::vector<Member> members;
+  auto codec = std::make_unique<CLZSS>();
+  for (const auto& e : entries) {
+    if (e.folder) {
+      std::fprintf(stderr, "tovepack: skipping sub-folder %s\n", pfs::Cp932ToUtf8(e.name).c_str());
+      continue;
+    }
+    if (e.name.size() > static_cast<size_t>(TovePack::kNameSize)) {
+      std::fprintf(stderr, "tovepack: name longer than 32 bytes: %s\n", pfs::Cp932ToUtf8(e.name).c_str());
+      return 1;
+    }
+    Member m;
+    m.name = e.name;
+    if (!ReadRaw(folder + "\\" + e.name, m.stored)) {
+      std::fprintf(stderr, "tovepack: cannot read %s\n", pfs::Cp932ToUtf8(e.name).c_str());
+      return 1;
+    }
+    if (m.stored.size() > 0xFFFFFFF0u) return 1;
+    m.size = static_cast<DWORD>(m.stored.size());
+    if (packed) {
+      BYTE* out = nullptr;
+      DWORD n = 0;
+      if (codec->Encode(m.stored.data(), &out, m.size, &n, true) == 0) {
+        m.stored.assign(out, out + n);
+        delete[] out;
+      }
+    }
+    members.push_back(std::move(m));
+  }
+  const size_t entrySize = packed ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
+  Bytes archive(TovePack::kHeaderSize + entrySize * members.size(), 0);
+  std::memcpy(archive.data(), packed ? TovePack::kMagicPacked : TovePack::kMagicPlain, TovePack::kMagicSize);
+  TovePack::WriteLE32(&archive[8], static_cast<DWORD>(members.size()));
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    if (archive.size() + m.stored.size() > 0xFFFFFFFFull) {
+      std::fprintf(stderr, "tovepack: archive would exceed 4 GB\n");
+      return 1;
+    }
+    BYTE* e = &archive[TovePack::kHeaderSize + entrySize * i];
+    std::memcpy(e, m.name.data(), m.name.size());
+    TovePack::WriteLE32(e + 32, static_cast<DWORD>(archive.size()));
+    TovePack::WriteLE32(e + 36, m.size);
+    if (packed) TovePack::WriteLE32(e + 40, static_cast<DWORD>(m.stored.size()));
+    archive.insert(archive.end(), m.stored.begin(), m.stored.end());
+  }
+  if (CFile::WriteBuffer(ProgramPath(archiveArg), archive.data(), static_cast<DWORD>(archive.size())) != 0) {
+    std::fprintf(stderr, "tovepack: cannot write %s\n", archiveArg.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool LoadTable(const std::string& archiveArg, Bytes& archive, int& kind, std::vector<TovePack::Entry>& table) {
+  if (!ReadRaw(ProgramPath(archiveArg), archive)) {
+    std::fprintf(stderr, "tovepack: cannot read %s\n", archiveArg.c_str());
+    return false;
+  }
+  kind = archive.size() >= TovePack::kHeaderSize ? TovePack::KindOfMagic(reinterpret_cast<const char*>(archive.data())) : 0;
+  if (kind == 0) {
+    std::fprintf(stderr, "tovepack: %s is no archive\n", archiveArg.c_str());
+    return false;
+  }
+  DWORD count = TovePack::ReadLE32(&archive[8]);
+  const size_t entrySize = kind == 2 ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
+  if (count > (archive.size() - TovePack::kHeaderSize) / entrySize) {
+    std::fprintf(stderr, "tovepack: entry table runs past the end\n");
+    return false;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    table.push_back(TovePack::ParseEntry(&archive[TovePack::kHeaderSize + entrySize * i], kind));
+  }
+  return true;
+}
+
+int List(const std::string& archiveArg) {
+  Bytes archive;
+  int kind;
+  std::vector<TovePack::Entry> table;
+  if (!LoadTable(archiveArg, archive, kind, table)) return 1;
+  std::printf("%s, %zu members\n", kind == 2 ? "tovepkEx" : "tovepack", table.size());
+  for (const auto& e : table) {
+    std::printf("%-32s %10u %10u %s\n", pfs::Cp932ToUtf8(e.name).c_str(), e.size, e.stored,
+                e.stored != e.size ? "packed" : "stored");
+  }
+  return 0;
+}
+
+int Extract(const std::string& archiveArg, const std::string& memberArg, const std::string& outArg) {
+  Bytes archive;
+  int kind;
+  std::vector<TovePack::Entry> table;
+  if (!LoadTable(archiveArg, archive, kind, table)) return 1;
+  std::string want = pfs::Utf8ToCp932(memberArg);
+  CFile::ToLowerSJIS(want);
+  for (const auto& e : table) {
+    std::string name = e.name;
+    CFile::ToLowerSJIS(name);
+    if (name != want) continue;
+    if (static_cast<unsigned long long>(e.offset) + e.stored > archive.size()) {
+      std::fprintf(stderr, "tovepack: member lies outside the archive\n");
+      return 1;
+    }
+    Bytes out(archive.begin() + e.offset, archive.begin() + e.offset + e.stored);
+    if (e.stored != e.size) {
+      out.assign(e.size, 0);
+      BYTE* p = out.data();
+      auto codec = std::make_unique<CLZSS>();
+      if (codec->Decode(&archive[e.offset], e.stored, &p, e.size, false) != 0) {
+        std::fprintf(stderr, "tovepack: packed member is damaged\n");
+        return 1;
+      }
+    }
+    if (CFile::WriteBuffer(ProgramPath(outArg), out.data(), static_cast<DWORD>(out.size())) != 0) {
+      std::fprintf(stderr, "tovepack: cannot write %s\n", outArg.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "tovepack: no member %s\n", memberArg.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage();
+  const std::string cmd = args[0];
+  if (cmd == "pack") {
+    bool packed = args.size() > 1 && args[1] == "-x";
+    size_t at = packed ? 2 : 1;
+    if (args.size() < at + 1 || args.size() > at + 2) return Usage();
+    return Pack(packed, args[at], args.size() == at + 2 ? args[at + 1] : std::string());
+  }
+  if (cmd == "list" && args.size() == 2) return List(args[1]);
+  if (cmd == "extract" && args.size() == 4) return Extract(args[1], args[2], args[3]);
+  return Usage();
+}

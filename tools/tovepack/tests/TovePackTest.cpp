@@ -1,0 +1,114 @@
+// The archive and scrambling tools, checked by reading their output back
+// through CFile as the game does.
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const stdfs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+class Tools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pack_ = TOVEPACK_PROGRAM;
+    scramble_ = TOVESCRAMBLE_PROGRAM;
+    char templ[] = "/tmp/tove_tools_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    stdfs::create_directories(root_ / "etc");
+    picture_.resize(6000);
+    for (size_t i = 0; i < picture_.size(); ++i) picture_[i] = static_cast<char>((i / 40) * 3);
+    Put("etc/Pic.BMP", picture_);
+    Put("etc/note.txt", "short");
+    Put(reinterpret_cast<const char*>(u8"etc/ソポ表.txt"), "名前=ソポ\r\n");
+    saved_ = CFile::GetCurrentFolder();
+    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
+  }
+  void TearDown() override {
+    CFile::SetCurrentFolder(saved_);
+    stdfs::remove_all(root_);
+  }
+  void Put(const std::string& rel, const std::string& bytes) { std::ofstream(root_ / rel, std::ios::binary) << bytes; }
+  int Run(const std::string& tool, const std::string& args) {
+    std::string cmd = "cd '" + root_.string() + "' && '" + tool + "' " + args + " >out.log 2>&1";
+    int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  std::string ReadThroughCFile(const std::string& name) {
+    CFile f;
+    if (f.Read(name) != 0) return "<missing>";
+    return std::string(static_cast<const char*>(f.GetMemory()), f.GetSize());
+  }
+
+  std::string pack_, scramble_, saved_, picture_;
+  stdfs::path root_;
+};
+
+}  // namespace
+
+TEST_F(Tools, PackedArchiveReadsBackThroughCFile) {
+  ASSERT_EQ(Run(scramble_, "etc/note.txt etc/secret.txt"), 0);
+  ASSERT_EQ(Run(pack_, "pack -x etc"), 0);
+  ASSERT_EQ(Run(pack_, "pack etc plain.dat"), 0);
+  stdfs::remove_all(root_ / "etc");  // the archives must stand for the folder now
+  for (const char* folder : {"etc", "plain"}) {
+    std::string f = folder;
+    EXPECT_EQ(ReadThroughCFile(f + "\\pic.bmp"), picture_) << f;
+    EXPECT_EQ(ReadThroughCFile(f + "\\NOTE.TXT"), "short") << f;
+    EXPECT_EQ(ReadThroughCFile(f + "\\secret.txt"), "short") << f;  // descrambled on reading
+    EXPECT_EQ(ReadThroughCFile(f + "\\ソポ表.txt"), "名前=ソポ\r\n") << f;
+  }
+  std::string head = Slurp(root_ / "etc.dat").substr(0, 8);
+  EXPECT_EQ(head, "tovepkEx");
+  EXPECT_EQ(Slurp(root_ / "plain.dat").substr(0, 8), "tovepack");
+
+  ASSERT_EQ(Run(pack_, "list etc.dat"), 0);
+  std::string listing = Slurp(root_ / "out.log");
+  EXPECT_NE(listing.find("tovepkEx, 4 members"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Pic.BMP"), std::string::npos);
+  EXPECT_NE(listing.find("6000"), std::string::npos);
+  EXPECT_NE(listing.find("packed"), std::string::npos);
+  EXPECT_NE(listing.find("stored"), std::string::npos);
+  EXPECT_NE(listing.find(reinterpret_cast<const char*>(u8"ソポ表.txt")), std::string::npos) << listing;
+
+  ASSERT_EQ(Run(pack_, "extract etc.dat pic.bmp pic.out"), 0);
+  EXPECT_EQ(Slurp(root_ / "pic.out"), picture_);
+  ASSERT_EQ(Run(pack_, "extract plain.dat secret.txt s.out"), 0);
+  EXPECT_EQ(Slurp(root_ / "s.out").substr(0, 4), "TPK1");  // members are stored as they are
+  EXPECT_NE(Run(pack_, "extract etc.dat none.txt x.out"), 0);
+}
+
+TEST_F(Tools, ScrambleRoundTripAndRefusals) {
+  ASSERT_EQ(Run(scramble_, "etc/Pic.BMP s.bin"), 0);
+  std::string s = Slurp(root_ / "s.bin");
+  ASSERT_EQ(s.size(), picture_.size() + 4);
+  EXPECT_NE(s.substr(4), picture_);
+  EXPECT_EQ(ReadThroughCFile("s.bin"), picture_);
+  EXPECT_NE(Run(scramble_, "s.bin twice.bin"), 0);
+  ASSERT_EQ(Run(scramble_, "-d s.bin back.bin"), 0);
+  EXPECT_EQ(Slurp(root_ / "back.bin"), picture_);
+  EXPECT_NE(Run(scramble_, "-d etc/note.txt x.bin"), 0);
+  EXPECT_NE(Run(scramble_, "missing.bin x.bin"), 0);
+}
+
+TEST_F(Tools, BadInputsAreRefused) {
+  Put("etc/a_name_that_is_longer_than_32_bytes.txt", "x");
+  EXPECT_NE(Run(pack_, "pack -x etc"), 0);
+  Put("junk.dat", "not an archive at all");
+  EXPECT_NE(Run(pack_, "list junk.dat"), 0);
+  Put("cut.dat", std::string("tovepack\x05\0\0\0", 12));
+  EXPECT_NE(Run(pack_, "list cut.dat"), 0);
+  EXPECT_NE(Run(pack_, "frobnicate"), 0);
+}
