@@ -1,0 +1,22 @@
+// Reader of the item files "data/define/item1.txt" to "item10.txt".
+#pragma once
+
+#include <string>
+
+#include "game/rules/DungeonItem.h"
+#include "toveSDK/frame/TextDefine.h"
+
+class CDungeonItemReader : public CTextDefineFileConvert {
+ public:
+  CDungeonItemReader();
+  ~CDungeonItemReader() override;
+
+  // Empties the item table and reads the item files in order, stopping at
+  // the first that cannot be read; numbering runs on across files.
+  void load();
+
+  void OnParam(int index, int number, std::string& text, bool valueEmpty, bool* present) override;
+
+ private:
+  CDungeonItem m_record;  // the record under construction
+};
