@@ -1,0 +1,76 @@
+// The installer's one window: the install wizard and the uninstaller.
+//
+// The form's controls live on an IForm (GTK on screen, the scripted form in
+// tests); this class holds the step machine of the Next and Back buttons
+// and the passes over the setup file's tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "installer/BrowseDialog.h"
+
+class IForm;
+struct TFileInfo;
+
+// The product name of the setup program itself.
+extern const char* const kSetupProductName;
+// The shared uninstaller's file name in the Windows folder.
+extern const char* const kSharedUninstallerName;
+// "Software\Microsoft\Windows\CurrentVersion\Uninstall" under HKEY_LOCAL_MACHINE.
+extern const char* const kUninstallKey;
+
+class TfrmMainForm {
+ public:
+  explicit TfrmMainForm(IForm& form);
+
+  // Creates the controls and binds the handlers.
+  void BuildControls();
+  void FormCreate();
+  // arguments: the command line without the program; programFile: the
+  // running program's own file.
+  void FormActivate(const std::vector<std::string>& arguments, const std::string& programFile);
+
+  void btnNextClick();
+  void btnRetryClick();
+  void btnCancelClick();
+  void btnBrowseFolderClick();
+  void edtFolderInputChange();
+  void AnimateStart();
+  void AnimateStop();
+
+  void ProcessFiles(const std::string& installFolder, bool uninstall);
+  void ProcessShortcuts(const std::string& installFolder, const std::string& group, bool uninstall);
+  // False when a value could not be written (the pass stops there).
+  bool ProcessRegistryItems(const std::string& installFolder, bool uninstall);
+  void DeletePackageFiles();
+  void RegisterUninstall(const std::string& installFolder);
+  void RemoveOldVersion();
+  void RunFinishPrograms();
+  void UninstallPass();
+
+  // The folder a [File] row installs into, with a trailing separator.
+  static std::string TargetFolder(const TFileInfo& f, const std::string& installFolder);
+
+  bool UninstallMode = false;
+  int Step = 0;
+  std::string ProgramsFolder;
+  std::string FoundFolder;
+  bool DeleteFailed = false;
+  bool RebootNeeded = false;
+  bool PassFailed = false;
+  TBrowseDialog BrowseDialog;
+
+ private:
+  void Message(const std::string& text);
+  void Advance();
+  void RemoveFileFolders(const std::string& installFolder);
+  void RemoveShortcutFolders();
+  bool ReadMeShown() const;
+
+  IForm& f_;
+  bool activated_ = false;
+  bool hasArgument_ = false;
+  int progress_ = 0;
+  int progressMax_ = 0;
+};

@@ -1,0 +1,30 @@
+// The installer and uninstaller: started alone it installs the package
+// beside it (its setup file "UNINST.UIS"); started with the path of an
+// installed setup file it removes what that installation put in place.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "installer/MainForm.h"
+#include "installer/SystemAPI.h"
+#include "platform/dialog/Form.h"
+#include "platform/shell/Cp932.h"
+#include "platform/shell/Files.h"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<IForm> form = CreateForm(502, 295);
+  if (!form) {
+    std::fprintf(stderr, "install: no display to show the setup window on\n");
+    return 1;
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(tove_shell::Utf8ToSjis(argv[i]));
+  TfrmMainForm main(*form);
+  main.BuildControls();
+  main.FormCreate();
+  form->Show();
+  main.FormActivate(args, tove_shell::ExecutableFile());
+  if (!form->Closed()) form->Run();
+  SetUiForm(nullptr);
+  return 0;
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Installs the game's package into a temporary HOME and removes it again.
+
+The package folder is the build's (install program, UNINST.UIS, files). The
+wizard runs unattended through the scripted form ($TOVE_DIALOG_SCRIPT); the
+uninstall runs the command the installation registered, from the installed
+copy of the setup file. Checks files, desktop entries (desktop-file-validate),
+registry values and the uninstall entry, then that nothing is left.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ToveDungeon"
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def read_store(home, root):
+    """REGEDIT4 text of one root as {key: {name: raw value text}}."""
+    path = os.path.join(home, ".config", "tove", "registry", root + ".reg")
+    keys = {}
+    if not os.path.exists(path):
+        return keys
+    cur = None
+    with open(path, encoding="cp932", newline="") as f:
+        for line in f.read().split("\r\n"):
+            if line.startswith("[") and line.endswith("]"):
+                name = line[1:-1]
+                prefix = root + "\\"
+                cur = keys.setdefault(name[len(prefix):].upper(), {})
+            elif cur is not None and "=" in line:
+                name, value = line.split("=", 1)
+                cur[name.strip('"').upper()] = value
+    return keys
+
+
+def unquote(value):
+    assert value.startswith('"') and value.endswith('"'), value
+    return value[1:-1].replace('\\\\', '\\').replace('\\"', '"')
+
+
+def run(argv, env, script):
+    e = dict(env)
+    e["TOVE_DIALOG_SCRIPT"] = script
+    e["TOVE_DIALOG_LOG"] = "1"
+    r = subprocess.run(argv, env=e, capture_output=True, timeout=30)
+    sys.stdout.write(r.stderr.decode("utf-8", "replace"))
+    check(r.returncode == 0, "exit code of %s is %d" % (argv[0], r.returncode))
+
+
+def main():
+    package = sys.argv[1]
+    has_game = os.path.exists(os.path.join(package, "Dungeon"))
+    before = sorted(os.listdir(package))
+    home = tempfile.mkdtemp(prefix="tove-package-")
+    try:
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "TOVE_REGISTRY_DIR"}
+        env["HOME"] = home
+        target = os.path.join(home, "opt", "Tove Dungeon")
+        # welcome -> read-me -> folder (typed) -> group -> create folder? yes -> finish
+        script = ("click:btnNext click:btnNext set:edtFolderInput=%s click:btnNext click:btnNext answer:yes "
+                  "click:btnNext" % target.replace(" ", "\\s"))
+        run([os.path.join(package, "install")], env, script)
+
+        # Files.
+        check(os.path.isfile(os.path.join(target, "doc", "README.txt")), "README installed under doc")
+        with open(os.path.join(package, "README.txt"), "rb") as a, open(os.path.join(target, "doc", "README.txt"), "rb") as b:
+            check(a.read() == b.read(), "README copied byte for byte")
+        if has_game:
+            game = os.path.join(target, "Dungeon")
+            check(os.path.isfile(game) and os.access(game, os.X_OK), "Dungeon installed and executable")
+        copy = os.path.join(target, "UNINST.UIS")
+        check(os.path.isfile(copy), "installed copy of the setup file")
+        text = open(copy, encoding="cp932").read()
+        check("[UnInstall]" in text and "InstalledFolder=" + target in text, "installed copy records the folder")
+        check("PackegeMethod=2" in text and ";" not in text, "installed copy rewritten without comments")
+        uninstaller = os.path.join(home, ".local", "lib", "tove-setup", "zvunin")
+        check(os.path.isfile(uninstaller) and os.access(uninstaller, os.X_OK), "shared uninstaller copied")
+
+        # Shortcuts.
+        apps = os.path.join(home, ".local", "share", "applications", "トーブダンジョン")
+        menu_entry = os.path.join(apps, "トーブダンジョン.desktop")
+        desk_entry = os.path.join(home, "Desktop", "トーブダンジョン.desktop")
+        if has_game:
+            for entry in (menu_entry, desk_entry):
+                check(os.path.isfile(entry), "shortcut " + entry)
+                if os.path.isfile(entry) and shutil.which("desktop-file-validate"):
+                    r = subprocess.run(["desktop-file-validate", entry], capture_output=True)
+                    check(r.returncode == 0, "valid desktop entry: " + r.stdout.decode() + r.stderr.decode())
+                body = open(entry, encoding="utf-8").read()
+                check('Exec="%s"' % os.path.join(target, "Dungeon") in body, "shortcut runs the game: " + body)
+                check("Path=%s\n" % target in body, "shortcut works in the install folder")
+
+        # Registry.
+        hklm = read_store(home, "HKEY_LOCAL_MACHINE")
+        entry = hklm.get(UNINSTALL_KEY.upper(), {})
+        check(unquote(entry.get("DISPLAYNAME", '""')) == "トーブダンジョン", "DisplayName")
+        check(unquote(entry.get("PUBLISHER", '""')) == "Tove Dungeon Project", "Publisher with UseLicenseInfo")
+        command = unquote(entry.get("UNINSTALLSTRING", '""'))
+        check(command == '%s "%s"' % (uninstaller, copy), "UnInstallString names the installed copy: " + command)
+        hkcu = read_store(home, "HKEY_CURRENT_USER")
+        values = hkcu.get("SOFTWARE\\TOVE\\DUNGEON", {})
+        check(unquote(values.get("INSTALLDIR", '""')) == target, "registry value with %INSTALLDIR%")
+        check(values.get("INSTALLED") == "dword:00000001", "DWORD flag value")
+
+        # Uninstall through the registered command.
+        run(shlex.split(command), env, "click:btnNext click:btnNext")
+        check(not os.path.exists(target), "install folder removed")
+        check(not os.path.exists(apps), "menu group removed")
+        check(not os.path.exists(desk_entry), "desktop shortcut removed")
+        check(os.path.isdir(os.path.join(home, "Desktop")), "desktop folder itself kept")
+        hklm = read_store(home, "HKEY_LOCAL_MACHINE")
+        check(UNINSTALL_KEY.upper() not in hklm, "uninstall entry removed")
+        hkcu = read_store(home, "HKEY_CURRENT_USER")
+        check(not any(k.startswith("SOFTWARE\\TOVE\\DUNGEON") for k in hkcu), "[DeleteKey] removed the game's key")
+        check(os.path.isfile(uninstaller), "shared uninstaller stays")
+        check(sorted(os.listdir(package)) == before, "package folder untouched (PackegeMethod=2)")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("package installed and removed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,249 @@
+#include "platform/dialog/Form.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/shell/Cp932.h"
+#include "platform/shell/Files.h"
+
+// --- the kept state --------------------------------------------------------
+
+void CFormState::AddControl(const ControlSpec& spec) {
+  Control c;
+  c.spec = spec;
+  if (spec.kind == ControlKind::Memo || spec.kind == ControlKind::ComboBox) c.items = {};
+  controls_[spec.name] = std::move(c);
+  order_.push_back(spec.name);
+}
+
+const CFormState::Control* CFormState::Find(const std::string& name) const {
+  auto it = controls_.find(name);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+CFormState::Control* CFormState::FindMutable(const std::string& name) {
+  auto it = controls_.find(name);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+void CFormState::SetText(const std::string& name, const std::string& text) {
+  if (Control* c = FindMutable(name)) {
+    c->spec.text = text;
+    Changed(name);
+  }
+}
+std::string CFormState::Text(const std::string& name) const {
+  const Control* c = Find(name);
+  return c ? c->spec.text : std::string();
+}
+void CFormState::SetVisible(const std::string& name, bool visible) {
+  if (Control* c = FindMutable(name)) {
+    c->spec.visible = visible;
+    Changed(name);
+  }
+}
+bool CFormState::Visible(const std::string& name) const {
+  const Control* c = Find(name);
+  return c && c->spec.visible;
+}
+void CFormState::SetEnabled(const std::string& name, bool enabled) {
+  if (Control* c = FindMutable(name)) {
+    c->spec.enabled = enabled;
+    Changed(name);
+  }
+}
+bool CFormState::Enabled(const std::string& name) const {
+  const Control* c = Find(name);
+  return c && c->spec.enabled;
+}
+void CFormState::SetChecked(const std::string& name, bool checked) {
+  if (Control* c = FindMutable(name)) {
+    c->spec.checked = checked;
+    Changed(name);
+  }
+}
+bool CFormState::Checked(const std::string& name) const {
+  const Control* c = Find(name);
+  return c && c->spec.checked;
+}
+void CFormState::SetProgress(const std::string& name, int max, int position) {
+  if (Control* c = FindMutable(name)) {
+    c->progressMax = max;
+    c->progress = position < 0 ? 0 : (position > max ? max : position);
+    Changed(name);
+  }
+}
+int CFormState::ProgressMax(const std::string& name) const {
+  const Control* c = Find(name);
+  return c ? c->progressMax : 0;
+}
+int CFormState::ProgressPosition(const std::string& name) const {
+  const Control* c = Find(name);
+  return c ? c->progress : 0;
+}
+void CFormState::SetItems(const std::string& name, const std::vector<std::string>& items) {
+  if (Control* c = FindMutable(name)) {
+    c->items = items;
+    Changed(name);
+  }
+}
+std::vector<std::string> CFormState::Items(const std::string& name) const {
+  const Control* c = Find(name);
+  return c ? c->items : std::vector<std::string>();
+}
+bool CFormState::LoadPicture(const std::string& name, const std::string& file) {
+  Control* c = FindMutable(name);
+  if (!c || !tove_shell::FileExists(file)) return false;
+  c->picture = file;
+  Changed(name);
+  return true;
+}
+void CFormState::SetPictureMode(const std::string& name, bool stretch, bool center) {
+  if (Control* c = FindMutable(name)) {
+    c->stretch = stretch;
+    c->center = center;
+    Changed(name);
+  }
+}
+void CFormState::OnClick(const std::string& name, std::function<void()> handler) {
+  if (Control* c = FindMutable(name)) c->onClick = std::move(handler);
+}
+void CFormState::OnChange(const std::string& name, std::function<void()> handler) {
+  if (Control* c = FindMutable(name)) c->onChange = std::move(handler);
+}
+void CFormState::FireChange(const std::string& name) {
+  if (Control* c = FindMutable(name))
+    if (c->onChange) {
+      auto handler = c->onChange;
+      handler();
+    }
+}
+
+bool CFormState::Showing(const std::string& name) const {
+  const Control* c = Find(name);
+  for (int guard = 0; c && guard < 64; ++guard) {
+    if (!c->spec.visible) return false;
+    if (c->spec.parent.empty()) return true;
+    c = Find(c->spec.parent);
+  }
+  return false;
+}
+
+void CFormState::Click(const std::string& name) {
+  Control* c = FindMutable(name);
+  if (!c || !Showing(name) || !c->spec.enabled) return;
+  if (c->spec.kind == ControlKind::CheckBox) {
+    c->spec.checked = !c->spec.checked;
+    Changed(name);
+  }
+  if (c->onClick) {
+    auto handler = c->onClick;  // the handler may replace itself
+    handler();
+  }
+}
+
+// --- the scripted form -----------------------------------------------------
+
+CScriptedForm::CScriptedForm(std::string script) { SetScript(script); }
+
+void CScriptedForm::SetScript(const std::string& script) {
+  steps_.clear();
+  next_ = 0;
+  size_t at = 0;
+  while (at < script.size()) {
+    size_t b = script.find_first_not_of(" \t\r\n", at);
+    if (b == std::string::npos) break;
+    size_t e = script.find_first_of(" \t\r\n", b);
+    if (e == std::string::npos) e = script.size();
+    steps_.push_back(script.substr(b, e - b));
+    at = e;
+  }
+}
+
+namespace {
+std::string Unblank(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 's') {
+      out += ' ';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+int CScriptedForm::MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) {
+  int result = (buttons & mbYes) ? mrYes : mrOK;
+  if (!answers_.empty()) {
+    result = answers_.front();
+    answers_.erase(answers_.begin());
+  } else if (next_ < steps_.size() && steps_[next_].rfind("answer:", 0) == 0) {
+    std::string a = steps_[next_++].substr(7);
+    result = a == "no" ? mrNo : a == "all" ? mrAll : a == "ok" ? mrOK : a == "cancel" ? mrCancel : mrYes;
+  }
+  messages_.push_back(Shown{text, caption, kind, buttons, result});
+  if (log_) log_("message: " + tove_shell::SjisToUtf8(text) + " -> " + std::to_string(result));
+  return result;
+}
+
+bool CScriptedForm::BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) {
+  lastBrowse_ = request;
+  std::string status;
+  int ok = 0;
+  if (request.onInitialized) request.onInitialized(request.initial, status, ok);
+  std::pair<std::string, bool> pick{"", false};
+  if (!browses_.empty()) {
+    pick = browses_.front();
+    browses_.erase(browses_.begin());
+  } else if (next_ < steps_.size() && steps_[next_].rfind("browse:", 0) == 0) {
+    std::string p = steps_[next_++].substr(7);
+    pick = {tove_shell::Utf8ToSjis(Unblank(p)), p != "-"};
+  }
+  if (!pick.second) return false;
+  if (request.onSelectionChanged) request.onSelectionChanged(pick.first, status, ok);
+  chosen = pick.first;
+  return true;
+}
+
+void CScriptedForm::Run() {
+  while (!closed_ && next_ < steps_.size()) {
+    std::string step = steps_[next_++];
+    size_t colon = step.find(':');
+    std::string verb = step.substr(0, colon == std::string::npos ? step.size() : colon);
+    std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+    if (log_) log_("step: " + step);
+    if (verb == "click") {
+      Click(arg);
+    } else if (verb == "set" || verb == "check") {
+      size_t eq = arg.find('=');
+      if (eq == std::string::npos) continue;
+      std::string name = arg.substr(0, eq);
+      std::string value = Unblank(arg.substr(eq + 1));
+      if (verb == "check") {
+        SetChecked(name, value == "1");
+      } else {
+        SetText(name, tove_shell::Utf8ToSjis(value));
+        FireChange(name);
+      }
+    }
+  }
+}
+
+void CScriptedForm::Changed(const std::string& name) {
+  if (!log_) return;
+  const Control* c = Find(name);
+  if (c && (c->spec.kind == ControlKind::Label || c->spec.kind == ControlKind::Button) && !c->spec.text.empty())
+    log_(name + ": " + tove_shell::SjisToUtf8(c->spec.text));
+}
+
+std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {
+  if (const char* script = std::getenv("TOVE_DIALOG_SCRIPT")) {
+    auto form = std::make_unique<CScriptedForm>(script);
+    if (std::getenv("TOVE_DIALOG_LOG")) form->SetLog([](const std::string& s) { std::fprintf(stderr, "%s\n", s.c_str()); });
+    return form;
+  }
+  return CreateGtkForm(clientWidth, clientHeight);
+}

@@ -1,0 +1,213 @@
+// A dialog-like window built from named controls, with message boxes and a
+// folder browser: what the installer's wizard needs of a toolkit.
+//
+// The form keeps every control's state (text, visibility, enabled, checked,
+// progress, list items) itself, so the program can read back what it set
+// and what the user typed, whichever backend shows it. Two backends: GTK 3
+// (CreateForm) and a scripted one without display for tests and unattended
+// runs (CScriptedForm; CreateForm picks it when $TOVE_DIALOG_SCRIPT is set).
+// All texts are Shift-JIS; backends convert at their edge.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class ControlKind { Panel, Label, Button, CheckBox, Edit, ComboBox, Memo, ProgressBar, Image, Animation, Bevel };
+
+struct ControlSpec {
+  std::string name;
+  std::string parent;  // "" for the form itself
+  ControlKind kind = ControlKind::Label;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string text;
+  bool visible = true;
+  bool enabled = true;
+  bool checked = false;
+  bool bold = false;
+  bool wrap = false;
+  bool sunken = false;
+  int align = 0;              // 0 left, 1 right, 2 centre
+  int fontSize = 12;          // pixels
+  unsigned background = 0;    // 0x00RRGGBB + 0x01000000 when set
+  unsigned foreground = 0;    // same
+  bool monospace = false;
+};
+
+// Message boxes: kinds and buttons as the system's dialogs had them.
+enum class MsgKind { Information, Warning, Error, Confirmation };
+enum MsgButtons : unsigned { mbOK = 1, mbYes = 2, mbNo = 4, mbAll = 8 };
+enum MsgResult : int { mrNone = 0, mrOK = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrAll = 8 };
+
+// The folder browser. The callbacks get the path, and may set a status text
+// and an OK state (1 enables the OK button, 2 disables it, other leaves it).
+struct FolderBrowseRequest {
+  std::string title;
+  std::string root;     // top of the tree; empty: whole file system
+  std::string initial;  // folder to preselect; empty: none
+  bool statusLine = false;
+  std::function<void(const std::string& path, std::string& status, int& okState)> onInitialized;
+  std::function<void(const std::string& path, std::string& status, int& okState)> onSelectionChanged;
+};
+
+class IForm {
+ public:
+  virtual ~IForm() = default;
+
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual std::string Caption() const = 0;
+  virtual void AddControl(const ControlSpec& spec) = 0;
+  virtual bool HasControl(const std::string& name) const = 0;
+
+  virtual void SetText(const std::string& name, const std::string& text) = 0;
+  virtual std::string Text(const std::string& name) const = 0;
+  virtual void SetVisible(const std::string& name, bool visible) = 0;
+  virtual bool Visible(const std::string& name) const = 0;
+  virtual void SetEnabled(const std::string& name, bool enabled) = 0;
+  virtual bool Enabled(const std::string& name) const = 0;
+  virtual void SetChecked(const std::string& name, bool checked) = 0;
+  virtual bool Checked(const std::string& name) const = 0;
+  virtual void SetProgress(const std::string& name, int max, int position) = 0;
+  virtual int ProgressMax(const std::string& name) const = 0;
+  virtual int ProgressPosition(const std::string& name) const = 0;
+  // List of a combo box (the edit text is Text) or the lines of a memo.
+  virtual void SetItems(const std::string& name, const std::vector<std::string>& items) = 0;
+  virtual std::vector<std::string> Items(const std::string& name) const = 0;
+  virtual void SetFocus(const std::string& name) = 0;
+  // Picture file into an image control; false when it cannot be loaded.
+  virtual bool LoadPicture(const std::string& name, const std::string& file) = 0;
+  virtual void SetPictureMode(const std::string& name, bool stretch, bool center) = 0;
+
+  // Handlers: a button's click, an edit's or combo box's change.
+  virtual void OnClick(const std::string& name, std::function<void()> handler) = 0;
+  virtual void OnChange(const std::string& name, std::function<void()> handler) = 0;
+  // The button that Esc presses.
+  virtual void SetCancelButton(const std::string& name) = 0;
+  // Presses a button as the user would (nothing when it is hidden or disabled).
+  virtual void Click(const std::string& name) = 0;
+
+  virtual int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) = 0;
+  // True and the chosen folder when the user picked one; false when cancelled.
+  virtual bool BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) = 0;
+
+  // Lets the window repaint and react while long work runs.
+  virtual void PumpMessages() = 0;
+  virtual void Show() = 0;
+  // Shows the form and runs until Close.
+  virtual void Run() = 0;
+  virtual void Close() = 0;
+  virtual bool Closed() const = 0;
+};
+
+// The state every backend keeps; backends derive and mirror it on screen.
+class CFormState : public IForm {
+ public:
+  void SetCaption(const std::string& caption) override { caption_ = caption; }
+  std::string Caption() const override { return caption_; }
+  void AddControl(const ControlSpec& spec) override;
+  bool HasControl(const std::string& name) const override { return controls_.count(name) != 0; }
+  void SetText(const std::string& name, const std::string& text) override;
+  std::string Text(const std::string& name) const override;
+  void SetVisible(const std::string& name, bool visible) override;
+  bool Visible(const std::string& name) const override;
+  void SetEnabled(const std::string& name, bool enabled) override;
+  bool Enabled(const std::string& name) const override;
+  void SetChecked(const std::string& name, bool checked) override;
+  bool Checked(const std::string& name) const override;
+  void SetProgress(const std::string& name, int max, int position) override;
+  int ProgressMax(const std::string& name) const override;
+  int ProgressPosition(const std::string& name) const override;
+  void SetItems(const std::string& name, const std::vector<std::string>& items) override;
+  std::vector<std::string> Items(const std::string& name) const override;
+  void SetFocus(const std::string& name) override { focus_ = name; }
+  bool LoadPicture(const std::string& name, const std::string& file) override;
+  void SetPictureMode(const std::string& name, bool stretch, bool center) override;
+  void OnClick(const std::string& name, std::function<void()> handler) override;
+  void OnChange(const std::string& name, std::function<void()> handler) override;
+  void SetCancelButton(const std::string& name) override { cancel_ = name; }
+  void Click(const std::string& name) override;
+  void Close() override { closed_ = true; }
+  bool Closed() const override { return closed_; }
+
+  // A control and its own state, for backends and tests.
+  struct Control {
+    ControlSpec spec;
+    int progressMax = 0, progress = 0;
+    std::vector<std::string> items;
+    std::string picture;
+    bool stretch = true, center = true;
+    std::function<void()> onClick, onChange;
+  };
+  const Control* Find(const std::string& name) const;
+  // Visible itself and every parent panel visible.
+  bool Showing(const std::string& name) const;
+  const std::string& FocusedControl() const { return focus_; }
+  const std::string& CancelButton() const { return cancel_; }
+
+ protected:
+  Control* FindMutable(const std::string& name);
+  // Called after a state change, for backends to mirror it.
+  virtual void Changed(const std::string& /*name*/) {}
+  void FireChange(const std::string& name);
+
+  std::map<std::string, Control> controls_;
+  std::vector<std::string> order_;
+  std::string caption_;
+  std::string focus_;
+  std::string cancel_;
+  bool closed_ = false;
+};
+
+// The form without display. Run() plays a script of whitespace-separated
+// steps: "click:NAME", "set:NAME=TEXT" (TEXT in UTF-8, "\s" for a blank),
+// "check:NAME=0|1", "answer:yes|no|all|ok|cancel" (the next message box),
+// "browse:PATH" or "browse:-" (the next folder browser). A message box that
+// finds no answer step gets Yes (or OK), a browser Cancel. Every message
+// and label change can be logged (UTF-8) through the log hook.
+class CScriptedForm : public CFormState {
+ public:
+  explicit CScriptedForm(std::string script = {});
+  void SetScript(const std::string& script);
+  // Queue answers for the message boxes to come (tests driving the form).
+  void QueueAnswer(int result) { answers_.push_back(result); }
+  void QueueBrowse(const std::string& path, bool ok) { browses_.push_back({path, ok}); }
+  void SetLog(std::function<void(const std::string& utf8)> log) { log_ = std::move(log); }
+
+  int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) override;
+  bool BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) override;
+  void PumpMessages() override { ++pumps_; }
+  void Show() override {}
+  void Run() override;
+
+  struct Shown {
+    std::string text, caption;
+    MsgKind kind;
+    unsigned buttons;
+    int result;
+  };
+  const std::vector<Shown>& Messages() const { return messages_; }
+  int Pumps() const { return pumps_; }
+  const FolderBrowseRequest& LastBrowse() const { return lastBrowse_; }
+
+ protected:
+  void Changed(const std::string& name) override;
+
+ private:
+  std::vector<std::string> steps_;
+  size_t next_ = 0;
+  std::vector<int> answers_;
+  std::vector<std::pair<std::string, bool>> browses_;
+  std::vector<Shown> messages_;
+  FolderBrowseRequest lastBrowse_;
+  std::function<void(const std::string&)> log_;
+  int pumps_ = 0;
+};
+
+// The form for this process: the scripted form when $TOVE_DIALOG_SCRIPT is
+// set (its steps are that variable), else a GTK window of the given client
+// size; nullptr when no display can be opened.
+std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight);
+// The GTK form alone (nullptr without a display).
+std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight);

@@ -1,0 +1,378 @@
+// The installer's window on GTK 3.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+#include "platform/dialog/Form.h"
+#include "platform/shell/Cp932.h"
+#include "platform/shell/Files.h"
+
+namespace {
+
+std::string U(const std::string& sjis) { return tove_shell::SjisToUtf8(sjis); }
+
+// "&N" marks an access key in our texts; GTK writes it "_N".
+std::string Mnemonic(const std::string& sjis) {
+  std::string out;
+  for (size_t i = 0; i < sjis.size();) {
+    size_t n = tove_shell::SjisCharLen(sjis, i);
+    if (n == 1 && sjis[i] == '_') out += "__";
+    else if (n == 1 && sjis[i] == '&' && i + 1 < sjis.size() && sjis[i + 1] != '&') out += '_';
+    else out.append(sjis, i, n);
+    i += n;
+  }
+  return U(out);
+}
+
+std::string Css(unsigned c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06x", c & 0xFFFFFFu);
+  return buf;
+}
+
+class CGtkForm : public CFormState {
+ public:
+  CGtkForm(int w, int h) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, "frmMainForm");
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_deletable(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    gtk_window_set_default_size(GTK_WINDOW(window_), w, h);
+    fixed_ = gtk_fixed_new();
+    gtk_widget_set_size_request(fixed_, w, h);
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    gtk_widget_show(fixed_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(&CGtkForm::OnKey), this);
+    css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n";
+    provider_ = gtk_css_provider_new();
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_css_provider_load_from_data(provider_, css_.c_str(), -1, nullptr);
+  }
+  ~CGtkForm() override {
+    gtk_widget_destroy(window_);
+    PumpMessages();
+    g_object_unref(provider_);
+  }
+
+  void SetCaption(const std::string& caption) override {
+    CFormState::SetCaption(caption);
+    gtk_window_set_title(GTK_WINDOW(window_), U(caption).c_str());
+  }
+
+  void AddControl(const ControlSpec& spec) override {
+    CFormState::AddControl(spec);
+    GtkWidget* w = nullptr;
+    GtkWidget* inner = nullptr;
+    switch (spec.kind) {
+      case ControlKind::Panel:
+        w = gtk_event_box_new();
+        inner = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(w), inner);
+        gtk_widget_show(inner);
+        containers_[spec.name] = inner;
+        break;
+      case ControlKind::Label:
+        w = gtk_label_new(nullptr);
+        gtk_label_set_line_wrap(GTK_LABEL(w), spec.wrap);
+        gtk_label_set_xalign(GTK_LABEL(w), spec.align == 1 ? 1.0f : spec.align == 2 ? 0.5f : 0.0f);
+        gtk_label_set_yalign(GTK_LABEL(w), 0.0f);
+        if (spec.wrap) gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
+        break;
+      case ControlKind::Button:
+        w = gtk_button_new_with_mnemonic("");
+        g_signal_connect(w, "clicked", G_CALLBACK(&CGtkForm::OnClicked), this);
+        break;
+      case ControlKind::CheckBox:
+        w = gtk_check_button_new_with_mnemonic("");
+        g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
+        break;
+      case ControlKind::Edit:
+        w = gtk_entry_new();
+        g_signal_connect(w, "changed", G_CALLBACK(&CGtkForm::OnEdited), this);
+        break;
+      case ControlKind::ComboBox:
+        w = gtk_combo_box_text_new_with_entry();
+        g_signal_connect(w, "changed", G_CALLBACK(&CGtkForm::OnEdited), this);
+        break;
+      case ControlKind::Memo: {
+        w = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w), GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
+        inner = gtk_text_view_new();
+        gtk_text_view_set_editable(GTK_TEXT_VIEW(inner), FALSE);
+        gtk_text_view_set_monospace(GTK_TEXT_VIEW(inner), spec.monospace);
+        gtk_container_add(GTK_CONTAINER(w), inner);
+        gtk_widget_show(inner);
+        textViews_[spec.name] = inner;
+        break;
+      }
+      case ControlKind::ProgressBar:
+        w = gtk_progress_bar_new();
+        break;
+      case ControlKind::Image:
+        w = gtk_image_new();
+        break;
+      case ControlKind::Animation:
+        w = gtk_spinner_new();
+        break;
+      case ControlKind::Bevel:
+        w = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+        break;
+    }
+    gtk_widget_set_name(w, spec.name.c_str());
+    gtk_widget_set_size_request(w, spec.w, spec.h);
+    gtk_widget_set_no_show_all(w, TRUE);
+    GtkWidget* parent = fixed_;
+    if (!spec.parent.empty() && containers_.count(spec.parent)) parent = containers_[spec.parent];
+    gtk_fixed_put(GTK_FIXED(parent), w, spec.x, spec.y);
+    widgets_[spec.name] = w;
+    names_[w] = spec.name;
+    std::string rule;
+    if (spec.background & 0x01000000u) rule += "background-color: " + Css(spec.background) + ";";
+    if (spec.foreground & 0x01000000u) rule += "color: " + Css(spec.foreground) + ";";
+    if (spec.bold) rule += "font-weight: bold;";
+    if (spec.fontSize != 12) rule += "font-size: " + std::to_string(spec.fontSize) + "px;";
+    if (spec.sunken) rule += "border: 1px inset #808080;";
+    if (!rule.empty()) {
+      css_ += "#" + spec.name + " { " + rule + " }\n";
+      gtk_css_provider_load_from_data(provider_, css_.c_str(), -1, nullptr);
+    }
+    Sync(spec.name);
+  }
+
+  void SetFocus(const std::string& name) override {
+    CFormState::SetFocus(name);
+    GtkWidget* w = textViews_.count(name) ? textViews_[name] : Widget(name);
+    if (w) gtk_widget_grab_focus(w);
+  }
+
+  bool LoadPicture(const std::string& name, const std::string& file) override {
+    if (!CFormState::LoadPicture(name, file)) return false;
+    GError* err = nullptr;
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(tove_shell::NativePath(file).c_str(), &err);
+    if (!pb) {
+      if (err) g_error_free(err);
+      return false;
+    }
+    const Control* c = Find(name);
+    if (c->stretch) {
+      GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pb, c->spec.w, c->spec.h, GDK_INTERP_BILINEAR);
+      g_object_unref(pb);
+      pb = scaled;
+    }
+    gtk_image_set_from_pixbuf(GTK_IMAGE(Widget(name)), pb);
+    g_object_unref(pb);
+    return true;
+  }
+
+  void Click(const std::string& name) override {
+    GtkWidget* w = Widget(name);
+    const Control* c = Find(name);
+    if (!w || !c || !Showing(name) || !c->spec.enabled) return;
+    if (GTK_IS_BUTTON(w)) gtk_button_clicked(GTK_BUTTON(w));  // the same signal a mouse click sends
+  }
+
+  int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) override {
+    GtkMessageType type = kind == MsgKind::Warning ? GTK_MESSAGE_WARNING
+                          : kind == MsgKind::Error ? GTK_MESSAGE_ERROR
+                          : kind == MsgKind::Confirmation ? GTK_MESSAGE_QUESTION
+                                                          : GTK_MESSAGE_INFO;
+    GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                          U(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(d), U(caption.empty() ? caption_ : caption).c_str());
+    if (buttons & mbYes) gtk_dialog_add_button(GTK_DIALOG(d), U("はい(_Y)").c_str(), mrYes);
+    if (buttons & mbNo) gtk_dialog_add_button(GTK_DIALOG(d), U("いいえ(_N)").c_str(), mrNo);
+    if (buttons & mbAll) gtk_dialog_add_button(GTK_DIALOG(d), U("すべて(_A)").c_str(), mrAll);
+    if ((buttons & mbOK) || !(buttons & (mbYes | mbNo | mbAll))) gtk_dialog_add_button(GTK_DIALOG(d), "OK", mrOK);
+    int r = gtk_dialog_run(GTK_DIALOG(d));
+    gtk_widget_destroy(d);
+    if (r == GTK_RESPONSE_DELETE_EVENT || r < 0) r = (buttons & mbNo) ? mrNo : (buttons & mbYes) ? mrCancel : mrOK;
+    return r;
+  }
+
+  bool BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) override {
+    GtkWidget* d = gtk_file_chooser_dialog_new(U(request.title).c_str(), GTK_WINDOW(window_),
+                                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, U("キャンセル").c_str(),
+                                               GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
+    GtkWidget* status = nullptr;
+    if (request.statusLine) {
+      status = gtk_label_new("");
+      gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(d), status);
+    }
+    std::string start = !request.initial.empty() ? request.initial : request.root;
+    if (!start.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), tove_shell::NativePath(start).c_str());
+    struct Ctx {
+      const FolderBrowseRequest* r;
+      GtkWidget* dialog;
+      GtkWidget* status;
+      static void Apply(Ctx* c, const std::string& text, int ok) {
+        if (c->status) gtk_label_set_text(GTK_LABEL(c->status), U(text).c_str());
+        if (ok == 1) gtk_dialog_set_response_sensitive(GTK_DIALOG(c->dialog), GTK_RESPONSE_ACCEPT, TRUE);
+        if (ok == 2) gtk_dialog_set_response_sensitive(GTK_DIALOG(c->dialog), GTK_RESPONSE_ACCEPT, FALSE);
+      }
+    } ctx{&request, d, status};
+    {
+      std::string text;
+      int ok = 0;
+      if (request.onInitialized) request.onInitialized(request.initial, text, ok);
+      Ctx::Apply(&ctx, text, ok);
+    }
+    g_signal_connect(d, "selection-changed", G_CALLBACK(+[](GtkFileChooser* fc, gpointer p) {
+                       Ctx* c = static_cast<Ctx*>(p);
+                       gchar* f = gtk_file_chooser_get_filename(fc);
+                       std::string path = f ? tove_shell::SjisPath(f) : std::string();
+                       g_free(f);
+                       std::string text;
+                       int ok = 0;
+                       if (c->r->onSelectionChanged) c->r->onSelectionChanged(path, text, ok);
+                       Ctx::Apply(c, text, ok);
+                     }),
+                     &ctx);
+    bool picked = false;
+    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+      gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+      chosen = f ? tove_shell::SjisPath(f) : std::string();
+      g_free(f);
+      picked = true;
+    }
+    gtk_widget_destroy(d);
+    return picked;
+  }
+
+  void PumpMessages() override {
+    for (int guard = 0; guard < 10000 && gtk_events_pending(); ++guard) gtk_main_iteration_do(FALSE);
+  }
+  void Show() override {
+    gtk_widget_show(window_);
+    PumpMessages();
+  }
+  void Run() override {
+    Show();
+    while (!closed_) gtk_main_iteration_do(TRUE);
+  }
+  void Close() override {
+    CFormState::Close();
+    gtk_widget_hide(window_);
+  }
+
+ protected:
+  void Changed(const std::string& name) override { Sync(name); }
+
+ private:
+  GtkWidget* Widget(const std::string& name) {
+    auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
+  }
+
+  // Puts the kept state of a control on screen.
+  void Sync(const std::string& name) {
+    GtkWidget* w = Widget(name);
+    const Control* c = Find(name);
+    if (!w || !c) return;
+    updating_ = true;
+    const ControlSpec& s = c->spec;
+    switch (s.kind) {
+      case ControlKind::Label:
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(w), Mnemonic(s.text).c_str());
+        break;
+      case ControlKind::Button:
+      case ControlKind::CheckBox:
+        gtk_button_set_label(GTK_BUTTON(w), Mnemonic(s.text).c_str());
+        if (s.kind == ControlKind::CheckBox) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
+        break;
+      case ControlKind::Edit:
+        if (U(s.text) != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), U(s.text).c_str());
+        break;
+      case ControlKind::ComboBox: {
+        GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(w);
+        if (itemsShown_[name] != c->items) {
+          gtk_combo_box_text_remove_all(cb);
+          for (const std::string& i : c->items) gtk_combo_box_text_append_text(cb, U(i).c_str());
+          itemsShown_[name] = c->items;
+        }
+        GtkEntry* e = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(w)));
+        if (U(s.text) != gtk_entry_get_text(e)) gtk_entry_set_text(e, U(s.text).c_str());
+        break;
+      }
+      case ControlKind::Memo: {
+        std::string all;
+        for (size_t i = 0; i < c->items.size(); ++i) all += (i ? "\n" : "") + U(c->items[i]);
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(textViews_[name])), all.c_str(), -1);
+        break;
+      }
+      case ControlKind::ProgressBar:
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w),
+                                      c->progressMax > 0 ? static_cast<double>(c->progress) / c->progressMax : 0.0);
+        break;
+      case ControlKind::Animation:
+        if (s.visible) gtk_spinner_start(GTK_SPINNER(w));
+        else gtk_spinner_stop(GTK_SPINNER(w));
+        break;
+      default:
+        break;
+    }
+    gtk_widget_set_sensitive(w, s.enabled);
+    gtk_widget_set_visible(w, s.visible);
+    updating_ = false;
+  }
+
+  static void OnClicked(GtkButton* b, gpointer self) {
+    CGtkForm* f = static_cast<CGtkForm*>(self);
+    auto it = f->names_.find(GTK_WIDGET(b));
+    if (it == f->names_.end()) return;
+    Control* c = f->FindMutable(it->second);
+    if (c && c->onClick) {
+      auto handler = c->onClick;
+      handler();
+    }
+  }
+  static void OnToggled(GtkToggleButton* b, gpointer self) {
+    CGtkForm* f = static_cast<CGtkForm*>(self);
+    if (f->updating_) return;
+    auto it = f->names_.find(GTK_WIDGET(b));
+    if (it == f->names_.end()) return;
+    if (Control* c = f->FindMutable(it->second)) c->spec.checked = gtk_toggle_button_get_active(b);
+  }
+  static void OnEdited(GtkWidget* w, gpointer self) {
+    CGtkForm* f = static_cast<CGtkForm*>(self);
+    if (f->updating_) return;
+    auto it = f->names_.find(w);
+    if (it == f->names_.end()) return;
+    Control* c = f->FindMutable(it->second);
+    if (!c) return;
+    GtkEntry* e = GTK_IS_ENTRY(w) ? GTK_ENTRY(w) : GTK_ENTRY(gtk_bin_get_child(GTK_BIN(w)));
+    c->spec.text = tove_shell::Utf8ToSjis(gtk_entry_get_text(e));
+    f->FireChange(it->second);
+  }
+  static gboolean OnKey(GtkWidget*, GdkEventKey* ev, gpointer self) {
+    CGtkForm* f = static_cast<CGtkForm*>(self);
+    if (ev->keyval == GDK_KEY_Escape && !f->cancel_.empty()) {
+      f->Click(f->cancel_);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  GtkWidget* window_;
+  GtkWidget* fixed_;
+  GtkCssProvider* provider_;
+  std::string css_;
+  std::map<std::string, GtkWidget*> widgets_;
+  std::map<std::string, GtkWidget*> containers_;
+  std::map<std::string, GtkWidget*> textViews_;
+  std::map<GtkWidget*, std::string> names_;
+  std::map<std::string, std::vector<std::string>> itemsShown_;
+  bool updating_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight) {
+  setenv("NO_AT_BRIDGE", "1", 0);
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<CGtkForm>(clientWidth, clientHeight);
+}
