@@ -6,3 +6,12 @@ tove_test(NAME net_protocol_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetProtocol_test.cpp
   LIBS tove_net_protocol
   TIMEOUT 60)
+
+# The protocol over real connections: our host and client, curl and Python's
+# http.client as third-party clients, and squid as a real proxy.
+if(TOVE_TESTS)
+  tove_test(NAME net_link_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetLink_test.cpp
+    LIBS tove_net_protocol tove_net_socket tove_socket_testkit
+    TIMEOUT 90)
+endif()
