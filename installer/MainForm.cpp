@@ -571,7 +571,7 @@ void TfrmMainForm::ProcessFiles(const std::string& installFolder, bool uninstall
     std::string fileKey = Upper(Slash(file));
     bool isShared = std::find(shared.begin(), shared.end(), fileKey) != shared.end();
     bool remove = false;
-    if (fi.IsFolder != 0 || fi.RegisterServer != 0) {
+    if (fi.IsFolder != 0 || fi.RegisterServer != 0 || fi.DestName.empty()) {
       remove = false;
     } else if (SFFileNoDelete) {
       remove = !underSystem && !isShared;

@@ -1,0 +1,85 @@
+// A sandbox for installer tests: a temporary HOME (so every XDG folder,
+// the registry store, "Program Files" and the Windows folder lie inside
+// it), fresh setup tables, a scripted form and the main form on it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "installer/MainForm.h"
+#include "installer/SetupFile.h"
+#include "installer/SystemAPI.h"
+#include "platform/dialog/Form.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Files.h"
+#include "platform/shell/tests/TempDir.h"
+
+class InstallerSandbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_home_ = getenv("HOME") ? getenv("HOME") : "";
+    char cwd[4096];
+    saved_cwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    home = tmp.path() + "/home";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("TOVE_REGISTRY_DIR");
+    RegSetStoreFolder("");
+    // Program Files inside the sandbox, whoever runs the test.
+    RegSetValue(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                RegValue::String(home + "/opt"));
+    package = tmp.path() + "/package";
+    std::filesystem::create_directories(package);
+    ResetSetupData();
+    SetRunningOSBit(2);
+    form = std::make_unique<CScriptedForm>();
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    main->FormCreate();
+    SetUiForm(form.get());
+    InstallerFolder = package + "/";
+  }
+  void TearDown() override {
+    SetUiForm(nullptr);
+    SetDiskFreeBytesSource(nullptr);
+    setenv("HOME", saved_home_.c_str(), 1);
+    RegSetStoreFolder("");
+    if (chdir(saved_cwd_.c_str()) != 0) {
+    }
+  }
+
+  static void WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+  static void SetTime(const std::string& path, long long seconds) {
+    tove_shell::SetFileWriteTime(path, seconds * 1000000000LL);
+  }
+  // Writes the package's setup file and reads it as the installer would.
+  void Setup(const std::string& text) {
+    WriteFile(package + "/UNINST.UIS", text);
+    ASSERT_TRUE(ReadSetupFile("", false));
+  }
+  void Activate(std::vector<std::string> args = {}) { main->FormActivate(args, package + "/install"); }
+
+  TempDir tmp;
+  std::string home, package;
+  std::unique_ptr<CScriptedForm> form;
+  std::unique_ptr<TfrmMainForm> main;
+
+ private:
+  std::string saved_home_, saved_cwd_;
+};
