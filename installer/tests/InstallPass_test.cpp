@@ -1,1 +1,277 @@
+// The install and uninstall passes over the setup tables, without display.
 #include <gtest/gtest.h>
+
+#include "installer/InstallSystem.h"
+#include "installer/RegAPI.h"
+#include "installer/tests/InstallerFixture.h"
+#include "platform/shell/tests/PeFixture.h"
+
+using pe_fixture::MakePE;
+
+class InstallRules : public InstallerSandbox {
+ protected:
+  std::string src() const { return package + "/lib.dll"; }
+  std::string dst() const { return home + "/opt/G/lib.dll"; }
+};
+
+TEST_F(InstallRules, VersionsDatesAndForce) {
+  struct Case {
+    const char* what;
+    std::string source, dest;
+    long long sourceTime, destTime;
+    bool force, replaced;
+  } cases[] = {
+      {"older version, older date", MakePE(1, 5, 0, 0), MakePE(2, 0, 0, 0, "d"), 1000, 2000, false, false},
+      {"newer build", MakePE(2, 0, 0, 1), MakePE(2, 0, 0, 0, "d"), 1000, 2000, false, true},
+      {"installed file without version", MakePE(1, 0, 0, 0), "plain", 1000, 2000, false, true},
+      {"forced over newer version", MakePE(1, 5, 0, 0), MakePE(2, 0, 0, 0, "d"), 1000, 2000, true, true},
+      {"same version, newer date", MakePE(2, 0, 0, 0), MakePE(2, 0, 0, 0, "d"), 3000, 2000, false, true},
+      {"same version, same date", MakePE(2, 0, 0, 0), MakePE(2, 0, 0, 0, "d"), 2000, 2000, false, false},
+      {"package file without version, older", "new", MakePE(1, 0, 0, 0), 1000, 2000, false, false},
+      {"plain files, newer date", "new", "old", 3000, 2000, false, true},
+      // An installed file without a version block loses to any package file.
+      {"plain files, older date", "new", "old", 1000, 2000, false, true},
+  };
+  for (const Case& c : cases) {
+    WriteFile(src(), c.source);
+    WriteFile(dst(), c.dest);
+    SetTime(src(), c.sourceTime);
+    SetTime(dst(), c.destTime);
+    EXPECT_FALSE(InstallFile(src(), dst(), c.force)) << c.what;  // never deferred
+    EXPECT_EQ(ReadFile(dst()), c.replaced ? c.source : c.dest) << c.what;
+    if (c.replaced) EXPECT_EQ(GetFileDateTime(dst()), GetFileDateTime(src())) << c.what;
+  }
+}
+
+TEST_F(InstallRules, MissingSourceKeepsTheTargetAndMissingTargetIsMade) {
+  WriteFile(dst(), "old");
+  EXPECT_FALSE(InstallFile(package + "/none", dst(), true));
+  EXPECT_EQ(ReadFile(dst()), "old");
+  WriteFile(src(), std::string(32768, 'x'));
+  EXPECT_FALSE(InstallFile(src(), home + "/new/deep/lib.dll", false));
+  EXPECT_EQ(ReadFile(home + "/new/deep/lib.dll"), std::string(32768, 'x'));
+}
+
+TEST_F(InstallRules, ReadOnlyTargetAsksFirst) {
+  WriteFile(src(), "new");
+  WriteFile(dst(), "old");
+  chmod(dst().c_str(), 0444);
+  form->QueueAnswer(mrNo);
+  CopyFileDeferred(src(), dst());
+  EXPECT_EQ(ReadFile(dst()), "old");
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, "lib.dllは書き込み禁止です。上書きしますか");
+  form->QueueAnswer(mrYes);
+  CopyFileDeferred(src(), dst());
+  EXPECT_EQ(ReadFile(dst()), "new");
+  EXPECT_TRUE(LastCopySucceeded());
+}
+
+class Passes : public InstallerSandbox {
+ protected:
+  std::string target() const { return home + "/opt/Game"; }
+};
+
+TEST_F(Passes, FilesGoToTheirFoldersAndSkippedRowsStillCount) {
+  WriteFile(package + "/a.txt", "A");
+  WriteFile(package + "/b.txt", "B");
+  WriteFile(package + "/c.txt", "C");
+  WriteFile(package + "/d.txt", "D");
+  WriteFile(package + U8(u8"/ソ.txt"), "S");
+  Setup("[File]\n"
+        "a.txt=|ignored\n"
+        "sub\\b.txt=%INSTALLDIR%|data\\ポ|0||0|0|31|b2.txt\n"
+        "c.txt=|||||0|16\n"
+        "d.txt=%WINDIR%|shared\n"
+        "dir=%INSTALLDIR%|empty|0||1\n"
+        "ソ.txt=|\n");
+  main->ProcessFiles(target(), false);
+  EXPECT_EQ(ReadFile(target() + "/a.txt"), "A");  // an empty base ignores the sub-folder
+  EXPECT_EQ(ReadFile(target() + U8(u8"/data/ポ/b2.txt")), "B");
+  EXPECT_FALSE(Exists(target() + "/c.txt"));  // not for this system
+  EXPECT_EQ(ReadFile(home + "/.local/lib/tove-setup/shared/d.txt"), "D");
+  EXPECT_TRUE(std::filesystem::is_directory(target() + "/empty"));
+  EXPECT_EQ(ReadFile(target() + U8(u8"/ソ.txt")), "S");
+  EXPECT_EQ(form->ProgressPosition("PrgAll"), 0);  // no maximum set outside the wizard
+}
+
+TEST_F(Passes, OverwriteQuestionAllAnswersTheRest) {
+  for (const char* n : {"a", "b", "c"}) {
+    WriteFile(package + "/" + n, std::string("new ") + n);
+    WriteFile(target() + "/" + n, "old");
+  }
+  Setup("[File]\na=||1|A\nb=||1|B\nc=||1|C\n");
+  form->QueueAnswer(mrNo);
+  form->QueueAnswer(mrAll);
+  main->ProcessFiles(target(), false);
+  ASSERT_EQ(form->Messages().size(), 2u);
+  EXPECT_EQ(form->Messages()[0].text, "Aは既に存在しますが上書きしてもよろしいですか");
+  EXPECT_EQ(form->Messages()[0].buttons, unsigned(mbYes | mbNo | mbAll));
+  EXPECT_EQ(ReadFile(target() + "/a"), "old");
+  EXPECT_EQ(ReadFile(target() + "/b"), "new b");
+  EXPECT_EQ(ReadFile(target() + "/c"), "new c");
+}
+
+TEST_F(Passes, AskOverwriteLooksAtTheDestinationName) {
+  WriteFile(package + "/src.txt", "new");
+  WriteFile(target() + "/dest.txt", "old");
+  Setup("[File]\nsrc.txt=||1||0|0|31|dest.txt\n");
+  form->QueueAnswer(mrYes);
+  main->ProcessFiles(target(), false);
+  EXPECT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(ReadFile(target() + "/dest.txt"), "new");
+}
+
+TEST_F(Passes, RegistryValueTypes) {
+  Setup("[Registry]\n"
+        "1=%INSTALLDIR%\\bin|Software\\Game\\Paths\\Bin|2|0\n"
+        "2=4294967297|Software\\Game\\Nums\\Dword|2|1\n"
+        "3=258|Software\\Game\\Nums\\Bin|2|2|2\n"
+        "4=1|Software\\Game\\Nums\\Flag|2|3\n"
+        "5=abc|Software\\Game\\Nums\\Text|2|4|5\n"
+        "6=x|Software\\Game\\Nums\\Ignored|2|9\n"
+        "7=v|Software\\Game\\Nums\\Machine|0|0\n");
+  EXPECT_TRUE(main->ProcessRegistryItems("/opt/g", false));
+  auto get = [](RegRoot root, const char* key, const char* name) {
+    RegValue v;
+    EXPECT_TRUE(RegQueryValue(root, key, name, v)) << name;
+    return v;
+  };
+  EXPECT_EQ(get(RegRoot::CurrentUser, "Software\\Game\\Paths", "Bin"), RegValue::String("/opt/g\\bin"));
+  EXPECT_EQ(get(RegRoot::CurrentUser, "Software\\Game\\Nums", "Dword"), RegValue::Dword(1));
+  EXPECT_EQ(get(RegRoot::CurrentUser, "Software\\Game\\Nums", "Bin"), RegValue::Binary({0x02, 0x01}));
+  EXPECT_EQ(get(RegRoot::CurrentUser, "Software\\Game\\Nums", "Flag"), RegValue::Dword(1));
+  EXPECT_EQ(get(RegRoot::CurrentUser, "Software\\Game\\Nums", "Text"), RegValue::Binary({'a', 'b', 'c', 0, 0}));
+  EXPECT_EQ(get(RegRoot::LocalMachine, "Software\\Game\\Nums", "Machine"), RegValue::String("v"));
+  RegValue v;
+  EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "Ignored", v));
+
+  main->ProcessRegistryItems("/opt/g", true);
+  EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "Dword", v));
+  EXPECT_TRUE(RegKeyExists(RegRoot::CurrentUser, "Software\\Game\\Nums"));  // keys stay
+}
+
+TEST_F(Passes, RegistryPassStopsAtABadNumber) {
+  Setup("[Registry]\n1=a|S\\K\\First|2|0\n2=12x|S\\K\\Bad|2|1\n3=c|S\\K\\After|2|0\n");
+  EXPECT_FALSE(main->ProcessRegistryItems("/opt/g", false));
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_NE(form->Messages()[0].text.find("12x"), std::string::npos);
+  RegValue v;
+  EXPECT_TRUE(RegQueryValue(RegRoot::CurrentUser, "S\\K", "First", v));
+  EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "S\\K", "After", v));
+}
+
+TEST_F(Passes, ShortcutsFollowKindsAndTheDesktopBox) {
+  WriteFile(package + "/game", "#!/bin/sh\n");
+  Setup("[File]\ngame=|||||0|31|renamed\nbin\\tool=|\n"
+        "[StartMenuItem]\n"
+        "1=Game|game|%INSTALLDIR%\\x|1\n"
+        "2=Desk|game||0\n"
+        "3=Auto|game||3\n"
+        "4=Tool|tool||1\n"
+        "5=None|missing||1\n");
+  main->ProcessFiles(target(), false);
+  form->SetChecked("cbCreateDesktopIcon", false);
+  main->ProcessShortcuts(target(), "Grp", false);
+  std::string apps = home + "/.local/share/applications/Grp";
+  std::string entry = ReadFile(apps + "/Game.desktop");
+  // Arguments reach the program as written: a backslash is quoted, then escaped
+  // once for Exec and once more as a desktop-entry string.
+  EXPECT_NE(entry.find("Exec=" + target() + "/renamed \"" + target() + "\\\\\\\\x\"\n"), std::string::npos) << entry;
+  EXPECT_FALSE(Exists(home + "/Desktop/Desk.desktop"));  // box unticked
+  EXPECT_TRUE(Exists(home + "/.config/autostart/Auto.desktop"));  // startup box not consulted
+  EXPECT_FALSE(Exists(apps + "/Tool.desktop"));  // a key with a folder part never matches
+  EXPECT_FALSE(Exists(apps + "/None.desktop"));
+  EXPECT_EQ(StartMenus[0].Arguments, target() + "\\x");
+  form->SetChecked("cbCreateDesktopIcon", true);
+  main->ProcessShortcuts(target(), "Grp", false);
+  EXPECT_TRUE(Exists(home + "/Desktop/Desk.desktop"));
+}
+
+class Uninstall : public InstallerSandbox {
+ protected:
+  std::string target() const { return home + "/opt/Game"; }
+  // Installs the setup text's package through the passes and records the
+  // uninstall information, as the wizard does.
+  void Install(const std::string& text) {
+    Setup(text);
+    main->ProcessFiles(target(), false);
+    if (Settings.RegistStartMenu) main->ProcessShortcuts(target(), Settings.GroupName, false);
+    if (Settings.Registry) main->ProcessRegistryItems(target(), false);
+    form->SetText("cmbGroupName", Settings.GroupName);
+    main->RegisterUninstall(target());
+    // Start again as the uninstaller, from the installed copy.
+    ResetSetupData();
+    ASSERT_TRUE(ReadSetupFile(target() + "/UNINST.UIS", true));
+    main->UninstallMode = true;
+  }
+};
+
+TEST_F(Uninstall, RemovesFilesShortcutsValuesAndFoldersDeepestFirst) {
+  for (const char* n : {"a", "b", "c", "d"}) WriteFile(package + "/" + n, n);
+  WriteFile(package + "/game", "#!/bin/sh\n");
+  Install("[Install]\nSoftName=Game\nProjectName=G\nRegistStartMenu=1\nGroupName=Grp\nRegistry=1\n"
+          "[UnInstallOption]\nRegistry=1\n"
+          "[File]\na=%INSTALLDIR%|x\\y\\z\nb=%INSTALLDIR%|x\nc=|\nd=%INSTALLDIR%|q\ngame=|\n"
+          "[StartMenuItem]\n1=Sub\\Game|game||1\n2=Top|game||2\n"
+          "[Registry]\n1=v|Software\\Game\\K\\V|2|0\n"
+          "[DeleteKey]\n1=2|Software\\Game\n2=2|\\\n");
+  RegistryWriteString(2, "Software\\Keep", "K", "v", "x");
+  std::string apps = home + "/.local/share/applications";
+  ASSERT_TRUE(Exists(apps + "/Grp/Sub/Game.desktop"));
+  ASSERT_TRUE(Exists(target() + "/x/y/z/a"));
+  ASSERT_TRUE(RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"));
+  main->btnNextClick();
+  EXPECT_FALSE(Exists(target())) << "install folder left";
+  EXPECT_FALSE(Exists(apps + "/Grp"));
+  EXPECT_TRUE(Exists(apps));  // the programs folder itself stays
+  EXPECT_FALSE(RegKeyExists(RegRoot::CurrentUser, "Software\\Game"));
+  EXPECT_TRUE(RegKeyExists(RegRoot::CurrentUser, "Software\\Keep\\K"));  // "\" is no key to delete
+  EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"));
+  EXPECT_EQ(form->Text("btnNext"), "完了");
+  EXPECT_EQ(form->Text("lblInstallingMessage"), "Gameのアンインストールが終了しました。完了ボタンをクリックしてください");
+  EXPECT_FALSE(main->DeleteFailed);
+  EXPECT_EQ(form->ProgressPosition("PrgAll"), form->ProgressMax("PrgAll"));
+  main->btnNextClick();
+  EXPECT_TRUE(form->Closed());
+}
+
+TEST_F(Uninstall, SystemAndSharedFiles) {
+  for (const char* n : {"w", "s1", "s2", "c"}) WriteFile(package + "/" + n, n);
+  Install("[Install]\nSoftName=Game\nProjectName=G\n[UnInstallOption]\nSFFileNoDelete=0\n"
+          "[File]\nw=%WINDIR%|sys\ns1=|\ns2=|\nc=%PROGRAMFILESDIR%|Common Files\\Co\n");
+  for (const char* n : {"s1", "s2"})
+    RegSetValue(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", target() + "/" + n,
+                RegValue::Dword(1));
+  form->QueueAnswer(mrAll);
+  main->btnNextClick();
+  // Without SystemFolderMessage system-folder files go without a question.
+  EXPECT_FALSE(Exists(home + "/.local/lib/tove-setup/sys/w"));
+  EXPECT_FALSE(Exists(home + "/opt/Common Files/Co/c"));
+  ASSERT_EQ(form->Messages().size(), 1u);  // one question for both shared files
+  EXPECT_EQ(form->Messages()[0].text,
+            "s1 は共有ファイルです。削除してもよろしいですか。\n使用しているアプリケーションが存在する場合やわからない場合は「いいえ」を選択してください");
+  EXPECT_FALSE(Exists(target()));
+  EXPECT_TRUE(RegValueNames(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs").empty());
+}
+
+TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
+  WriteFile(package + "/w", "w");
+  WriteFile(package + "/r", "r");
+  Install("[Install]\nSoftName=Game\nProjectName=G\n[File]\nw=%WINDIR%|sys\nr=||0||0|1\n");
+  main->btnNextClick();
+  EXPECT_TRUE(Exists(home + "/.local/lib/tove-setup/sys/w"));
+  EXPECT_TRUE(Exists(target() + "/r"));  // registered files are never deleted
+  EXPECT_FALSE(main->DeleteFailed);
+  EXPECT_TRUE(form->Messages().empty());
+}
+
+TEST_F(Uninstall, WithoutInstalledFolderNothingOutsideIsTouched) {
+  WriteFile(tmp.path() + "/stray.uis", "[Install]\nSoftName=S\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
+  ASSERT_TRUE(ReadSetupFile(tmp.path() + "/stray.uis", true));
+  main->UninstallMode = true;
+  main->btnNextClick();
+  EXPECT_EQ(form->Text("btnNext"), "完了");
+  EXPECT_TRUE(Exists("/bin"));
+  EXPECT_FALSE(Exists(tmp.path() + "/stray.uis"));
+}
