@@ -1,0 +1,76 @@
+// Shared helpers of the software-picture tests: pictures filled from a
+// list of pixels, a processor type forced for the life of a scope, and a
+// private data folder that CFile reads relative names from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/fs/Path.h"
+#include "toveSDK/draw/COM.h"
+#include "toveSDK/draw/DIB32.h"
+#include "toveSDK/frame/File.h"
+
+namespace dibtest {
+
+// Forces GetProcessorType() for a scope (1..4), then returns to the probe.
+class ProcessorType {
+ public:
+  explicit ProcessorType(int type) { SetProcessorTypeOverride(type); }
+  ~ProcessorType() { SetProcessorTypeOverride(0); }
+};
+
+inline CDIB32Base* Impl(CDIB32& d) { return d.GetDIB32BasePtr(); }
+
+// A w x h picture holding `px` (row by row), or all `fill`.
+inline void Fill(CDIB32& d, int w, int h, const std::vector<std::uint32_t>& px, std::uint32_t fill = 0) {
+  ASSERT_EQ(d.CreateSurface(w, h, false), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::size_t i = static_cast<std::size_t>(y) * w + x;
+      Impl(d)->GetRow(y)[x] = i < px.size() ? px[i] : fill;
+    }
+}
+
+inline std::vector<std::uint32_t> Pixels(CDIB32& d) {
+  int w, h;
+  d.GetSize(&w, &h);
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(Impl(d)->GetPixel(x, y));
+  return out;
+}
+
+// A private folder made the current folder of CFile for the test.
+class DataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tove_dib_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    saved_ = CFile::GetCurrentFolder();
+    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
+  }
+  void TearDown() override {
+    CFile::SetCurrentFolder(saved_);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream f(root_ / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Native(const std::string& name) const { return (root_ / name).string(); }
+
+  std::filesystem::path root_;
+  std::string saved_;
+};
+
+}  // namespace dibtest

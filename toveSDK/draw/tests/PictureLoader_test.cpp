@@ -1,0 +1,123 @@
+#include "toveSDK/draw/PictureLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gdi/Gdi.h"
+#include "toveSDK/draw/tests/DIB32Fixture.h"
+
+namespace {
+
+using u32 = std::uint32_t;
+
+void Le32(std::vector<std::uint8_t>& f, std::size_t at, u32 v) {
+  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A BMP of w x h at `bits` bits a pixel with a colour table of `colours`
+// entries, pixel bytes all `fill`.
+std::vector<std::uint8_t> Bmp(int w, int h, int bits, int colours, std::uint8_t fill) {
+  const int stride = ((w * bits + 31) / 32) * 4;
+  const int off = 54 + 4 * colours;
+  std::vector<std::uint8_t> f(static_cast<std::size_t>(off + stride * std::abs(h)), fill);
+  std::memset(f.data(), 0, static_cast<std::size_t>(off));
+  f[0] = 'B';
+  f[1] = 'M';
+  Le32(f, 2, static_cast<u32>(f.size()));
+  Le32(f, 10, static_cast<u32>(off));
+  Le32(f, 14, 40);
+  Le32(f, 18, static_cast<u32>(w));
+  Le32(f, 22, static_cast<u32>(h));
+  f[26] = 1;
+  f[28] = static_cast<std::uint8_t>(bits);
+  Le32(f, 46, static_cast<u32>(colours));
+  return f;
+}
+
+class Loader : public dibtest::DataFolder {
+ protected:
+  int Open(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    Put(name, bytes);
+    file_ = std::make_unique<CFile>();
+    file_->Read(name);
+    return loader_.Load(file_.get());
+  }
+  std::unique_ptr<CFile> file_;
+  CGraphicLoader loader_;
+};
+
+TEST_F(Loader, TwentyFourBitRowsCopyStraightBottomRowFirst) {
+  std::vector<std::uint8_t> f = Bmp(3, 2, 24, 0, 0);
+  for (int i = 0; i < 9; ++i) f[54 + i] = static_cast<std::uint8_t>(i + 1);       // bottom row
+  for (int i = 0; i < 9; ++i) f[54 + 12 + i] = static_cast<std::uint8_t>(i + 20);  // top row
+  ASSERT_EQ(Open("a.bmp", f), 0);
+  int w, h;
+  ASSERT_EQ(loader_.GetSize(&w, &h), 0);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  u32 px[8];
+  std::fill(px, px + 8, 0xDEADBEEF);
+  ASSERT_EQ(loader_.GetBits32(px, 16), 0);
+  EXPECT_EQ(px[0], 0x161514u);
+  EXPECT_EQ(px[2], 0x1C1B1Au);
+  EXPECT_EQ(px[3], 0xDEADBEEFu);  // rows 16 bytes apart
+  EXPECT_EQ(px[4], 0x030201u);
+  PALETTEENTRY pal[256];
+  EXPECT_EQ(loader_.GetPalette(pal), 2);
+}
+
+TEST_F(Loader, EightBitIsDrawnThroughItsColourTable) {
+  std::vector<std::uint8_t> f = Bmp(2, -1, 8, 2, 1);
+  f[54 + 4] = 0x33;  // entry 1: blue
+  f[54 + 5] = 0x22;
+  f[54 + 6] = 0x11;
+  ASSERT_EQ(Open("b.bmp", f), 0);
+  u32 px[2];
+  EXPECT_EQ(loader_.GetBits32(px, 8), 3);
+  CDIBitmap bitmap;
+  ASSERT_EQ(bitmap.Create(2, 1, 32), 0);
+  ASSERT_EQ(loader_.Draw(bitmap.GetDC()), 0);
+  EXPECT_EQ(static_cast<u32*>(bitmap.GetBits())[1], 0x112233u);
+  PALETTEENTRY pal[256];
+  ASSERT_EQ(loader_.GetPalette(pal), 0);
+  EXPECT_EQ(pal[0].peFlags, PC_EXPLICIT);
+  EXPECT_EQ(pal[255].peRed, 255);
+  EXPECT_EQ(pal[11].peRed, 0x11);
+  EXPECT_EQ(pal[11].peBlue, 0x33);
+  EXPECT_EQ(pal[11].peFlags, PC_RESERVED | PC_NOCOLLAPSE);
+  EXPECT_EQ(pal[12].peRed, 0);
+}
+
+TEST_F(Loader, ShortOrLyingFilesAreNotPictures) {
+  std::vector<std::uint8_t> f = Bmp(3, 2, 24, 0, 0);
+  std::vector<std::uint8_t> b53(f.begin(), f.begin() + 53);
+  EXPECT_EQ(Open("c.bmp", b53), 1);
+  // 54 bytes hold the headers but none of the rows they describe: refused.
+  std::vector<std::uint8_t> b54(f.begin(), f.begin() + 54);
+  EXPECT_EQ(Open("d.bmp", b54), 1);
+  Le32(f, 10, 100000);
+  EXPECT_EQ(Open("e.bmp", f), 1);
+  int w, h;
+  EXPECT_EQ(loader_.GetSize(&w, &h), 1);
+  // No decoder plug-in can exist: a long unknown file is not recognised either.
+  EXPECT_EQ(Open("f.JPG", std::vector<std::uint8_t>(3000, 0x55)), 1);
+}
+
+TEST_F(Loader, DIBitmapLoadResults) {
+  CDIBitmap bitmap;
+  int w, h;
+  EXPECT_EQ(bitmap.GetSize(&w, &h), 1);
+  EXPECT_EQ(bitmap.Load("missing.bmp", 32), 1);
+  Put("g.bmp", Bmp(4, 3, 24, 0, 0x7F));
+  ASSERT_EQ(bitmap.Load("g.bmp", 32), 0);
+  ASSERT_EQ(bitmap.GetSize(&w, &h), 0);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+  EXPECT_EQ(static_cast<u32*>(bitmap.GetBits())[11], 0x7F7F7Fu);
+  // Another depth goes through drawing.
+  ASSERT_EQ(bitmap.Load("g.bmp", 16), 0);
+  EXPECT_EQ(GetPixel(bitmap.GetDC(), 3, 2), RGB(0x78, 0x78, 0x78));
+}
+
+}  // namespace
