@@ -1,1 +1,270 @@
+// The wizard's step machine on the scripted form.
 #include <gtest/gtest.h>
+
+#include "installer/RegAPI.h"
+#include "installer/tests/InstallerFixture.h"
+
+namespace {
+std::int64_t g_free = 0;
+std::int64_t FakeFree(const std::string&) { return g_free; }
+}  // namespace
+
+class Wizard : public InstallerSandbox {
+ protected:
+  // The panel that is showing.
+  std::string Page() const {
+    for (const char* p : {"pnlWelCome", "pnlReadMe", "pnlConfirmation", "pnlShortCut", "pnlDisposition"})
+      if (form->Visible(p)) return p;
+    return "";
+  }
+  void Package(const std::string& text) {
+    WriteFile(package + "/UNINST.UIS", text);
+    ResetSetupData();
+  }
+};
+
+TEST_F(Wizard, WithoutSetupFileTheProgramPresentsItselfAndEnds) {
+  Activate();
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_NE(form->Messages()[0].text.find("アンインストーラプログラム"), std::string::npos);
+  EXPECT_TRUE(form->Closed());
+}
+
+TEST_F(Wizard, ArgumentNamingNoFile) {
+  Package("[Install]\nSoftName=Game\n");
+  Activate({tmp.path() + "/none.uis"});
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, "アンインストール情報ファイルが存在しません。");
+  EXPECT_TRUE(form->Closed());
+}
+
+TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
+  WriteFile(tmp.path() + "/any.uis", "whatever");
+  Activate({tmp.path() + "/any.uis"});
+  EXPECT_TRUE(main->UninstallMode);
+  EXPECT_EQ(Page(), "pnlDisposition");
+  EXPECT_EQ(form->Caption(), "アンインストール");
+  EXPECT_FALSE(form->Closed());
+}
+
+TEST_F(Wizard, UnsupportedSystemShowsOnlyTheCompatibilityWarning) {
+  Package("[Install]\nSoftName=Game\nProjectName=G\nInstallVersion=16\nOVNotInstall=1\n");
+  RegistryWriteString(0, kUninstallKey, "G", "DisplayName", "Game");
+  Activate();
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].caption, "互換性に関する警告");
+  EXPECT_EQ(form->Messages()[0].text,
+            "Gameは現在稼働中のOSをサポートしていません\nこのOSに対応しているバージョンを使用するか配布元に動作環境を問い合わせてください\nインストール作業を中止します");
+  EXPECT_TRUE(form->Closed());
+}
+
+TEST_F(Wizard, OlderInstallationRefused) {
+  Package("[Install]\nSoftName=Game\nProjectName=G\nOVNotInstall=1\n");
+  RegistryWriteString(0, kUninstallKey, "G", "DisplayName", "Game");
+  Activate();
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, "旧バージョンがインストールされています。\n最初にGameをアンインストールしてから再度行ってください");
+}
+
+TEST_F(Wizard, PagesForwardAndBack) {
+  WriteFile(package + "/readme.txt", "line 1\r\nline 2\r\n");
+  WriteFile(home + "/.local/share/applications/Existing/x.desktop", "");
+  WriteFile(home + "/.local/share/applications/loose.desktop", "");
+  Package("[Install]\nSoftName=Game\nTitle=Setup of Game\nShowReadMe=1\nReadMe=readme.txt\nReadMeIsLicense=1\n"
+          "Folder=%PROGRAMFILESDIR%\\Game\nGroupName=Grp\nRegistStartMenu=1\nCreateDesktop=1\nLicense=(c) us\n"
+          "[StartMenuItem]\n1=G|g||1\n");
+  Activate();
+  EXPECT_EQ(form->Caption(), "Setup of Game");
+  EXPECT_EQ(form->Text("statLicense"), "(c) us");
+  EXPECT_TRUE(form->Visible("cbCreateDesktopIcon"));
+  EXPECT_TRUE(form->Checked("cbCreateDesktopIcon"));
+  EXPECT_FALSE(form->Visible("cbCreateStartupIcon"));
+  EXPECT_EQ(form->Items("cmbGroupName"), (std::vector<std::string>{"Grp", "Existing"}));
+  EXPECT_EQ(form->Text("cmbGroupName"), "Grp");
+  EXPECT_EQ(form->Text("statMessage").rfind("Gameインストールウィザードへようこそ。", 0), 0u);
+  EXPECT_EQ(Page(), "pnlWelCome");
+  EXPECT_FALSE(form->Visible("btnRetry"));
+
+  form->Click("btnNext");
+  EXPECT_EQ(Page(), "pnlReadMe");
+  EXPECT_EQ(form->Items("mmReadMe"), (std::vector<std::string>{"line 1", "line 2"}));
+  EXPECT_EQ(form->Text("btnNext"), "同意する");
+  EXPECT_EQ(form->Text("btnCancel"), "同意しない");
+  EXPECT_TRUE(form->Visible("lblLicense"));
+
+  form->Click("btnNext");
+  EXPECT_EQ(Page(), "pnlConfirmation");
+  EXPECT_EQ(form->Text("btnNext"), "次へ(&N)");
+  EXPECT_EQ(form->Text("edtFolderInput"), home + "/opt/Game");
+  EXPECT_NE(form->Text("lblDiskFree").find("ドライブの空き容量 :"), std::string::npos);
+
+  form->Click("btnRetry");
+  EXPECT_EQ(Page(), "pnlReadMe");
+  EXPECT_EQ(form->Text("btnNext"), "同意する");
+  form->Click("btnRetry");
+  EXPECT_EQ(Page(), "pnlWelCome");
+  EXPECT_FALSE(form->Visible("btnRetry"));
+  EXPECT_EQ(form->Text("btnNext"), "次へ(&N)");
+
+  form->Click("btnNext");
+  form->Click("btnNext");
+  form->Click("btnNext");
+  EXPECT_EQ(Page(), "pnlShortCut");
+  form->Click("btnRetry");
+  EXPECT_EQ(Page(), "pnlConfirmation");
+  // An empty folder disables Next.
+  form->SetText("edtFolderInput", "");
+  main->edtFolderInputChange();
+  EXPECT_FALSE(form->Enabled("btnNext"));
+}
+
+TEST_F(Wizard, MissingReadMeSkipsItsPageBothWays) {
+  Package("[Install]\nSoftName=Game\nShowReadMe=1\nReadMe=gone.txt\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Activate();
+  form->Click("btnNext");
+  EXPECT_EQ(Page(), "pnlConfirmation");
+  EXPECT_EQ(main->Step, 2);
+  form->Click("btnRetry");
+  EXPECT_EQ(Page(), "pnlWelCome");
+  EXPECT_EQ(main->Step, 0);
+}
+
+TEST_F(Wizard, FreeSpaceMustExceedTheNeed) {
+  Package("[Install]\nSoftName=Game\nInstallSizeInt=100\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  SetDiskFreeBytesSource(FakeFree);
+  Activate();
+  form->Click("btnNext");
+  g_free = 100 * 1024;  // exactly the need: refused
+  form->Click("btnNext");
+  EXPECT_EQ(main->Step, 2);
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text,
+            "指定されたドライブ（フォルダ）にはGameをインストールできるだけの空き容量がありません\n再度指定し直してください");
+  g_free = 101 * 1024;
+  form->QueueAnswer(mrYes);  // create the folder
+  form->Click("btnNext");
+  // No group page: the pass ran straight from the folder page.
+  EXPECT_EQ(main->Step, 4);
+  EXPECT_EQ(form->Text("btnNext"), "完了");
+  EXPECT_EQ(form->Messages().size(), 2u);
+}
+
+TEST_F(Wizard, RefusingToCreateTheFolderEndsAndRemovesThePackage) {
+  WriteFile(package + "/a.bin", "a");
+  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\na.bin=|\n");
+  Activate();
+  form->Click("btnNext");
+  form->QueueAnswer(mrNo);
+  form->Click("btnNext");
+  ASSERT_EQ(form->Messages().size(), 2u);
+  EXPECT_EQ(form->Messages()[1].text, "インストールを中断します。「OK」をクリックしてください");
+  EXPECT_TRUE(form->Closed());
+  EXPECT_FALSE(Exists(package + "/a.bin"));
+  EXPECT_FALSE(Exists(package + "/UNINST.UIS"));
+}
+
+TEST_F(Wizard, CancelAsksAndKeepsPackageWithMethodTwo) {
+  WriteFile(package + "/a.bin", "a");
+  Package("[Install]\nSoftName=Game\nPackegeMethod=2\n[File]\na.bin=|\n");
+  Activate();
+  form->QueueAnswer(mrNo);
+  form->Click("btnCancel");
+  EXPECT_FALSE(form->Closed());
+  form->QueueAnswer(mrYes);
+  form->Click("btnCancel");
+  EXPECT_TRUE(form->Closed());
+  EXPECT_TRUE(Exists(package + "/a.bin"));
+}
+
+TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
+  WriteFile(package + "/a.bin", "a");
+  Package("[Install]\nSoftName=Game\nProjectName=G\nVersion=2.1\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
+          "InstallBeforeRunProgram=1\nRunProgram=1\n"
+          "[File]\na.bin=|\n[RunProgram]\n1=%INSTALLDIR%|/bin/true||1|0\n");
+  Activate();
+  form->Click("btnNext");
+  form->QueueAnswer(mrYes);
+  form->Click("btnNext");
+  EXPECT_EQ(form->Text("lblInstallingMessage"),
+            "インストールが完了しました。完了ボタンをクリックしてください\n\nアプリケーションを削除する場合は「アプリケーションの追加と削除」から行ってください");
+  EXPECT_TRUE(form->Visible("cbRunProgram"));
+  EXPECT_TRUE(form->Checked("cbRunProgram"));
+  EXPECT_FALSE(form->Visible("cbReboot"));
+  EXPECT_FALSE(form->Enabled("btnCancel"));
+  std::string target = home + "/opt/Game";
+  EXPECT_EQ(ReadFile(target + "/a.bin"), "a");
+  std::string copy = ReadFile(target + "/UNINST.UIS");
+  EXPECT_NE(copy.find("[UnInstall]\r\nInstalledFolder=" + target + "\r\nInstalledGroup=\r\n"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("PackegeMethod=2"), std::string::npos);
+  EXPECT_EQ(RegistryReadString(0, kUninstallKey, "G", "UnInstallString", ""),
+            home + "/.local/lib/tove-setup/zvunin \"" + target + "/UNINST.UIS\"");
+  // Without UseLicenseInfo only the two values are written.
+  EXPECT_EQ(RegValueNames(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"),
+            (std::vector<std::string>{"DisplayName", "UnInstallString"}));
+  EXPECT_TRUE(Exists(home + "/.local/lib/tove-setup/zvunin"));
+  form->Click("btnNext");
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(RunPrograms[0].WorkFolder, target);
+}
+
+TEST_F(Wizard, NoProjectNameNoUninstallEntry) {
+  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  std::filesystem::create_directories(home + "/opt/Game");
+  Activate();
+  form->Click("btnNext");
+  form->Click("btnNext");
+  EXPECT_EQ(form->Text("lblInstallingMessage"), "インストールが完了しました。完了ボタンをクリックしてください");
+  EXPECT_FALSE(Exists(home + "/opt/Game/UNINST.UIS"));
+  EXPECT_FALSE(Exists(home + "/.local/lib/tove-setup/zvunin"));
+  EXPECT_TRUE(form->Messages().empty());
+}
+
+TEST_F(Wizard, BrowseButtonFillsTheFolder) {
+  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Activate();
+  form->Click("btnNext");
+  form->QueueBrowse("/srv/games", true);
+  form->Click("btnBrowseFolder");
+  EXPECT_EQ(form->Text("edtFolderInput"), "/srv/games");
+  EXPECT_EQ(form->LastBrowse().title, "インストール先のフォルダを指定してください");
+  EXPECT_TRUE(form->LastBrowse().statusLine);
+  // The dialog opens at the folder chosen before, not at the edit's text.
+  form->SetText("edtFolderInput", "/elsewhere");
+  form->QueueBrowse("", false);
+  form->Click("btnBrowseFolder");
+  EXPECT_EQ(form->LastBrowse().initial, "/srv/games");
+  EXPECT_EQ(form->Text("edtFolderInput"), "/elsewhere");
+  EXPECT_EQ(main->BrowseDialog.Directory, "/srv/games");
+}
+
+TEST(BrowseDialog, InitialPathAndFlags) {
+  TBrowseDialog d;
+  EXPECT_EQ(d.Options, unsigned(biReturnOnlyFSDirs));
+  EXPECT_EQ(d.SystemFlags(), 0x1u);
+  d.Options = biReturnOnlyFSDirs | biStatusText | biBrowseForPrinter;
+  EXPECT_EQ(d.SystemFlags(), 0x2005u);
+  struct Case {
+    const char* dir;
+    const char* initial;
+  } cases[] = {{"", ""}, {"C:\\", "C:\\"}, {"/a/", "/a/"}, {"/opt/", "/opt"}, {"/opt/g\\", "/opt/g"}, {"/opt", "/opt"}};
+  for (const Case& c : cases) {
+    d.Directory = c.dir;
+    EXPECT_EQ(d.InitialPath(), c.initial) << c.dir;
+  }
+  CScriptedForm f;
+  std::string seenStatus = "unset";
+  d.Directory = "/x";
+  d.OnSelectionChanged = [&](TBrowseDialog*, const std::string& path, std::string& show, TOKButtonState& ok) {
+    show = "at " + path;
+    ok = 2;
+    seenStatus = show;
+  };
+  f.QueueBrowse("/y", true);
+  EXPECT_TRUE(d.Execute(f));
+  EXPECT_EQ(d.Directory, "/y");
+  EXPECT_EQ(d.DisplayName(), "y");
+  EXPECT_EQ(seenStatus, "at /y");
+  f.QueueBrowse("", false);
+  EXPECT_FALSE(d.Execute(f));
+  EXPECT_EQ(d.Directory, "/y");
+}
