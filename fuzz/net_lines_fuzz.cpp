@@ -1,0 +1,108 @@
+// Network input: bytes as a peer sends them, cut into receives of varying
+// size, through the socket layer's line buffer (with its line-length limit),
+// the host's request accounting and the client's line reading, and every
+// message through the recognisers and field parsers of both sides.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "net/NetProtocol.h"
+#include "net/socket/TCPSocket.h"
+
+using namespace NetProtocol;
+using TamselTools::CTCPSocket;
+
+namespace {
+
+// A broken property is a crash for the fuzzer; the line tells which.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "net_lines_fuzz: check failed at line %d\n", line);
+  std::abort();
+}
+
+std::size_t CountLf(const std::string& s) {
+  std::size_t n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+void Message(const std::string& message) {
+  ClassifyHostMessage(message);
+  ClientMessage kind = ClassifyClientMessage(message);
+  IsClientBattleMessage(kind);
+  MessageBody(message);
+
+  RegistrationAnswer answer = ParseRegistrationAnswer(message);
+  if (answer.kind == RegistrationAnswer::kAccepted) Check(answer.slot >= 0 && answer.slot < kMaxPartySlots);
+
+  BattleMessage battle;
+  if (ParseBattleMessage(message, battle)) {
+    // What parses is rebuilt byte for byte (canonical numbers only).
+    const std::string again = MakeBattleMessage(battle.text, battle.a, battle.b, battle.c, battle.d);
+    BattleMessage second;
+    Check(ParseBattleMessage(again, second));
+    Check(second.a == battle.a && second.d == battle.d && second.text == battle.text);
+  }
+  BattleCommand command;
+  if (ParseBattleCommand(message, command)) {
+    Check(command.member >= 0 && command.member < kMaxPartySlots);
+    Check(command.target >= 0 && command.target <= 4);
+  }
+  if (kind == ClientMessage::kTransfer) {
+    const std::string rest = message.substr(3);
+    int slot = 0;
+    IsTransferEnd(rest, slot);
+    std::uint32_t pixels[kFaceSize];
+    if (ParseFaceRow(rest, pixels)) Check(MakeFaceRow(pixels).size() == kFaceRowBytes);
+  }
+  // Whatever a peer sent, relaying it cannot add lines to a block.
+  Check(CountLf(MakeReplyBlock({message, message})) == 7);
+  Check(CountLf(MakeRequestBlock(MakeRequestHead(message, 9348), {message})) == 5);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte sets the sizes of the receives (1..256 bytes, as the poll
+  // thread takes at most 256 per cycle).
+  const std::size_t chunk = 1 + data[0];
+  const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  std::string buffer;
+  int requestsSeen = 0;
+  int repliesOwed = 0;
+  bool dropped = false;
+  for (std::size_t at = 0; at < input.size() && !dropped; at += chunk) {
+    buffer.append(input, at, chunk);
+    std::size_t partial = CTCPSocket::PartialLineLength(buffer);
+    if (partial > CTCPSocket::kMaxLineBytes) {
+      buffer.resize(buffer.size() - partial);
+      dropped = true;
+    }
+    std::string line;
+    while (CTCPSocket::TakeLine(buffer, line)) {
+      Check(line.find('\n') == std::string::npos);
+      std::string message;
+      if (ReadHostLine(line, requestsSeen, repliesOwed, message) == HostLine::kMessage) Message(message);
+      Check(requestsSeen >= 0 && repliesOwed >= 0);
+      if (ReadClientLine(line, message)) {
+        Check(message.empty() || static_cast<unsigned char>(message.back()) > kTrimBound);
+        Message(message);
+      }
+    }
+    Check(CTCPSocket::PartialLineLength(buffer) == buffer.size());
+  }
+  while (TakeOwedReply(repliesOwed)) {
+  }
+  int counter = 0;
+  for (std::size_t i = 0; i < input.size() && i < 64; ++i) {
+    // One "n" per frame at most: long frames leave the rest in the counter.
+    const bool due = KeepAliveStep(counter, static_cast<unsigned char>(input[i]) * 8);
+    Check(counter >= 0 && (due || counter <= kKeepAliveIntervalMs));
+  }
+  return 0;
+}
