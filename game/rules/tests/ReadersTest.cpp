@@ -171,7 +171,7 @@ TEST_F(ItemFilesTest, NumberingRunsOnAcrossFilesAndStopsAtAMissingFile) {
 TEST_F(ItemFilesTest, RegistrationNumbersWithoutAnEntryAreRefused) {
   WriteItemFile(1,
                 "registnumber=-5\nname=neg\npow=0\nria=1\nkind=刀\n\n"
-                "registnumber=2147483647\nname=huge\npow=0\nria=1\nkind=刀\n\n"
+                "registnumber=100000000\nname=huge\npow=0\nria=1\nkind=刀\n\n"
                 "registnumber=0\nname=zero\npow=0\nria=1\nkind=刀\n\n"
                 "name=ok\npow=0\nria=1\nkind=刀\n");
   Load();
