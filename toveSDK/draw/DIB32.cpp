@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/gdi/Gdi.h"
@@ -187,8 +188,11 @@ int CDIB32Base::Load(const std::string& fileName, bool) {
 int CDIB32Base::LoadAlphaImage(const std::string& fileName) {
   CFile file;
   if (file.Read(fileName) != 0) return 1;
-  const BYTE* h = static_cast<const BYTE*>(file.GetMemory());
-  const std::size_t size = file.GetSize();
+  return LoadAlphaImageFromMemory(file.GetMemory(), file.GetSize());
+}
+
+int CDIB32Base::LoadAlphaImageFromMemory(const void* data, std::size_t size) {
+  const BYTE* h = static_cast<const BYTE*>(data);
   if (h == nullptr || size < 24) return 1;
   const std::int32_t width = static_cast<std::int32_t>(Le32(h + 4));
   const std::int32_t height = static_cast<std::int32_t>(Le32(h + 8));
@@ -205,9 +209,9 @@ int CDIB32Base::LoadAlphaImage(const std::string& fileName) {
     std::memcpy(m_pixels, h + 24, count);
     return 0;
   }
-  CLZSS lzss;
+  auto lzss = std::make_unique<CLZSS>();  // some 50 KB of trees: not on the stack
   BYTE* out = reinterpret_cast<BYTE*>(m_pixels);
-  if (lzss.Decode(h + 24, static_cast<DWORD>(size - 24), &out, count, false) != 0) {
+  if (lzss->Decode(h + 24, static_cast<DWORD>(size - 24), &out, count, false) != 0) {
     Release();
     return 3;
   }

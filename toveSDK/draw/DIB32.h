@@ -175,6 +175,8 @@ class CDIB32Base {
   // 2 width or height not positive or too large; 3 pixel data lying about
   // its size or damaged.
   int LoadAlphaImage(const std::string& fileName);
+  // The same from a file image already in memory.
+  int LoadAlphaImageFromMemory(const void* data, std::size_t size);
   // Any picture through the decoders (DIB-section mode): 0 to 4 as Load.
   int LoadThroughLoader(const std::string& fileName);
   void ClearAlpha();

@@ -148,7 +148,8 @@ TEST(CDIB32, MirroredBlitsThroughTheImplementation) {
 // Alpha pictures ("kfa").
 std::vector<std::uint8_t> Kfa(std::int32_t w, std::int32_t h, std::uint32_t packed, std::uint32_t count,
                               const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> f(24, 0);
+  std::vector<std::uint8_t> f(24 + data.size(), 0);
+  std::copy(data.begin(), data.end(), f.begin() + 24);
   auto put = [&f](int at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -156,7 +157,6 @@ std::vector<std::uint8_t> Kfa(std::int32_t w, std::int32_t h, std::uint32_t pack
   put(8, static_cast<std::uint32_t>(h));
   put(12, packed);
   put(16, count);
-  f.insert(f.end(), data.begin(), data.end());
   return f;
 }
 
