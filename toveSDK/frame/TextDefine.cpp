@@ -165,7 +165,8 @@ void CTextDefineFileConvert::EndBlock(bool checkOnly) {
     if (!checkOnly) OnParam(kCommit, m_registNumber, empty, false, &scratch);
     empty.clear();
     OnParam(kReset, 0, empty, false, &scratch);
-    ++m_registNumber;
+    // Wraps like the 32-bit counter it is, rather than overflowing.
+    m_registNumber = static_cast<int>(static_cast<unsigned>(m_registNumber) + 1u);
   } else {
     Warning("情報の欠落（" + missing + "）によって破棄されました。\n");
     OnParam(kReset, 0, empty, false, &scratch);

@@ -1,0 +1,102 @@
+// LZSS packing and unpacking of 1 MB of picture-like and text-like data,
+// beside memcpy of the same bytes in the same run (bytes/s = input bytes).
+#include "toveSDK/frame/LZSS.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSize = 1 << 20;
+
+std::vector<BYTE> PictureLike() {
+  // 16-bit pixels: horizontal gradients with short noisy runs, as in the
+  // game's backgrounds and sprites.
+  std::vector<BYTE> b(kSize);
+  unsigned s = 1;
+  for (size_t i = 0; i + 1 < kSize; i += 2) {
+    s = s * 1103515245u + 12345u;
+    size_t x = (i / 2) % 320, y = (i / 2) / 320;
+    unsigned px = static_cast<unsigned>(((x / 8) & 31) | (((y / 4) & 63) << 5) | (((x + y) / 16 & 31) << 11));
+    if (((s >> 16) & 7) == 0) px ^= (s >> 24) & 3;
+    b[i] = static_cast<BYTE>(px);
+    b[i + 1] = static_cast<BYTE>(px >> 8);
+  }
+  return b;
+}
+
+std::vector<BYTE> TextLike() {
+  static const char* lines[] = {"name = ゴブリン\r\n", "level = 12\r\n", "hp = 30, 40\r\n", "skill = ファイア, 3\r\n",
+                                "// 敵の定義\r\n",    "\r\n",            "element = FIRE\r\n", "gold = 15\r\n"};
+  std::vector<BYTE> b;
+  unsigned s = 5;
+  while (b.size() < kSize) {
+    s = s * 1103515245u + 12345u;
+    std::string l = lines[(s >> 16) % 8];
+    if ((s >> 8) % 3 == 0) l += std::to_string(s % 1000);
+    b.insert(b.end(), l.begin(), l.end());
+  }
+  b.resize(kSize);
+  return b;
+}
+
+const std::vector<BYTE>& Data(int kind) {
+  static const std::vector<BYTE> picture = PictureLike();
+  static const std::vector<BYTE> text = TextLike();
+  return kind == 0 ? picture : text;
+}
+
+void Label(benchmark::State& state) { state.SetLabel(state.range(0) == 0 ? "picture-like" : "text-like"); }
+
+void BM_LzssEncode(benchmark::State& state) {
+  const auto& in = Data(static_cast<int>(state.range(0)));
+  auto codec = std::make_unique<CLZSS>();
+  DWORD packed = 0;
+  for (auto _ : state) {
+    BYTE* out = nullptr;
+    if (codec->Encode(in.data(), &out, kSize, &packed, true) != 0) state.SkipWithError("did not pack");
+    delete[] out;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+  state.counters["ratio"] = static_cast<double>(packed) / kSize;
+  Label(state);
+}
+
+void BM_LzssDecode(benchmark::State& state) {
+  const auto& in = Data(static_cast<int>(state.range(0)));
+  auto codec = std::make_unique<CLZSS>();
+  BYTE* packed = nullptr;
+  DWORD packedSize = 0;
+  codec->Encode(in.data(), &packed, kSize, &packedSize, true);
+  std::vector<BYTE> out(kSize);
+  for (auto _ : state) {
+    BYTE* p = out.data();
+    if (codec->Decode(packed, packedSize, &p, kSize, false) != 0) state.SkipWithError("did not unpack");
+    benchmark::DoNotOptimize(out.data());
+  }
+  delete[] packed;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+  Label(state);
+}
+
+// The peer: copying the same bytes.
+void BM_Memcpy(benchmark::State& state) {
+  const auto& in = Data(static_cast<int>(state.range(0)));
+  std::vector<BYTE> out(kSize);
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), kSize);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+  Label(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LzssEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
