@@ -21,7 +21,6 @@ const char* const kShortcutExtension = ".desktop";
 
 namespace {
 IForm* g_form = nullptr;
-const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 }  // namespace
 
 void SetUiForm(IForm* form) { g_form = form; }

@@ -134,13 +134,15 @@ std::string Hex2(unsigned v) {
   return {d[(v >> 4) & 15], d[v & 15]};
 }
 
+// Quoted texts escape every '"' and '\\' byte, trail bytes of double-byte
+// characters included: byte-wise escaping reads back the same bytes
+// whatever the text holds (a stray lead byte before the closing quote
+// would otherwise swallow it).
 std::string QuoteString(const std::string& s) {
   std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    size_t n = SjisCharLen(s, i);
-    if (n == 1 && (s[i] == '\\' || s[i] == '"')) out += '\\';
-    out.append(s, i, n);
-    i += n;
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
   }
   return out + "\"";
 }
@@ -178,17 +180,10 @@ bool ParseQuoted(const std::string& s, size_t& at, std::string& out) {
   ++at;
   out.clear();
   while (at < s.size()) {
-    size_t n = SjisCharLen(s, at);
-    if (n == 1 && s[at] == '"') {
-      ++at;
-      return true;
-    }
-    if (n == 1 && s[at] == '\\' && at + 1 < s.size()) {
-      ++at;
-      n = SjisCharLen(s, at);
-    }
-    out.append(s, at, n);
-    at += n;
+    char c = s[at++];
+    if (c == '"') return true;
+    if (c == '\\' && at < s.size()) c = s[at++];
+    out += c;
   }
   return false;
 }

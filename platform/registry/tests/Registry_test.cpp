@@ -48,8 +48,8 @@ TEST_F(RegistryStore, TypedValuesRoundTripThroughTheFile) {
   EXPECT_NE(text.find("\"Bin\"=hex:02,01\r\n"), std::string::npos);
   EXPECT_NE(text.find("@=\"default value\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("\"Text\"=\"C:\\\\Program Files\\\\\\\"q\\\"\"\r\n"), std::string::npos);
-  // A trail byte 0x5C is part of its character and is not escaped.
-  EXPECT_NE(text.find("\"Sjis\"=\"ソポ\\\\\"\r\n"), std::string::npos);
+  // Escapes are byte-wise: the trail byte 0x5C of "ソ" is escaped too.
+  EXPECT_NE(text.find("\"Sjis\"=\"\x83\\\\\x83\x7c\\\\\"\r\n"), std::string::npos) << text;
 }
 
 TEST_F(RegistryStore, NamesCompareWithoutCaseAndRootsAreSeparate) {
@@ -117,4 +117,14 @@ TEST_F(RegistryStore, DefaultFolderIsUnderXdgConfig) {
   EXPECT_EQ(RegStoreFolder(), dir.path() + "/env");
   unsetenv("TOVE_REGISTRY_DIR");
   if (old.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+}
+
+TEST_F(RegistryStore, StrayLeadBytesRoundTrip) {
+  // A lead byte at the end of a text, or before a quote or backslash.
+  for (std::string s : {std::string("a\x81"), std::string("\x81\"x"), std::string("\x81\\"), std::string("\x83\x5C\x5C")}) {
+    ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "K\x81", s, RegValue::String(s)));
+    RegValue v;
+    ASSERT_TRUE(RegQueryValue(RegRoot::CurrentUser, "K\x81", s, v));
+    EXPECT_EQ(v.text, s);
+  }
 }
