@@ -178,19 +178,21 @@ class Mp3BlockConverter : public WaveBlockConverter {
     *used = 0;
     if (h_ == nullptr) return 0;
     std::size_t done = 0;
-    // First what an earlier piece left decoded inside mpg123.
+    // First what earlier pieces left decoded inside mpg123. A new format
+    // (the first frame) is news, not an end: decoding goes on.
     size_t got = 0;
     int r = MPG123_OK;
     while (done < dstBytes) {
       r = mpg123_decode(h_, nullptr, 0, dst + done, dstBytes - done, &got);
       done += got;
-      if (got == 0 || (r != MPG123_OK && r != MPG123_NEW_FORMAT)) break;
+      if (r == MPG123_NEW_FORMAT) continue;
+      if (got == 0 || r != MPG123_OK) break;
     }
     if (done < dstBytes && srcBytes > 0) {
       r = mpg123_decode(h_, src, srcBytes, dst + done, dstBytes - done, &got);
       *used = srcBytes;
       done += got;
-      while (done < dstBytes && (r == MPG123_OK || r == MPG123_NEW_FORMAT) && got > 0) {
+      while (done < dstBytes && (r == MPG123_NEW_FORMAT || (r == MPG123_OK && got > 0))) {
         r = mpg123_decode(h_, nullptr, 0, dst + done, dstBytes - done, &got);
         done += got;
       }
