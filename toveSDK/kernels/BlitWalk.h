@@ -33,24 +33,26 @@ void WalkRecord(const SurfaceInfo* src, SurfaceInfo* dst, const ClipRecord& r, c
                      static_cast<std::ptrdiff_t>(r.srcRect.left) * SB;
 
   if (r.unscaled) {
+    if constexpr (RowMove<Op>) {
+      // Whole rows of both pictures back to back: one block.
+      if (r.dstRect.left == 0 && r.srcRect.left == 0 && width == dst->rect.right && width == src->rect.right &&
+          dst->pitch == width * DB && src->pitch == width * SB) {
+        std::memmove(drow, srow, static_cast<std::size_t>(width) * DB * height);
+        return;
+      }
+    }
     for (int j = 0; j < height; ++j, drow += dst->pitch, srow += src->pitch) {
       if constexpr (RowMove<Op>) {
         // memmove: a plane copied onto itself stays defined.
         std::memmove(drow, srow, static_cast<std::size_t>(width) * DB);
       } else {
+        // Blocks of eight pixels, then the rest; written as one counted
+        // loop so the compiler can also vectorise it. Rows are taken as not
+        // overlapping (a plane drawn onto itself is not guarded against).
         BYTE* d = drow;
         const BYTE* s = srow;
-        for (int n = width >> 3; n > 0; --n, d += 8 * DB, s += 8 * SB) {
-          op(d + 0 * DB, s + 0 * SB);
-          op(d + 1 * DB, s + 1 * SB);
-          op(d + 2 * DB, s + 2 * SB);
-          op(d + 3 * DB, s + 3 * SB);
-          op(d + 4 * DB, s + 4 * SB);
-          op(d + 5 * DB, s + 5 * SB);
-          op(d + 6 * DB, s + 6 * SB);
-          op(d + 7 * DB, s + 7 * SB);
-        }
-        for (int n = width & 7; n > 0; --n, d += DB, s += SB) op(d, s);
+#pragma GCC ivdep
+        for (int i = 0; i < width; ++i) op(d + static_cast<std::ptrdiff_t>(i) * DB, s + static_cast<std::ptrdiff_t>(i) * SB);
       }
     }
     return;

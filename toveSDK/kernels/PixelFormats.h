@@ -81,7 +81,17 @@ struct ByteFormat {
   static constexpr std::uint32_t keyMask = (Bytes == 3 || A >= 0) ? 0xFFFFFFu : 0xFFFFFFFFu;
   static constexpr bool wholeCellStraight = true;
 
-  static Rgba Load(const BYTE* p) { return Rgba{p[R], p[G], p[B], A >= 0 ? p[A < 0 ? 0 : A] : 255u}; }
+  static Rgba Load(const BYTE* p) {
+    if constexpr (Bytes == 4) {
+      // One 32-bit read and shifts: friendlier to the vectoriser than four
+      // byte reads.
+      const std::uint32_t v = Read32(p);
+      return Rgba{(v >> (8 * R)) & 0xFF, (v >> (8 * G)) & 0xFF, (v >> (8 * B)) & 0xFF,
+                  A >= 0 ? (v >> (8 * (A >= 0 ? A : 0))) & 0xFF : 255u};
+    } else {
+      return Rgba{p[R], p[G], p[B], 255u};
+    }
+  }
   static void Store(BYTE* p, const Rgba& c) {
     if constexpr (Bytes == 4) {
       // One 32-bit store: the fourth byte is the alpha or 0.

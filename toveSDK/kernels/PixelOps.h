@@ -48,6 +48,9 @@ struct PixelFunction {
   void operator()(BYTE* d, const BYTE* s) const { Fn(d, s); }
 };
 
+template <class Op>
+concept RowMoveOp = requires { requires Op::kRowMove; };
+
 // Skips source pixels that match the colour key, compared as the source
 // format says (colour word, low 24 bits, or the whole 32-bit word).
 template <class S, class Inner>
@@ -56,7 +59,20 @@ struct Keyed {
   Inner inner{};
   explicit Keyed(std::uint32_t k) : key(k & S::keyMask) {}
   void operator()(BYTE* d, const BYTE* s) const {
-    if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
+    if constexpr (RowMoveOp<Inner> && (S::bytes == 2 || S::bytes == 4)) {
+      // Whole-cell copies choose between the old and the new word without
+      // a branch (the key pixels are written back unchanged), which keeps
+      // the loop free of mispredictions and lets it vectorise.
+      if constexpr (S::bytes == 2) {
+        const std::uint16_t sv = Read16(s), dv = Read16(d);
+        Write16(d, (sv & S::keyMask) != key ? sv : dv);
+      } else {
+        const std::uint32_t sv = Read32(s), dv = Read32(d);
+        Write32(d, (sv & S::keyMask) != key ? sv : dv);
+      }
+    } else {
+      if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
+    }
   }
 };
 

@@ -4,6 +4,11 @@ target_sources(tove_kernels PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CopyKernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KernelTable.cpp)
 target_link_libraries(tove_kernels PUBLIC tove_draw)
+# The per-pixel loops have run-time trip counts; let the vectoriser weigh
+# them instead of -O2's very cheap model, which never vectorises them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tove_kernels PRIVATE -fvect-cost-model=dynamic)
+endif()
 
 tove_test(NAME kernels_copy_test
   SOURCES
