@@ -14,7 +14,7 @@
 #include "toveSDK/draw/SurfaceInfo.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define TOVE_DIB32_SIMD 1
 #endif
 
@@ -49,43 +49,65 @@ struct CopyMix {
 struct HalfMix {
   u32 Mix(u32 s, u32 d) const { return (s & d) + (((s ^ d) >> 1) & 0x7F7F7Fu); }
 };
+// Saturating one 0..510 channel sum to 255.
+inline u32 Sat(u32 v) { return v > 255 ? 255 : v; }
+
+// A pixel spread into four 16-bit lanes of a 64-bit word (blue lowest), so
+// the four byte sums and differences can be taken at once without carries
+// leaking from one channel into the next.
+inline std::uint64_t Spread(u32 p) {
+  std::uint64_t x = p;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  return x;
+}
+inline u32 Gather(std::uint64_t x) {
+  x &= 0x00FF00FF00FF00FFull;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+  return static_cast<u32>(x);
+}
+constexpr std::uint64_t kLaneCarry = 0x0100010001000100ull;       // bit 8 of every lane
+constexpr std::uint64_t kColourCarry = 0x0000010001000100ull;     // bit 8 of the colour lanes
+
 struct RatioMix {  // both variants
   u32 sr, dr;
+  u32 wsb, wsg, wsr, wdb, wdg, wdr;
+  RatioMix(u32 s, u32 d)
+      : sr(s), dr(d), wsb(s & 255), wsg((s >> 8) & 255), wsr((s >> 16) & 255), wdb(d & 255), wdg((d >> 8) & 255), wdr((d >> 16) & 255) {}
   u32 Mix(u32 s, u32 d) const {
-    u32 r = 0;
-    for (int sh = 0; sh < 24; sh += 8) {
-      u32 v = ((Ch(s, sh) * Ch(sr, sh)) >> 8) + ((Ch(d, sh) * Ch(dr, sh)) >> 8);
-      r |= std::min(v, 255u) << sh;
-    }
-    return r;
+    const u32 b = ((s & 255) * wsb >> 8) + ((d & 255) * wdb >> 8);
+    const u32 g = (((s >> 8) & 255) * wsg >> 8) + (((d >> 8) & 255) * wdg >> 8);
+    const u32 r = (((s >> 16) & 255) * wsr >> 8) + (((d >> 16) & 255) * wdr >> 8);
+    return Sat(r) << 16 | Sat(g) << 8 | Sat(b);
   }
 };
-struct AddMixP5 {
+struct AddMixP5 {  // colour channels saturate, alpha wraps
   u32 Mix(u32 s, u32 d) const {
-    u32 r = ((s >> 24) + (d >> 24)) << 24;  // alpha wraps
-    for (int sh = 0; sh < 24; sh += 8) r |= std::min(Ch(s, sh) + Ch(d, sh), 255u) << sh;
-    return r;
+    std::uint64_t e = Spread(s) + Spread(d);
+    e |= ((e & kColourCarry) >> 8) * 0xFF;
+    return Gather(e);
   }
 };
-struct AddMixMMX {
+struct AddMixMMX {  // every byte saturates
   u32 Mix(u32 s, u32 d) const {
-    u32 r = 0;
-    for (int sh = 0; sh < 32; sh += 8) r |= std::min(Ch(s, sh) + Ch(d, sh), 255u) << sh;
-    return r;
+    std::uint64_t e = Spread(s) + Spread(d);
+    e |= ((e & kLaneCarry) >> 8) * 0xFF;
+    return Gather(e);
   }
 };
-struct SubMixP5 {
+struct SubMixP5 {  // d - s: colour channels stop at 0, alpha wraps
   u32 Mix(u32 s, u32 d) const {
-    u32 r = ((d >> 24) - (s >> 24)) << 24;  // alpha wraps
-    for (int sh = 0; sh < 24; sh += 8) r |= (Ch(d, sh) > Ch(s, sh) ? Ch(d, sh) - Ch(s, sh) : 0u) << sh;
-    return r;
+    std::uint64_t e = (Spread(d) | kLaneCarry) - Spread(s);
+    // A lane that borrowed lost its bit 8: such colour lanes become 0.
+    const std::uint64_t keep = ((e & kColourCarry) >> 8) * 0xFF | 0x00FF000000000000ull;
+    return Gather(e & keep);
   }
 };
-struct SubMixMMX {
+struct SubMixMMX {  // d - s, every byte stops at 0
   u32 Mix(u32 s, u32 d) const {
-    u32 r = 0;
-    for (int sh = 0; sh < 32; sh += 8) r |= (Ch(d, sh) > Ch(s, sh) ? Ch(d, sh) - Ch(s, sh) : 0u) << sh;
-    return r;
+    std::uint64_t e = (Spread(d) | kLaneCarry) - Spread(s);
+    return Gather(e & (((e & kLaneCarry) >> 8) * 0xFF));
   }
 };
 struct NoAlphaMix {
@@ -94,24 +116,23 @@ struct NoAlphaMix {
 struct KeepAlphaMix {
   u32 Mix(u32 s, u32 d) const { return (d & kAlpha) | (s & kColour); }
 };
+inline u32 Weighted(u32 s, u32 d, u32 ws, u32 wd) {
+  const u32 b = ((s & 255) * ws >> 8) + ((d & 255) * wd >> 8);
+  const u32 g = (((s >> 8) & 255) * ws >> 8) + (((d >> 8) & 255) * wd >> 8);
+  const u32 r = (((s >> 16) & 255) * ws >> 8) + (((d >> 16) & 255) * wd >> 8);
+  return Sat(r) << 16 | Sat(g) << 8 | Sat(b);
+}
 struct AlphaMixP5 {
   u32 Mix(u32 s, u32 d) const {
     const u32 a = s >> 24;
-    const u32 ws = a == 255 ? 256 : a;
-    const u32 wd = a == 0 ? 256 : 255 - a;
-    u32 r = 0;
-    for (int sh = 0; sh < 24; sh += 8) r |= std::min(((Ch(s, sh) * ws) >> 8) + ((Ch(d, sh) * wd) >> 8), 255u) << sh;
-    return r;
+    return Weighted(s, d, a == 255 ? 256 : a, a == 0 ? 256 : 255 - a);
   }
 };
 struct AlphaMixMMX {
   u32 Mix(u32 s, u32 d) const {
     const u32 a = s >> 24;
     const u32 ws = a == 255 ? 256 : a;
-    const u32 wd = 256 - ws;
-    u32 r = 0;
-    for (int sh = 0; sh < 24; sh += 8) r |= std::min(((Ch(s, sh) * ws) >> 8) + ((Ch(d, sh) * wd) >> 8), 255u) << sh;
-    return r;
+    return Weighted(s, d, ws, 256 - ws);
   }
 };
 // Per-alpha weights of the ratio alpha blend, made once a call (both variants).
@@ -132,12 +153,12 @@ struct AlphaRatioMix {
   const AlphaRatioWeights* w;
   u32 Mix(u32 s, u32 d) const {
     const u32 a = s >> 24;
-    u32 r = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int sh = 8 * c;
-      r |= std::min(((Ch(s, sh) * w->ws[a][c]) >> 8) + ((Ch(d, sh) * w->wd[a][c]) >> 8), 255u) << sh;
-    }
-    return r;
+    const std::uint16_t* ws = w->ws[a];
+    const std::uint16_t* wd = w->wd[a];
+    const u32 b = ((s & 255) * ws[0] >> 8) + ((d & 255) * wd[0] >> 8);
+    const u32 g = (((s >> 8) & 255) * ws[1] >> 8) + (((d >> 8) & 255) * wd[1] >> 8);
+    const u32 r = (((s >> 16) & 255) * ws[2] >> 8) + (((d >> 16) & 255) * wd[2] >> 8);
+    return Sat(r) << 16 | Sat(g) << 8 | Sat(b);
   }
 };
 
@@ -205,18 +226,18 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
     __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, true), sr), 8), _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, true), dr), 8));
     *out = _mm_packus_epi16(lo, hi);
   } else if constexpr (std::is_same_v<Rule, AlphaMixMMX>) {
-    const __m128i all = _mm_set1_epi16(255);
-    const __m128i w256 = _mm_set1_epi16(256);
-    __m128i half[2];
-    for (int h = 0; h < 2; ++h) {
-      __m128i s16 = Lanes(s, h != 0);
-      __m128i d16 = Lanes(d, h != 0);
-      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-      __m128i ws = _mm_sub_epi16(a, _mm_cmpeq_epi16(a, all));  // 255 -> 256
-      __m128i wd = _mm_sub_epi16(w256, ws);
-      half[h] = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, ws), 8), _mm_srli_epi16(_mm_mullo_epi16(d16, wd), 8));
-    }
-    *out = _mm_and_si128(_mm_packus_epi16(half[0], half[1]), _mm_set1_epi32(static_cast<int>(kColour)));
+    // Weights once for the four pixels: ws = a (256 for a = 255), wd = 256 - ws,
+    // each repeated over its pixel's four 16-bit lanes.
+    const __m128i a = _mm_srli_epi32(s, 24);
+    const __m128i ws32 = _mm_sub_epi32(a, _mm_cmpeq_epi32(a, _mm_set1_epi32(255)));
+    const __m128i wd32 = _mm_sub_epi32(_mm_set1_epi32(256), ws32);
+    const __m128i ws16 = _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16));
+    const __m128i wd16 = _mm_or_si128(wd32, _mm_slli_epi32(wd32, 16));
+    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, false), _mm_unpacklo_epi32(ws16, ws16)), 8),
+                                     _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, false), _mm_unpacklo_epi32(wd16, wd16)), 8));
+    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, true), _mm_unpackhi_epi32(ws16, ws16)), 8),
+                                     _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, true), _mm_unpackhi_epi32(wd16, wd16)), 8));
+    *out = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(kColour)));
   } else {
     (void)rule, (void)s, (void)d, (void)out;
     return false;
@@ -225,14 +246,51 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
 }
 #endif
 
+#if TOVE_DIB32_SIMD && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The per-pixel alpha blend, eight pixels a step where the processor has
+// AVX2 (the same lane arithmetic as the four-pixel form). Returns the number
+// of pixels done.
+__attribute__((target("avx2"))) int AlphaRowAvx2(u32* d, const u32* s, int n) {
+  int i = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i k256 = _mm256_set1_epi32(256);
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColour));
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i a = _mm256_srli_epi32(sv, 24);
+    const __m256i ws32 = _mm256_sub_epi32(a, _mm256_cmpeq_epi32(a, k255));
+    const __m256i wd32 = _mm256_sub_epi32(k256, ws32);
+    const __m256i ws16 = _mm256_or_si256(ws32, _mm256_slli_epi32(ws32, 16));
+    const __m256i wd16 = _mm256_or_si256(wd32, _mm256_slli_epi32(wd32, 16));
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi32(ws16, ws16)), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(wd16, wd16)), 8));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi32(ws16, ws16)), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(wd16, wd16)), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
+  }
+  return i;
+}
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#define TOVE_DIB32_AVX2 1
+#endif
+
 template <bool Simd, class O>
 void Row(const O& op, u32* d, const u32* s, int n) {
   int i = 0;
+#if TOVE_DIB32_AVX2
+  if constexpr (Simd && std::is_same_v<decltype(op.rule), AlphaMixMMX> && std::is_same_v<decltype(op.key), NoKey>) {
+    if (kHaveAvx2) i = AlphaRowAvx2(d, s, n);
+  }
+#endif
 #if TOVE_DIB32_SIMD
   if constexpr (Simd) {
     __m128i probe;
     if (SimdMix(op.rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
-      for (; i + 4 <= n; i += 4) {
+      for (i = i & ~3; i + 4 <= n; i += 4) {
         __m128i sv = Load(s + i);
         __m128i dv = Load(d + i);
         __m128i r;
@@ -248,29 +306,38 @@ void Row(const O& op, u32* d, const u32* s, int n) {
 }
 
 // ---------------------------------------------------------------------------
-// The walker.
+// The walker. Plain unscaled rows go straight through Row. Mirrored and
+// stretched rows first gather their source pixels (in stepping order) into a
+// small buffer, so the pixel rule then runs over contiguous pixels exactly
+// as in a plain row; a plain copy gathers straight into the destination.
+constexpr int kChunk = 256;
+
 template <bool Simd, class O>
 void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
   const RECT& S = st.src;
   const RECT& D = st.dst;
   if (D.left >= D.right || D.top >= D.bottom || S.left >= S.right || S.top >= S.bottom) return;
+  constexpr bool plainCopy = std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>;
   const int w = D.right - D.left;
+  u32 buffer[kChunk];
   if (st.unscaled) {
     for (int j = 0; j < D.bottom - D.top; ++j) {
       u32* d = dst.Row(D.top + j) + D.left;
       const u32* s = src.Row(S.top + j);
       if (!mirror) {
-        if constexpr (std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>) {
+        if constexpr (plainCopy) {
           std::memmove(d, s + S.left, static_cast<std::size_t>(w) * 4);  // the row as one block
         } else {
           Row<Simd>(op, d, s + S.left, w);
         }
-      } else {
-        const u32* r = s + S.right - 1;
-        for (int i = 0; i < w; ++i) {
-          const u32 v = r[-i];
-          if (op.Draw(v)) d[i] = op.Mix(v, d[i]);
-        }
+        continue;
+      }
+      const u32* r = s + S.right - 1;
+      for (int at = 0; at < w; at += kChunk) {
+        const int n = std::min(kChunk, w - at);
+        u32* out = plainCopy ? d + at : buffer;
+        for (int i = 0; i < n; ++i) out[i] = r[-(at + i)];
+        if constexpr (!plainCopy) Row<Simd>(op, d + at, buffer, n);
       }
     }
     return;
@@ -282,32 +349,34 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
   int ey = st.yError;
   for (int y = D.top; y < D.bottom; ++y) {
     const u32* s = src.Row(std::min(sy, static_cast<int>(S.bottom) - 1));
-    u32* d = dst.Row(y);
+    u32* d = dst.Row(y) + D.left;
     int ex = st.xError;
-    if (!mirror) {
-      int sx = S.left;
-      for (int x = D.left; x < D.right; ++x) {
-        const u32 v = s[sx];
-        if (op.Draw(v)) d[x] = op.Mix(v, d[x]);
-        sx += st.xStep;
-        ex += st.xRemainder;
-        if (ex >= 0) {
-          ++sx;
-          ex -= st.xDivisor;
+    int sx = mirror ? S.right - 1 : S.left;
+    for (int at = 0; at < w; at += kChunk) {
+      const int n = std::min(kChunk, w - at);
+      u32* out = plainCopy ? d + at : buffer;
+      if (!mirror) {
+        for (int i = 0; i < n; ++i) {
+          out[i] = s[sx];
+          sx += st.xStep;
+          ex += st.xRemainder;
+          if (ex >= 0) {
+            ++sx;
+            ex -= st.xDivisor;
+          }
+        }
+      } else {
+        for (int i = 0; i < n; ++i) {
+          out[i] = s[std::max(sx, static_cast<int>(S.left))];
+          sx -= st.xStep;
+          ex += st.xRemainder;
+          if (ex >= 0) {
+            --sx;
+            ex -= st.xDivisor;
+          }
         }
       }
-    } else {
-      int sx = S.right - 1;
-      for (int x = D.left; x < D.right; ++x) {
-        const u32 v = s[std::max(sx, static_cast<int>(S.left))];
-        if (op.Draw(v)) d[x] = op.Mix(v, d[x]);
-        sx -= st.xStep;
-        ex += st.xRemainder;
-        if (ex >= 0) {
-          --sx;
-          ex -= st.xDivisor;
-        }
-      }
+      if constexpr (!plainCopy) Row<Simd>(op, d + at, buffer, n);
     }
     sy += st.yStep;
     ey += st.yRemainder;
@@ -329,8 +398,8 @@ void WithOp(Dib32Variant variant, Dib32Op op, const Dib32OpArgs& a, const AlphaR
     case Dib32Op::Copy: f(Op<NoKey, CopyMix>{{}, {}}); break;
     case Dib32Op::BlendHalfKeyed: f(Op<WholeKey, HalfMix>{wk, {}}); break;
     case Dib32Op::BlendHalf: f(Op<NoKey, HalfMix>{{}, {}}); break;
-    case Dib32Op::BlendKeyedRGB: f(Op<WholeKey, RatioMix>{wk, {a.srcRatio, a.dstRatio}}); break;
-    case Dib32Op::BlendRGB: f(Op<NoKey, RatioMix>{{}, {a.srcRatio, a.dstRatio}}); break;
+    case Dib32Op::BlendKeyedRGB: f(Op<WholeKey, RatioMix>{wk, RatioMix(a.srcRatio, a.dstRatio)}); break;
+    case Dib32Op::BlendRGB: f(Op<NoKey, RatioMix>{{}, RatioMix(a.srcRatio, a.dstRatio)}); break;
     case Dib32Op::AddKeyed:
       if (mmx) f(Op<WholeKey, AddMixMMX>{wk, {}}); else f(Op<WholeKey, AddMixP5>{wk, {}});
       break;

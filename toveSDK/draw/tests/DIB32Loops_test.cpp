@@ -125,6 +125,46 @@ TEST(PixelRules, PackedRowsMatchPixelRuleOnMixedPixels) {
   }
 }
 
+// Stretched and mirrored rows gather their source pixels first; every rule
+// must then see the same pixel the stepper picks.
+TEST(PixelRules, StretchedAndMirroredRowsApplyTheRuleToTheSteppedPixel) {
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const int srcW = 37, dstW = 300;  // more than one gather chunk of 256
+  for (Dib32Variant v : {P5, MMX}) {
+    for (int opIndex = 0; opIndex < 16; ++opIndex) {
+      const Dib32Op op = static_cast<Dib32Op>(opIndex);
+      for (bool mirror : {false, true}) {
+        for (int stretched = 0; stretched < 2; ++stretched) {
+          const int w = stretched ? dstW : srcW;
+          Pic index(srcW, 1), src(srcW, 1), dst(w, 1), map(w, 1, 0xFFFFFFFF);
+          for (int i = 0; i < srcW; ++i) index.px[i] = static_cast<u32>(i);
+          for (auto& p : src.px) p = next();
+          src.px[3] = 0x00ABCDEF;
+          for (auto& p : dst.px) p = next();
+          const Pic before = dst;
+          const SIZE size{w, 1};
+          const SIZE* sz = stretched ? &size : nullptr;
+          Dib32Setup st;
+          ASSERT_EQ(mirror ? Dib32SetupBltMirror(map.View(), index.View(), 0, 0, nullptr, sz, nullptr, &st)
+                           : Dib32SetupBlt(map.View(), index.View(), 0, 0, nullptr, sz, nullptr, &st), 0);
+          Dib32Blt(P5, Dib32Op::Copy, map.View(), index.View(), st, mirror, {});
+          const Dib32OpArgs args{0xABCDEF, next() & 0xFFFFFF, next() & 0xFFFFFF};
+          Dib32Blt(v, op, dst.View(), src.View(), st, mirror, args);
+          for (int x = 0; x < w; ++x) {
+            ASSERT_LT(map.px[x], static_cast<u32>(srcW));
+            ASSERT_EQ(dst.px[x], Dib32Pixel(v, op, src.px[map.px[x]], before.px[x], args))
+                << "op " << opIndex << (mirror ? " mirrored" : "") << (stretched ? " stretched" : "") << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Columns of the source each destination column shows.
 std::vector<int> ColumnsShown(bool mirror, int srcW, const SIZE* size, int x, const RECT* clip, int dstW = 12) {
   Pic src(srcW, 1), dst(dstW, 1, 0xEEEEEEEE);
