@@ -86,10 +86,14 @@ function(tove_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # gtest_discover_tests hands its PROPERTIES on word by word, so a list
+  # for ENVIRONMENT would keep only its first item: the test program runs
+  # under env(1) with the whole environment instead (discovery too).
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;${TOVE_TEST_ENV};${T_ENV}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};${T_ENV}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # tove_bench(NAME n SOURCES a.cpp ... LIBS lib ...)
