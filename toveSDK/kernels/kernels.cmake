@@ -16,4 +16,5 @@ tove_test(NAME kernels_copy_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/KeyedCopy_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/KernelTable_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/FillRect_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/Reference_test.cpp
   LIBS tove_kernels)
