@@ -142,6 +142,22 @@ TEST_F(FileFolder, ArchiveMembersOfBothKinds) {
   EXPECT_EQ(f.Read("data\\etc\\sub\\x.bmp"), 1);  // archives do not nest
 }
 
+TEST_F(FileFolder, ShiftJisFolderAndMemberNames) {
+  // 表 is 95 5C and ポ is 83 7C: neither second byte may split the path.
+  Put(reinterpret_cast<const char*>(u8"data/表.dat"), BuildArchive(2, {{"ポ.bmp", B("po"), false}}));
+  // A 32-byte name fills its field without a NUL.
+  const std::string full(32, 'n');
+  Put("data/long.dat", BuildArchive(1, {{full, B("full field")}, {"b.txt", B("b")}}));
+  CFile f;
+  ASSERT_EQ(f.Read("data\\表\\ポ.BMP"), 0);
+  EXPECT_EQ(Content(f), "po");
+  ASSERT_EQ(f.Read("data\\long\\" + full), 0);
+  EXPECT_EQ(Content(f), "full field");
+  ASSERT_EQ(f.Read("data\\long\\b.txt"), 0);
+  EXPECT_EQ(Content(f), "b");
+  EXPECT_EQ(f.Read("data\\long\\" + full + "n"), 1);
+}
+
 TEST_F(FileFolder, PlainFileShadowsTheMember) {
   Put("data/etc.dat", BuildArchive(2, {{"x.txt", B("from archive")}}));
   Put("data/etc/x.txt", B("plain"));
@@ -204,6 +220,10 @@ TEST_F(FileFolder, ScrambledContentIsDescrambledAndTagHidden) {
   EXPECT_EQ(Content(f), "secret text");
   ASSERT_EQ(f.Write("s\\out.txt"), 0);
   EXPECT_EQ(Get(root_ / "s" / "out.txt"), B("secret text"));
+  char line[32];
+  ASSERT_EQ(f.ReadLine(line, sizeof line), 0);  // lines start after the tag
+  EXPECT_STREQ(line, "secret text");
+  EXPECT_EQ(f.Rewind(), f.GetMemory());
   ASSERT_EQ(f.Read("s\\tag.txt"), 0);
   EXPECT_EQ(f.GetSize(), 0u);
   ASSERT_EQ(f.Read("s\\short.txt"), 0);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -64,6 +65,12 @@ Bytes PictureLike(size_t n) {
     b[i + 1] = static_cast<BYTE>(px >> 8);
   }
   return b;
+}
+
+// The system's python3 when there is one: a version-manager shim in PATH can
+// take seconds to start.
+std::string Python() {
+  return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
 Bytes Noise(size_t n) {
@@ -221,7 +228,7 @@ sys.stdout.buffer.write(out)
       std::ofstream f(d + "/p.bin", std::ios::binary);
       f.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
     }
-    std::string cmd = "python3 " + d + "/dec.py " + d + "/p.bin " + std::to_string(in.size());
+    std::string cmd = Python() + " " + d + "/dec.py " + d + "/p.bin " + std::to_string(in.size());
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     Bytes out;

@@ -5,9 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The system's python3 when there is one: a version-manager shim in PATH can
+// take seconds to start.
+std::string Python() {
+  return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+}  // namespace
 
 TEST(CRandSequence, ReferenceNumbersForSeed4357) {
   CRand unseeded;
@@ -41,7 +51,7 @@ TEST(CRandSequence, MatchesAnIndependentGenerator) {
       "    return out\n"
       "for s in (4357, 1, 0xdeadbeef, 0):\n"
       "    print(' '.join(map(str, gen(s, 1300))))\n";
-  std::string cmd = "python3 -c \"" + std::string(script) + "\"";
+  std::string cmd = Python() + " -c \"" + std::string(script) + "\"";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
