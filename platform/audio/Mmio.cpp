@@ -12,6 +12,7 @@ struct MmioFile {
   const char* memory = nullptr;
   std::int64_t size = 0;
   std::int64_t pos = 0;
+  std::int64_t filePos = -1;  // where the stream stands (-1: unknown)
 };
 
 namespace {
@@ -21,8 +22,18 @@ bool ReadAt(HMMIO h, void* out, std::int64_t n) {
   if (h->memory != nullptr) {
     std::memcpy(out, h->memory + h->pos, static_cast<std::size_t>(n));
   } else {
-    if (std::fseek(h->file, static_cast<long>(h->pos), SEEK_SET) != 0) return false;
-    if (std::fread(out, 1, static_cast<std::size_t>(n), h->file) != static_cast<std::size_t>(n)) return false;
+    // Seeking drops stdio's buffer: only when the stream is elsewhere.
+    if (h->filePos != h->pos && std::fseek(h->file, static_cast<long>(h->pos), SEEK_SET) != 0) {
+      h->filePos = -1;
+      return false;
+    }
+    h->filePos = h->pos;
+    const std::size_t got = std::fread(out, 1, static_cast<std::size_t>(n), h->file);
+    h->filePos += static_cast<std::int64_t>(got);
+    if (got != static_cast<std::size_t>(n)) {
+      h->filePos = -1;
+      return false;
+    }
   }
   h->pos += n;
   return true;
