@@ -11,6 +11,7 @@
 #include "platform/dialog/Form.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Cp932.h"
+#include "platform/shell/DesktopEntry.h"
 #include "platform/shell/Files.h"
 
 const char* const kSetupProductName = "ヴェルナセットアップ";
@@ -866,5 +867,8 @@ void TfrmMainForm::RemoveShortcutFolders() {
   SortDeepestFirst(list);
   f_.SetText("statProgress", "フォルダを削除しています");
   for (const std::string& folder : list) tove_shell::RemoveEmptyFolder(folder);
-  if (!Settings.GroupName.empty()) tove_shell::RemoveEmptyFolder(ProgramsFolder + "\\" + Settings.GroupName);
+  if (!Settings.GroupName.empty()) {
+    tove_shell::RemoveEmptyFolder(ProgramsFolder + "\\" + Settings.GroupName);
+    tove_shell::UpdateMenuGroup(Settings.GroupName);
+  }
 }

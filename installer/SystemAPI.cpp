@@ -314,7 +314,12 @@ std::string CreateShortcut(const std::string& group, const std::string& name, co
   std::string folder = cut == std::string::npos ? base : base + "\\" + name.substr(0, cut);
   if (!tove_shell::ForceFolders(folder)) return {};
   std::string file = folder + "\\" + shown + kShortcutExtension;
-  return tove_shell::WriteDesktopEntry(file, e) ? file : std::string();
+  if (!tove_shell::WriteDesktopEntry(file, e)) return {};
+  // A group in the applications menu becomes a sub-menu of its own.
+  if (kind != 0 && kind != 3 && kind != 4 && !group.empty() &&
+      tove_shell::SlashPath(ExcludeTrailingDelimiter(GetShellFolder(kind))) == tove_shell::ApplicationsFolder())
+    tove_shell::UpdateMenuGroup(group);
+  return file;
 }
 
 // --- macros ------------------------------------------------------------------

@@ -99,6 +99,13 @@ def main():
                 body = open(entry, encoding="utf-8").read()
                 check('Exec="%s"' % os.path.join(target, "Dungeon") in body, "shortcut runs the game: " + body)
                 check("Path=%s\n" % target in body, "shortcut works in the install folder")
+            merged = os.path.join(home, ".config", "menus", "applications-merged")
+            menus = os.listdir(merged) if os.path.isdir(merged) else []
+            check(len(menus) == 1, "one sub-menu for the group: %s" % menus)
+            if menus:
+                xml = open(os.path.join(merged, menus[0]), encoding="utf-8").read()
+                check("<Name>トーブダンジョン</Name>" in xml and
+                      "<Filename>トーブダンジョン-トーブダンジョン.desktop</Filename>" in xml, "sub-menu lists the game: " + xml)
 
         # Registry.
         hklm = read_store(home, "HKEY_LOCAL_MACHINE")
@@ -117,6 +124,8 @@ def main():
         check(not os.path.exists(target), "install folder removed")
         check(not os.path.exists(apps), "menu group removed")
         check(not os.path.exists(desk_entry), "desktop shortcut removed")
+        merged = os.path.join(home, ".config", "menus", "applications-merged")
+        check(not os.path.isdir(merged) or not os.listdir(merged), "sub-menu of the group removed")
         check(os.path.isdir(os.path.join(home, "Desktop")), "desktop folder itself kept")
         hklm = read_store(home, "HKEY_LOCAL_MACHINE")
         check(UNINSTALL_KEY.upper() not in hklm, "uninstall entry removed")

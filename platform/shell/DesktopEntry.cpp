@@ -2,9 +2,12 @@
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
+#include "platform/shell/ShellFolders.h"
 
 namespace tove_shell {
 namespace {
+
+std::string ExtractFolder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // Escapes of a desktop-entry string value.
 std::string EscapeValue(const std::string& s) {
@@ -59,6 +62,83 @@ std::string DesktopEntryText(const DesktopEntry& e) {
 
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e) {
   return WriteFileReplacing(path, DesktopEntryText(e));
+}
+
+namespace {
+
+std::string XmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// File names of ours for a group: "tove-" and the group's UTF-8 bytes in hex.
+std::string GroupStem(const std::string& group) {
+  static const char d[] = "0123456789abcdef";
+  std::string stem = "tove-";
+  for (unsigned char c : SjisToUtf8(SlashPath(group))) {
+    stem += d[c >> 4];
+    stem += d[c & 15];
+  }
+  return stem;
+}
+
+// Desktop-file ids of the entries below folder: the path below the
+// applications folder with '/' turned into '-'.
+void CollectIds(const std::string& folder, const std::string& idPrefix, std::vector<std::string>& ids) {
+  for (const FolderEntry& e : ListFolder(folder)) {
+    std::string utf8 = SjisToUtf8(e.name);
+    if (e.isFolder) {
+      CollectIds(folder + "/" + e.name, idPrefix + utf8 + "-", ids);
+    } else if (utf8.size() > 8 && utf8.compare(utf8.size() - 8, 8, ".desktop") == 0) {
+      ids.push_back(idPrefix + utf8);
+    }
+  }
+}
+
+}  // namespace
+
+std::string MenuGroupFile(const std::string& group) {
+  return ConfigHome() + "/menus/applications-merged/" + GroupStem(group) + ".menu";
+}
+std::string MenuGroupDirectoryFile(const std::string& group) {
+  return DataHome() + "/desktop-directories/" + GroupStem(group) + ".directory";
+}
+
+bool UpdateMenuGroup(const std::string& group) {
+  if (group.empty()) return true;
+  std::string folder = ApplicationsFolder() + "/" + SlashPath(group);
+  std::vector<std::string> ids;
+  CollectIds(folder, SjisToUtf8(SlashPath(group)) + "-", ids);
+  // Sub-folders of the group give ids with their own '-': the ids above.
+  for (std::string& id : ids)
+    for (char& c : id)
+      if (c == '/') c = '-';
+  std::string menu = MenuGroupFile(group), directory = MenuGroupDirectoryFile(group);
+  if (ids.empty()) {
+    DeleteFilePath(menu);
+    DeleteFilePath(directory);
+    return true;
+  }
+  std::string name = XmlEscape(SjisToUtf8(group));
+  std::string xml =
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+      "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" + name + "</Name>\n"
+      "    <Directory>" + SjisToUtf8(GroupStem(group)) + ".directory</Directory>\n    <Include>\n";
+  for (const std::string& id : ids) xml += "      <Filename>" + XmlEscape(id) + "</Filename>\n";
+  xml += "    </Include>\n  </Menu>\n</Menu>\n";
+  std::string entry = "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(SjisToUtf8(group)) + "\n";
+  return ForceFolders(ExtractFolder(menu)) && ForceFolders(ExtractFolder(directory)) &&
+         WriteFileReplacing(menu, xml) && WriteFileReplacing(directory, entry);
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

@@ -21,6 +21,17 @@ std::string DesktopEntryText(const DesktopEntry& e);
 // Writes the entry through a temporary file and rename; the folder must exist.
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e);
 
+// The applications menu shows the entries below ApplicationsFolder()/group
+// as a sub-menu named after the group: a merged menu file in
+// ConfigHome()/menus/applications-merged and a directory entry in
+// DataHome()/desktop-directories, both rewritten from the entries the
+// folder holds, and both removed when it holds none. False when a file
+// could not be written.
+bool UpdateMenuGroup(const std::string& group);
+// The two files of a group's sub-menu (Shift-JIS paths).
+std::string MenuGroupFile(const std::string& group);
+std::string MenuGroupDirectoryFile(const std::string& group);
+
 // Splits a command line into its arguments the way Windows programs do for
 // their own command lines, without escape characters: blanks separate,
 // double quotes group (and are removed). Backslashes are plain characters

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/shell/Cp932.h"
+#include "platform/shell/Files.h"
 #include "platform/shell/tests/TempDir.h"
 
 using namespace tove_shell;
@@ -43,4 +45,35 @@ TEST(CommandLine, SplitsLikeWindowsProgramsWithoutEscapes) {
       {"\"ソ\" x", {"ソ", "x"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
+  TempDir t;
+  std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", t.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  std::string group = "ゲーム & <Co>";
+  std::string folder = t.path() + "/.local/share/applications/" + SjisToUtf8(group);
+  std::filesystem::create_directories(folder + "/Tools");
+  DesktopEntry e;
+  e.name = "x";
+  e.command = {"/bin/true"};
+  ASSERT_TRUE(WriteDesktopEntry(SjisPath(folder) + "/Play.desktop", e));
+  ASSERT_TRUE(WriteDesktopEntry(SjisPath(folder) + "/Tools/Edit.desktop", e));
+  ASSERT_TRUE(UpdateMenuGroup(group));
+  std::string menu, dir;
+  ASSERT_TRUE(ReadWholeFile(MenuGroupFile(group), menu));
+  ASSERT_TRUE(ReadWholeFile(MenuGroupDirectoryFile(group), dir));
+  EXPECT_NE(menu.find(U8(u8"<Name>ゲーム &amp; &lt;Co&gt;</Name>")), std::string::npos) << menu;
+  EXPECT_NE(menu.find(U8(u8"<Filename>ゲーム &amp; &lt;Co&gt;-Play.desktop</Filename>")), std::string::npos) << menu;
+  EXPECT_NE(menu.find("-Tools-Edit.desktop</Filename>"), std::string::npos) << menu;
+  EXPECT_NE(dir.find(U8(u8"Name=ゲーム & <Co>\n")), std::string::npos);
+  if (std::system("command -v desktop-file-validate >/dev/null") == 0)
+    EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(MenuGroupDirectoryFile(group)) + "'").c_str()), 0);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(UpdateMenuGroup(group));
+  EXPECT_FALSE(FileExists(MenuGroupFile(group)));
+  EXPECT_FALSE(FileExists(MenuGroupDirectoryFile(group)));
+  setenv("HOME", oldHome.c_str(), 1);
 }
