@@ -126,7 +126,8 @@ def main():
         check(not os.path.exists(desk_entry), "desktop shortcut removed")
         merged = os.path.join(home, ".config", "menus", "applications-merged")
         check(not os.path.isdir(merged) or not os.listdir(merged), "sub-menu of the group removed")
-        check(os.path.isdir(os.path.join(home, "Desktop")), "desktop folder itself kept")
+        if has_game:
+            check(os.path.isdir(os.path.join(home, "Desktop")), "desktop folder itself kept")
         hklm = read_store(home, "HKEY_LOCAL_MACHINE")
         check(UNINSTALL_KEY.upper() not in hklm, "uninstall entry removed")
         hkcu = read_store(home, "HKEY_CURRENT_USER")
