@@ -294,3 +294,6 @@ constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_SETTEXT = 0x000C;
+
+// The system palette changed (8-bit displays).
+constexpr UINT WM_PALETTECHANGED = 0x0311;
