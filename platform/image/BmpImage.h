@@ -37,9 +37,9 @@ enum BmpResult : int {
   BMP_BAD_OFFSET = 4,    // pixel bits or colour table outside the file image
 };
 
-// The largest picture we accept: 16384 pixels a side and 64 M pixels in all.
+// The largest picture we accept: 16384 pixels a side and 16 M pixels (64 MB) in all.
 constexpr int kBmpMaxSide = 16384;
-constexpr std::int64_t kBmpMaxPixels = 64ll * 1024 * 1024;
+constexpr std::int64_t kBmpMaxPixels = 16ll * 1024 * 1024;
 
 // Checks a BMP file image and describes it. Accepts the core (12-byte), info
 // (40-byte) and later (52, 56, 64, 108, 124-byte) headers; 1, 4, 8, 16, 24 and

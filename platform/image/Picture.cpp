@@ -51,6 +51,21 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
 }
 
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Every chunk must lie inside the file image: libpng would otherwise
+// allocate whatever a damaged length field claims before finding the file
+// too short.
+bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
+  std::size_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint32_t length = static_cast<std::uint32_t>(p[at]) << 24 | static_cast<std::uint32_t>(p[at + 1]) << 16 |
+                                 static_cast<std::uint32_t>(p[at + 2]) << 8 | p[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return false;
+}
 void PngWarn(png_structp, png_const_charp) {}
 
 }  // namespace
@@ -59,6 +74,7 @@ int DecodePng(const void* data, std::size_t size, DecodedPicture* out) {
   *out = DecodedPicture{};
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (p == nullptr || !IsPng(p, size)) return PICTURE_NOT_RECOGNISED;
+  if (!PngChunksFit(p, size)) return PICTURE_CORRUPT;
 
   // Everything the error jump may cross is made before setjmp.
   PngReader reader{p, size, 0};
@@ -77,6 +93,10 @@ int DecodePng(const void* data, std::size_t size, DecodedPicture* out) {
   }
   png_set_read_fn(png, &reader, PngRead);
   png_set_user_limits(png, kPictureMaxSide, kPictureMaxSide);
+  // No chunk of a picture file needs more than a few MB; a lying chunk
+  // length must not make libpng allocate gigabytes.
+  png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+  png_set_chunk_cache_max(png, 1000);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);

@@ -22,9 +22,9 @@ enum PictureResult : int {
   PICTURE_CORRUPT = 2,         // the signature matched but the data did not decode
 };
 
-// Largest picture decoded: 16384 pixels a side, 64 M pixels in all.
+// Largest picture decoded: 16384 pixels a side, 16 M pixels (64 MB) in all.
 constexpr int kPictureMaxSide = 16384;
-constexpr std::int64_t kPictureMaxPixels = 64ll * 1024 * 1024;
+constexpr std::int64_t kPictureMaxPixels = 16ll * 1024 * 1024;
 
 // Decodes a PNG or JPEG file image. On any failure *out is left empty.
 int DecodePicture(const void* data, std::size_t size, DecodedPicture* out);

@@ -80,6 +80,17 @@ TEST(DecodePicture, DamagedFilesFailCleanly) {
   }
 }
 
+TEST(DecodePicture, ChunkLongerThanTheFileIsRefusedWithoutAllocating) {
+  // Signature, a valid 1 x 1 header chunk, then a text chunk claiming 1.9 GB.
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                   0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0,
+                                   0x90, 0x77, 0x53, 0xDE,
+                                   0x72, 0, 0, 4, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
+  DecodedPicture pic;
+  EXPECT_EQ(DecodePicture(png.data(), png.size(), &pic), PICTURE_CORRUPT);
+  EXPECT_TRUE(pic.pixels.empty());
+}
+
 TEST(DecodePicture, OtherBytesAreNotRecognised) {
   const char text[] = "BM is not PNG or JPEG";
   DecodedPicture pic;
