@@ -174,6 +174,14 @@ struct CQueueOwner {
       pending.swap(q->sent);
     }
     for (auto& s : pending) s->Finish(0);
+    // Windows outlive the thread that made them here (their owners destroy
+    // them later from another thread): they lose their thread, and calls to
+    // them become direct calls on the caller's thread.
+    auto& t = Table();
+    std::lock_guard<std::recursive_mutex> lk(t.lock);
+    for (HWND w : t.windows) {
+      if (w->thread == thread) w->thread = 0;
+    }
   }
 };
 thread_local CQueueOwner t_queueOwner;
@@ -551,6 +559,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* caption, D
   }
   auto* w = new (std::nothrow) TovWindow;
   if (w == nullptr) return nullptr;
+  MyQueue();  // the thread's queue, and its clean-up at the thread's end
   w->thread = GetCurrentThreadId();
   w->proc = proc;
   w->style = style & ~WS_VISIBLE;
@@ -859,7 +868,7 @@ bool IsIMEEnabled() { return g_ime.load() == 1; }
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == nullptr) return Post(MyQueue(), MakeMsg(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
   DWORD thread = 0;
-  if (!WithWindow(hwnd, [&](TovWindow& w) { thread = w.thread; })) return FALSE;
+  if (!WithWindow(hwnd, [&](TovWindow& w) { thread = w.thread; }) || thread == 0) return FALSE;
   return Post(QueueOf(thread, true), MakeMsg(hwnd, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
@@ -878,7 +887,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   const DWORD me = GetCurrentThreadId();
-  if (thread == me) return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  if (thread == me || thread == 0) return proc ? proc(hwnd, message, wParam, lParam) : 0;
 
   auto target = QueueOf(thread, true);
   auto s = std::make_shared<CSentMessage>();

@@ -1,0 +1,299 @@
+#include "toveSDK/frame/AppBase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Sync.h"
+#include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/tests/FreshProcess.h"
+
+namespace {
+
+// An application that writes down the steps of its life.
+class CLoggingApp : public CAppBase {
+ public:
+  std::vector<std::string> log;
+  int abortAt = 0;  // 1 OnPreCreate, 2 SetWindowOption, 3 OnInit
+  int refuseClose = 0;
+  int preCloseCalls = 0;
+
+  int OnPreCreate() override {
+    log.push_back("precreate");
+    return abortAt == 1;
+  }
+  int SetWindowOption(CWindowOption& o) override {
+    log.push_back("option");
+    CAppBase::SetWindowOption(o);
+    o.caption = "テスト";
+    o.width = 320;
+    o.height = 240;
+    return abortAt == 2;
+  }
+  int OnInit() override {
+    log.push_back("init");
+    return abortAt == 3;
+  }
+  int OnExit() override {
+    log.push_back("exit");
+    return 0;
+  }
+  int OnPreClose() override {
+    ++preCloseCalls;
+    return refuseClose;
+  }
+};
+
+// A hook that records the messages reaching it.
+struct CSpyHook : CWinHook {
+  std::vector<UINT> seen;
+  LRESULT WndProc(HWND, UINT message, WPARAM, LPARAM) override {
+    seen.push_back(message);
+    return 0;
+  }
+};
+
+bool QuitWaits() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(AppBase, ClosingTheWindowEndsNestedLoopsInUnwindingOrder) {
+  IN_FRESH_PROCESS({
+    struct CNested : CLoggingApp {
+      int frames = 0;
+      CSpyHook spy;
+      HWND hwnd = nullptr;
+      int MainThread() override {
+        hwnd = GetHWnd();
+        EXPECT_EQ(CAppManager::GetApp(), this);
+        EXPECT_EQ(::GetHWnd(), hwnd);
+        AddWinHook(&spy);  // a device joins behind the window and the application
+        log.push_back("outer");
+        while (PumpMessages()) {
+          log.push_back("inner");
+          while (PumpMessages()) {
+            if (++frames == 3) PostMessage(hwnd, WM_CLOSE, 0, 0);
+          }
+          log.push_back("inner end");
+        }
+        log.push_back("outer end");
+        PostMessage(hwnd, WM_USER, 0, 0);
+        PumpMessages();  // the chain still works; the flag stays cleared
+        EXPECT_FALSE(PumpMessages());
+        RemoveWinHook(&spy);
+        return 0;
+      }
+    } app;
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.log, (std::vector<std::string>{"precreate", "option", "init", "outer", "inner", "inner end",
+                                                 "outer end", "exit"}));
+    EXPECT_EQ(app.frames, 3);
+    // The application consumed WM_CLOSE: the hook behind it never saw it.
+    EXPECT_EQ(std::count(app.spy.seen.begin(), app.spy.seen.end(), WM_CLOSE), 0);
+    EXPECT_EQ(std::count(app.spy.seen.begin(), app.spy.seen.end(), WM_USER), 1);
+    EXPECT_EQ(app.preCloseCalls, 1);
+    // Shut-down: window hidden (not destroyed), unregistered, quit posted.
+    EXPECT_TRUE(IsWindow(app.hwnd));
+    EXPECT_FALSE(IsWindowVisible(app.hwnd));
+    EXPECT_EQ(CAppManager::GetEntryCount(), 0);
+    EXPECT_EQ(CAppManager::GetApp(), nullptr);
+    EXPECT_EQ(app.GetMyWindow()->GetHookList()->Count(), 1);  // only the window itself
+    EXPECT_FALSE(app.IsThreadExecute());
+    EXPECT_FALSE(app.IsRunning());
+    EXPECT_TRUE(QuitWaits());
+  });
+}
+
+TEST(AppBase, RefusedCloseKeepsRunningAndCloseStillEnds) {
+  IN_FRESH_PROCESS({
+    struct CStubborn : CLoggingApp {
+      int frames = 0;
+      int MainThread() override {
+        while (PumpMessages()) {
+          ++frames;
+          if (frames == 2) PostMessage(GetHWnd(), WM_CLOSE, 0, 0);
+          if (frames == 10) Close();
+          if (frames > 100) break;
+        }
+        return 0;
+      }
+    } app;
+    app.refuseClose = 1;
+    app.Run();
+    EXPECT_EQ(app.frames, 10);
+    EXPECT_EQ(app.preCloseCalls, 1);  // Close does not ask
+    EXPECT_TRUE(app.IsCloseRequested());
+  });
+}
+
+TEST(AppBase, AbortedStartUpStepsSkipEverythingAfter) {
+  IN_FRESH_PROCESS({
+    struct Case {
+      int abortAt;
+      std::vector<std::string> log;
+      bool window;
+    };
+    const Case cases[] = {
+        {1, {"precreate"}, false},
+        {2, {"precreate", "option"}, false},
+        {3, {"precreate", "option", "init"}, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.abortAt);
+      struct CNoMain : CLoggingApp {
+        bool mainRan = false;
+        int MainThread() override {
+          mainRan = true;
+          return 0;
+        }
+      } app;
+      app.abortAt = c.abortAt;
+      EXPECT_EQ(app.Run(), 0);
+      EXPECT_EQ(app.log, c.log);
+      EXPECT_FALSE(app.mainRan);
+      EXPECT_EQ(app.GetHWnd() != nullptr, c.window);
+      EXPECT_EQ(CAppManager::GetEntryCount(), 0);
+      if (c.window) EXPECT_EQ(app.GetMyWindow()->GetHookList()->Count(), 1);  // no application hook
+    }
+  });
+}
+
+TEST(AppBase, DefaultMainRoutineEndsOnClose) {
+  IN_FRESH_PROCESS({
+    struct CDefault : CAppBase {
+      int OnInit() override {
+        PostMessage(GetHWnd(), WM_CLOSE, 0, 0);
+        return 0;
+      }
+    } app;
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(CAppBase::GetMainApp(), &app);
+    char caption[32];
+    GetWindowText(app.GetHWnd(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "zovuvi");
+    RECT rc;
+    GetClientRect(app.GetHWnd(), &rc);
+    EXPECT_EQ(rc.right, 640);
+    EXPECT_EQ(rc.bottom, 480);
+  });
+}
+
+TEST(AppBase, MainApplicationRunsItsWholeBodyAgain) {
+  IN_FRESH_PROCESS({
+    struct CTwice : CLoggingApp {
+      int mains = 0;
+      int MainThread() override {
+        ++mains;
+        Close();
+        while (PumpMessages()) {
+        }
+        return 0;
+      }
+    } app;
+    app.Run();
+    app.Run();
+    EXPECT_EQ(app.mains, 2);
+    EXPECT_EQ(std::count(app.log.begin(), app.log.end(), "init"), 2);
+    EXPECT_EQ(app.GetMyWindow()->GetHookList()->Count(), 1);
+  });
+}
+
+TEST(AppBase, CloseFromAnotherThreadIsTakenByTheNextPump) {
+  IN_FRESH_PROCESS({
+    struct CWaiting : CLoggingApp {
+      std::atomic<bool> started{false};
+      int MainThread() override {
+        started = true;
+        while (PumpMessages()) ThreadSleep(5);
+        return 0;
+      }
+    } app;
+    std::thread closer([&] {
+      while (!app.started) std::this_thread::yield();
+      EXPECT_EQ(GetHWnd(), nullptr);  // not the application's thread
+      app.Close();
+    });
+    app.Run();
+    closer.join();
+    EXPECT_EQ(app.preCloseCalls, 0);
+  });
+}
+
+TEST(AppBase, FurtherApplicationRunsOnItsOwnThreadAndStopsWithTheMain) {
+  IN_FRESH_PROCESS({
+    struct CFurther : CAppBase {
+      std::atomic<DWORD> thread{0};
+      int MainThread() override {
+        thread = GetCurrentThreadId();
+        return CAppBase::MainThread();
+      }
+    };
+    struct CMain : CLoggingApp {
+      CFurther* further = nullptr;
+      int MainThread() override {
+        further = new CFurther;
+        EXPECT_EQ(further->Run(), 0);
+        EXPECT_TRUE(further->IsRunning());
+        EXPECT_NE(further->thread.load(), GetCurrentThreadId());
+        EXPECT_EQ(CAppManager::GetEntryCount(), 2);
+        Close();
+        while (PumpMessages()) {
+        }
+        return 0;
+      }
+    } app;
+    app.Run();
+    // The main application's end stopped the further one and waited for it.
+    EXPECT_EQ(CAppManager::GetEntryCount(), 0);
+    EXPECT_FALSE(app.further->IsThreadExecute());
+    delete app.further;
+  });
+}
+
+TEST(AppManager, RegistryRules) {
+  IN_FRESH_PROCESS({
+    struct CIdle : CAppBase {} a, b;
+    EXPECT_EQ(CAppManager::GetApp(), nullptr);
+    EXPECT_EQ(CAppManager::GetDrawType(), 0);
+    // Binding a display manager without an application is logged.
+    auto* draw = reinterpret_cast<CFastDraw*>(&b);  // only its address matters here
+    CAppManager::SetFastDraw(draw);
+    EXPECT_EQ(Err.GetLastMessage(), "CAppManager::Addするのに空きが無い");
+    CAppManager::Add(&a);
+    EXPECT_EQ(CAppManager::GetApp(), &a);
+    Err.OutString("");
+    CAppManager::Add(&a);  // already registered with a thread
+    EXPECT_EQ(Err.GetLastMessage(), "CAppManager::Addするのに空きが無い");
+    EXPECT_EQ(CAppManager::GetEntryCount(), 1);
+    CAppManager::SetFastDraw(draw);
+    EXPECT_EQ(CAppManager::GetDrawType(), 3);
+    EXPECT_EQ(CAppManager::GetFastDraw(), draw);
+    CAppManager::ClearFastDraw(reinterpret_cast<CFastDraw*>(&a));  // not the bound one
+    EXPECT_EQ(CAppManager::GetDrawType(), 3);
+    std::thread([] { EXPECT_EQ(CAppManager::GetDrawType(), 0); }).join();
+    CAppManager::ClearFastDraw(draw);
+    EXPECT_EQ(CAppManager::GetDrawType(), 0);
+    std::thread([&] { CAppManager::Add(&b); }).join();
+    EXPECT_EQ(CAppManager::GetEntryCount(), 2);
+    CAppManager::Remove(&a);
+    EXPECT_EQ(CAppManager::GetApp(), nullptr);
+    CAppManager::Remove(&b);
+    EXPECT_EQ(CAppManager::GetEntryCount(), 0);
+    EXPECT_EQ(GetHWnd(), nullptr);
+  });
+}
+
+TEST(AppBase, StartupArgumentsKeepTheInstance) {
+  HINSTANCE inst = reinterpret_cast<HINSTANCE>(&inst);
+  SetStartupArgs(inst, nullptr, nullptr, 0);
+  EXPECT_EQ(GetHInstance(), inst);
+}

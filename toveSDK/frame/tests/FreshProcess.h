@@ -1,0 +1,24 @@
+// Runs a test body in a fresh copy of the test program: the application
+// object, the window class and the main application are process-wide and
+// set once, so each case that builds an application starts from a clean
+// process. Failures inside the body make the child exit with 1 (their
+// messages appear in the test's output).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#define IN_FRESH_PROCESS(...)                                 \
+  do {                                                        \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");           \
+    auto fresh_process_body = [&] { __VA_ARGS__; };           \
+    EXPECT_EXIT(                                              \
+        {                                                     \
+          fresh_process_body();                               \
+          std::fflush(nullptr);                               \
+          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);  \
+        },                                                    \
+        ::testing::ExitedWithCode(0), "");                    \
+  } while (0)
