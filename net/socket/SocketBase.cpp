@@ -11,8 +11,8 @@ namespace TamselTools {
 // the set and its lock still exist.
 CThreadBase::CCriticalSection g_socketSetLock;
 std::set<SocketBaseClass*> g_liveSockets;
-CThreadBase::CCriticalSection g_socketUseCountLock;
-int g_socketUseCount = 0;
+CThreadBase::CCriticalSection g_socketLifeLock;
+std::atomic<int> g_socketUseCount{0};
 owner_ptr<SocketBaseThreadClass> g_pollThread;
 
 namespace {
@@ -53,21 +53,27 @@ void SocketBaseThreadClass::PollOnce() {
 
 SocketBaseClass::SocketBaseClass() {
   SetBindAddress(0, -1);
-  CThreadBase::CLock lock(g_socketUseCountLock);
-  if (g_socketUseCount <= 0) {
-    g_socketUseCount = 0;
-    StartWinSock();  // may throw; the count stays as it was
+  // Only the game thread makes the first socket (the poll thread makes
+  // sockets only for connections accepted by a live listener, while the count
+  // is above 0), so the poll thread never takes the life lock: it could not
+  // while holding the live-set lock without inverting the lock order.
+  if (g_socketUseCount.load() <= 0) {
+    CThreadBase::CLock life(g_socketLifeLock);
+    if (g_socketUseCount.load() <= 0) {
+      g_socketUseCount = 0;
+      StartWinSock();  // may throw; the count stays as it was
+    }
   }
   ++g_socketUseCount;
 }
 
 SocketBaseClass::~SocketBaseClass() {
   Close();
-  CThreadBase::CLock lock(g_socketUseCountLock);
   // The last socket object cannot be the listener of a connection being
-  // accepted right now (that listener would still count), so the poll thread
-  // never waits for this lock while we stop it.
-  if (g_socketUseCount-- <= 1) {
+  // accepted right now (that listener would still count), so nothing else
+  // changes the count while the poll thread is stopped.
+  if (g_socketUseCount.fetch_sub(1) <= 1) {
+    CThreadBase::CLock life(g_socketLifeLock);
     g_socketUseCount = 0;
     StopWinSock();
   }
@@ -97,13 +103,10 @@ void SocketBaseClass::StopWinSock() {
   g_liveSockets.clear();
 }
 
-int GetSocketUseCount() {
-  CThreadBase::CLock lock(g_socketUseCountLock);
-  return g_socketUseCount;
-}
+int GetSocketUseCount() { return g_socketUseCount.load(); }
 
 bool IsPollThreadRunning() {
-  CThreadBase::CLock lock(g_socketUseCountLock);
+  CThreadBase::CLock life(g_socketLifeLock);
   return g_pollThread.Get() != nullptr && g_pollThread->IsRunning();
 }
 

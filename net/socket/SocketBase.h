@@ -9,6 +9,7 @@
 // at least one socket object exists.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -127,10 +128,12 @@ class SocketBaseClass {
 // lock. A socket is in the set while its handle is open.
 extern std::set<SocketBaseClass*> g_liveSockets;
 extern CThreadBase::CCriticalSection g_socketSetLock;
-// The number of socket objects in existence (under its own lock: sockets are
-// made on the game thread and, for accepted connections, on the poll thread).
-extern int g_socketUseCount;
-extern CThreadBase::CCriticalSection g_socketUseCountLock;
+// The number of socket objects in existence. Atomic: sockets are made on the
+// game thread and, for accepted connections, on the poll thread.
+extern std::atomic<int> g_socketUseCount;
+// Taken (on the game thread) around the start and stop of the library and
+// the poll thread.
+extern CThreadBase::CCriticalSection g_socketLifeLock;
 // The one poll thread; empty while no socket object exists.
 extern owner_ptr<SocketBaseThreadClass> g_pollThread;
 
