@@ -82,10 +82,16 @@ TEST_F(ItemFilesTest, BlocksBecomeNumberedDefinitions) {
                 "name=革靴\n"
                 "pow=0,1,x,0,0,0\n"
                 "ria=20\n"
-                "kind=重足\n");
+                "kind=重足\n"
+                "\n"
+                "name=表ソード能\n"  // 表, ソ and 能 end in the byte 0x5C
+                "pow=0\n"
+                "ria=1\n"
+                "kind=刀\n"
+                "desc=一行目\\n二行目 // 注釈\n");
   Load();
-  ASSERT_EQ(ItemTable.size(), 5u);
-  EXPECT_EQ(GetItemFileEnd(0), 5);
+  ASSERT_EQ(ItemTable.size(), 6u);
+  EXPECT_EQ(GetItemFileEnd(0), 6);
 
   const CDungeonItem sword = FindItem("ショートソード");
   EXPECT_EQ(sword.registrationNumber, 1);
@@ -118,6 +124,10 @@ TEST_F(ItemFilesTest, BlocksBecomeNumberedDefinitions) {
   EXPECT_EQ(boots.getBonus(1), 1);
   EXPECT_EQ(boots.getBonus(2), 0) << "an unreadable bonus counts as 0";
   EXPECT_EQ(boots.special, 0);
+
+  const CDungeonItem sword2 = FindItem("表ソード能");
+  EXPECT_EQ(sword2.registrationNumber, 5);
+  EXPECT_EQ(sword2.description, "一行目\\n二行目") << "the two characters stay; the comment goes";
 }
 
 TEST_F(ItemFilesTest, DroppedBlocksTakeNoNumberAndLeaveNothingBehind) {
