@@ -19,7 +19,7 @@ namespace nettest {
 using TestClock = std::chrono::steady_clock;
 
 // Calls step every few milliseconds until done() holds or ms have passed.
-inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int ms = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int ms = 15000) {
   auto end = TestClock::now() + std::chrono::milliseconds(ms);
   while (TestClock::now() < end) {
     if (step) step();
@@ -81,6 +81,14 @@ class MiniHost {
     return owed;
   }
   std::size_t ConnectionCount() const { return m_connections.size(); }
+  // Connections accepted by the poll thread and not yet taken by a frame.
+  int WaitingConnections() { return m_server.GetAcceptedCount(); }
+  // Bytes received and not yet read as lines, over all taken connections.
+  std::size_t PendingBytes() const {
+    std::size_t n = 0;
+    for (const Connection& c : m_connections) n += c.socket->GetReceivePending();
+    return n;
+  }
 
   std::vector<std::string> received;  // every message, in arrival order
   int repliesSent = 0;

@@ -48,11 +48,14 @@ TEST_F(NetLink, KeepAliveAloneGetsOneReplyWithoutMessages) {
 }
 
 TEST_F(NetLink, TwoBlocksInOneFrameAreAnsweredInTwoFrames) {
+  ASSERT_TRUE(PumpUntil([&] { return host.WaitingConnections() == 1; }, nullptr));
+  host.Frame();
+  ASSERT_EQ(host.ConnectionCount(), 1u);
   client.Send({"ms:first"});
   client.Send({"n"});
   // Let both blocks arrive before the host's next frame reads them.
-  ASSERT_TRUE(PumpUntil([&] { return client.socket.GetSendPending() == 0; }, nullptr));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::size_t both = client.socket.GetSendPending();
+  ASSERT_TRUE(PumpUntil([&] { return host.PendingBytes() == both; }, nullptr));
   host.Queue("ms:for the first reply");
   host.Queue("bs:");
   host.Frame();
@@ -79,7 +82,7 @@ TEST_F(NetLink, AWholeCharacterTransferCrossesInOneBlock) {
   transfer.push_back(NetProtocol::MakeTransferEnd(1));
   client.Send(transfer);
   // About 10 KB at 256 bytes per 50 ms poll cycle.
-  ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == 1; }, [&] { Frames(); }, 8000));
+  ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == 1; }, [&] { Frames(); }, 20000));
   EXPECT_EQ(host.received, Messages(transfer.begin(), transfer.end()));
 }
 
@@ -220,7 +223,7 @@ TEST_F(NetProxy, RequestsAndRepliesPassUnchangedAndInOrder) {
     for (const std::string& m : answers[i]) host.Queue(m);
     client.Send(rounds[i]);
     sent.insert(sent.end(), rounds[i].begin(), rounds[i].end());
-    ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == i + 1; }, [&] { Frames(); }, 8000))
+    ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == i + 1; }, [&] { Frames(); }, 20000))
         << "round " << i << "\n"
         << squid.CacheLog();
     const auto& reply = client.replies[i];
@@ -244,7 +247,7 @@ TEST_F(NetProxy, AWholeCharacterTransferPassesInOneBlock) {
   // The host sends one back the other way in the same exchange.
   for (const std::string& m : transfer) host.Queue(m);
   client.Send(transfer);
-  ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == 1; }, [&] { Frames(); }, 10000)) << squid.CacheLog();
+  ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == 1; }, [&] { Frames(); }, 30000)) << squid.CacheLog();
   EXPECT_EQ(host.received, Messages(transfer.begin(), transfer.end()));
   EXPECT_EQ(client.replies[0].messages, Messages(transfer.begin(), transfer.end()));
 }

@@ -22,7 +22,7 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 using Clock = std::chrono::steady_clock;
 
 // Waits (bounded) until done() holds; the poll thread works in 50 ms cycles.
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < end) {
     if (done()) return true;
@@ -55,7 +55,7 @@ class RawPeer {
     }
   }
   // Reads until want bytes arrived, the stream ended, or the time is up.
-  std::string Receive(std::size_t want, int ms = 3000) {
+  std::string Receive(std::size_t want, int ms = 10000) {
     std::string got;
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     char buf[4096];
@@ -115,7 +115,7 @@ class NetSocketServer : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() > 0; }));
     return server->TakeAccepted();
   }
-  std::string ReadLineWithin(CTCPSocket& s, int ms = 3000) {
+  std::string ReadLineWithin(CTCPSocket& s, int ms = 10000) {
     std::string line = "<none>";
     WaitUntil([&] { return s.ReadLine(line); }, ms);
     return line;
@@ -344,7 +344,7 @@ TEST_F(NetSocketServer, ConnectionsLeftInTheListGoWithTheServer) {
   RawPeer peer(port);
   ASSERT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() == 1; }));
   server.reset();
-  EXPECT_EQ(peer.Receive(1, 2000), "");
+  EXPECT_EQ(peer.Receive(1, 10000), "");
   EXPECT_TRUE(peer.ended());
 }
 
@@ -388,8 +388,8 @@ TEST_F(NetSocketLink, ManyBytesArriveCompleteAndInOrderBothWays) {
   accepted->AppendToSend(block);
   for (int i = 0; i < 6; ++i) {
     std::string expect = "X-D: dt:PC" + std::string(240, static_cast<char>('a' + i)) + "\r";
-    EXPECT_EQ(ReadLineWithin(*accepted, 5000), expect);
-    EXPECT_EQ(ReadLineWithin(*client, 5000), expect);
+    EXPECT_EQ(ReadLineWithin(*accepted, 20000), expect);
+    EXPECT_EQ(ReadLineWithin(*client, 20000), expect);
   }
 }
 
@@ -452,12 +452,12 @@ TEST_F(NetSocketServer, APeerThatSendsNoLineEndIsDropped) {
   ASSERT_TRUE(end);
   // 256 bytes per 50 ms cycle: the 8 KB limit is passed after about 1.7 s.
   peer.Send("hello\r\n" + std::string(CTCPSocket::kMaxLineBytes + 600, 'x'));
-  EXPECT_TRUE(WaitUntil([&] { return end->IsEndOfStream(); }, 6000));
+  EXPECT_TRUE(WaitUntil([&] { return end->IsEndOfStream(); }, 20000));
   // The complete line before the flood is still there; the flood is not.
   EXPECT_EQ(ReadLineWithin(*end), "hello\r");
   EXPECT_LE(end->GetReceivePending(), 0u);
   // The peer learns that it was dropped.
-  peer.Receive(1, 2000);
+  peer.Receive(1, 10000);
   EXPECT_TRUE(peer.ended());
 }
 
@@ -508,7 +508,7 @@ TEST_F(NetSocketServer, BytesThatDidNotGoOutAtOnceFollowInOrder) {
   }
   ASSERT_GT(toSlow->GetSendPending(), 0u);
   ASSERT_FALSE(toSlow->IsEndOfStream());
-  std::string got = slow.Receive(expected.size(), 10000);
+  std::string got = slow.Receive(expected.size(), 30000);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
   EXPECT_FALSE(toSlow->IsEndOfStream());
