@@ -41,3 +41,35 @@ void BM_Present640x480(benchmark::State& state) {
 BENCHMARK(BM_Present640x480)->Arg(16)->Arg(32)->ArgName("bpp")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The whole present of the display manager: the game's 640x480 back plane
+// into the primary and the window, as once a frame.
+#include "toveSDK/draw/FastDraw.h"
+#include "toveSDK/frame/AppBase.h"
+
+namespace {
+
+struct BenchApp : CAppBase {
+  bool IsThreadExecute() override { return true; }
+};
+
+void BM_FastDrawOnDraw(benchmark::State& state) {
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  VideoSetDisplayFormat(state.range(0) == 16 ? VideoDisplayFormat::RGB565 : VideoDisplayFormat::XRGB8888);
+  BenchApp app;
+  CAppManager::Add(&app);
+  {
+    CFastDraw draw(nullptr);
+    if (draw.SetDisplay(false, 640, 480, 16) != 0) {
+      state.SkipWithError("no display");
+    } else {
+      for (auto _ : state) draw.OnDraw(nullptr, true);
+      state.SetItemsProcessed(state.iterations());
+    }
+  }
+  CAppManager::Remove(&app);
+  VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
+}
+BENCHMARK(BM_FastDrawOnDraw)->Arg(16)->Arg(32)->ArgName("bpp")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,194 @@
+// CFastPlane: a picture in the display's own pixel format, the picture the
+// game draws with. Its surface is a display surface (platform/video) or
+// memory of its own (alpha planes). Every live plane belongs to one global
+// set so the display manager can restore them all after a display change.
+//
+// Drawing operations lock the destination, then the source, look the pair
+// of SurfaceType codes up in the kernel tables (toveSDK/kernels), run the
+// routine, unlock in reverse order, and return 0 (done, also when clipping
+// left nothing), 1 (a lock failed) or 2 (the pair is not supported).
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+#include "toveSDK/draw/PlaneBase.h"
+#include "toveSDK/draw/SurfaceInfo.h"
+
+struct VideoSurface;
+class CDIB32;
+
+class CFastPlane : public CPlaneBase {
+public:
+  CFastPlane();
+  ~CFastPlane() override;
+  CFastPlane(const CFastPlane&) = delete;
+  CFastPlane& operator=(const CFastPlane&) = delete;
+
+  int GetKind() const override { return KIND_FASTPLANE; }
+
+  // --- copy, keyed copy, fill -----------------------------------------------
+  int CopyKeyed(CPlaneBase* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                const RECT* clip = nullptr) override;
+  int Copy(CPlaneBase* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+           const RECT* clip = nullptr) override;
+  int Copy(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+           const RECT* clip = nullptr);
+  int CopyKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                const RECT* clip = nullptr);
+  // Fills with the fill value (alpha planes are left transparent).
+  int Clear(const RECT* area = nullptr) override;
+
+  // --- blends (the blend family) ----------------------------------------------
+  int BlendKeyed(CPlaneBase* src, int x, int y, int level, const RECT* srcRect = nullptr,
+                 const SIZE* dstSize = nullptr, const RECT* clip = nullptr) override;
+  int BlendKeyedRGB(CPlaneBase*, int, int, DWORD, DWORD, const RECT* = nullptr, const SIZE* = nullptr,
+                    const RECT* = nullptr) override {
+    return 1;  // per-channel ratios: not supported by display-format planes
+  }
+  int Blend(CPlaneBase* src, int x, int y, int level, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+            const RECT* clip = nullptr) override;
+  int BlendRGB(CPlaneBase*, int, int, DWORD, DWORD, const RECT* = nullptr, const SIZE* = nullptr,
+               const RECT* = nullptr) override {
+    return 1;
+  }
+  int AlphaBlendLevel(CPlaneBase* src, int x, int y, int level, const RECT* srcRect = nullptr,
+                      const SIZE* dstSize = nullptr, const RECT* clip = nullptr) override;
+  int AlphaBlend(CPlaneBase* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                 const RECT* clip = nullptr) override;
+  int AlphaBlendLevelWhole(CPlaneBase* src, int x, int y, int level) override;
+  int Mosaic(int cellSize, const RECT* area = nullptr) override;
+  int Negative(const RECT* area = nullptr) override;
+  // The blend family's operations; they answer 2 (unsupported pair) until
+  // that family's kernels are in the tables.
+  virtual int BlendKeyedRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                              const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int BlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                         const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int AlphaBlendPerPixel(CPlaneBase* src, int x, int y, const RECT* srcRect = nullptr,
+                                 const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int AlphaBlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                              const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+
+  // --- size, loading, surface ----------------------------------------------
+  void GetSize(int* width, int* height) const override;
+  void GetSize(int& width, int& height) const { GetSize(&width, &height); }
+  bool IsLoaded() const override { return !fileName_.empty(); }
+  bool HasAlpha() const override { return hasAlpha_; }
+  int Load(const std::string& fileName, bool flag) override;
+  int UnsupportedStringOp(const std::string&, const std::string&, int) override { return 1; }
+  void Release() override;
+  int SetColorKeyRGB(int r, int g, int b) override;
+  int SetColorKeyPos(int x, int y) override;
+  int CreateSurface(int width, int height, bool alpha) override;
+  int GetPixelAlpha(int x, int y) override;
+
+  int SetColorKey(COLORREF color);
+  // The key as a pixel value in this plane's format (fourth byte 0).
+  DWORD GetColorKey() const { return keyValue_; }
+  virtual void ResetColorKey();
+  int ApplyColorKey();
+
+  virtual int Restore();
+  // Called at the end of every re-creation; for derived planes.
+  virtual int OnRestore() { return 0; }
+  virtual int InnerLoad(const std::string& fileName, bool flag);
+  virtual int InnerCreateSurface(int width, int height, bool alpha, bool native);
+
+  // Own-memory surface of type 4, 10, 11, 12 or 13.
+  int CreateMemorySurface(int width, int height, int type);
+  // Display manager only.
+  int CreatePrimary(int width, int height);
+  int CreateSecondary(const CFastPlane* primary);
+  int UpdateSurfaceInfo();
+
+  int Lock();
+  int Unlock();
+  // COLORREF of the pixel; 0xFFFFFFFF outside the plane; 0 when the plane
+  // cannot be locked or has no colour format (PAL8).
+  COLORREF GetPixel(int x, int y);
+  // Pixel value in this plane's format, or -1 (0xFFFFFFFF, or a plane
+  // without a colour format).
+  LONG ColorToPixel(COLORREF color) const;
+  int SetFillColor(COLORREF color);
+  DWORD GetFillPixel() const { return fillValue_; }
+  COLORREF GetFillColor() const { return fillColor_; }
+  int SetSystemMemory(bool on) { systemMemory_ = on; return 0; }
+  void SetKeepContents(bool on) { keepContents_ = on; }
+  bool GetKeepContents() const { return keepContents_; }
+  void SetRGB555Emulation(bool on) { rgb555Emulation_ = on; }
+
+  // A device context over the plane (for text); null when one is already
+  // out (logged) or the plane has no surface. EndPaint gives it back.
+  HDC BeginPaint();
+  void EndPaint();
+
+  // --- software pictures ------------------------------------------------------
+  // The picture as the source (its bytes in the XRGB8888 layout, its fourth
+  // byte being its alpha when it has alpha). 1 for a picture without pixels
+  // or a failed lock.
+  int FromDIB(CDIB32* picture, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+              const RECT* clip = nullptr);
+  int ToDIB(CDIB32* picture, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+            const RECT* clip = nullptr);
+  // The same over a picture's memory record (what the CDIB32 forms call).
+  int FromPicture(const SurfaceInfo& picture, bool pictureHasAlpha, int x, int y, const RECT* srcRect = nullptr,
+                  const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  int ToPicture(SurfaceInfo& picture, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                const RECT* clip = nullptr);
+  // A loaded picture with alpha (as ARGB8888) into a new alpha plane.
+  int LoadAlphaPicture(const SurfaceInfo& picture);
+  int LoadAlphaImage(const std::string& fileName);
+
+  // Re-creates every live plane that no longer fits the display: first the
+  // loaded ones, then all. Returns 0.
+  static int RestoreAll();
+
+  int GetSurfaceType() const { return surfaceType_; }
+  const SurfaceInfo* GetSurfaceInfo() const { return &info_; }
+  SurfaceInfo* GetSurfaceInfo() { return &info_; }
+  VideoSurface* GetVideoSurface() const { return surface_; }
+  const std::string& GetFileName() const { return fileName_; }
+  bool GetLoadFlag() const { return loadFlag_; }
+
+  // Tests: an own-memory surface of any pixel format, so every pair of the
+  // tables can be drawn without a display of that format.
+  int CreateSurfaceOfTypeForTest(int width, int height, int type);
+
+private:
+  int DrawPair(int op, const CFastPlane* src, DWORD key, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+               const RECT* clip);
+  int DisplayType() const;
+  void RefreshFillValue();
+
+  VideoSurface* surface_ = nullptr;
+  SurfaceInfo info_;
+  bool locked_ = false;
+  bool loadedOpaque_ = false;
+  HDC dc_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  std::string fileName_;
+  bool loadFlag_ = false;
+  bool keyByPosition_ = true;
+  COLORREF keyColor_ = 0;
+  int keyX_ = 0;
+  int keyY_ = 0;
+  DWORD keyValue_ = 0;
+  bool systemMemory_ = true;
+  COLORREF fillColor_ = 0;
+  DWORD fillValue_ = 0;
+  int surfaceType_ = SURFACE_NONE;
+  bool hasAlpha_ = false;
+  bool keepContents_ = false;
+  bool ownMemory_ = false;
+  bool native_ = false;
+  bool rgb555Emulation_ = false;
+  BYTE* memory_ = nullptr;
+};
+
+// A software picture onto a plane: an XRGB8888 plane takes the four-byte
+// pixels as they are, other planes go through FromDIB. True when drawn or
+// nothing was left to draw.
+bool CopyPlane32(CDIB32* picture, CFastPlane* plane, int x, int y, const RECT* srcRect = nullptr,
+                 const SIZE* dstSize = nullptr, const RECT* clip = nullptr);

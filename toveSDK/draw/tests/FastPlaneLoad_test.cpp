@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/video/Video.h"
+#include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/FastDraw.h"
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/File.h"
+
+namespace {
+
+struct LoadApp : CAppBase {
+  bool IsThreadExecute() override { return true; }
+};
+
+// Writes a 24-bit bottom-up BMP; pixels are 0x00RRGGBB, top row first.
+void WriteBmp(const std::string& path, int w, int h, const std::vector<std::uint32_t>& px) {
+  const int row = (w * 3 + 3) & ~3;
+  std::vector<unsigned char> f(54 + row * h, 0);
+  auto put32 = [&](int at, std::uint32_t v) { for (int i = 0; i < 4; ++i) f[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
+  f[0] = 'B', f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  f[26] = 1, f[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t v = px[static_cast<size_t>((h - 1 - y) * w + x)];
+      unsigned char* p = &f[54 + y * row + x * 3];
+      p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF;
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+}
+
+std::vector<std::string> g_order;
+struct OrderedPlane : CFastPlane {
+  std::string name;
+  int OnRestore() override {
+    g_order.push_back(name);
+    return 0;
+  }
+};
+
+class PlaneLoadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = SetTimeSource(&clock_);
+    CAppManager::Add(&app_);
+    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
+    draw_ = new CFastDraw(nullptr);
+    ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
+    dir_ = std::filesystem::temp_directory_path() / ("tove_planes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    // Data paths are resolved against the program's current folder.
+    savedFolder_ = CFile::GetCurrentFolder();
+    CFile::SetCurrentFolder(platform::fs::FromNativePath(dir_.string()));
+    bmp_ = "face.bmp";
+    // Magenta background (the key by position 0, 0), a white and a red pixel.
+    std::vector<std::uint32_t> px(4 * 2, 0xFF00FF);
+    px[1] = 0xFFFFFF;
+    px[6] = 0xFF0000;
+    WriteBmp((dir_ / bmp_).string(), 4, 2, px);
+  }
+  void TearDown() override {
+    delete draw_;
+    CAppManager::Remove(&app_);
+    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
+    SetTimeSource(previous_);
+    CFile::SetCurrentFolder(savedFolder_);
+    std::filesystem::remove_all(dir_);
+  }
+  LoadApp app_;
+  CManualTimeSource clock_;
+  ITimeSource* previous_ = nullptr;
+  CFastDraw* draw_ = nullptr;
+  std::filesystem::path dir_;
+  std::string bmp_;
+  std::string savedFolder_;
+};
+
+TEST_F(PlaneLoadTest, LoadConvertsAndKeysByTheFirstPixel) {
+  CFastPlane p;
+  ASSERT_EQ(p.Load(bmp_, false), 0);
+  EXPECT_TRUE(p.IsLoaded());
+  EXPECT_EQ(p.GetSurfaceType(), SURFACE_RGB565);
+  int w = 0, h = 0;
+  p.GetSize(&w, &h);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(p.GetPixel(1, 0), RGB(248, 252, 248));
+  EXPECT_EQ(p.GetPixel(2, 1), RGB(248, 0, 0));
+  EXPECT_EQ(p.GetColorKey(), 0xF81Fu);  // magenta at (0, 0)
+  CFastPlane missing;
+  EXPECT_NE(missing.Load("none.bmp", false), 0);
+  EXPECT_FALSE(missing.IsLoaded());
+}
+
+TEST_F(PlaneLoadTest, PictureRoundTrip) {
+  CFastPlane p;
+  ASSERT_EQ(p.Load(bmp_, false), 0);
+  CDIB32 pic;
+  ASSERT_EQ(pic.CreateSurface(4, 2, false), 0);
+  ASSERT_EQ(p.ToDIB(&pic, 0, 0), 0);
+  const SurfaceInfo* info = pic.GetDIB32BasePtr()->GetSurfaceInfo();
+  std::uint32_t v;
+  std::memcpy(&v, info->pixels + 4, 4);
+  EXPECT_EQ(v, 0x00F8FCF8u);  // widened without replication, alpha 0
+  CFastPlane q;
+  ASSERT_EQ(q.CreateSurface(4, 2, false), 0);
+  ASSERT_EQ(q.FromDIB(&pic, 0, 0), 0);
+  EXPECT_EQ(q.GetPixel(1, 0), RGB(248, 252, 248));
+  CDIB32 empty;
+  EXPECT_EQ(q.FromDIB(&empty, 0, 0), 1);
+  EXPECT_EQ(q.ToDIB(&empty, 0, 0), 1);
+  EXPECT_TRUE(CopyPlane32(&pic, &q, 0, 0));
+  EXPECT_FALSE(CopyPlane32(&empty, &q, 0, 0));
+}
+
+TEST_F(PlaneLoadTest, LoadedPlanesComeBackFirst) {
+  OrderedPlane blank, loaded;
+  blank.name = "blank";
+  loaded.name = "loaded";
+  ASSERT_EQ(blank.CreateSurface(8, 8, false), 0);
+  ASSERT_EQ(loaded.Load(bmp_, true), 0);
+  // Scribble over the loaded picture: the restore reloads it from its file.
+  loaded.SetFillColor(RGB(0, 0, 0));
+  loaded.Clear();
+  g_order.clear();
+  VideoSetDisplayFormat(VideoDisplayFormat::XRGB8888);
+  ASSERT_EQ(draw_->ChangeDisplay(false), 0);
+  ASSERT_GE(g_order.size(), 2u);
+  EXPECT_EQ(g_order[0], "loaded");
+  EXPECT_EQ(loaded.GetSurfaceType(), SURFACE_XRGB8888);
+  EXPECT_EQ(loaded.GetPixel(1, 0), RGB(255, 255, 255));  // reloaded at full depth
+  EXPECT_TRUE(loaded.IsLoaded());
+  EXPECT_EQ(loaded.GetColorKey(), 0xFF00FFu);
+}
+
+}  // namespace
