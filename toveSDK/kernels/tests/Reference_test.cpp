@@ -3,6 +3,7 @@
 // and stretched.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "toveSDK/kernels/KernelTable.h"
@@ -62,6 +63,13 @@ std::uint32_t Expected(int s, int d, std::uint32_t sv, std::uint32_t old) {
   return Encode(d, Decode(s, sv), old);
 }
 
+// What the colour key is compared with, by source format.
+std::uint32_t KeyMask(int code) {
+  if (code == 3 || code == 4 || code == 10 || code == 11) return 0xFFFF;
+  if (code == 7 || code == 8) return 0xFFFFFFFF;
+  return 0xFFFFFF;
+}
+
 std::uint32_t Mask(int code) { return code == 2 ? 0xFF : code <= 4 ? 0xFFFF : code <= 6 ? 0xFFFFFF : 0xFFFFFFFF; }
 
 // Source column of destination column i for an unclipped stretch.
@@ -75,25 +83,33 @@ int StretchIndex(int i, int sw, int dw) {
   return s;
 }
 
-TEST(KernelReference, EveryCopyRowFollowsTheRules) {
+TEST(KernelReference, EveryRowFollowsTheRules) {
   std::mt19937 rng(2024);
   int n = 0;
   const BlitKernelEntry* rows = BlitKernelRows(&n);
   for (int i = 0; i < n; ++i) {
     const BlitKernelEntry& row = rows[i];
-    if (row.op != BlitOp::Copy || row.dst == 2) continue;
+    if (row.dst == 2) continue;
     SCOPED_TRACE(row.name);
+    const bool keyed = row.op == BlitOp::CopyKeyed;
     for (int variant = 0; variant < 3; ++variant) {
       TestPicture src(11, 6, CellBytes(row.src)), dst(15, 9, CellBytes(row.dst));
       src.Randomize(rng);
       dst.Randomize(rng);
+      // Keyed rows: the key is a pixel of the source, copied around so a
+      // good share of the pixels match it.
+      KernelArgs args;
+      if (keyed) {
+        args.key = src.Get(0, 0) | (CellBytes(row.src) == 3 ? 0xAB000000u : 0);
+        for (int k = 0; k < 20; ++k) std::memcpy(src.At(rng() % 11, rng() % 6), src.At(0, 0), CellBytes(row.src));
+      }
       const TestPicture before = dst;
       int x = 2, y = 1;
       SIZE size{11, 6};
       RECT clip{0, 0, 15, 9};
       if (variant == 1) x = -3, y = 5;  // clipped left and bottom
       if (variant == 2) size = {15, 9}, x = 0, y = 0, clip = {1, 2, 14, 9};  // stretched and clipped
-      ASSERT_EQ(row.fn(&src.info, &dst.info, KernelArgs{}, x, y, nullptr, &size, &clip), 0);
+      ASSERT_EQ(row.fn(&src.info, &dst.info, args, x, y, nullptr, &size, &clip), 0);
       for (int dy = 0; dy < 9; ++dy) {
         for (int dx = 0; dx < 15; ++dx) {
           int sx = -1, sy = -1;
@@ -107,7 +123,9 @@ TEST(KernelReference, EveryCopyRowFollowsTheRules) {
           if (sx < 0) {
             ASSERT_EQ(got, before.Get(dx, dy)) << "untouched " << dx << "," << dy << " v" << variant;
           } else {
-            const std::uint32_t want = Expected(row.src, row.dst, src.Get(sx, sy), before.Get(dx, dy)) & Mask(row.dst);
+            const std::uint32_t sv = src.Get(sx, sy);
+            std::uint32_t want = Expected(row.src, row.dst, sv, before.Get(dx, dy)) & Mask(row.dst);
+            if (keyed && (sv & KeyMask(row.src)) == (args.key & KeyMask(row.src))) want = before.Get(dx, dy);
             ASSERT_EQ(got, want) << dx << "," << dy << " from " << sx << "," << sy << " v" << variant;
           }
         }
