@@ -244,8 +244,10 @@ int CDIB32P5::RotateZoomCore(CPlaneBase* src, const RECT* srcRect, int x, int y,
   }
   const i64 cx = x + ax, cy = y + ay;
   CCosTable cosTable;
-  const i64 c = CCosTable::Cos(-angle);
-  const i64 s = CCosTable::Sin(-angle);
+  // -angle taken modulo a turn (any int angle, the most negative included).
+  const int back = static_cast<int>((0u - static_cast<unsigned>(angle)) & 511u);
+  const i64 c = CCosTable::Cos(back);
+  const i64 s = CCosTable::Sin(back);
   const i64 px[4] = {x, static_cast<i64>(x) + zw, x, static_cast<i64>(x) + zw};
   const i64 py[4] = {y, y, static_cast<i64>(y) + zh, static_cast<i64>(y) + zh};
   POINT D[4];
