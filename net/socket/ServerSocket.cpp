@@ -26,6 +26,11 @@ int CServerSocket::OnReadable() {
   SOCKET s = winsock::accept(m_handle, &address, &port);
   if (s == INVALID_SOCKET) return 0;
   CThreadBase::CLock lock(m_acceptLock);
+  if (m_accepted.size() >= static_cast<std::size_t>(kMaxWaitingConnections)) {
+    Err.Out("CServerSocket::OnReadable: 未処理の接続が多すぎるため切断");
+    winsock::closesocket(s);
+    return 0;
+  }
   Count_Ptr<CTCPSocket> connection(new CTCPSocket);
   m_accepted.push_back(connection);
   // Registered at once: the poll thread serves it from now on (in this cycle

@@ -10,13 +10,19 @@ namespace TamselTools {
 
 class CServerSocket : public SocketBaseClass {
  public:
+  // Connections accepted while this many wait untaken are closed at once:
+  // a game that does not take them (the host takes at most 15 clients) must
+  // not run out of handles however many peers knock.
+  static constexpr int kMaxWaitingConnections = 16;
+
   CServerSocket() = default;
   // Closes first, so that the poll thread is done with the accepted list
   // before it goes.
   ~CServerSocket() override;
 
   // Accept step (poll thread): takes one waiting connection into a new
-  // CTCPSocket at the end of the accepted list and registers it.
+  // CTCPSocket at the end of the accepted list and registers it (or closes
+  // it when the list is full).
   int OnReadable() override;
   int OnWritable() override { return 0; }
 

@@ -280,6 +280,18 @@ TEST(NetSocketPeer, ConnectWithoutPeerLeavesTheHandleAlone) {
   EXPECT_EQ(s.Connect(), -10);  // empty text and address 0: still no peer
 }
 
+TEST(NetSocketPeer, ShutdownAndCloseReportTheirSteps) {
+  CTCPSocket s;
+  EXPECT_EQ(s.Shutdown(SD_BOTH), 0);  // not open: nothing to do
+  EXPECT_EQ(s.Close(), 0);
+  ASSERT_EQ(s.Create(), 0);
+  EXPECT_TRUE(s.IsOpen());
+  EXPECT_EQ(s.Shutdown(SD_BOTH), -7);  // not connected
+  EXPECT_EQ(s.Shutdown(9), -7);
+  EXPECT_EQ(s.Close(), 0);
+  EXPECT_FALSE(s.IsOpen());
+}
+
 TEST(NetSocketPeer, ConnectToAPortNobodyListensOnFails) {
   int port;
   {
@@ -338,6 +350,27 @@ TEST_F(NetSocketServer, ConnectionsAreTakenNewestFirst) {
   EXPECT_EQ(a->GetAddress(), kLoopback);
   EXPECT_EQ(a->GetAddressText(), "127.0.0.1");
   EXPECT_TRUE(a->IsOpen());
+}
+
+TEST_F(NetSocketServer, ConnectionsNobodyTakesAreClosedOnceTheListIsFull) {
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  // One at a time: the listener takes one per 50 ms cycle with a backlog of
+  // 2, and a connection the system's queue cannot take is retried only a
+  // second later.
+  for (int i = 0; i < CServerSocket::kMaxWaitingConnections; ++i) {
+    peers.push_back(std::make_unique<RawPeer>(port));
+    ASSERT_TRUE(peers.back()->ok());
+    ASSERT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() == i + 1; }));
+  }
+  RawPeer extra(port);
+  ASSERT_TRUE(extra.ok());  // the system completes the connection ...
+  EXPECT_EQ(extra.Receive(1), "");
+  EXPECT_TRUE(extra.ended());  // ... and the server closes it at once
+  EXPECT_EQ(server->GetAcceptedCount(), CServerSocket::kMaxWaitingConnections);
+  // Those waiting are still good.
+  Count_Ptr<CTCPSocket> newest = server->TakeAccepted();
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->GetPort(), peers.back()->localPort());
 }
 
 TEST_F(NetSocketServer, ConnectionsLeftInTheListGoWithTheServer) {
