@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/image/tests/ImageMagick.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
 #include "toveSDK/frame/LZSS.h"
@@ -56,6 +57,20 @@ TEST(CDIB32, SurfaceCreationFillAndClear) {
   d.Release();
   EXPECT_EQ(Impl(d)->GetPtr(), nullptr);
   EXPECT_FALSE(d.IsLoaded());
+}
+
+TEST(CDIB32, DIBSectionModeDrawsThroughItsDeviceContext) {
+  CDIB32 d;
+  Impl(d)->SetDIBMode(true);
+  ASSERT_EQ(d.CreateSurface(2, 2, false), 0);
+  ASSERT_NE(Impl(d)->GetDC(), nullptr);
+  SetPixel(Impl(d)->GetDC(), 1, 1, RGB(1, 2, 3));
+  EXPECT_EQ(Impl(d)->GetPixel(1, 1), 0x010203u);
+  EXPECT_EQ(GetPixel(Impl(d)->GetDC(), 1, 1), RGB(1, 2, 3));
+  d.Release();
+  EXPECT_EQ(Impl(d)->GetDC(), nullptr);
+  ASSERT_EQ(d.CreateSurface(1, 1, false), 0);  // the mode outlives Release
+  EXPECT_NE(Impl(d)->GetDC(), nullptr);
 }
 
 TEST(CDIB32, ColourKeyAndPixelAlpha) {

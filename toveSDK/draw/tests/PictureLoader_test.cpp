@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
@@ -102,6 +103,27 @@ TEST_F(Loader, ShortOrLyingFilesAreNotPictures) {
   EXPECT_EQ(loader_.GetSize(&w, &h), 1);
   // No decoder plug-in can exist: a long unknown file is not recognised either.
   EXPECT_EQ(Open("f.JPG", std::vector<std::uint8_t>(3000, 0x55)), 1);
+}
+
+// A PNG renders like an OLE picture onto a DC: opaque pixels replace,
+// transparent ones leave the DC's pixel, half-transparent ones mix.
+TEST_F(Loader, TransparentPngLeavesTheDeviceContextPixel) {
+  if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert is not installed";
+  const std::string file = Native("t.png");
+  ASSERT_EQ(std::system(("convert -size 1x1 xc:'rgba(255,0,0,1)' xc:'rgba(0,255,0,0)' xc:'rgba(0,0,255,0.5)' +append PNG32:'" + file + "'").c_str()), 0);
+  file_ = std::make_unique<CFile>();
+  ASSERT_EQ(file_->Read("t.png"), 0);
+  ASSERT_EQ(loader_.Load(file_.get()), 0);
+  EXPECT_EQ(loader_.GetBits32(nullptr, 0), 1);  // not a BMP
+  CDIBitmap bitmap;
+  ASSERT_EQ(bitmap.Create(3, 1, 32), 0);
+  u32* px = static_cast<u32*>(bitmap.GetBits());
+  px[0] = px[1] = px[2] = 0x00404040;
+  ASSERT_EQ(loader_.Draw(bitmap.GetDC()), 0);
+  EXPECT_EQ(px[0], 0x00FF0000u);
+  EXPECT_EQ(px[1], 0x00404040u);
+  EXPECT_NEAR(static_cast<int>(px[2] & 255), 0xA0, 1);
+  EXPECT_NEAR(static_cast<int>((px[2] >> 16) & 255), 0x20, 1);
 }
 
 TEST_F(Loader, DIBitmapLoadResults) {
