@@ -148,9 +148,9 @@ void TfrmMainForm::BuildControls() {
   product.foreground = kWhite;
   product.fontSize = 11;
   f.AddControl(product);
-  f.AddControl(Spec("btnRetry", "Panel1", ControlKind::Button, 246, 6, 80, 24, "戻る(&R)", false));
-  f.AddControl(Spec("btnNext", "Panel1", ControlKind::Button, 330, 6, 80, 24, kNext));
-  f.AddControl(Spec("btnCancel", "Panel1", ControlKind::Button, 414, 6, 80, 24, kCancel));
+  f.AddControl(Spec("btnRetry", "Panel1", ControlKind::Button, 246, 2, 80, 32, "戻る(&R)", false));
+  f.AddControl(Spec("btnNext", "Panel1", ControlKind::Button, 330, 2, 80, 32, kNext));
+  f.AddControl(Spec("btnCancel", "Panel1", ControlKind::Button, 414, 2, 80, 32, kCancel));
   f.SetCancelButton("btnCancel");
 
   f.OnClick("btnNext", [this] { btnNextClick(); });

@@ -80,7 +80,11 @@ class CGtkForm : public CFormState {
         gtk_label_set_line_wrap(GTK_LABEL(w), spec.wrap);
         gtk_label_set_xalign(GTK_LABEL(w), spec.align == 1 ? 1.0f : spec.align == 2 ? 0.5f : 0.0f);
         gtk_label_set_yalign(GTK_LABEL(w), 0.0f);
-        if (spec.wrap) gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
+        // A wrapping label asks for the width its text needs in one line
+        // unless told otherwise; the form gives it a fixed width, so its
+        // natural width stays just under that (an average character is
+        // about 8 pixels at 12 pixels).
+        if (spec.wrap) gtk_label_set_max_width_chars(GTK_LABEL(w), spec.w / 8);
         break;
       case ControlKind::Button:
         w = gtk_button_new_with_mnemonic("");
