@@ -104,9 +104,10 @@ TEST_F(Pool, EveryFormAgrees) {
   delete[] ws;
 }
 
-TEST(Allocator, FailureFollowsTheLanguage) {
+TEST_F(Pool, FailureFollowsTheLanguage) {
   // Far more than any machine has: the throwing form throws, the nothrow
-  // form returns null, the pool or not.
+  // form returns null. (Checked with our operators only: the sanitizers'
+  // own ones stop the program on such a request.)
   const std::size_t huge = static_cast<std::size_t>(1) << 62;
   EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
   EXPECT_THROW((void)::operator new[](huge), std::bad_alloc);
@@ -115,7 +116,7 @@ TEST(Allocator, FailureFollowsTheLanguage) {
   ::operator delete(nullptr);  // harmless
 }
 
-TEST(Allocator, NewHandlerIsAskedBeforeGivingUp) {
+TEST_F(Pool, NewHandlerIsAskedBeforeGivingUp) {
   static int calls = 0;
   calls = 0;
   std::set_new_handler([] {

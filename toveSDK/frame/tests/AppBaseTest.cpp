@@ -162,7 +162,9 @@ TEST(AppBase, AbortedStartUpStepsSkipEverythingAfter) {
       EXPECT_FALSE(app.mainRan);
       EXPECT_EQ(app.GetHWnd() != nullptr, c.window);
       EXPECT_EQ(CAppManager::GetEntryCount(), 0);
-      if (c.window) EXPECT_EQ(app.GetMyWindow()->GetHookList()->Count(), 1);  // no application hook
+      if (c.window) {
+        EXPECT_EQ(app.GetMyWindow()->GetHookList()->Count(), 1);  // no application hook
+      }
     }
   });
 }
