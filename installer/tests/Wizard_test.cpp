@@ -268,3 +268,20 @@ TEST(BrowseDialog, InitialPathAndFlags) {
   EXPECT_FALSE(d.Execute(f));
   EXPECT_EQ(d.Directory, "/y");
 }
+
+TEST_F(Wizard, OlderVersionIsUninstalledBeforeTheFolderPage) {
+  WriteFile(home + "/old-uninstall.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$HOME/old-removed\"\n");
+  chmod((home + "/old-uninstall.sh").c_str(), 0755);
+  // Found under SoftName first; ProjectName is then not tried.
+  RegistryWriteString(0, kUninstallKey, "Game", "UnInstallString", home + "/old-uninstall.sh \"/opt/old dir/UNINST.UIS\"");
+  RegistryWriteString(0, kUninstallKey, "G", "UnInstallString", "/bin/false");
+  Package("[Install]\nSoftName=Game\nProjectName=G\nUninstallOldVersion=1\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Activate();
+  form->Click("btnNext");
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, "旧バージョンがインストールされています。アンインストールします");
+  EXPECT_EQ(ReadFile(home + "/old-removed"), "/opt/old dir/UNINST.UIS");
+  EXPECT_EQ(Page(), "pnlConfirmation");
+  EXPECT_TRUE(form->Enabled("btnNext"));
+  EXPECT_TRUE(form->Enabled("btnCancel"));
+}

@@ -240,7 +240,16 @@ void CScriptedForm::Changed(const std::string& name) {
 }
 
 std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {
-  if (const char* script = std::getenv("TOVE_DIALOG_SCRIPT")) {
+  if (const char* env = std::getenv("TOVE_DIALOG_SCRIPT")) {
+    std::string script = env;
+    // The script is this process's alone: programs it starts (an older
+    // version's uninstaller) get $TOVE_DIALOG_CHILD_SCRIPT, or a window.
+    if (const char* child = std::getenv("TOVE_DIALOG_CHILD_SCRIPT")) {
+      setenv("TOVE_DIALOG_SCRIPT", child, 1);
+      unsetenv("TOVE_DIALOG_CHILD_SCRIPT");
+    } else {
+      unsetenv("TOVE_DIALOG_SCRIPT");
+    }
     auto form = std::make_unique<CScriptedForm>(script);
     if (std::getenv("TOVE_DIALOG_LOG")) form->SetLog([](const std::string& s) { std::fprintf(stderr, "%s\n", s.c_str()); });
     return form;
