@@ -1,0 +1,111 @@
+// Sound effects and jingles held whole in one sound buffer (CSound), and
+// the one DirectSound object of the process that they share with the
+// streaming player (CDirectSound).
+#pragma once
+
+#include <string>
+
+#include "platform/audio/SoundDevice.h"
+#include "toveSDK/frame/Window.h"
+#include "toveSDK/sound/SoundBase.h"
+
+// The DirectSound object of the process. It joins the application window's
+// hook chain to restore lost sound buffers when the application is
+// activated again.
+class CDirectSound : public CWinHook {
+ public:
+  CDirectSound();
+  ~CDirectSound() override;
+  CDirectSound(const CDirectSound&) = delete;
+  CDirectSound& operator=(const CDirectSound&) = delete;
+
+  // WM_ACTIVATEAPP with wParam != 0 restores every sound; never ends the chain.
+  LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // 0 ready; 1 COM not initialised; 2 the device could not be made;
+  // 3 it could not be initialised; 4 the cooperative level was refused.
+  int Init();
+  // Releases every sound's buffer, then the device. 0.
+  int ReleaseObjects();
+  // Reloads every live sound whose buffer was lost. Always false.
+  bool RestoreSounds();
+  // The device, or null when creation failed.
+  SoundDevice* GetDevice() const { return m_device; }
+
+ private:
+  SoundDevice* m_device = nullptr;
+  SoundBuffer* m_primary = nullptr;  // never made in this system
+  int m_primaryFormat = 7;           // 7: leave the primary format alone
+  HWND m_hwnd = nullptr;
+  bool m_comReady = false;
+  bool m_hooked = false;
+};
+
+// The shared DirectSound object: one CDirectSound with a use count shared
+// by every CSound, the streaming player and its buffer writer. The first use
+// makes it (deleting any left over), the last one deletes it. Thread-safe:
+// the streaming thread takes a use for its buffer writer.
+void AddRefDirectSound();
+void ReleaseDirectSound();
+// The object as held now (null when no user exists).
+CDirectSound* GetDirectSound();
+// The number of uses (for tests).
+int GetDirectSoundUseCount();
+
+class CSound : public CSoundBase {
+ public:
+  CSound();
+  ~CSound() override;
+  CSound(const CSound&) = delete;
+  CSound& operator=(const CSound&) = delete;
+
+  int Open(const char* name) override;
+  int Close() override;
+  int Play() override;
+  int Resume() override;
+  int Stop() override;
+  int Pause() override;
+  bool IsPlaying() override;
+  bool IsLooping() override { return m_loop; }
+  int SetLooping(bool loop) override {
+    m_loop = loop;
+    return 0;
+  }
+  int GetCurrentPos() override;
+  int SetCurrentPos(int ms) override;
+  int GetLength() override { return m_lengthMs; }
+  int SetVolume(int volume) override;
+  int GetVolume() override;
+
+  // Reads a WAVE (PCM or compressed) or MP3 file into a buffer, or shares
+  // the buffer of a live sound of the same name. 0 loaded (or an empty
+  // name); 1 no device, sharing failed or the file could not be read; 2 the
+  // image could not be opened; 3 neither WAVE nor MP3; 4 no usable "fmt "
+  // chunk; 5 no "data" chunk; 6 a format without conversion to PCM; 7 no
+  // buffer; 8 lock failed; 9 conversion failed; 10 unlock failed.
+  virtual int Load(const std::string& name);
+  // Stops and frees the buffer and forgets the name. 0.
+  virtual int Release();
+  // Reloads a lost buffer from the name. 0 when nothing needed doing.
+  virtual int Restore();
+  // Hz; -1 no buffer, -2 not readable.
+  virtual int GetFrequency();
+  // 0 (the file's own rate) or 100..100000: 0 done; 1 no buffer; 2 refused.
+  virtual int SetFrequency(unsigned hz);
+
+  static int ReleaseAll();
+  static int RestoreAll();
+
+  const std::string& GetFileName() const { return m_fileName; }
+  int GetPauseCount() const { return m_pauseCount; }
+
+ private:
+  int LoadLocked(const std::string& name);
+
+  SoundBuffer* m_buffer = nullptr;
+  std::string m_fileName;
+  int m_pauseCount = 0;
+  bool m_loop = false;
+  DWORD m_bytesPerSecond = 0;
+  int m_lengthMs = 0;
+};
