@@ -218,7 +218,8 @@ std::string SearchFileInFolder(const std::string& folder, const std::string& fil
   if (!recurse) return tove_shell::FileExists(f + "\\" + fileName) ? f : std::string();
   std::vector<std::string> subs;
   for (const tove_shell::FolderEntry& e : tove_shell::ListFolder(f)) {
-    if (!e.isFolder || e.hidden) continue;
+    // Linked folders are not entered: a link to a parent would never end.
+    if (!e.isFolder || e.hidden || e.link) continue;
     std::string up = SjisUpper(e.name);
     if (up == "DLLCACHE" || up == "TEMP" || up == "SERVICEPACK") continue;
     subs.push_back(e.name);

@@ -84,6 +84,9 @@ TEST_F(Macros, RegistryAndSearchMacros) {
   WriteFile(home + "/opt/x/tEmP/m3", "x");
   EXPECT_EQ(SearchFileInFolder(home + "/opt", "m3", true), "");
   EXPECT_EQ(SearchFileInFolder(home + "/opt/Old/bin/", "marker.dat", false), home + "/opt/Old/bin");
+  // A link back to a parent folder ends no search.
+  std::filesystem::create_directory_symlink(home + "/opt", home + "/opt/Old/loop");
+  EXPECT_EQ(SearchFileInFolder(home + "/opt", "nowhere.dat", true), "");
 }
 
 TEST_F(Macros, InstallMacros) {

@@ -143,7 +143,13 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
       std::string full = n + "/" + name;
       isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    out.push_back(FolderEntry{SjisPath(name), isDir, name[0] == '.'});
+    bool link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat lst;
+      std::string full = n + "/" + name;
+      link = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    }
+    out.push_back(FolderEntry{SjisPath(name), isDir, name[0] == '.', link});
   }
   ::closedir(d);
   return out;

@@ -40,6 +40,7 @@ struct FolderEntry {
   std::string name;  // Shift-JIS
   bool isFolder;
   bool hidden;  // name begins with '.'
+  bool link;    // a symbolic link (to a folder when isFolder)
 };
 // Entries of a folder in the order the system lists them, without "." and "..".
 std::vector<FolderEntry> ListFolder(const std::string& path);
