@@ -18,4 +18,5 @@ tove_test(NAME sound_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/StreamTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MidiOutputTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMixerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/WindowHookTest.cpp
   LIBS tove_sound)
