@@ -255,10 +255,17 @@ class PlayerClock {
 
   // Renders `frames`, in steps that pass at most one notification point,
   // waiting for the refill each passed point wakes. Returns the left channel.
-  std::vector<std::int16_t> Play(int frames) {
+  // `stepFrames` of 0 takes steps of 2048; otherwise steps of varied sizes
+  // up to that, with a pause after each (a slow, uneven consumer).
+  std::vector<std::int16_t> Play(int frames, int stepFrames = 0) {
     std::vector<std::int16_t> heard;
+    unsigned turn = 0;
     while (frames > 0) {
-      const int step = std::min(frames, 2048);
+      int step = std::min(frames, 2048);
+      if (stepFrames > 0) {
+        step = std::min(frames, 1 + static_cast<int>((++turn * 2654435761u) % static_cast<unsigned>(stepFrames)));
+        std::this_thread::sleep_for(std::chrono::microseconds(turn % 7 * 300));
+      }
       const int before = player_.getRefillCount();
       const DWORD from = position_;
       auto out = Render(step);
@@ -307,6 +314,18 @@ TEST_F(PlayerTest, NonLoopingStreamPlaysToItsLastSampleThenSilence) {
   for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
   // The thread has ended by itself.
   EXPECT_TRUE(clock.WaitRefills(1 << 30));
+  EXPECT_FALSE(player.isPlaying());
+}
+
+TEST_F(PlayerTest, SlowUnevenConsumerStillHearsEverySampleOnce) {
+  auto music = Music("a.wav", 4.5);
+  wdLongSound player;
+  PlayerClock clock(player, 2, kBuffer);
+  ASSERT_TRUE(player.playFile("a.wav", false));
+  clock.Started();
+  auto heard = clock.Play(kSoundOutputRate * 6, 2000);
+  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
+  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
   EXPECT_FALSE(player.isPlaying());
 }
 
