@@ -275,3 +275,36 @@ TEST_F(Uninstall, WithoutInstalledFolderNothingOutsideIsTouched) {
   EXPECT_TRUE(Exists("/bin"));
   EXPECT_FALSE(Exists(tmp.path() + "/stray.uis"));
 }
+
+TEST_F(Uninstall, StartupAndProgramsFoldersStayWithoutAGroup) {
+  WriteFile(package + "/game", "#!/bin/sh\n");
+  Install("[Install]\nSoftName=Game\nProjectName=G\nRegistStartMenu=1\n"
+          "[File]\ngame=|\n[StartMenuItem]\n1=Auto|game||3\n2=Menu|game||1\n");
+  ASSERT_TRUE(Exists(home + "/.config/autostart/Auto.desktop"));
+  ASSERT_TRUE(Exists(home + "/.local/share/applications/Menu.desktop"));
+  main->btnNextClick();
+  EXPECT_FALSE(Exists(home + "/.config/autostart/Auto.desktop"));
+  EXPECT_TRUE(Exists(home + "/.config/autostart"));
+  EXPECT_FALSE(Exists(home + "/.local/share/applications/Menu.desktop"));
+  EXPECT_TRUE(Exists(home + "/.local/share/applications"));
+  EXPECT_FALSE(Exists(target()));
+}
+
+TEST_F(Uninstall, NoFileRowsRemovesOnlyTheEmptyInstallFolder) {
+  Install("[Install]\nSoftName=Game\nProjectName=G\n");
+  ASSERT_TRUE(Exists(target() + "/UNINST.UIS"));
+  main->btnNextClick();
+  EXPECT_FALSE(Exists(target()));
+  EXPECT_TRUE(Exists(home + "/opt"));
+  EXPECT_EQ(form->Text("btnNext"), "完了");
+}
+
+TEST_F(Uninstall, FoldersStillInUseStay) {
+  WriteFile(package + "/a", "a");
+  Install("[Install]\nSoftName=Game\nProjectName=G\n[File]\na=%INSTALLDIR%|data\\deep\n");
+  WriteFile(target() + "/data/saved.dat", "mine");
+  main->btnNextClick();
+  EXPECT_FALSE(Exists(target() + "/data/deep"));
+  EXPECT_EQ(ReadFile(target() + "/data/saved.dat"), "mine");
+  EXPECT_FALSE(main->DeleteFailed);
+}

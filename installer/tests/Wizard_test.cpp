@@ -180,7 +180,7 @@ TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
   WriteFile(package + "/a.bin", "a");
   Package("[Install]\nSoftName=Game\nProjectName=G\nVersion=2.1\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
           "InstallBeforeRunProgram=1\nRunProgram=1\n"
-          "[File]\na.bin=|\n[RunProgram]\n1=%INSTALLDIR%|/bin/true||1|0\n");
+          "[File]\na.bin=|\nskipped.bin=|||||0|16\n[RunProgram]\n1=%INSTALLDIR%|/bin/true||1|0\n");
   Activate();
   form->Click("btnNext");
   form->QueueAnswer(mrYes);
@@ -191,6 +191,9 @@ TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
   EXPECT_TRUE(form->Checked("cbRunProgram"));
   EXPECT_FALSE(form->Visible("cbReboot"));
   EXPECT_FALSE(form->Enabled("btnCancel"));
+  // The row for another system was skipped but counted.
+  EXPECT_EQ(form->ProgressMax("PrgAll"), 2);
+  EXPECT_EQ(form->ProgressPosition("PrgAll"), 2);
   std::string target = home + "/opt/Game";
   EXPECT_EQ(ReadFile(target + "/a.bin"), "a");
   std::string copy = ReadFile(target + "/UNINST.UIS");
@@ -284,4 +287,38 @@ TEST_F(Wizard, OlderVersionIsUninstalledBeforeTheFolderPage) {
   EXPECT_EQ(Page(), "pnlConfirmation");
   EXPECT_TRUE(form->Enabled("btnNext"));
   EXPECT_TRUE(form->Enabled("btnCancel"));
+}
+
+TEST_F(Wizard, FinishProgramsFollowRunNoAskAndTheRunBox) {
+  std::string script = home + "/mark.sh";
+  WriteFile(script, "#!/bin/sh\ntouch \"$1\"\n");
+  chmod(script.c_str(), 0755);
+  struct Case {
+    bool beforeRun, boxTicked;
+    const char* row;
+    bool runs;
+  } cases[] = {
+      {true, false, "1|1", true},   // NoAsk runs without the box
+      {true, true, "1|0", true},    // the box runs the others
+      {true, false, "1|0", false},
+      {false, true, "1|1", false},  // never without InstallBeforeRunProgram
+      {true, true, "0|1", false},   // Run 0
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string marker = home + "/ran" + std::to_string(n++);
+    ResetSetupData();
+    ReadSetupText([&] {
+      TSetupIni ini;
+      ini.LoadFromText(std::string("[Install]\nInstallBeforeRunProgram=") + (c.beforeRun ? "1" : "0") +
+                       "\n[RunProgram]\n1=%INSTALLDIR%|" + script + "|" + marker + "|" + c.row + "\n");
+      return ini;
+    }());
+    form->SetText("edtFolderInput", home + "/");
+    form->SetChecked("cbRunProgram", c.boxTicked);
+    main->RunFinishPrograms();
+    for (int i = 0; i < 200 && c.runs && !Exists(marker); ++i) usleep(10000);
+    EXPECT_EQ(Exists(marker), c.runs) << c.row << " box " << c.boxTicked;
+    if (c.runs) EXPECT_EQ(RunPrograms[0].WorkFolder, home);
+  }
 }
