@@ -12,10 +12,25 @@ add_custom_target(tove_package ALL
   VERBATIM)
 
 # The game program is someone else's target and may come later in the
-# configure, or not at all: wait for it only when it exists.
+# configure, or not at all: wait for every executable of game/ that builds a
+# program named Dungeon.
+function(_tove_package_wait_in dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(out ${t} OUTPUT_NAME)
+    if(type STREQUAL "EXECUTABLE" AND (t STREQUAL "Dungeon" OR out STREQUAL "Dungeon"))
+      add_dependencies(tove_package ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS subdirs)
+    _tove_package_wait_in(${d})
+  endforeach()
+endfunction()
 function(_tove_package_wait_for_game)
-  if(TARGET Dungeon)
-    add_dependencies(tove_package Dungeon)
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/game AND EXISTS ${CMAKE_SOURCE_DIR}/game/CMakeLists.txt)
+    _tove_package_wait_in(${CMAKE_SOURCE_DIR}/game)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tove_package_wait_for_game)
