@@ -72,10 +72,9 @@ void LoadBmp24File_320x240(benchmark::State& state) {
     std::ofstream out(dir / "p.bmp", std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
-  const std::string name = (dir / "p.bmp").string();
-  // CFile names are the program's own paths; "Z:" marks the path absolute.
+  // CFile reads names relative to the current folder it cached.
   const std::string saved = CFile::GetCurrentFolder();
-  CFile::RefreshCurrentFolder();
+  const std::filesystem::path savedPath = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   CFile::RefreshCurrentFolder();
   CDIB32 picture;
@@ -86,6 +85,7 @@ void LoadBmp24File_320x240(benchmark::State& state) {
     }
   }
   CFile::SetCurrentFolder(saved);
+  std::filesystem::current_path(savedPath);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

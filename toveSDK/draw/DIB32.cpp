@@ -168,17 +168,28 @@ int CDIB32Base::Load(const std::string& fileName, bool) {
     if (r == 0) SetColorKeyPos(0, 0);  // the loaded flag stays false here
     return r;
   }
-  CDIBitmap bitmap;
-  if (bitmap.Load(fileName, 32) != 0) return 1;
+  // An ordinary picture: decoded straight into this picture's own memory
+  // (what a 32-bit DIB section filled by the loader and then copied over
+  // would hold, without the section and the copy). Any decoding failure is 1.
+  CFile file;
+  file.Read(fileName);  // an unread file is recognised by no decoder
+  std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
+  if (loader->Load(&file) != 0) return 1;
   int w = 0, h = 0;
-  if (bitmap.GetSize(&w, &h) != 0) return 2;
-  // A surface that could not be made is not copied into.
+  if (loader->GetSize(&w, &h) != 0) return 1;
+  // A surface that could not be made is not written into.
   if (InnerCreateSurface(w, h) != 0) return 3;
-  if (bitmap.GetDC() == nullptr) {
-    Release();
-    return 3;
+  if (loader->GetBits32(m_pixels, w * 4) != 0) {
+    // Drawn as onto a fresh DIB section: over black, transparent parts left so.
+    std::memset(m_pixels, 0, static_cast<std::size_t>(w) * h * 4);
+    HDC dc = CreatePlaneDC(m_pixels, m_pitch, w, h, GDI_FORMAT_XRGB8888);
+    const int r = dc != nullptr ? loader->Draw(dc) : 1;
+    DeleteDC(dc);
+    if (r != 0) {
+      Release();
+      return 1;
+    }
   }
-  std::memcpy(m_pixels, bitmap.GetBits(), static_cast<std::size_t>(w) * h * 4);
   ClearAlpha();
   m_loaded = true;
   SetColorKeyPos(0, 0);

@@ -274,7 +274,9 @@ __attribute__((target("avx2"))) int AlphaRowAvx2(u32* d, const u32* s, int n) {
   }
   return i;
 }
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Probed at start-up; the processor data must be filled first when this
+// runs before the runtime's own start-up code.
+const bool kHaveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 #define TOVE_DIB32_AVX2 1
 #endif
 
