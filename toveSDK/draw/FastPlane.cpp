@@ -26,8 +26,9 @@ int CellBytes(int type) {
   }
 }
 
-// SurfaceType of a display surface, from its pixel format.
-int SurfaceTypeOf(VideoSurface* surface) {
+}  // namespace
+
+int CDirectDrawSurfaceManager::GetSurfaceType(VideoSurface* surface) {
   if (surface == nullptr) return -1;
   BYTE* pixels = nullptr;
   LONG pitch = 0;
@@ -53,8 +54,6 @@ int SurfaceTypeOf(VideoSurface* surface) {
     default: return SURFACE_UNKNOWN;
   }
 }
-
-}  // namespace
 
 CFastPlane::CFastPlane() { Planes().insert(this); }
 
@@ -199,7 +198,7 @@ int CFastPlane::CreateSecondary(const CFastPlane* primary) {
 }
 
 int CFastPlane::UpdateSurfaceInfo() {
-  surfaceType_ = SurfaceTypeOf(surface_);
+  surfaceType_ = CDirectDrawSurfaceManager::GetSurfaceType(surface_);
   BYTE* pixels = nullptr;
   LONG pitch = 0;
   if (!VideoLockSurface(surface_, &pixels, &pitch, nullptr)) {

@@ -18,6 +18,13 @@
 struct VideoSurface;
 class CDIB32;
 
+class CDirectDrawSurfaceManager {
+public:
+  // SurfaceType of a display surface from its pixel format: 1 when it
+  // cannot be read or matches no format, -1 for a null surface.
+  static int GetSurfaceType(VideoSurface* surface);
+};
+
 class CFastPlane : public CPlaneBase {
 public:
   CFastPlane();

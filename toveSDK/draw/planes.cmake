@@ -15,4 +15,5 @@ tove_test(NAME draw_planes_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/FastPlane_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/FastDraw_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/FastPlaneLoad_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/FastDrawWindow_test.cpp
   LIBS tove_draw)
