@@ -137,6 +137,12 @@ int connect(SOCKET s, std::uint32_t address, int port) {
     t_lastError = WSAEINVAL;
     return SOCKET_ERROR;
   }
+  // Linux takes 0.0.0.0 as this machine; WinSock refuses it, and a peer that
+  // could not be resolved (address 0) must not end up on our own host.
+  if (address == 0) {
+    t_lastError = WSAEADDRNOTAVAIL;
+    return SOCKET_ERROR;
+  }
   sockaddr_in sa = MakeAddress(address, port);
   if (::connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return Succeed(0);
   if (errno != EINTR) return Fail();

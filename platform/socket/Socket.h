@@ -86,7 +86,8 @@ int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, std::uint32_t* address, int* port);
 
 // Connects to address:port and waits until the system has made or refused
-// the connection. 0 or SOCKET_ERROR.
+// the connection. 0 or SOCKET_ERROR. Address 0 is refused (WSAEADDRNOTAVAIL)
+// as WinSock does; Linux would take it as this machine.
 int connect(SOCKET s, std::uint32_t address, int port);
 
 // Hands up to length bytes to the system without waiting and without SIGPIPE.

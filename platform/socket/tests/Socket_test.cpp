@@ -113,6 +113,17 @@ TEST(PlatformSocket, ConnectToClosedPortIsRefused) {
   winsock::closesocket(s);
 }
 
+TEST(PlatformSocket, TheAnyAddressIsNoPeer) {
+  SOCKET l = winsock::socket();
+  ASSERT_EQ(winsock::bind(l, kLoopback, 0), 0);  // Linux would reach it through 0.0.0.0
+  ASSERT_EQ(winsock::listen(l, 2), 0);
+  SOCKET s = winsock::socket();
+  EXPECT_EQ(winsock::connect(s, 0, winsock::localport(l)), SOCKET_ERROR);
+  EXPECT_EQ(winsock::WSAGetLastError(), WSAEADDRNOTAVAIL);
+  winsock::closesocket(s);
+  winsock::closesocket(l);
+}
+
 TEST(PlatformSocket, BadPortsAndHandlesAreRefused) {
   SOCKET s = winsock::socket();
   EXPECT_EQ(winsock::bind(s, kLoopback, 70000), SOCKET_ERROR);
