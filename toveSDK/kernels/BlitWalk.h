@@ -58,9 +58,51 @@ void WalkRecord(const SurfaceInfo* src, SurfaceInfo* dst, const ClipRecord& r, c
     return;
   }
 
+  // Scaled. The x stepping is the same for every row: walked once into a
+  // table of source offsets (on the stack) when the row fits, so the rows
+  // only look offsets up. Wider rows step as they go.
+  constexpr int kMaxTableWidth = 2048;
   const std::ptrdiff_t xStepBytes = static_cast<std::ptrdiff_t>(r.xStep) * SB;
   const std::ptrdiff_t yStepBytes = static_cast<std::ptrdiff_t>(r.yStep) * src->pitch;
   int ey = r.yError;
+  if (width <= kMaxTableWidth) {
+    std::ptrdiff_t offsets[kMaxTableWidth];
+    std::ptrdiff_t at = 0;
+    int ex = r.xError;
+    for (int i = 0; i < width; ++i) {
+      offsets[i] = at;
+      at += xStepBytes;
+      ex += r.xRemainder;
+      if (ex >= 0) {
+        at += SB;
+        ex -= r.dstWidth;
+      }
+    }
+    const BYTE* lastRow = nullptr;
+    BYTE* lastDst = nullptr;
+    for (int j = 0; j < height; ++j, drow += dst->pitch) {
+      if constexpr (RowMove<Op>) {
+        // A source row picked again gives the same destination row: copy
+        // the one just made (not when drawing a picture onto itself).
+        if (srow == lastRow && src->pixels != dst->pixels) {
+          std::memcpy(drow, lastDst, static_cast<std::size_t>(width) * DB);
+        } else {
+          for (int i = 0; i < width; ++i) op(drow + static_cast<std::ptrdiff_t>(i) * DB, srow + offsets[i]);
+        }
+        lastRow = srow;
+        lastDst = drow;
+      } else {
+        for (int i = 0; i < width; ++i) op(drow + static_cast<std::ptrdiff_t>(i) * DB, srow + offsets[i]);
+      }
+      srow += yStepBytes;
+      ey += r.yRemainder;
+      if (ey >= 0) {
+        srow += src->pitch;
+        ey -= r.dstHeight;
+      }
+    }
+    return;
+  }
   for (int j = 0; j < height; ++j, drow += dst->pitch) {
     const BYTE* s = srow;
     BYTE* d = drow;
