@@ -175,7 +175,9 @@ TEST_F(StreamTest, DecodedSourceLoopsAndEndsEvenWhenEmpty) {
   // An empty looping stream gives nothing and returns.
   Sh("sox -q -n -r 8000 -c 1 -e ms-adpcm empty.wav trim 0 0");
   wdDirectShowAudio e;
-  if (e.open("empty.wav")) EXPECT_EQ(e.Read(got.data(), 100), 0u);
+  if (e.open("empty.wav")) {
+    EXPECT_EQ(e.Read(got.data(), 100), 0u);
+  }
 }
 
 TEST_F(StreamTest, AcmSourceDeliversSmallReadsAndEndsWithAShortRead) {
@@ -271,7 +273,9 @@ class PlayerClock {
       auto out = Render(step);
       for (int i = 0; i < step; ++i) heard.push_back(out[2 * i]);
       position_ = static_cast<DWORD>((static_cast<std::uint64_t>(position_) + step * frameBytes_) % size_);
-      if (Passed(from, position_)) EXPECT_TRUE(WaitRefills(before + 1));
+      if (Passed(from, position_)) {
+        EXPECT_TRUE(WaitRefills(before + 1));
+      }
       frames -= step;
     }
     return heard;
