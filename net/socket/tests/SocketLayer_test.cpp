@@ -332,6 +332,39 @@ TEST(NetSocketPeer, AListenerCanReopenItsPortRightAfterItsConnectionsWereReset) 
   EXPECT_EQ(server.GetLocalPort(), port);
 }
 
+TEST(NetSocketLife, SocketsComeAndGoWhileThePollThreadServesThem) {
+  // Closing and destroying waits for a poll cycle that may be inside the
+  // socket's callbacks; connections made, fed and dropped in quick turns
+  // must never be served after they are gone.
+  auto server = std::make_unique<CServerSocket>();
+  server->SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(server->Listen(), 0);
+  const int port = server->GetLocalPort();
+  std::vector<Count_Ptr<CTCPSocket>> ends;
+  auto t0 = Clock::now();
+  for (int round = 0; round < 12 && Clock::now() - t0 < std::chrono::seconds(20); ++round) {
+    auto client = std::make_unique<CTCPSocket>();
+    ASSERT_EQ(client->Connect("127.0.0.1", port), 0);
+    client->AppendToSend("round " + std::to_string(round) + "\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return server->GetAcceptedCount() > 0; }));
+    Count_Ptr<CTCPSocket> end = server->TakeAccepted();
+    end->AppendToSend(std::string(300, 'r') + "\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 7 % 60));
+    if (round % 3 == 0) {
+      client.reset();  // destroyed with bytes on the way both ways
+    } else if (round % 3 == 1) {
+      end.Release();   // the server's end goes first
+    } else {
+      ends.push_back(end);  // kept, its peer goes
+    }
+  }
+  ends.clear();
+  server.reset();
+  EXPECT_EQ(GetSocketUseCount(), 0);
+  EXPECT_EQ(GetLiveSocketCount(), 0u);
+  EXPECT_FALSE(IsPollThreadRunning());
+}
+
 // --- accepting ---------------------------------------------------------------------
 
 TEST_F(NetSocketServer, ConnectionsAreTakenNewestFirst) {
