@@ -231,7 +231,7 @@ TEST_F(StreamTest, AcmSourceDecodesMp3ThroughTheMp3Reader) {
 class PlayerClock {
  public:
   PlayerClock(wdLongSound& player, DWORD frameBytes, DWORD bufferBytes)
-      : player_(player), frameBytes_(frameBytes), size_(bufferBytes) {
+      : player_(player), frameBytes_(frameBytes), size_(bufferBytes), seen_(player.getRefillCount()) {
     for (int i = 1; i <= 4; ++i) points_.push_back(i == 4 ? size_ - 1 : size_ * i / 4);
   }
 
@@ -245,14 +245,13 @@ class PlayerClock {
     return true;
   }
 
-  // After play/resume: the thread's first refill has run and it waits.
-  void Started() {
-    position_ = 0;
-    ASSERT_TRUE(WaitRefills(player_.getRefillCount() + 1));
-  }
+  // After play/resume: the thread's first refill has run and it waits. The
+  // clock counts every refill it has waited for, so a refill that came
+  // before the test got here is not waited for twice.
+  void Started() { Resumed(0); }
   void Resumed(DWORD position) {
     position_ = position;
-    ASSERT_TRUE(WaitRefills(player_.getRefillCount() + 1));
+    ASSERT_TRUE(Next());
   }
 
   // Renders `frames`, in steps that pass at most one notification point,
@@ -268,13 +267,12 @@ class PlayerClock {
         step = std::min(frames, 1 + static_cast<int>((++turn * 2654435761u) % static_cast<unsigned>(stepFrames)));
         std::this_thread::sleep_for(std::chrono::microseconds(turn % 7 * 300));
       }
-      const int before = player_.getRefillCount();
       const DWORD from = position_;
       auto out = Render(step);
       for (int i = 0; i < step; ++i) heard.push_back(out[2 * i]);
       position_ = static_cast<DWORD>((static_cast<std::uint64_t>(position_) + step * frameBytes_) % size_);
       if (Passed(from, position_)) {
-        EXPECT_TRUE(WaitRefills(before + 1));
+        EXPECT_TRUE(Next());
       }
       frames -= step;
     }
@@ -289,9 +287,17 @@ class PlayerClock {
     return false;
   }
 
+  // Waits for the refill after the last one counted.
+  bool Next() {
+    const bool ok = WaitRefills(seen_ + 1);
+    seen_ = player_.getRefillCount();
+    return ok;
+  }
+
   wdLongSound& player_;
   DWORD frameBytes_;
   DWORD size_;
+  int seen_;
   DWORD position_ = 0;
   std::vector<DWORD> points_;
 };
