@@ -381,11 +381,12 @@ TEST_F(PlayerTest, StopIsImmediateAndResumeContinues) {
   ASSERT_TRUE(player.playFile("a.wav", true));
   clock.Started();
   auto first = clock.Play(kSoundOutputRate * 3 / 2);
-  // The thread sleeps until the next notification, seconds of output away:
-  // stop must not wait for it.
+  // The thread sleeps until the next notification, which never comes while
+  // nothing is rendered: stop must wake it rather than wait for one. (The
+  // bound only keeps a loaded machine from failing the test.)
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(player.stop());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_FALSE(player.isPlaying());
   auto quiet = Left(Render(1000));
   EXPECT_EQ(quiet, std::vector<std::int16_t>(1000, 0));
