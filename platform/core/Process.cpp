@@ -22,7 +22,9 @@ TovInstance g_instance{0};
 std::atomic<int> g_requests{0};
 std::atomic<bool> g_stop{false};
 int g_listenFd = -1;
-std::thread g_listener;
+// Never destroyed: a program that ends through exit() with the listener still
+// running must not meet a joinable std::thread among the static objects.
+std::thread* g_listener = nullptr;
 
 constexpr char kRequest[] = "tove-activate\n";
 
@@ -98,7 +100,7 @@ bool StartActivationListener(const char* key) {
   g_listenFd = fd;
   g_stop = false;
   try {
-    g_listener = std::thread(ListenLoop, fd);
+    g_listener = new std::thread(ListenLoop, fd);
   } catch (...) {
     close(fd);
     g_listenFd = -1;
@@ -110,7 +112,11 @@ bool StartActivationListener(const char* key) {
 void StopActivationListener() {
   if (g_listenFd < 0) return;
   g_stop = true;
-  if (g_listener.joinable()) g_listener.join();
+  if (g_listener != nullptr) {
+    g_listener->join();
+    delete g_listener;
+    g_listener = nullptr;
+  }
   close(g_listenFd);
   g_listenFd = -1;
 }

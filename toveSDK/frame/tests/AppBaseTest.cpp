@@ -299,3 +299,43 @@ TEST(AppBase, StartupArgumentsKeepTheInstance) {
   SetStartupArgs(inst, nullptr, nullptr, 0);
   EXPECT_EQ(GetHInstance(), inst);
 }
+
+TEST(AppBase, HooksOfTheRunningWindowMayReenterAndLeave) {
+  IN_FRESH_PROCESS({
+    // A device that, on one message, sends another to its own window (the
+    // chain is walked again inside the first walk) and then leaves the chain.
+    struct CDevice : CWinHook {
+      std::vector<UINT> seen;
+      LRESULT WndProc(HWND hwnd, UINT message, WPARAM, LPARAM) override {
+        seen.push_back(message);
+        if (message == WM_USER) {
+          const LRESULT inner = SendMessage(hwnd, WM_USER + 1, 0, 0);
+          seen.push_back(static_cast<UINT>(inner));
+          RemoveWinHook(this);
+          return 1;
+        }
+        return message == WM_USER + 1 ? 42 : 0;
+      }
+    };
+    struct CApp : CLoggingApp {
+      CDevice device;
+      CSpyHook after;
+      int MainThread() override {
+        AddWinHook(&device);
+        AddWinHook(&after);
+        EXPECT_EQ(SendMessage(GetHWnd(), WM_USER, 0, 0), 1);
+        SendMessage(GetHWnd(), WM_USER, 0, 0);  // the device has left
+        Close();
+        while (PumpMessages()) {
+        }
+        RemoveWinHook(&after);
+        return 0;
+      }
+    } app;
+    app.Run();
+    EXPECT_EQ(app.device.seen, (std::vector<UINT>{WM_USER, WM_USER + 1, 42}));
+    // The hook behind the device saw only the second WM_USER.
+    EXPECT_EQ(std::count(app.after.seen.begin(), app.after.seen.end(), WM_USER), 1);
+    EXPECT_EQ(std::count(app.after.seen.begin(), app.after.seen.end(), WM_USER + 1), 0);
+  });
+}
