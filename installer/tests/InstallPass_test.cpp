@@ -39,7 +39,9 @@ TEST_F(InstallRules, VersionsDatesAndForce) {
     SetTime(dst(), c.destTime);
     EXPECT_FALSE(InstallFile(src(), dst(), c.force)) << c.what;  // never deferred
     EXPECT_EQ(ReadFile(dst()), c.replaced ? c.source : c.dest) << c.what;
-    if (c.replaced) EXPECT_EQ(GetFileDateTime(dst()), GetFileDateTime(src())) << c.what;
+    if (c.replaced) {
+      EXPECT_EQ(GetFileDateTime(dst()), GetFileDateTime(src())) << c.what;
+    }
   }
 }
 

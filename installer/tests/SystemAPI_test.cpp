@@ -118,8 +118,9 @@ TEST_F(Macros, ShortcutsAreValidDesktopEntries) {
   std::string text = ReadFile(native);
   EXPECT_NE(text.find("Exec=" + home + "/opt/G/game -a \"b c\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Path=" + home + "/opt/G/w\n"), std::string::npos) << text;
-  if (std::system("command -v desktop-file-validate >/dev/null") == 0)
+  if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + native + "'").c_str()), 0);
+  }
   // Desktop (0) and startup (3) take no group; an empty work folder is the target's.
   std::string desk = CreateShortcut("グループ", "Game", home + "/opt/G/game", "", "", "", 0, 0);
   EXPECT_EQ(desk, home + "/Desktop\\Game.desktop");

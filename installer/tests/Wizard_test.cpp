@@ -319,6 +319,8 @@ TEST_F(Wizard, FinishProgramsFollowRunNoAskAndTheRunBox) {
     main->RunFinishPrograms();
     for (int i = 0; i < 200 && c.runs && !Exists(marker); ++i) usleep(10000);
     EXPECT_EQ(Exists(marker), c.runs) << c.row << " box " << c.boxTicked;
-    if (c.runs) EXPECT_EQ(RunPrograms[0].WorkFolder, home);
+    if (c.runs) {
+      EXPECT_EQ(RunPrograms[0].WorkFolder, home);
+    }
   }
 }

@@ -69,8 +69,9 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
   EXPECT_NE(menu.find(U8(u8"<Filename>ゲーム &amp; &lt;Co&gt;-Play.desktop</Filename>")), std::string::npos) << menu;
   EXPECT_NE(menu.find("-Tools-Edit.desktop</Filename>"), std::string::npos) << menu;
   EXPECT_NE(dir.find(U8(u8"Name=ゲーム & <Co>\n")), std::string::npos);
-  if (std::system("command -v desktop-file-validate >/dev/null") == 0)
+  if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(MenuGroupDirectoryFile(group)) + "'").c_str()), 0);
+  }
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(UpdateMenuGroup(group));
   EXPECT_FALSE(FileExists(MenuGroupFile(group)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/shell/Cp932.h"
@@ -89,7 +90,8 @@ TEST(Files, ReadOnlyAndTimes) {
 TEST(Files, FreeSpaceOfMissingFolderIsItsParents) {
   TempDir t;
   EXPECT_GT(FreeBytes(t / "not/yet/made"), 0);
-  EXPECT_EQ(FreeBytes(t / "not/yet/made"), FreeBytes(t.path()));
+  // Same file system; other programs may write meanwhile, so only roughly equal.
+  EXPECT_LT(std::llabs(FreeBytes(t / "not/yet/made") - FreeBytes(t.path())), 256LL << 20);
   EXPECT_FALSE(MountPointOf(t / "x").empty());
 }
 
