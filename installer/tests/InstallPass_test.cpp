@@ -310,3 +310,14 @@ TEST_F(Uninstall, FoldersStillInUseStay) {
   EXPECT_EQ(ReadFile(target() + "/data/saved.dat"), "mine");
   EXPECT_FALSE(main->DeleteFailed);
 }
+
+TEST_F(Uninstall, GroupKeptWithItsSeparatorStillLosesItsSubMenu) {
+  WriteFile(package + "/game", "#!/bin/sh\n");
+  Install("[Install]\nSoftName=Game\nProjectName=G\nRegistStartMenu=1\nGroupName=Grp\\\n"
+          "[File]\ngame=|\n[StartMenuItem]\n1=Play|game||1\n");
+  std::string merged = home + "/.config/menus/applications-merged";
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(merged), {}), 1);
+  main->btnNextClick();
+  EXPECT_FALSE(Exists(home + "/.local/share/applications/Grp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(merged), {}), 0);
+}

@@ -81,10 +81,16 @@ std::string XmlEscape(const std::string& s) {
 }
 
 // File names of ours for a group: "tove-" and the group's UTF-8 bytes in hex.
+std::string TrimGroup(const std::string& group) {
+  std::string g = SlashPath(group);
+  while (!g.empty() && g.back() == '/') g.pop_back();
+  return g;
+}
+
 std::string GroupStem(const std::string& group) {
   static const char d[] = "0123456789abcdef";
   std::string stem = "tove-";
-  for (unsigned char c : SjisToUtf8(SlashPath(group))) {
+  for (unsigned char c : SjisToUtf8(TrimGroup(group))) {
     stem += d[c >> 4];
     stem += d[c & 15];
   }
@@ -113,11 +119,13 @@ std::string MenuGroupDirectoryFile(const std::string& group) {
   return DataHome() + "/desktop-directories/" + GroupStem(group) + ".directory";
 }
 
-bool UpdateMenuGroup(const std::string& group) {
+bool UpdateMenuGroup(const std::string& groupIn) {
+  // "Group" and "Group\\" are one group (the group box may keep a separator).
+  std::string group = TrimGroup(groupIn);
   if (group.empty()) return true;
-  std::string folder = ApplicationsFolder() + "/" + SlashPath(group);
+  std::string folder = ApplicationsFolder() + "/" + group;
   std::vector<std::string> ids;
-  CollectIds(folder, SjisToUtf8(SlashPath(group)) + "-", ids);
+  CollectIds(folder, SjisToUtf8(group) + "-", ids);
   // Sub-folders of the group give ids with their own '-': the ids above.
   for (std::string& id : ids)
     for (char& c : id)

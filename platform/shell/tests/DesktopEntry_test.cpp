@@ -73,7 +73,7 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(MenuGroupDirectoryFile(group)) + "'").c_str()), 0);
   }
   std::filesystem::remove_all(folder);
-  ASSERT_TRUE(UpdateMenuGroup(group));
+  ASSERT_TRUE(UpdateMenuGroup(group + "\\"));  // the same group
   EXPECT_FALSE(FileExists(MenuGroupFile(group)));
   EXPECT_FALSE(FileExists(MenuGroupDirectoryFile(group)));
   setenv("HOME", oldHome.c_str(), 1);
