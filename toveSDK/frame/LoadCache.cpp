@@ -1,5 +1,6 @@
 #include "toveSDK/frame/LoadCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "toveSDK/frame/File.h"
@@ -39,6 +40,8 @@ void CLoadCache::Resize(int count) {
 }
 
 int CLoadCache::LoadEntry(int n, int level) {
+  // Numbers outside the list are refused rather than trusted.
+  if (n < 0 || n >= m_count) return 1;
   if (level != -1) {
     m_levels[static_cast<std::size_t>(n)] = level;
     m_ages[static_cast<std::size_t>(n)] = 0;
@@ -50,13 +53,15 @@ int CLoadCache::LoadEntry(int n, int level) {
 }
 
 void CLoadCache::ReleaseEntry(int n) {
-  if (!m_loaded[static_cast<std::size_t>(n)]) return;
+  if (n < 0 || n >= m_count || !m_loaded[static_cast<std::size_t>(n)]) return;
   m_loaded[static_cast<std::size_t>(n)] = false;
   m_ages[static_cast<std::size_t>(n)] = 0;
   InnerRelease(n);
 }
 
 void CLoadCache::ReleaseRangeByLevel(int first, int end, int bound) {
+  first = std::max(first, 0);
+  end = std::min(end, m_count);
   for (int n = first; n < end; ++n) {
     if (m_levels[static_cast<std::size_t>(n)] <= bound) ReleaseEntry(n);
   }
@@ -65,6 +70,8 @@ void CLoadCache::ReleaseRangeByLevel(int first, int end, int bound) {
 void CLoadCache::ReleaseByLevel(int bound) { ReleaseRangeByLevel(0, m_count, bound); }
 
 void CLoadCache::ReleaseRangeByAge(int first, int end, int bound) {
+  first = std::max(first, 0);
+  end = std::min(end, m_count);
   for (int n = first; n < end; ++n) {
     if (m_ages[static_cast<std::size_t>(n)] >= bound) ReleaseEntry(n);
   }
@@ -129,7 +136,7 @@ CSoundLoader::~CSoundLoader() {
 }
 
 CSound* CSoundLoader::GetSound(int n) {
-  if (LoadEntry(n, -1) != 0) return nullptr;
+  if (n < 0 || n >= m_count || LoadEntry(n, -1) != 0) return nullptr;
   ResetAge(n);
   return m_sounds[static_cast<std::size_t>(n)].get();
 }

@@ -41,7 +41,8 @@ class CLoadCache {
   // 0 (also when not reloadable and a table is already set).
   virtual int Set(const SLOAD_CACHE* table);
   // Loads an entry unless loaded; level -1 keeps the entry's level. 0, or
-  // the resource's failure code. A failed entry stays marked loaded.
+  // the resource's failure code (1 for a number outside the list). A failed
+  // entry stays marked loaded.
   virtual int LoadEntry(int n, int level = -1);
   virtual void ReleaseEntry(int n);
   // Releases the loaded entries in [first, end) of level <= bound.
@@ -128,6 +129,7 @@ class CPlaneLoaderBase : public CPlaneLoaderBasePre {
   // it is empty.
   Plane* GetPlane(int n) {
     m_listener->OnRequest(&n);
+    if (n < 0 || n >= m_count) return nullptr;  // numbers outside the list are refused
     LoadEntry(n, -1);
     ResetAge(n);
     return m_planes[static_cast<std::size_t>(n)].get();

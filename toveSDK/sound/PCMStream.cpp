@@ -277,6 +277,7 @@ int wdACMtoPCM::getPositionMs() {
 DWORD wdACMtoPCM::convert(const BYTE* source, DWORD sourceBytes, BYTE* destination, DWORD destinationBytes) {
   std::size_t used = 0;
   const std::size_t got = m_converter->Convert(source, sourceBytes, destination, destinationBytes, &used);
+  m_lastUsed = static_cast<DWORD>(used);
   // The reader goes back over what the converter did not take (a partial block).
   if (used < sourceBytes) m_reader->seek(-static_cast<int>(sourceBytes - used));
   return static_cast<DWORD>(got);
@@ -295,14 +296,13 @@ DWORD wdACMtoPCM::decodeMore(DWORD wanted) {
     // A converter may hold decoded audio from earlier pieces: ask it first.
     DWORD got = convert(nullptr, 0, m_decoded.data(), room);
     if (got != 0) return got;
-    const int before = m_reader->getPosition();
     const DWORD read = m_reader->read(m_source.data(), need);
     if (read != 0) {
       got = convert(m_source.data(), read, m_decoded.data(), room);
       if (got != 0) return got;
       // Headers or a partial frame were taken: read on. Nothing taken (a
       // partial last block) is the end of what can be decoded.
-      if (m_reader->getPosition() != before) continue;
+      if (m_lastUsed != 0) continue;
     }
     // The end of the source: a looping stream starts over once per call; a
     // source that gives nothing even from its start ends here.
@@ -380,10 +380,14 @@ bool wdMmioFile::close() {
   return true;
 }
 
+int wdMmioFile::position() {
+  return m_mmio ? mmioSeek(m_mmio, 0, SEEK_CUR_MMIO) - static_cast<int>(m_dataStart) : -1;
+}
+
 DWORD wdMmioFile::read(void* destination, DWORD bytes) {
   if (m_mmio == nullptr) return 0;
   // Only the data chunk's bytes: chunks after it are not audio.
-  const int pos = getPosition();
+  const int pos = position();
   if (pos < 0 || static_cast<DWORD>(pos) >= m_dataSize) return 0;
   bytes = std::min(bytes, m_dataSize - static_cast<DWORD>(pos));
   LONG got = mmioRead(m_mmio, static_cast<char*>(destination), static_cast<LONG>(bytes));
@@ -394,14 +398,16 @@ int wdMmioFile::rewind() { return m_mmio ? mmioSeek(m_mmio, static_cast<LONG>(m_
 
 int wdMmioFile::seek(int relative) {
   if (m_mmio == nullptr) return -1;
-  const std::int64_t target = static_cast<std::int64_t>(getPosition()) + relative;
+  const std::int64_t target = static_cast<std::int64_t>(position()) + relative;
   if (target < 0 || target > m_dataSize) return -1;
   return mmioSeek(m_mmio, relative, SEEK_CUR_MMIO);
 }
 
 int wdMmioFile::getPosition() {
   if (m_mmio == nullptr) return -1;
-  return mmioSeek(m_mmio, 0, SEEK_CUR_MMIO) - static_cast<int>(m_dataStart);
+  // Every position query leaves this note in the error log, as it always did.
+  Err.Out("gcp dwDataPos %d", static_cast<int>(m_dataStart));
+  return position();
 }
 
 const WAVEFORMATEX* wdMmioFile::getWaveFormat() {

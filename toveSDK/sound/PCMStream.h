@@ -137,6 +137,7 @@ class wdACMtoPCM : public IwdPCMstream {
   DWORD m_decodedLeft = 0;
   DWORD m_decodedOffset = 0;
   DWORD m_blockBytes = 0;
+  DWORD m_lastUsed = 0;  // source bytes the last conversion took
   std::vector<BYTE> m_source;
   IwdWaveFileReader* m_reader = nullptr;
   bool m_loop = true;
@@ -156,6 +157,8 @@ class wdMmioFile : public IwdWaveFileReader {
   DWORD getWaveFormatBytes() override { return static_cast<DWORD>(m_format.size()); }
 
  private:
+  int position();  // as getPosition, without its log note
+
   std::string m_name;
   HMMIO m_mmio = nullptr;
   DWORD m_dataSize = 0;

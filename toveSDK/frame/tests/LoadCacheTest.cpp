@@ -67,6 +67,18 @@ TEST(LoadCacheTest, EachEntryLoadsOnceUntilReleased) {
   EXPECT_EQ(FakePlane::loads, 3);
 }
 
+TEST(LoadCacheTest, NumbersOutsideTheListAreRefused) {
+  Planes p;
+  p.Set(kTable);
+  EXPECT_EQ(p.GetPlane(4), nullptr);
+  EXPECT_EQ(p.GetPlane(-1), nullptr);
+  EXPECT_EQ(p.LoadEntry(99), 1);
+  p.ReleaseEntry(99);
+  p.ReleaseRangeByLevel(-5, 50, 100);
+  CSoundLoader sounds;
+  EXPECT_EQ(sounds.GetSound(0), nullptr);  // an empty list
+}
+
 TEST(LoadCacheTest, ReleaseByLevelKeepsHigherLevels) {
   Planes p;
   p.Set(kTable);
