@@ -62,7 +62,10 @@ class CFile {
 
   // Reading. Results: -1 empty name, 0 read, 1 not found (no plain file and
   // no archive member), 2 size unknown, 3 no memory, 4 read or unpack failed
-  // (also a member that does not fit its archive), 5 close failed.
+  // (also a member that does not fit its archive, or packed bytes that do
+  // not unpack to the member's size), 5 close failed. (6, a bad memory-image
+  // name, no longer occurs: a name is always a file name, since names come
+  // from save files and other players.)
   int Read(const std::string& name);
   int ReadDirect(const std::string& name);
   // Hands in a block of memory the object does not own, as if read (no tag
