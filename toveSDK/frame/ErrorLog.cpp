@@ -4,7 +4,15 @@
 #include <cstdio>
 #include <ctime>
 
+// The log must exist before any other global's constructor can report a
+// failure, so g++ builds it at compile time. clang (the fuzzing build) cannot
+// make std::string constant-initialised; its programs report nothing before
+// main, so ordinary construction serves there.
+#if defined(__clang__)
+CErrorLog Err;
+#else
 constinit CErrorLog Err;
+#endif
 
 int CErrorLog::Out(const char* format, ...) {
   char buf[512];
