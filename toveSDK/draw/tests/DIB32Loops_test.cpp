@@ -226,6 +226,50 @@ TEST(Stepping, MirroredCopiesWriteExactlyTheirPixels) {
   }
 }
 
+// Clipping never changes which source pixel a destination pixel shows: a
+// clipped blit equals the unclipped one inside the clip and leaves the rest.
+// (Stretched blits are clipped only at the right and bottom here: a cut at
+// the left or top restarts the stepper by the rule every loop shares, which
+// moves one column or row ahead when the cut lands exactly on a step.)
+TEST(Stepping, ClippedBlitsShowTheSamePixelsAsUnclippedOnes) {
+  std::uint32_t seed = 99;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int sw = 1 + next(9), sh = 1 + next(9);
+    Pic src(sw, sh);
+    for (std::size_t i = 0; i < src.px.size(); ++i) src.px[i] = static_cast<u32>(i);
+    const SIZE size{1 + next(30), 1 + next(30)};
+    const bool stretched = next(2) == 1;
+    const bool mirror = next(2) == 1;
+    const int x = next(20) - 8, y = next(20) - 8;
+    Pic full(24, 24, 0xEEEEEEEE), part(24, 24, 0xEEEEEEEE);
+    RECT clip{next(24), next(24), 0, 0};
+    clip.right = clip.left + next(24 - clip.left + 1);
+    clip.bottom = clip.top + next(24 - clip.top + 1);
+    if (stretched) clip.left = clip.top = 0;
+    const SIZE* sz = stretched ? &size : nullptr;
+    Dib32Setup st;
+    if ((mirror ? Dib32SetupBltMirror(full.View(), src.View(), x, y, nullptr, sz, nullptr, &st)
+                : Dib32SetupBlt(full.View(), src.View(), x, y, nullptr, sz, nullptr, &st)) == 0) {
+      Dib32Blt(P5, Dib32Op::Copy, full.View(), src.View(), st, mirror, {});
+    }
+    if ((mirror ? Dib32SetupBltMirror(part.View(), src.View(), x, y, nullptr, sz, &clip, &st)
+                : Dib32SetupBlt(part.View(), src.View(), x, y, nullptr, sz, &clip, &st)) == 0) {
+      Dib32Blt(P5, Dib32Op::Copy, part.View(), src.View(), st, mirror, {});
+    }
+    for (int py = 0; py < 24; ++py)
+      for (int px = 0; px < 24; ++px) {
+        const bool inside = px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom;
+        ASSERT_EQ(part.at(px, py), inside ? full.at(px, py) : 0xEEEEEEEEu)
+            << "round " << round << (mirror ? " mirrored" : "") << (stretched ? " stretched" : "") << " at (" << px << ", "
+            << py << ") source " << sw << "x" << sh << " size " << size.cx << "x" << size.cy << " pos " << x << "," << y;
+      }
+  }
+}
+
 TEST(Stepping, SourceRectangleOutsideThePictureIsCut) {
   Pic src(4, 4, 7), dst(8, 8, 0);
   RECT wide{-2, -2, 6, 6};
