@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/core/Window.h"
 #include "platform/midi/MidiSong.h"
@@ -208,7 +209,14 @@ std::string MidiSoundFont() {
 
 bool IsMidiOutputAvailable() {
   const std::string font = MidiSoundFont();
-  return access(font.c_str(), R_OK) == 0 && fluid_is_soundfont(font.c_str());
+  if (access(font.c_str(), R_OK) != 0 || !fluid_is_soundfont(font.c_str())) return false;
+  // The synthesizer plays through our mixer: without a sound output a song
+  // would never move on.
+  if (IsSoundOutputOpen()) return true;
+  SoundDevice* probe = nullptr;
+  if (FAILED(SoundDevice::Create(&probe))) return false;
+  probe->Release();
+  return true;
 }
 
 MidiSequencer::MidiSequencer() : state_(std::make_shared<MidiSequencerState>()) {}

@@ -26,8 +26,8 @@ constexpr WPARAM MCI_NOTIFY_FAILURE = 0x0008;
 // The sound font file used from now on (native path). Empty: the default.
 void SetMidiSoundFont(const std::string& path);
 std::string MidiSoundFont();
-// Whether MIDI can be played at all: the sound font is there and the synth
-// can be made. The answer is worked out once.
+// Whether MIDI can be played at all: the sound font is there and the sound
+// output opens.
 bool IsMidiOutputAvailable();
 
 struct MidiSequencerState;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,21 @@ TEST(SequencerSetupTest, MissingFilesAndSoundFonts) {
   EXPECT_EQ(seq.Open(name), 3);
   SetMidiSoundFont("");
   std::remove(name);
+}
+
+TEST(SequencerSetupTest, NoSoundOutputMeansNoMidi) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string keep = old ? old : "";
+  SelectSoundOutput(SoundOutputKind::kSdl);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SetMidiSoundFont("");
+  EXPECT_FALSE(IsMidiOutputAvailable());
+  if (old) {
+    setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  SelectSoundOutput(SoundOutputKind::kManual);
 }
 
 }  // namespace
