@@ -190,10 +190,12 @@ HANDLE CreateThread(LPTHREAD_START_ROUTINE proc, void* arg, DWORD* threadId) {
   return static_cast<CHandleObject*>(handle);
 }
 
+std::string NamedMutexFile(const char* name) { return LockFolder() + "/" + LockFileName(name ? name : ""); }
+
 HANDLE CreateNamedMutex(const char* name, bool* alreadyExisted) {
   if (alreadyExisted != nullptr) *alreadyExisted = false;
   if (name == nullptr) return nullptr;
-  const std::string path = LockFolder() + "/" + LockFileName(name);
+  const std::string path = NamedMutexFile(name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   auto* m = new (std::nothrow) CMutexObject;

@@ -5,6 +5,8 @@
 // the replaceable clock of Clock.h: a wait is woken by another thread.
 #pragma once
 
+#include <string>
+
 #include "platform/core/wintypes.h"
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
@@ -42,3 +44,6 @@ DWORD GetCurrentThreadId();
 HANDLE CreateNamedMutex(const char* name, bool* alreadyExisted);
 // Gives up ownership (the lock file stays for the next start).
 BOOL ReleaseMutex(HANDLE mutex);
+// The lock file that stands for the mutex of that name (tools and tests use
+// it to clean up; removing it while the mutex is held breaks the mutex).
+std::string NamedMutexFile(const char* name);

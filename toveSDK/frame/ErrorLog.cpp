@@ -11,7 +11,13 @@
 #if defined(__clang__)
 CErrorLog Err;
 #else
+// Constant-initialised where the library's std::string allows it, so the log
+// works even for reports made during other files' static initialisation.
+#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L
 constinit CErrorLog Err;
+#else
+CErrorLog Err;
+#endif
 #endif
 
 int CErrorLog::Out(const char* format, ...) {

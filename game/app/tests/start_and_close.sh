@@ -8,6 +8,12 @@ work=$(mktemp -d /tmp/tove-dungeon-test.XXXXXX)
 first=""
 cleanup() {
   [ -n "$first" ] && kill -KILL "$first" 2>/dev/null
+  # The guard's lock file is named after the program's path (separators and
+  # other bytes escaped); remove the one of this run.
+  tag=$(basename "$work")
+  for dir in "${XDG_RUNTIME_DIR:-/nonexistent}" /tmp; do
+    rm -f "$dir/tove-locks-$(id -u)/"*"$tag"*.lock 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT

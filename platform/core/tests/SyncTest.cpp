@@ -68,6 +68,7 @@ TEST(NamedMutex, HeldNameIsSeenAndReleasedNameIsFree) {
   EXPECT_FALSE(existed);
   CloseHandle(c);
   CloseHandle(a);
+  EXPECT_EQ(unlink(NamedMutexFile(name.c_str()).c_str()), 0);
 }
 
 TEST(NamedMutex, OtherProcessSeesTheHolder) {
@@ -85,4 +86,13 @@ TEST(NamedMutex, OtherProcessSeesTheHolder) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   CloseHandle(a);
+  unlink(NamedMutexFile(name.c_str()).c_str());
+}
+
+TEST(NamedMutex, NameCannotLeaveTheLockFolder) {
+  const std::string file = NamedMutexFile("../../etc/passwd");
+  const std::string folder = file.substr(0, file.rfind('/'));
+  EXPECT_NE(folder.find("/tove-locks-"), std::string::npos);
+  EXPECT_EQ(file.find("/../"), std::string::npos);
+  EXPECT_EQ(file.substr(folder.size() + 1).find('/'), std::string::npos);
 }

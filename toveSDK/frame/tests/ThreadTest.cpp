@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core/Process.h"
+#include "platform/core/Sync.h"
 #include "toveSDK/frame/CriticalSection.h"
 
 namespace {
@@ -154,6 +155,10 @@ namespace {
 std::string FakeModulePath(const char* tag) {
   return std::string("/tmp/tove-guard-test/") + tag + "-" + std::to_string(getpid()) + "/Dungeon";
 }
+// Removes the lock file a guard or mutex of this path left behind.
+void RemoveLockFile(const std::string& path) {
+  unlink(NamedMutexFile(CSingleInstanceGuard::MutexName(path.c_str()).c_str()).c_str());
+}
 }  // namespace
 
 TEST(Mutex, SecondOpenOfTheSameNameSeesTheFirst) {
@@ -165,6 +170,7 @@ TEST(Mutex, SecondOpenOfTheSameNameSeesTheFirst) {
   // Open again on one object closes its first handle before opening anew.
   EXPECT_EQ(second.Open(name.c_str()), 0);
   EXPECT_EQ(first.Open(name.c_str()), 1);
+  RemoveLockFile(FakeModulePath("mutex"));
 }
 
 TEST(SingleInstanceGuard, MutexNameReplacesSeparators) {
@@ -185,6 +191,8 @@ TEST(SingleInstanceGuard, SecondCopyAsksTheFirstToComeForward) {
   // A copy from another folder runs beside the first.
   CSingleInstanceGuard elsewhere(FakeModulePath("guard-other").c_str());
   EXPECT_TRUE(elsewhere.IsValid());
+  RemoveLockFile(path);
+  RemoveLockFile(FakeModulePath("guard-other"));
 }
 
 TEST(SingleInstanceGuard, ReleasedGuardLetsTheNextCopyRun) {
@@ -193,4 +201,5 @@ TEST(SingleInstanceGuard, ReleasedGuardLetsTheNextCopyRun) {
   CSingleInstanceGuard next(path.c_str());
   EXPECT_TRUE(next.IsValid());
   EXPECT_FALSE(ActivateRunningInstance(FakeModulePath("nobody-runs-this").c_str()));
+  RemoveLockFile(path);
 }
