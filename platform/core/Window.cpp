@@ -728,10 +728,8 @@ int GetSystemMetrics(int index) {
 std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
   std::intptr_t old = 0;
   SDL_Window* sdl = nullptr;
-  bool visible = false;
   if (!WithWindow(hwnd, [&](TovWindow& w) {
         sdl = w.sdl;
-        visible = w.visible;
         switch (index) {
           case GWL_STYLE:
             old = static_cast<std::intptr_t>(w.style | (w.visible ? WS_VISIBLE : 0));
@@ -756,8 +754,8 @@ std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
     return 0;
   }
   if (index == GWL_STYLE && sdl != nullptr) {
+    // A caption means a frame from the window manager; a popup has none.
     SDL_SetWindowBordered(sdl, (static_cast<DWORD>(value) & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
-    (void)visible;
   }
   return old;
 }
