@@ -52,19 +52,21 @@ FacePlacement PlaceFacePicture(int w, int h);
 
 class CDungeonCharacter {
  public:
-  bool changed;           // the status panel must redraw this character
+  // Zero before the constructor's clear(), which reads the maxima and the
+  // command slots while it clamps HP and CP.
+  bool changed = true;    // the status panel must redraw this character
   std::string charaName;  // full name, "CharaName="
   std::string name;       // nickname, "Name="
   std::string charaPic;   // face picture path as typed, "CharaPic="
-  int32_t hp;
-  int32_t hpMaxBase;      // without skill bonuses
-  int32_t cp;
-  int32_t cpMaxBase;      // without skill bonuses
-  int32_t exp;
-  int32_t level;          // 1 or more
-  int32_t status[6];      // stored stats, without skill bonuses or equipment
-  int32_t bonus[6];       // bonus points given at creation
-  int32_t commands[8];    // command ids; 0 or less is an empty slot
+  int32_t hp = 0;
+  int32_t hpMaxBase = 0;  // without skill bonuses
+  int32_t cp = 0;
+  int32_t cpMaxBase = 0;  // without skill bonuses
+  int32_t exp = 0;
+  int32_t level = 1;      // 1 or more
+  int32_t status[6] = {};   // stored stats, without skill bonuses or equipment
+  int32_t bonus[6] = {};    // bonus points given at creation
+  int32_t commands[8] = {};  // command ids; 0 or less is an empty slot
   CDungeonItem equip[6];  // registration number 0 is an empty slot
   Count_Ptr<CDungeonClass> characterClass;  // never empty after construction
   Count_Ptr<CFastPlane> face;  // 40 x 40, only when constructed with a face

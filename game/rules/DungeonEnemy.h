@@ -28,10 +28,10 @@ class CDungeonEnemy : public CDungeonCharacter {
  public:
   std::vector<CommandRecord> actions;  // one per turn, cycling
   std::string images[2];               // 0 battle picture ("img1"), 1 "img2"
-  int32_t element;                     // stored, not used by the battle
-  int32_t ria;                         // money paid when defeated
-  int32_t appearance;                  // appearance transition 0 to 8
-  uint32_t flags;                      // EnemyFlag bits
+  int32_t element = 0;                 // stored, not used by the battle
+  int32_t ria = 0;                     // money paid when defeated
+  int32_t appearance = 0;              // appearance transition 0 to 8
+  uint32_t flags = 0;                  // EnemyFlag bits
   std::string mes1;                    // words at a quarter of its HP
   std::string mes2;                    // last words
 
