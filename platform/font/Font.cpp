@@ -320,7 +320,16 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
   return font;
 }
 
-HGDIOBJ SelectObject(HDC dc, HFONT font) { return SelectObject(dc, static_cast<HGDIOBJ>(font)); }
+HGDIOBJ SelectObject(HDC dc, HFONT font) {
+  if (font != nullptr) return SelectObject(dc, static_cast<HGDIOBJ>(font));
+  // Our DCs start without a font: selecting none gives the font back, so it
+  // can be deleted while the DC lives on.
+  if (dc == nullptr || dc->font == nullptr) return nullptr;
+  HGDIOBJ previous = dc->font;
+  --previous->selectedInto;
+  dc->font = nullptr;
+  return previous;
+}
 BOOL DeleteObject(HFONT font) { return DeleteObject(static_cast<HGDIOBJ>(font)); }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* m) {

@@ -88,6 +88,8 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
 // Fonts are GDI objects of platform/gdi: selected into and deleted like the
 // others (a font still selected into a DC is refused by DeleteObject).
+// Our DCs start without a font; selecting a null HFONT takes the DC's font
+// out again (answering it), so a caller can restore the font-less state.
 HGDIOBJ SelectObject(HDC dc, HFONT font);
 BOOL DeleteObject(HFONT font);
 

@@ -1,0 +1,48 @@
+#include "toveSDK/draw/Font.h"
+
+#include <algorithm>
+
+#include "platform/font/Font.h"
+#include "toveSDK/draw/ExtendedFont.h"
+
+CFont::CFont() : m_face(GetFontFaceName(0)) {
+  SetSize(16);
+  SetLinePitch(20);
+}
+CFont::~CFont() = default;
+
+void CFont::SetFace(int face) { m_face = GetFontFaceName(face); }
+void CFont::SetQuality(int option) { m_quality = GetFontQuality(option, m_quality); }
+
+int CFont::GetSize(int& width, int& height) {
+  width = height = 0;
+  if (m_text.empty()) return 1;
+  HFONT font = CreateFontA(m_size, 0, 0, 0, m_weight, m_italic, m_underline, m_strikeOut, SHIFTJIS_CHARSET, 0, 0,
+                           static_cast<DWORD>(m_quality), FF_MODERN, m_face.c_str());
+  if (font == nullptr) return 1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  const int overhang = m_italic ? m_size / 4 : 0;
+  // Lines are split at the byte 0x0A (never a trail byte) and measured whole,
+  // whatever their length.
+  int widest = 0;
+  int sum = 0;
+  std::size_t start = 0;
+  SIZE ext{0, 0};
+  for (;;) {
+    const std::size_t end = m_text.find('\n', start);
+    const std::size_t len = (end == std::string::npos ? m_text.size() : end) - start;
+    ext = SIZE{0, 0};
+    GetTextExtentPoint32A(dc, m_text.data() + start, static_cast<int>(len), &ext);
+    widest = std::max(widest, static_cast<int>(ext.cx) + overhang);
+    if (end == std::string::npos) break;
+    sum += m_linePitch;
+    start = end + 1;
+  }
+  width = widest + 3;
+  height = sum + ext.cy + 3;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return 0;
+}
