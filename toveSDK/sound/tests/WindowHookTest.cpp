@@ -20,7 +20,12 @@ Bytes ShortSong() {
           0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
 }
 
-class WindowHookTest : public SoundFolderTest {};
+// The fresh process runs the whole test again, its folder included, and
+// ends without the fixture's tear-down: it removes its own folder.
+class WindowHookTest : public SoundFolderTest {
+ protected:
+  void LeaveChildFolder() { TearDown(); }
+};
 
 // Pumps until the condition holds (at most about two seconds of rounds).
 template <class App, class Cond>
@@ -60,6 +65,7 @@ TEST_F(WindowHookTest, EndOfSongArrivesThroughTheHookChain) {
       }
     } app;
     EXPECT_EQ(app.Run(), 0);
+    LeaveChildFolder();
   });
 }
 
@@ -82,6 +88,7 @@ TEST_F(WindowHookTest, ActivationRestoresLostSounds) {
       }
     } app;
     EXPECT_EQ(app.Run(), 0);
+    LeaveChildFolder();
   });
 }
 
