@@ -1,0 +1,105 @@
+// A three-line message of mixed Japanese and ASCII measured and drawn, and a
+// 20-character anti-aliased quest title, beside FreeType alone rendering the
+// same characters (the floor any text layer on it stands on).
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
+
+#include <string>
+
+#include "platform/fs/Codepage.h"
+#include "toveSDK/draw/AntialiasedFont.h"
+#include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/ExtendedFont.h"
+#include "toveSDK/draw/FastPlane.h"
+
+namespace {
+
+const char* const kMessage = "勇者アレスは魔法「ファイア」を唱えた！\nスライムに 42 のダメージ。|cFF8000会心の一撃|cFFFFFF！\nHP 120/150  CP 30/40";
+const char* const kTitle = "|C第三の試練：古代遺跡の魔法使いを倒せ";
+
+void BM_ExtendedFontMeasure(benchmark::State& state) {
+  CExtendedFont font;
+  font.SetSize(12);
+  font.SetText(kMessage);
+  for (auto _ : state) {
+    int w = 0, h = 0;
+    font.GetSize(w, h);
+    benchmark::DoNotOptimize(w + h);
+  }
+}
+BENCHMARK(BM_ExtendedFontMeasure);
+
+// GetSize and the drawing of DrawToPlane, on an RGB565 plane of the size.
+void BM_ExtendedFontDrawRGB565(benchmark::State& state) {
+  CExtendedFont font;
+  font.SetSize(12);
+  font.SetText(kMessage);
+  int w = 0, h = 0;
+  font.GetSize(w, h);
+  CFastPlane plane;
+  plane.CreateSurfaceOfTypeForTest(w, h, 3);
+  for (auto _ : state) {
+    font.GetSize(w, h);
+    HDC dc = plane.BeginPaint();
+    font.DrawToDC(dc, 0, 0, w, 0);
+    plane.EndPaint();
+  }
+}
+BENCHMARK(BM_ExtendedFontDrawRGB565);
+
+void BM_ExtendedFontDrawToDIB(benchmark::State& state) {
+  CExtendedFont font;
+  font.SetSize(12);
+  font.SetText(kMessage);
+  CDIB32 picture;
+  for (auto _ : state) font.DrawToDIB(&picture);
+}
+BENCHMARK(BM_ExtendedFontDrawToDIB);
+
+void BM_AntialiasedTitle(benchmark::State& state) {
+  CAntialiasedFont font;
+  font.SetFace(1);
+  font.SetItalic(true);
+  font.SetHeight(24);
+  font.SetGradientColor(0);
+  font.SetText(kTitle);
+  CDIB32 picture;
+  for (auto _ : state) font.RenderToDIB(&picture, true);
+}
+BENCHMARK(BM_AntialiasedTitle);
+
+// Peer: FreeType loads and renders every character of the title, gray.
+void BM_FreeTypeTitlePeer(benchmark::State& state) {
+  FcInit();
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("IPAPGothic"));
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r;
+  FcPattern* m = FcFontMatch(nullptr, p, &r);
+  FcChar8* file = nullptr;
+  FcPatternGetString(m, FC_FILE, 0, &file);
+  FT_Library lib;
+  FT_Init_FreeType(&lib);
+  FT_Face face;
+  FT_New_Face(lib, reinterpret_cast<const char*>(file), 0, &face);
+  FT_Set_Pixel_Sizes(face, 0, 22);
+  const std::u16string text = platform::fs::Cp932ToUtf16(kTitle + 2);
+  for (auto _ : state) {
+    long sum = 0;
+    for (char16_t c : text) {
+      FT_Load_Char(face, c, FT_LOAD_RENDER);
+      sum += face->glyph->bitmap.rows;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  FcPatternDestroy(m);
+  FcPatternDestroy(p);
+}
+BENCHMARK(BM_FreeTypeTitlePeer);
+
+}  // namespace
