@@ -11,4 +11,5 @@ tove_test(NAME draw_text_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/TextExtendedFont_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/TextAntialiasedFont_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/TextGolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/TextPlane_test.cpp
   LIBS tove_draw)
