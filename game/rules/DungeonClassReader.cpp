@@ -1,6 +1,7 @@
 #include "game/rules/DungeonClassReader.h"
 
 #include "game/rules/CommandRecord.h"
+#include "game/rules/DefineValues.h"
 
 namespace {
 
@@ -61,14 +62,8 @@ void CDungeonClassReader::OnParam(int index, int number, std::string& text, bool
       m_record.setName(text);
       break;
     case kGrowth: {
-      std::string rest = text;
-      for (int i = 0; i < 6; ++i) {
-        std::string part;
-        SplitFirst(part, rest);
-        int v = 0;
-        if (!ParseNumber(part, v, false)) v = 0;
-        m_record.setGrowth(i, v);
-      }
+      const std::array<int, 6> values = ReadSixNumbers(*this, text);
+      for (int i = 0; i < 6; ++i) m_record.setGrowth(i, values[i]);
       break;
     }
     case kCommand: {
@@ -80,16 +75,7 @@ void CDungeonClassReader::OnParam(int index, int number, std::string& text, bool
     }
     default:
       if (index >= kEquipFirst && index <= kEquipLast) {
-        uint32_t mask = 0;
-        std::string rest = text;
-        while (!rest.empty()) {
-          std::string word;
-          SplitFirst(word, rest);
-          int v = 0;
-          if (!ParseNumber(word, v, false)) v = 0;
-          mask |= static_cast<uint32_t>(v);
-        }
-        m_record.setEquipMask(index - kEquipFirst, mask);
+        m_record.setEquipMask(index - kEquipFirst, ReadWordMask(*this, text));
       }
       break;
   }

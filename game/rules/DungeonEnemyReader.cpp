@@ -4,6 +4,8 @@
 #include <locale>
 #include <sstream>
 
+#include "game/rules/DefineValues.h"
+
 namespace {
 
 const struct {
@@ -115,14 +117,8 @@ void CDungeonEnemyReader::OnParam(int index, int number, std::string& text, bool
       m_record.setName(text);
       break;
     case kStatus: {
-      std::string rest = text;
-      for (int i = 0; i < 6; ++i) {
-        std::string part;
-        SplitFirst(part, rest);
-        int v = 0;
-        if (!ParseNumber(part, v, false)) v = 0;
-        m_record.setStatus(i, v);
-      }
+      const std::array<int, 6> values = ReadSixNumbers(*this, text);
+      for (int i = 0; i < 6; ++i) m_record.setStatus(i, values[i]);
       break;
     }
     case kCommand: {
@@ -176,19 +172,9 @@ void CDungeonEnemyReader::OnParam(int index, int number, std::string& text, bool
     case kLuc:
       m_record.setStatus(kStatLuck, number);
       break;
-    case kBody: {
-      uint32_t flags = 0;
-      std::string rest = text;
-      while (!rest.empty()) {
-        std::string word;
-        SplitFirst(word, rest);
-        int v = 0;
-        if (!ParseNumber(word, v, false)) v = 0;
-        flags |= static_cast<uint32_t>(v);
-      }
-      m_record.setFlags(flags);
+    case kBody:
+      m_record.setFlags(ReadWordMask(*this, text));
       break;
-    }
     case kMes1:
       m_record.setMes1(text);
       break;

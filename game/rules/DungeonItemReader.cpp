@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "game/rules/DefineValues.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
@@ -83,14 +84,8 @@ void CDungeonItemReader::OnParam(int index, int number, std::string& text, bool 
       m_record.setDescription(text);
       break;
     case kPow: {
-      std::string rest = text;
-      for (int i = 0; i < 6; ++i) {
-        std::string part;
-        SplitFirst(part, rest);
-        int v = 0;
-        if (!ParseNumber(part, v, false)) v = 0;
-        m_record.setBonus(i, v);
-      }
+      const std::array<int, 6> values = ReadSixNumbers(*this, text);
+      for (int i = 0; i < 6; ++i) m_record.setBonus(i, values[i]);
       break;
     }
     case kRia:
