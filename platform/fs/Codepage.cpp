@@ -167,20 +167,30 @@ std::string Utf16ToCp932(std::u16string_view text) {
   return out;
 }
 
-std::string Cp932ToUtf8(std::string_view text) {
+std::string Cp932ToUtf8(std::string_view text, BadInput bad) {
   std::string out;
   out.reserve(text.size() * 3 / 2);
   size_t i = 0;
   while (i < text.size()) {
     char16_t u;
-    i += static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
-    if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF) out += static_cast<char>(u - kEscapeBase);
-    else AppendUtf8(out, u);
+    size_t used = static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
+    if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF) {
+      const unsigned char b = static_cast<unsigned char>(u - kEscapeBase);
+      if (bad == BadInput::kKeep) {
+        out += static_cast<char>(b);
+      } else {
+        out += '?';
+        if (IsCp932LeadByte(b) && text.size() - i >= 2) used = 2;
+      }
+    } else {
+      AppendUtf8(out, u);
+    }
+    i += used;
   }
   return out;
 }
 
-std::string Utf8ToCp932(std::string_view text) {
+std::string Utf8ToCp932(std::string_view text, BadInput bad) {
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -206,17 +216,28 @@ std::string Utf8ToCp932(std::string_view text) {
           (text[i + 3] & 0x3F);
       used = (c >= 0x10000 && c <= 0x10FFFF) ? 4 : 0;
     }
-    if (used == 0) {  // not UTF-8: keep the raw byte
-      out += static_cast<char>(b);
+    if (used == 0) {  // not UTF-8
       ++i;
+      if (bad == BadInput::kKeep) {
+        out += static_cast<char>(b);
+      } else {
+        out += '?';
+        while (cont(i)) ++i;
+      }
       continue;
     }
     i += used;
     char enc[2];
     int k = c < 0x10000 ? Cp932EncodeChar(static_cast<char16_t>(c), enc) : 0;
     if (c >= 0xD800 && c < 0xE000) k = 0;
-    if (k == 0) out += '?';
-    else out.append(enc, static_cast<size_t>(k));
+    if (k == 0) {
+      out += '?';
+      if (bad == BadInput::kReplace) {
+        while (cont(i)) ++i;  // stray continuation bytes go with it
+      }
+    } else {
+      out.append(enc, static_cast<size_t>(k));
+    }
   }
   return out;
 }

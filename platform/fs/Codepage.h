@@ -38,10 +38,22 @@ std::u16string Cp932ToUtf16(std::string_view text);
 // Units without a CP932 form become '?'.
 std::string Utf16ToCp932(std::u16string_view text);
 
-// UTF-8 at the file-system and terminal boundary.
-std::string Cp932ToUtf8(std::string_view text);
-// Invalid UTF-8 bytes are kept as raw bytes; characters without a CP932
-// form become '?'.
-std::string Utf8ToCp932(std::string_view text);
+// What the UTF-8 conversions make of input that forms no character.
+enum class BadInput {
+  kKeep,     // the raw bytes go through unchanged: nothing is lost
+  kReplace,  // each bad character becomes one '?' (texts shown to people)
+};
+
+// UTF-8 at the file-system and terminal boundary. With kReplace a byte that
+// starts no CP932 character becomes '?', and a lead byte takes the byte after
+// it along (the broken pair gives one '?').
+std::string Cp932ToUtf8(std::string_view text, BadInput bad = BadInput::kKeep);
+// Invalid UTF-8 bytes are kept as raw bytes; characters without a CP932 form
+// become '?'. With kReplace each invalid sequence also becomes '?', and any
+// '?' swallows the stray continuation bytes that follow it. Only characters that come back unchanged count as
+// having a CP932 form: iconv's one-way mappings (U+00A5 to '\\', U+203E to
+// '~', U+301C to 0x8160, ...) are not used, so a yen sign in a Linux name
+// never turns into a path separator.
+std::string Utf8ToCp932(std::string_view text, BadInput bad = BadInput::kKeep);
 
 }  // namespace platform::fs

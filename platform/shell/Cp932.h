@@ -2,7 +2,8 @@
 //
 // The installer's texts are Shift-JIS byte strings; file names, window
 // titles and program arguments on Linux are UTF-8. These helpers convert
-// between the two through glibc's iconv "CP932", and step over the
+// between the two through platform/fs's CP932 converter (glibc's iconv
+// "CP932" tables, with bad input replaced by '?'), and step over the
 // double-byte characters when a caller scans text byte by byte (a trail
 // byte may be '\\' 0x5C or '|' 0x7C).
 #pragma once
@@ -11,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/Codepage.h"
+
 namespace tove_shell {
 
 // True for a byte that starts a double-byte Shift-JIS character.
-constexpr bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool IsSjisLead(unsigned char c) { return platform::fs::IsCp932LeadByte(c); }
 
 // Length in bytes (1 or 2) of the character that starts at s[i]; a lead
 // byte at the very end of the text counts as one byte.
@@ -22,9 +25,11 @@ inline std::size_t SjisCharLen(std::string_view s, std::size_t i) {
   return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
-// Shift-JIS -> UTF-8. Bytes that do not convert become '?'.
+// Shift-JIS -> UTF-8. Bytes that do not convert become '?' (a lead byte
+// with a bad trail byte gives one '?' for both).
 std::string SjisToUtf8(std::string_view sjis);
-// UTF-8 -> Shift-JIS. Characters without a Shift-JIS form become '?'.
+// UTF-8 -> Shift-JIS. Characters without a Shift-JIS form become '?', and
+// so does each invalid UTF-8 sequence.
 std::string Utf8ToSjis(std::string_view utf8);
 
 // ASCII letters upper-cased, double-byte characters left whole.

@@ -130,3 +130,52 @@ TEST(Cp932, UnitsWithoutACp932FormBecomeQuestionMarks) {
   EXPECT_EQ(Utf16ToCp932(u"a\u00E9b"), "a?b");   // e acute has no CP932 form
   EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80"), "a?");  // an emoji
 }
+
+// Texts shown to people ask for '?' in place of what does not convert: one
+// '?' per bad character, the good text around it unchanged.
+TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
+  const struct {
+    std::string sjis, utf8;
+  } toUtf8[] = {
+      {"a\xA0z", "a?z"},
+      {std::string("\x80\xFD\xFF", 3), "???"},
+      {"\x81\x20x", "?x"},                 // a broken pair goes whole
+      {"x\x83", "x?"},                     // a lead byte at the very end
+      {"\x83\x5C\\", "\xE3\x82\xBD\\"},    // "ソ" and a real '\'
+      {"", ""},
+  };
+  for (const auto& c : toUtf8) {
+    EXPECT_EQ(Cp932ToUtf8(c.sjis, BadInput::kReplace), c.utf8) << Hex(c.sjis);
+  }
+  const struct {
+    std::string utf8, sjis;
+  } toSjis[] = {
+      {"a\xE2\x82z", "a?z"},               // a sequence cut short
+      {"\x80\x80\x80", "?"},               // stray continuation bytes
+      {"\xC0\x80", "?"},                   // an over-long NUL
+      {"\xED\xA0\x80", "?"},               // an encoded surrogate
+      {"a\xF0\x9F\x98\x80", "a?"},         // an emoji: no CP932 form
+      {"\xF0\x9F\x98\x80\x83\x88z", "?z"},  // ... with stray continuation bytes
+      {"\xED\xA0\x80\x88", "?"},           // a surrogate, likewise
+      {"\xE3\x82\xBD|", "\x83\x5C|"},      // "ソ" and a real '|'
+  };
+  for (const auto& c : toSjis) {
+    EXPECT_EQ(Utf8ToCp932(c.utf8, BadInput::kReplace), c.sjis) << Hex(c.utf8);
+  }
+  // The default keeps the bytes instead.
+  EXPECT_EQ(Utf8ToCp932("a\xE2\x82z"), "a\xE2\x82z");
+  EXPECT_EQ(Cp932ToUtf8("a\xA0z"), "a\xA0z");
+}
+
+// iconv encodes a few characters one way only; taking those would turn a yen
+// sign in a Linux file name into the program's path separator.
+TEST(Cp932, OneWayMappingsOfIconvAreNotUsed) {
+  const std::string yen = "\xC2\xA5", overline = "\xE2\x80\xBE";
+  ASSERT_EQ(RunIconv(yen, "UTF-8", "CP932"), "\\");
+  ASSERT_EQ(RunIconv(overline, "UTF-8", "CP932"), "~");
+  for (BadInput bad : {BadInput::kKeep, BadInput::kReplace}) {
+    EXPECT_EQ(Utf8ToCp932("a" + yen + "b", bad), "a?b");
+    EXPECT_EQ(Utf8ToCp932("a" + overline + "b", bad), "a?b");
+  }
+  EXPECT_EQ(Utf16ToCp932(u"\u00A5\u301C"), "??");
+}
