@@ -15,34 +15,12 @@ namespace TamselTools {
 // destructor runs after the subclass is gone.
 class CThreadBase {
  public:
-  // Every lock of the socket layer. Re-entrant: the thread that holds it may
-  // enter it again (the poll thread registers accepted connections while it
-  // holds the live-socket-set lock).
-  class CCriticalSection {
-   public:
-    CCriticalSection() = default;
-    virtual ~CCriticalSection() = default;
-    CCriticalSection(const CCriticalSection&) = delete;
-    CCriticalSection& operator=(const CCriticalSection&) = delete;
-
-    void Enter() { m_section.Enter(); }
-    void Leave() { m_section.Leave(); }
-
-   private:
-    ::CCriticalSection m_section;
-  };
-
+  // Every lock of the socket layer is the frame's re-entrant lock: the thread
+  // that holds it may enter it again (the poll thread registers accepted
+  // connections while it holds the live-socket-set lock).
+  using CCriticalSection = ::CCriticalSection;
   // Holds a socket-layer lock for the lifetime of a scope.
-  class CLock {
-   public:
-    explicit CLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-    ~CLock() { m_cs.Leave(); }
-    CLock(const CLock&) = delete;
-    CLock& operator=(const CLock&) = delete;
-
-   private:
-    CCriticalSection& m_cs;
-  };
+  using CLock = ::CCriticalLock;
 
   CThreadBase() = default;
   CThreadBase(const CThreadBase&) = delete;
