@@ -1,0 +1,21 @@
+// Puts input events into SDL's event queue as if the devices had sent them,
+// for tests and scripted runs. They take the same road as real input: the
+// message pump drains them, the input watchers see them and platform/core
+// turns them into window messages. False when the window is not one of ours
+// or the queue refused the event.
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+// A key of the keyboard, by DirectInput key number, down or up.
+bool PushKeyEvent(HWND window, int diKey, bool down);
+// The window gains or loses the keyboard focus.
+bool PushFocusEvent(HWND window, bool gained);
+// The mouse moves to (x, y) in window pixels with the given SDL-style button
+// mask (bit 0 left, bit 2 right).
+bool PushMouseMotion(HWND window, int x, int y, unsigned buttons);
+// A button (0 left, 1 right, 2 middle) goes down or up at (x, y).
+bool PushMouseButton(HWND window, int button, bool down, int x, int y);
+// Button masks of PushMouseMotion.
+constexpr unsigned kPushLeftButton = 1u << 0;
+constexpr unsigned kPushRightButton = 1u << 2;
