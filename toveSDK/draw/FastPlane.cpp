@@ -387,7 +387,7 @@ void CFastPlane::EndPaint() {
 // --- drawing -------------------------------------------------------------------
 
 int CFastPlane::DrawPair(int op, const CFastPlane* src, DWORD key, int x, int y, const RECT* srcRect,
-                         const SIZE* dstSize, const RECT* clip) {
+                         const SIZE* dstSize, const RECT* clip, int ratio) {
   if (src == nullptr) return 2;
   CFastPlane* source = const_cast<CFastPlane*>(src);
   if (Lock() != 0) return 1;
@@ -400,6 +400,7 @@ int CFastPlane::DrawPair(int op, const CFastPlane* src, DWORD key, int x, int y,
   if (const BlitKernelEntry* row = FindBlitKernel(blitOp, source->surfaceType_, surfaceType_)) {
     KernelArgs args;
     args.key = key;
+    args.ratio = ratio & 0xFF;
     row->fn(&source->info_, &info_, args, x, y, srcRect, dstSize, clip);
   } else {
     result = NoRowResult(blitOp, source->surfaceType_, surfaceType_);
@@ -463,12 +464,55 @@ int CFastPlane::AlphaBlend(CPlaneBase* src, int x, int y, const RECT* srcRect, c
 int CFastPlane::AlphaBlendLevelWhole(CPlaneBase* src, int x, int y, int level) {
   return AlphaBlendRatio(src, x, y, level, nullptr, nullptr, nullptr);
 }
-int CFastPlane::BlendKeyedRatio(CPlaneBase*, int, int, int, const RECT*, const SIZE*, const RECT*) { return 2; }
-int CFastPlane::BlendRatio(CPlaneBase*, int, int, int, const RECT*, const SIZE*, const RECT*) { return 2; }
-int CFastPlane::AlphaBlendPerPixel(CPlaneBase*, int, int, const RECT*, const SIZE*, const RECT*) { return 2; }
-int CFastPlane::AlphaBlendRatio(CPlaneBase*, int, int, int, const RECT*, const SIZE*, const RECT*) { return 2; }
-int CFastPlane::Mosaic(int, const RECT*) { return 2; }
-int CFastPlane::Negative(const RECT*) { return 2; }
+// The blends draw only from display-format planes; any other source is an
+// unsupported pair.
+int CFastPlane::BlendKeyedRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
+                                const RECT* clip) {
+  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
+  const auto* source = static_cast<const CFastPlane*>(src);
+  return DrawPair(static_cast<int>(BlitOp::BlendKeyedRatio), source, source->GetColorKey(), x, y, srcRect, dstSize,
+                  clip, ratio);
+}
+int CFastPlane::BlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
+                           const RECT* clip) {
+  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
+  return DrawPair(static_cast<int>(BlitOp::BlendRatio), static_cast<const CFastPlane*>(src), 0, x, y, srcRect,
+                  dstSize, clip, ratio);
+}
+int CFastPlane::AlphaBlendPerPixel(CPlaneBase* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+                                   const RECT* clip) {
+  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
+  return DrawPair(static_cast<int>(BlitOp::AlphaBlendPerPixel), static_cast<const CFastPlane*>(src), 0, x, y,
+                  srcRect, dstSize, clip);
+}
+int CFastPlane::AlphaBlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
+                                const RECT* clip) {
+  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
+  return DrawPair(static_cast<int>(BlitOp::AlphaBlendRatio), static_cast<const CFastPlane*>(src), 0, x, y, srcRect,
+                  dstSize, clip, ratio);
+}
+// A cell size below 1 is refused before locking: 0 has no cells, and a
+// negative one would step backwards for ever.
+int CFastPlane::Mosaic(int cellSize, const RECT* area) {
+  if (cellSize < 1) return 1;
+  if (Lock() != 0) return 1;
+  if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::Mosaic, surfaceType_)) {
+    KernelArgs args;
+    args.value = static_cast<std::uint32_t>(cellSize);
+    row->fn(&info_, args, area);
+  }
+  Unlock();
+  return 0;
+}
+
+int CFastPlane::Negative(const RECT* area) {
+  if (Lock() != 0) return 1;
+  if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::Negative, surfaceType_)) {
+    row->fn(&info_, KernelArgs{}, area);
+  }
+  Unlock();
+  return 0;
+}
 
 // --- software pictures -------------------------------------------------------------
 

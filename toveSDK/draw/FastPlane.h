@@ -66,8 +66,9 @@ public:
   int AlphaBlendLevelWhole(CPlaneBase* src, int x, int y, int level) override;
   int Mosaic(int cellSize, const RECT* area = nullptr) override;
   int Negative(const RECT* area = nullptr) override;
-  // The blend family's operations; they answer 2 (unsupported pair) until
-  // that family's kernels are in the tables.
+  // Blends of a display-format plane onto this one (0 done or nothing to
+  // draw, 1 a lock failed, 2 unsupported pair). The ratio weighs the source
+  // (low 8 bits; 255 = source); alpha sources are weighed by their alpha too.
   virtual int BlendKeyedRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
                               const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
   virtual int BlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
@@ -164,7 +165,7 @@ public:
 
 private:
   int DrawPair(int op, const CFastPlane* src, DWORD key, int x, int y, const RECT* srcRect, const SIZE* dstSize,
-               const RECT* clip);
+               const RECT* clip, int ratio = 0);
   int DisplayType() const;
   void RefreshFillValue();
 

@@ -5,8 +5,10 @@
 
 #include <array>
 
+#include "toveSDK/kernels/Blend.h"
 #include "toveSDK/kernels/ConvertCopy.h"
 #include "toveSDK/kernels/FillRect.h"
+#include "toveSDK/kernels/InPlace.h"
 #include "toveSDK/kernels/KeyedCopy.h"
 
 namespace {
@@ -163,6 +165,59 @@ const BlitKernelEntry kBlitRows[] = {
     ROW(ToDIB, ARGB4555, ARGB8888, ConvertCopy_ARGB4555_to_ARGB8888, Kernel),
     ROW(ToDIB, ARGB8888, ARGB8888, ConvertCopy_XRGB8888, Kernel),
     ROW(ToDIB, ABGR8888, ARGB8888, ConvertCopy_ABGR8888_to_ARGB8888, Kernel),
+
+    // CFastPlane::BlendRatio: same format, or an alpha source onto the
+    // opaque format of its byte order.
+    ROW(BlendRatio, RGB565, RGB565, BlendCopyRatio_RGB565, Kernel),
+    ROW(BlendRatio, RGB555, RGB555, BlendCopyRatio_RGB555, Kernel),
+    ROW(BlendRatio, RGB888, RGB888, BlendCopyRatio_RGB888, Kernel),
+    ROW(BlendRatio, BGR888, BGR888, BlendCopyRatio_BGR888, Kernel),
+    ROW(BlendRatio, XRGB8888, XRGB8888, BlendCopyRatio_XRGB8888, Kernel),
+    ROW(BlendRatio, XBGR8888, XBGR8888, BlendCopyRatio_XBGR8888, Kernel),
+    ROW(BlendRatio, ARGB4565, RGB565, InlineBlendRatio_ARGB4565_to_RGB565, Inline),
+    ROW(BlendRatio, ARGB4565, ARGB4565, BlendCopyRatio_ARGB4565, Kernel),
+    ROW(BlendRatio, ARGB4555, RGB555, InlineBlendRatio_ARGB4555_to_RGB555, Inline),
+    ROW(BlendRatio, ARGB4555, ARGB4555, BlendCopyRatio_ARGB4555, Kernel),
+    ROW(BlendRatio, ARGB8888, RGB888, AlphaBlendCopyRatio_ARGB8888_to_RGB888, Kernel),
+    ROW(BlendRatio, ARGB8888, XRGB8888, AlphaBlendCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(BlendRatio, ARGB8888, ARGB8888, BlendCopyRatio_ARGB8888, Kernel),
+    ROW(BlendRatio, ABGR8888, BGR888, AlphaBlendCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(BlendRatio, ABGR8888, XBGR8888, AlphaBlendCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+    ROW(BlendRatio, ABGR8888, ABGR8888, BlendCopyRatio_ABGR8888, Kernel),
+
+    // CFastPlane::BlendKeyedRatio.
+    ROW(BlendKeyedRatio, RGB565, RGB565, KeyedBlendCopyRatio_RGB565, Kernel),
+    ROW(BlendKeyedRatio, RGB555, RGB555, KeyedBlendCopyRatio_RGB555, Kernel),
+    ROW(BlendKeyedRatio, RGB888, RGB888, KeyedBlendCopyRatio_RGB888, Kernel),
+    ROW(BlendKeyedRatio, BGR888, BGR888, KeyedBlendCopyRatio_BGR888, Kernel),
+    ROW(BlendKeyedRatio, XRGB8888, XRGB8888, KeyedBlendCopyRatio_XRGB8888, Kernel),
+    ROW(BlendKeyedRatio, XBGR8888, XBGR8888, KeyedBlendCopyRatio_XBGR8888, Kernel),
+    ROW(BlendKeyedRatio, ARGB4565, RGB565, InlineKeyedBlendRatio_ARGB4565_to_RGB565, Inline),
+    ROW(BlendKeyedRatio, ARGB4565, ARGB4565, KeyedBlendCopyRatio_ARGB4565, Kernel),
+    ROW(BlendKeyedRatio, ARGB4555, RGB555, InlineKeyedBlendRatio_ARGB4555_to_RGB555, Inline),
+    ROW(BlendKeyedRatio, ARGB4555, ARGB4555, KeyedBlendCopyRatio_ARGB4555, Kernel),
+    ROW(BlendKeyedRatio, ARGB8888, RGB888, InlineKeyedBlendRatio_ARGB8888_to_RGB888, Inline),
+    ROW(BlendKeyedRatio, ARGB8888, XRGB8888, KeyedBlendCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(BlendKeyedRatio, ARGB8888, ARGB8888, KeyedBlendCopyRatio_ARGB8888, Kernel),
+    ROW(BlendKeyedRatio, ABGR8888, BGR888, KeyedBlendCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(BlendKeyedRatio, ABGR8888, XBGR8888, KeyedBlendCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+    ROW(BlendKeyedRatio, ABGR8888, ABGR8888, KeyedBlendCopyRatio_ABGR8888, Kernel),
+
+    // CFastPlane::AlphaBlendPerPixel: an alpha source onto its opaque format only.
+    ROW(AlphaBlendPerPixel, ARGB4565, RGB565, InlineAlphaBlend_ARGB4565_to_RGB565, Inline),
+    ROW(AlphaBlendPerPixel, ARGB4555, RGB555, AlphaBlendCopy_ARGB4555_to_RGB555, Kernel),
+    ROW(AlphaBlendPerPixel, ARGB8888, RGB888, AlphaBlendCopy_ARGB8888_to_RGB888, Kernel),
+    ROW(AlphaBlendPerPixel, ARGB8888, XRGB8888, AlphaBlendCopy_ARGB8888_to_XRGB8888, Kernel),
+    ROW(AlphaBlendPerPixel, ABGR8888, BGR888, AlphaBlendCopy_ABGR8888_to_BGR888, Kernel),
+    ROW(AlphaBlendPerPixel, ABGR8888, XBGR8888, AlphaBlendCopy_ABGR8888_to_XBGR8888, Kernel),
+
+    // CFastPlane::AlphaBlendRatio: the same pairs, the alpha scaled by the ratio.
+    ROW(AlphaBlendRatio, ARGB4565, RGB565, InlineBlendRatio_ARGB4565_to_RGB565, Inline),
+    ROW(AlphaBlendRatio, ARGB4555, RGB555, AlphaBlendCopyRatio_ARGB4555_to_RGB555, Kernel),
+    ROW(AlphaBlendRatio, ARGB8888, RGB888, AlphaBlendCopyRatio_ARGB8888_to_RGB888, Kernel),
+    ROW(AlphaBlendRatio, ARGB8888, XRGB8888, AlphaBlendCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(AlphaBlendRatio, ABGR8888, BGR888, AlphaBlendCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(AlphaBlendRatio, ABGR8888, XBGR8888, AlphaBlendCopyRatio_ABGR8888_to_XBGR8888, Kernel),
 };
 
 const InPlaceKernelEntry kInPlaceRows[] = {
@@ -178,6 +233,31 @@ const InPlaceKernelEntry kInPlaceRows[] = {
     FILL(Clear, ARGB4555, FillRectPixels_ARGB4565, 0xFFFFu, Kernel),
     FILL(Clear, ARGB8888, FillRectPixels_XRGB8888, 0xFFFFFFu, Kernel),
     FILL(Clear, ABGR8888, FillRectPixels_XRGB8888, 0xFFFFFFu, Kernel),
+
+    // CFastPlane::Mosaic: the whole cell of every format moves.
+    FILL(Mosaic, RGB565, InlineMosaic_RGB565, 0xFFFFFFFFu, Inline),
+    FILL(Mosaic, RGB555, InlineMosaic_RGB565, 0xFFFFFFFFu, Inline),
+    FILL(Mosaic, RGB888, InlineMosaic_RGB888, 0xFFFFFFFFu, Inline),
+    FILL(Mosaic, BGR888, MosaicInPlace_BGR888, 0xFFFFFFFFu, Kernel),
+    FILL(Mosaic, XRGB8888, MosaicInPlace_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(Mosaic, XBGR8888, MosaicInPlace_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(Mosaic, ARGB4565, MosaicInPlace_ARGB4565, 0xFFFFFFFFu, Kernel),
+    FILL(Mosaic, ARGB4555, MosaicInPlace_ARGB4565, 0xFFFFFFFFu, Kernel),
+    FILL(Mosaic, ARGB8888, MosaicInPlace_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(Mosaic, ABGR8888, MosaicInPlace_XRGB8888, 0xFFFFFFFFu, Kernel),
+
+    // CFastPlane::Negative: colour bits inverted; RGB555 keeps bit 15, the
+    // four-byte formats their fourth byte, 4-bit-alpha cells become opaque.
+    FILL(Negative, RGB565, InlineNegate_RGB565, 0u, Inline),
+    FILL(Negative, RGB555, InlineNegate_RGB555, 0u, Inline),
+    FILL(Negative, RGB888, NegateInPlace_RGB888, 0u, Kernel),
+    FILL(Negative, BGR888, NegateInPlace_RGB888, 0u, Kernel),
+    FILL(Negative, XRGB8888, NegateInPlace_XRGB8888, 0u, Kernel),
+    FILL(Negative, XBGR8888, NegateInPlace_XRGB8888, 0u, Kernel),
+    FILL(Negative, ARGB4565, NegateInPlace_ARGB4565, 0u, Kernel),
+    FILL(Negative, ARGB4555, NegateInPlace_ARGB4565, 0u, Kernel),
+    FILL(Negative, ARGB8888, NegateInPlace_ARGB8888, 0u, Kernel),
+    FILL(Negative, ABGR8888, NegateInPlace_ARGB8888, 0u, Kernel),
 };
 
 #undef ROW
@@ -227,8 +307,14 @@ int NoRowResult(BlitOp op, int src, int dst) {
       // A source without a pixel format (PAL8 included) draws nothing.
       return HasPixelFormat(src) ? 2 : 0;
     case BlitOp::CopyKeyed:
-      // Equal codes without a keyed loop (PAL8 onto PAL8 ...) draw nothing.
+    case BlitOp::BlendRatio:
+    case BlitOp::BlendKeyedRatio:
+      // Equal codes without a loop (PAL8 onto PAL8 ...) draw nothing.
       return (src == dst && !HasPixelFormat(src)) ? 0 : 2;
+    case BlitOp::AlphaBlendPerPixel:
+    case BlitOp::AlphaBlendRatio:
+      // Only an alpha source onto its opaque format: equal codes included, refused.
+      return 2;
     default:
       return 0;
   }

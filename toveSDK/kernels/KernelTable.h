@@ -16,11 +16,17 @@ enum class BlitOp : int {
   CopyKeyed,  // CFastPlane::CopyKeyed
   FromDIB,    // CFastPlane::FromDIB: source XRGB8888, or ARGB8888 for a picture with alpha onto an alpha plane
   ToDIB,      // CFastPlane::ToDIB: destination XRGB8888 or ARGB8888 as the row says
+  BlendRatio,          // CFastPlane::BlendRatio: args.ratio
+  BlendKeyedRatio,     // CFastPlane::BlendKeyedRatio: args.key (source format) and args.ratio
+  AlphaBlendPerPixel,  // CFastPlane::AlphaBlendPerPixel: no argument
+  AlphaBlendRatio,     // CFastPlane::AlphaBlendRatio: args.ratio
   Count
 };
 
 enum class InPlaceOp : int {
-  Clear,  // CFastPlane::Clear
+  Clear,     // CFastPlane::Clear
+  Mosaic,    // CFastPlane::Mosaic: args.value = cell size (1 or more)
+  Negative,  // CFastPlane::Negative
   Count
 };
 

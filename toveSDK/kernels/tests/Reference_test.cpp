@@ -90,6 +90,10 @@ TEST(KernelReference, EveryRowFollowsTheRules) {
   for (int i = 0; i < n; ++i) {
     const BlitKernelEntry& row = rows[i];
     if (row.dst == 2) continue;
+    // The copy families only; the blends and the saturating copies have
+    // their own models (Blend*_test.cpp).
+    if (row.op != BlitOp::Copy && row.op != BlitOp::CopyKeyed && row.op != BlitOp::FromDIB && row.op != BlitOp::ToDIB)
+      continue;
     SCOPED_TRACE(row.name);
     const bool keyed = row.op == BlitOp::CopyKeyed;
     for (int variant = 0; variant < 3; ++variant) {

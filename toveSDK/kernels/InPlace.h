@@ -1,0 +1,87 @@
+// In-place effects on one plane inside a rectangle: mosaic and negative.
+// Both clip the rectangle (null = whole plane) with SurfaceInfo::ClipRect
+// and never stretch; an empty intersection changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/KernelAdapt.h"
+#include "toveSDK/kernels/PixelFormats.h"
+
+namespace tove_pixel {
+
+// Mosaic: the rectangle is cut into cells of n x n pixels anchored at its
+// own top-left corner (not the plane's origin); each cell takes the pixel
+// at its top-left. Cells on the right and bottom edges are cut, never
+// extended. The whole cell moves (for the 4-bit-alpha cells: colour word
+// and alpha byte; the fourth byte stays). A cell size below 1 would never
+// end: it changes nothing.
+template <class F>
+int MosaicWalk(SurfaceInfo* pic, int n, const RECT* area) {
+  RECT a;
+  pic->ClipRect(&a, area);
+  if (n < 1 || a.left >= a.right || a.top >= a.bottom) return 0;
+  for (int y = a.top; y < a.bottom; y += n) {
+    const int h = a.bottom - y < n ? a.bottom - y : n;
+    BYTE* row = pic->pixels + static_cast<std::ptrdiff_t>(y) * pic->pitch;
+    for (int x = a.left; x < a.right; x += n) {
+      const int w = a.right - x < n ? a.right - x : n;
+      BYTE cell[4];
+      std::memcpy(cell, row + static_cast<std::ptrdiff_t>(x) * F::bytes, F::bytes);
+      BYTE* r = row + static_cast<std::ptrdiff_t>(x) * F::bytes;
+      for (int j = 0; j < h; ++j, r += pic->pitch) {
+        for (int i = 0; i < w; ++i) F::CopyRaw(r + static_cast<std::ptrdiff_t>(i) * F::bytes, cell);
+      }
+      if (a.right - x <= n) break;
+    }
+    // The last cell: stepping on by a huge n must not overflow.
+    if (a.bottom - y <= n) break;
+  }
+  return 0;
+}
+
+// Negative: the colour bits given by Mask inverted; OpaqueCell also writes
+// the alpha byte of a 4-bit-alpha cell 15.
+template <class F, std::uint32_t Mask, bool OpaqueCell = false>
+struct Negate {
+  void operator()(BYTE* p) const {
+    if constexpr (F::bytes == 2) {
+      Write16(p, static_cast<std::uint16_t>(Read16(p) ^ Mask));
+    } else if constexpr (F::bytes == 3) {
+      p[0] = static_cast<BYTE>(~p[0]);
+      p[1] = static_cast<BYTE>(~p[1]);
+      p[2] = static_cast<BYTE>(~p[2]);
+    } else if constexpr (OpaqueCell) {
+      Write16(p, static_cast<std::uint16_t>(Read16(p) ^ Mask));
+      p[2] = 15;
+    } else {
+      Write32(p, Read32(p) ^ Mask);
+    }
+  }
+};
+
+}  // namespace tove_pixel
+
+// X(name, format, per-pixel operation)
+#define TOVE_NEGATE_ROUTINES(X)                                                                         \
+  X(NegateInPlace_RGB888, RGB888, tove_pixel::Negate<RGB888, 0xFFFFFFu>)                                \
+  X(NegateInPlace_XRGB8888, XRGB8888, tove_pixel::Negate<XRGB8888, 0x00FFFFFFu>)                        \
+  X(NegateInPlace_ARGB8888, ARGB8888, tove_pixel::Negate<ARGB8888, 0x00FFFFFFu>) /* alpha kept */       \
+  X(NegateInPlace_ARGB4565, ARGB4565, tove_pixel::Negate<ARGB4565, 0xFFFFu, true>)                      \
+  X(InlineNegate_RGB565, RGB565, tove_pixel::Negate<RGB565, 0xFFFFu>)                                   \
+  X(InlineNegate_RGB555, RGB555, tove_pixel::Negate<RGB555, 0x7FFFu>) /* bit 15 kept */
+
+// X(name, format): the cell size is the operation's value.
+#define TOVE_MOSAIC_ROUTINES(X)          \
+  X(MosaicInPlace_BGR888, BGR888)        \
+  X(MosaicInPlace_XRGB8888, XRGB8888)    \
+  X(MosaicInPlace_ARGB4565, ARGB4565)    \
+  X(InlineMosaic_RGB565, RGB565)         \
+  X(InlineMosaic_RGB888, RGB888)
+
+#define TOVE_DECLARE_IN_PLACE(Name, F, ...) int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area);
+TOVE_NEGATE_ROUTINES(TOVE_DECLARE_IN_PLACE)
+TOVE_MOSAIC_ROUTINES(TOVE_DECLARE_IN_PLACE)
+#undef TOVE_DECLARE_IN_PLACE

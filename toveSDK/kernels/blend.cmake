@@ -1,0 +1,13 @@
+# Blend families: constant-ratio, per-pixel alpha and keyed ratio blends.
+target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BlendKernels.cpp)
+
+tove_test(NAME kernels_blend_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/Blend_test.cpp
+  LIBS tove_kernels)
+
+# In-place effects: mosaic and negative.
+target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/InPlaceKernels.cpp)
+tove_test(NAME kernels_inplace_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/BlendInPlace_test.cpp
+  LIBS tove_kernels)
