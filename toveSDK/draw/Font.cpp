@@ -21,7 +21,7 @@ int CFont::GetSize(int& width, int& height) {
                            static_cast<DWORD>(m_quality), FF_MODERN, m_face.c_str());
   if (font == nullptr) return 1;
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  SelectObject(dc, font);
   const int overhang = m_italic ? m_size / 4 : 0;
   // Lines are split at the byte 0x0A (never a trail byte) and measured whole,
   // whatever their length.
@@ -41,8 +41,8 @@ int CFont::GetSize(int& width, int& height) {
   }
   width = widest + 3;
   height = sum + ext.cy + 3;
-  SelectObject(dc, old);
-  DeleteObject(font);
+  // A selected font cannot be deleted: the DC goes first (giving it back).
   DeleteDC(dc);
+  DeleteObject(font);
   return 0;
 }

@@ -20,8 +20,8 @@ struct FontDC {
     old = SelectObject(dc, font);
   }
   ~FontDC() {
-    SelectObject(dc, old);
-    DeleteObject(font);
+    SelectObject(dc, static_cast<HFONT>(nullptr));  // the DC started without a font
+    EXPECT_TRUE(DeleteObject(font));
     DeleteDC(dc);
   }
   int Inked() const {
@@ -134,8 +134,8 @@ TEST(TextFontDraw, MonochromeInkInTheTextColourOnlyTransparent) {
     }
     EXPECT_GT(ink, 30);
     SelectObject(dc, old);
-    DeleteObject(font);
     DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(font));
   }
 }
 

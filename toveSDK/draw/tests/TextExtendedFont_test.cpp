@@ -28,7 +28,7 @@ Cell CellOf(int size, int face = 0) {
   c.height = s.cy;
   SelectObject(dc, old);
   DeleteDC(dc);
-  DeleteObject(f);
+  EXPECT_TRUE(DeleteObject(f));
   return c;
 }
 
