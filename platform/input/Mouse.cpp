@@ -44,22 +44,27 @@ void OnEvent(const SDL_Event& e) {
   }
 }
 
-void Open() {
+}  // namespace
+
+bool OpenMouseInput() {
   Watcher& w = W();
   {
     std::lock_guard<std::mutex> lk(w.lock);
-    if (w.open) return;
+    if (w.open) return true;
   }
-  if (!EnsureNativeVideo()) return;
+  if (!EnsureNativeVideo()) return false;
   std::lock_guard<std::mutex> lk(w.lock);
-  if (w.open) return;
+  if (w.open) return true;
   if (SDL_Window* f = SDL_GetMouseFocus()) {
     w.windowId = SDL_GetWindowID(f);
     SDL_GetMouseState(&w.x, &w.y);
   }
   AddNativeEventListener(&OnEvent);
   w.open = true;
+  return true;
 }
+
+namespace {
 
 // Scale and offset of the logical picture inside a full-screen window.
 struct Fit {
@@ -67,10 +72,10 @@ struct Fit {
   int ox, oy;
 };
 Fit FitOf(HWND hwnd) {
-  RECT rc{};
-  GetClientRect(hwnd, &rc);
-  const int w = std::max<int>(1, rc.right - rc.left);
-  const int h = std::max<int>(1, rc.bottom - rc.top);
+  SIZE size{1, 1};
+  GetWindowPixelSize(hwnd, &size);
+  const int w = std::max<int>(1, size.cx);
+  const int h = std::max<int>(1, size.cy);
   const double scale = std::min(static_cast<double>(w) / kFullScreenLogicalWidth,
                                 static_cast<double>(h) / kFullScreenLogicalHeight);
   return {scale, static_cast<int>((w - kFullScreenLogicalWidth * scale) / 2),
@@ -92,7 +97,7 @@ POINT ToScreen(HWND hwnd, int x, int y) {
 
 BOOL GetCursorPos(POINT* point) {
   if (point == nullptr) return FALSE;
-  Open();
+  OpenMouseInput();
   Watcher& w = W();
   Uint32 id;
   int x, y;
@@ -115,7 +120,7 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  Open();
+  OpenMouseInput();
   Watcher& w = W();
   Uint32 id;
   {
@@ -147,6 +152,15 @@ BOOL SetCursorPos(int x, int y) {
     w.y = wy;
   }
   SDL_WarpMouseInWindow(sdl, wx, wy);
+  return TRUE;
+}
+
+BOOL GetWindowPixelSize(HWND window, SIZE* size) {
+  SDL_Window* sdl = NativeWindowOf(window);
+  if (sdl == nullptr || size == nullptr) return FALSE;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  *size = {w, h};
   return TRUE;
 }
 
