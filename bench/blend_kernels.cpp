@@ -127,6 +127,25 @@ void BM_Negative_XRGB8888(benchmark::State& state) {
   Count(state, w, h);
 }
 
+// Saturating ADD: the same operation in pixman on r5g6b5 and x8r8g8b8.
+void PixmanAdd(benchmark::State& state, pixman_format_code_t f, int cell) {
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  Picture src(w, h, cell, f), dst(w, h, cell, f);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_ADD, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, w, h);
+    benchmark::ClobberMemory();
+  }
+  Count(state, w, h);
+}
+void BM_Add_RGB565(benchmark::State& s) { Kernel(s, BlitOp::Add, 3, 3, PIXMAN_r5g6b5, PIXMAN_r5g6b5, 0); }
+void BM_Pixman_Add_r5g6b5(benchmark::State& s) { PixmanAdd(s, PIXMAN_r5g6b5, 2); }
+void BM_Add_XRGB8888(benchmark::State& s) { Kernel(s, BlitOp::Add, 7, 7, PIXMAN_x8r8g8b8, PIXMAN_x8r8g8b8, 0); }
+void BM_Pixman_Add_x8r8g8b8(benchmark::State& s) { PixmanAdd(s, PIXMAN_x8r8g8b8, 4); }
+BENCHMARK(BM_Add_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_Add_r5g6b5)->Arg(320)->Arg(640);
+BENCHMARK(BM_Add_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_Add_x8r8g8b8)->Arg(320)->Arg(640);
+
 BENCHMARK(BM_BlendRatio_RGB565)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_OverSolidMask_r5g6b5)->Arg(320)->Arg(640);
 BENCHMARK(BM_BlendRatio_XRGB8888)->Arg(320)->Arg(640);

@@ -491,6 +491,25 @@ int CFastPlane::AlphaBlendRatio(CPlaneBase* src, int x, int y, int ratio, const 
   return DrawPair(static_cast<int>(BlitOp::AlphaBlendRatio), static_cast<const CFastPlane*>(src), 0, x, y, srcRect,
                   dstSize, clip, ratio);
 }
+int CFastPlane::AddKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+                         const RECT* clip) {
+  if (src == nullptr) return 2;
+  return DrawPair(static_cast<int>(BlitOp::AddKeyed), src, src->GetColorKey(), x, y, srcRect, dstSize, clip);
+}
+int CFastPlane::Add(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+                    const RECT* clip) {
+  return DrawPair(static_cast<int>(BlitOp::Add), src, 0, x, y, srcRect, dstSize, clip);
+}
+int CFastPlane::SubKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+                         const RECT* clip) {
+  if (src == nullptr) return 2;
+  return DrawPair(static_cast<int>(BlitOp::SubKeyed), src, src->GetColorKey(), x, y, srcRect, dstSize, clip);
+}
+int CFastPlane::Sub(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
+                    const RECT* clip) {
+  return DrawPair(static_cast<int>(BlitOp::Sub), src, 0, x, y, srcRect, dstSize, clip);
+}
+
 // A cell size below 1 is refused before locking: 0 has no cells, and a
 // negative one would step backwards for ever.
 int CFastPlane::Mosaic(int cellSize, const RECT* area) {

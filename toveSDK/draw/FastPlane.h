@@ -77,6 +77,17 @@ public:
                                  const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
   virtual int AlphaBlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
                               const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  // Saturating add / subtract of a source plane onto this one, per colour
+  // channel (keyed: source pixels equal to the source's key are skipped).
+  // 0 done or nothing to draw, 1 a lock failed, 2 unsupported pair.
+  virtual int AddKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr,
+                       const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int Add(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                  const RECT* clip = nullptr);
+  virtual int SubKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr,
+                       const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int Sub(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                  const RECT* clip = nullptr);
 
   // --- size, loading, surface ----------------------------------------------
   void GetSize(int* width, int* height) const override;

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "toveSDK/kernels/AddSub.h"
 #include "toveSDK/kernels/Blend.h"
 #include "toveSDK/kernels/ConvertCopy.h"
 #include "toveSDK/kernels/FillRect.h"
@@ -218,6 +219,75 @@ const BlitKernelEntry kBlitRows[] = {
     ROW(AlphaBlendRatio, ARGB8888, XRGB8888, AlphaBlendCopyRatio_ARGB8888_to_XRGB8888, Kernel),
     ROW(AlphaBlendRatio, ABGR8888, BGR888, AlphaBlendCopyRatio_ABGR8888_to_BGR888, Kernel),
     ROW(AlphaBlendRatio, ABGR8888, XBGR8888, AlphaBlendCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+
+    // CFastPlane::Add and AddKeyed: saturating add; alpha sources onto
+    // their opaque format are scaled by their alpha first.
+    ROW(Add, RGB565, RGB565, AdditiveCopy_RGB565, Kernel),
+    ROW(Add, RGB555, RGB555, AdditiveCopy_RGB555, Kernel),
+    ROW(Add, RGB888, RGB888, AdditiveCopy_RGB888, Kernel),
+    ROW(Add, BGR888, BGR888, AdditiveCopy_RGB888, Kernel),
+    ROW(Add, XRGB8888, XRGB8888, AdditiveCopy_XRGB8888, Kernel),
+    ROW(Add, XBGR8888, XBGR8888, AdditiveCopy_XRGB8888, Kernel),
+    ROW(Add, ARGB4565, RGB565, InlineAdd_ARGB4565_to_RGB565, Inline),
+    ROW(Add, ARGB4565, ARGB4565, AdditiveCopy_ARGB4565, Kernel),
+    ROW(Add, ARGB4555, RGB555, InlineAdd_ARGB4555_to_RGB555, Inline),
+    ROW(Add, ARGB4555, ARGB4555, AdditiveCopy_ARGB4555, Kernel),
+    ROW(Add, ARGB8888, RGB888, AdditiveCopy_ARGB8888_to_RGB888, Kernel),
+    ROW(Add, ARGB8888, XRGB8888, AdditiveCopy_ARGB8888_to_XRGB8888, Kernel),
+    ROW(Add, ARGB8888, ARGB8888, AdditiveCopy_ARGB8888, Kernel),
+    ROW(Add, ABGR8888, BGR888, AdditiveCopy_ABGR8888_to_BGR888, Kernel),
+    ROW(Add, ABGR8888, XBGR8888, AdditiveCopy_ABGR8888_to_XBGR8888, Kernel),
+    ROW(Add, ABGR8888, ABGR8888, AdditiveCopy_ARGB8888, Kernel),
+    ROW(AddKeyed, RGB565, RGB565, KeyedAdditiveCopy_RGB565, Kernel),
+    ROW(AddKeyed, RGB555, RGB555, KeyedAdditiveCopy_RGB555, Kernel),
+    ROW(AddKeyed, RGB888, RGB888, KeyedAdditiveCopy_RGB888, Kernel),
+    ROW(AddKeyed, BGR888, BGR888, KeyedAdditiveCopy_RGB888, Kernel),
+    ROW(AddKeyed, XRGB8888, XRGB8888, KeyedAdditiveCopy_XRGB8888, Kernel),
+    ROW(AddKeyed, XBGR8888, XBGR8888, KeyedAdditiveCopy_XRGB8888, Kernel),
+    ROW(AddKeyed, ARGB4565, RGB565, InlineKeyedAdd_ARGB4565_to_RGB565, Inline),
+    ROW(AddKeyed, ARGB4565, ARGB4565, KeyedAdditiveCopy_ARGB4565, Kernel),
+    ROW(AddKeyed, ARGB4555, RGB555, InlineKeyedAdd_ARGB4555_to_RGB555, Inline),
+    ROW(AddKeyed, ARGB4555, ARGB4555, KeyedAdditiveCopy_ARGB4555, Kernel),
+    ROW(AddKeyed, ARGB8888, RGB888, InlineKeyedAdd_ARGB8888_to_RGB888, Inline),
+    ROW(AddKeyed, ARGB8888, XRGB8888, KeyedAdditiveCopy_ARGB8888_to_XRGB8888, Kernel),
+    ROW(AddKeyed, ARGB8888, ARGB8888, KeyedAdditiveCopy_ARGB8888, Kernel),
+    ROW(AddKeyed, ABGR8888, BGR888, KeyedAdditiveCopy_ABGR8888_to_BGR888, Kernel),
+    ROW(AddKeyed, ABGR8888, XBGR8888, KeyedAdditiveCopy_ABGR8888_to_XBGR8888, Kernel),
+    ROW(AddKeyed, ABGR8888, ABGR8888, KeyedAdditiveCopy_ARGB8888, Kernel),
+
+    // CFastPlane::Sub and SubKeyed: saturating subtract, the same pairs.
+    ROW(Sub, RGB565, RGB565, SubtractiveCopy_RGB565, Kernel),
+    ROW(Sub, RGB555, RGB555, SubtractiveCopy_RGB555, Kernel),
+    ROW(Sub, RGB888, RGB888, SubtractiveCopy_RGB888, Kernel),
+    ROW(Sub, BGR888, BGR888, SubtractiveCopy_RGB888, Kernel),
+    ROW(Sub, XRGB8888, XRGB8888, SubtractiveCopy_XRGB8888, Kernel),
+    ROW(Sub, XBGR8888, XBGR8888, SubtractiveCopy_XBGR8888, Kernel),
+    ROW(Sub, ARGB4565, RGB565, InlineSub_ARGB4565_to_RGB565, Inline),
+    ROW(Sub, ARGB4565, ARGB4565, SubtractiveCopy_ARGB4565, Kernel),
+    ROW(Sub, ARGB4555, RGB555, InlineSub_ARGB4555_to_RGB555, Inline),
+    ROW(Sub, ARGB4555, ARGB4555, SubtractiveCopy_ARGB4555, Kernel),
+    ROW(Sub, ARGB8888, RGB888, SubtractiveCopy_ARGB8888_to_RGB888, Kernel),
+    ROW(Sub, ARGB8888, XRGB8888, SubtractiveCopy_ARGB8888_to_XRGB8888, Kernel),
+    ROW(Sub, ARGB8888, ARGB8888, SubtractiveCopy_ARGB8888, Kernel),
+    ROW(Sub, ABGR8888, BGR888, SubtractiveCopy_ABGR8888_to_BGR888, Kernel),
+    ROW(Sub, ABGR8888, XBGR8888, SubtractiveCopy_ABGR8888_to_XBGR8888, Kernel),
+    ROW(Sub, ABGR8888, ABGR8888, SubtractiveCopy_ARGB8888, Kernel),
+    ROW(SubKeyed, RGB565, RGB565, KeyedSubtractiveCopy_RGB565, Kernel),
+    ROW(SubKeyed, RGB555, RGB555, KeyedSubtractiveCopy_RGB555, Kernel),
+    ROW(SubKeyed, RGB888, RGB888, KeyedSubtractiveCopy_RGB888, Kernel),
+    ROW(SubKeyed, BGR888, BGR888, KeyedSubtractiveCopy_RGB888, Kernel),
+    ROW(SubKeyed, XRGB8888, XRGB8888, KeyedSubtractiveCopy_XRGB8888, Kernel),
+    ROW(SubKeyed, XBGR8888, XBGR8888, KeyedSubtractiveCopy_XBGR8888, Kernel),
+    ROW(SubKeyed, ARGB4565, RGB565, InlineKeyedSub_ARGB4565_to_RGB565, Inline),
+    ROW(SubKeyed, ARGB4565, ARGB4565, KeyedSubtractiveCopy_ARGB4565, Kernel),
+    ROW(SubKeyed, ARGB4555, RGB555, InlineKeyedSub_ARGB4555_to_RGB555, Inline),
+    ROW(SubKeyed, ARGB4555, ARGB4555, KeyedSubtractiveCopy_ARGB4555, Kernel),
+    ROW(SubKeyed, ARGB8888, RGB888, InlineKeyedSub_ARGB8888_to_RGB888, Inline),
+    ROW(SubKeyed, ARGB8888, XRGB8888, KeyedSubtractiveCopy_ARGB8888_to_XRGB8888, Kernel),
+    ROW(SubKeyed, ARGB8888, ARGB8888, KeyedSubtractiveCopy_ARGB8888, Kernel),
+    ROW(SubKeyed, ABGR8888, BGR888, KeyedSubtractiveCopy_ABGR8888_to_BGR888, Kernel),
+    ROW(SubKeyed, ABGR8888, XBGR8888, KeyedSubtractiveCopy_ABGR8888_to_XBGR8888, Kernel),
+    ROW(SubKeyed, ABGR8888, ABGR8888, KeyedSubtractiveCopy_ARGB8888, Kernel),
 };
 
 const InPlaceKernelEntry kInPlaceRows[] = {
@@ -309,6 +379,10 @@ int NoRowResult(BlitOp op, int src, int dst) {
     case BlitOp::CopyKeyed:
     case BlitOp::BlendRatio:
     case BlitOp::BlendKeyedRatio:
+    case BlitOp::Add:
+    case BlitOp::AddKeyed:
+    case BlitOp::Sub:
+    case BlitOp::SubKeyed:
       // Equal codes without a loop (PAL8 onto PAL8 ...) draw nothing.
       return (src == dst && !HasPixelFormat(src)) ? 0 : 2;
     case BlitOp::AlphaBlendPerPixel:

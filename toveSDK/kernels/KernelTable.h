@@ -20,6 +20,10 @@ enum class BlitOp : int {
   BlendKeyedRatio,     // CFastPlane::BlendKeyedRatio: args.key (source format) and args.ratio
   AlphaBlendPerPixel,  // CFastPlane::AlphaBlendPerPixel: no argument
   AlphaBlendRatio,     // CFastPlane::AlphaBlendRatio: args.ratio
+  Add,                 // CFastPlane::Add
+  AddKeyed,            // CFastPlane::AddKeyed: args.key (source format)
+  Sub,                 // CFastPlane::Sub
+  SubKeyed,            // CFastPlane::SubKeyed: args.key (source format)
   Count
 };
 

@@ -11,3 +11,9 @@ target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/InPlaceKernels.cpp
 tove_test(NAME kernels_inplace_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/BlendInPlace_test.cpp
   LIBS tove_kernels)
+
+# Additive and subtractive copies, plain and keyed.
+target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AddSubKernels.cpp)
+tove_test(NAME kernels_addsub_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/BlendAddSub_test.cpp
+  LIBS tove_kernels)

@@ -130,3 +130,32 @@ TEST(BlendPlaneEffects, NegativeTwiceRestoresAndKeepsWhatItShould) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlendPlaneAddSub, ResultsAndPixels) {
+  BuildScaleTables();
+  Plane a(3), b(3), c(4), p1(2), p2(2);
+  a.FillWith(20u << 11 | 10u << 5);
+  b.FillWith(20u << 11 | 10u << 5);
+  EXPECT_EQ(b.Add(&a, 0, 0), 0);
+  EXPECT_EQ(b.Get(0, 0), 31u << 11 | 20u << 5);
+  EXPECT_EQ(b.Sub(&a, 0, 0), 0);
+  EXPECT_EQ(b.Get(3, 2), 11u << 11 | 10u << 5);
+  EXPECT_EQ(c.Add(&a, 0, 0), 2);  // RGB565 onto RGB555
+  EXPECT_EQ(p2.Add(&p1, 0, 0), 0);  // PAL8 onto PAL8: nothing to draw
+  EXPECT_EQ(b.Add(nullptr, 0, 0), 2);
+
+  Plane src(7), dst(7);
+  src.FillWith(0x00010101);
+  src.Put(1, 1, 0x00FF00FF);
+  ASSERT_EQ(src.SetColorKeyPos(1, 1), 0);
+  dst.FillWith(0x00101010);
+  EXPECT_EQ(dst.AddKeyed(&src, 0, 0), 0);
+  EXPECT_EQ(dst.Get(1, 1), 0x00101010u);
+  EXPECT_EQ(dst.Get(0, 0), 0x00111111u);
+  EXPECT_EQ(dst.SubKeyed(&src, 0, 0), 0);
+  EXPECT_EQ(dst.Get(0, 0), 0x00101010u);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Additive and subtractive copies: every colour channel of the destination
+// becomes min(d + s, max) or max(d - s, 0), channel by channel, nothing
+// carrying into the next channel. Plain (AdditiveCopy, SubtractiveCopy)
+// and colour-keyed (KeyedAdditiveCopy, KeyedSubtractiveCopy).
+//
+// What else each destination gets (kept on purpose, peers rely on it):
+//   RGB555: bit 15 = d15 xor s15 (0 when both are 0, as planes hold it);
+//   XRGB8888/XBGR8888 same format, add: byte 3 = (d3 + s3) mod 256;
+//   XRGB8888 same format, subtract: byte 3 = (d3 - s3) mod 256;
+//   XBGR8888 subtract (same format or from ABGR8888): byte 3 written 0;
+//   ARGB8888/ABGR8888: alpha 255; 4-bit-alpha cells: colour word only
+//   (ARGB4555 bit 15 written 0), alpha byte and byte 3 kept.
+// Alpha sources onto an opaque format are scaled first: 8-bit alpha by
+// MulTable[a][s]; ARGB4555 by Scale555Table[a4]; ARGB4565 by c * 2a4 / 32,
+// so an opaque ARGB4565 pixel adds only 30/32 of its colour.
+#pragma once
+
+#include <cstdint>
+
+#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/KernelAdapt.h"
+#include "toveSDK/kernels/PixelFormats.h"
+
+namespace tove_pixel {
+
+// Per channel: add clamped at max, or subtract floored at 0.
+template <bool Sub>
+inline std::uint32_t SatChannel(std::uint32_t d, std::uint32_t s, std::uint32_t max) {
+  if constexpr (Sub) return d > s ? d - s : 0;
+  else return d + s > max ? max : d + s;
+}
+
+// One 16-bit word of fields (RS, GS, BS shifts; 5/6/5 or 5/5/5 bits).
+template <bool Sub, bool Is565>
+inline std::uint16_t SatWord(std::uint32_t d, std::uint32_t s) {
+  constexpr int RS = Is565 ? 11 : 10;
+  constexpr std::uint32_t GM = Is565 ? 63 : 31;
+  const std::uint32_t r = SatChannel<Sub>((d >> RS) & 31, (s >> RS) & 31, 31);
+  const std::uint32_t g = SatChannel<Sub>((d >> 5) & GM, (s >> 5) & GM, GM);
+  const std::uint32_t b = SatChannel<Sub>(d & 31, s & 31, 31);
+  std::uint32_t w = r << RS | g << 5 | b;
+  if constexpr (!Is565) w |= (d ^ s) & 0x8000;  // bit 15 belongs to no channel
+  return static_cast<std::uint16_t>(w);
+}
+
+// Three colour bytes at the same positions in both pixels.
+template <bool Sub>
+inline std::uint32_t SatBytes(std::uint32_t d, std::uint32_t s) {
+  return SatChannel<Sub>(d & 255, s & 255, 255) | SatChannel<Sub>((d >> 8) & 255, (s >> 8) & 255, 255) << 8 |
+         SatChannel<Sub>((d >> 16) & 255, (s >> 16) & 255, 255) << 16;
+}
+
+// Scales the colour of a source pixel as it is drawn onto an opaque format.
+// Returns a pixel of the destination's layout (byte order unchanged).
+template <class S>
+inline std::uint32_t ScaledSource(const BYTE* s) {
+  if constexpr (S::code == ARGB4565::code) {
+    const std::uint32_t p = Read16(s), m = 2u * (s[2] & 15u);
+    const std::uint32_t rb = ((p & 0xF81F) * m) >> 5, g = ((p & 0x07E0) * m) >> 5;
+    return (rb & 0xF81F) | (g & 0x07E0);
+  } else if constexpr (S::code == ARGB4555::code) {
+    return ScaleTables::Scale555Table[s[2] & 15][Read16(s)];
+  } else {
+    const std::uint32_t v = Read32(s);
+    const BYTE* m = ScaleTables::MulTable[v >> 24];
+    return static_cast<std::uint32_t>(m[v & 255]) | static_cast<std::uint32_t>(m[(v >> 8) & 255]) << 8 |
+           static_cast<std::uint32_t>(m[(v >> 16) & 255]) << 16;
+  }
+}
+
+// The saturating copy of source format S onto destination D.
+template <class S, class D, bool Sub>
+struct SatCopy {
+  explicit SatCopy(int = 0) {}
+  void operator()(BYTE* d, const BYTE* s) const {
+    if constexpr (S::code == D::code) {
+      if constexpr (D::bytes == 2) {
+        Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), Read16(s)));
+      } else if constexpr (D::bytes == 3) {
+        const std::uint32_t r = SatBytes<Sub>(Read24(d), Read24(s));
+        d[0] = static_cast<BYTE>(r), d[1] = static_cast<BYTE>(r >> 8), d[2] = static_cast<BYTE>(r >> 16);
+      } else if constexpr (D::alphaBits == 4) {
+        // The widened clamped form gives the same channels; ARGB4555's bit 15 is written 0.
+        constexpr bool is565 = D::code == ARGB4565::code;
+        const std::uint16_t w = SatWord<Sub, is565>(Read16(d), Read16(s));
+        Write16(d, is565 ? w : static_cast<std::uint16_t>(w & 0x7FFF));
+      } else if constexpr (D::alphaBits == 8) {
+        Write32(d, SatBytes<Sub>(Read32(d), Read32(s)) | 0xFF000000u);
+      } else {
+        const std::uint32_t dv = Read32(d), sv = Read32(s);
+        std::uint32_t top;
+        if constexpr (!Sub) top = (dv + (sv & 0xFF000000u)) & 0xFF000000u;
+        else if constexpr (D::code == XRGB8888::code) top = (dv - (sv & 0xFF000000u)) & 0xFF000000u;
+        else top = 0;  // XBGR8888 subtracts byte by byte and writes 0
+        Write32(d, SatBytes<Sub>(dv, sv) | top);
+      }
+    } else {
+      const std::uint32_t sv = ScaledSource<S>(s);
+      if constexpr (D::bytes == 2) {
+        Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), sv));
+      } else if constexpr (D::bytes == 3) {
+        const std::uint32_t r = SatBytes<Sub>(Read24(d), sv);
+        d[0] = static_cast<BYTE>(r), d[1] = static_cast<BYTE>(r >> 8), d[2] = static_cast<BYTE>(r >> 16);
+      } else {
+        const std::uint32_t dv = Read32(d);
+        // The scaled source has byte 3 = 0: the destination's byte 3 stays,
+        // except that the XBGR8888 subtract writes it 0.
+        const std::uint32_t top = (Sub && D::code == XBGR8888::code) ? 0 : (dv & 0xFF000000u);
+        Write32(d, SatBytes<Sub>(dv, sv) | top);
+      }
+    }
+  }
+};
+
+// Skips source pixels equal to the key (compared as the source format says).
+template <class S, class Inner>
+struct KeyedSat {
+  std::uint32_t key;
+  Inner inner{};
+  explicit KeyedSat(std::uint32_t k) : key(k & S::keyMask) {}
+  void operator()(BYTE* d, const BYTE* s) const {
+    if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
+  }
+};
+
+template <class S, class D>
+using Add = SatCopy<S, D, false>;
+template <class S, class D>
+using Subtract = SatCopy<S, D, true>;
+template <class S, class D>
+using KeyedAdd = KeyedSat<S, SatCopy<S, D, false>>;
+template <class S, class D>
+using KeyedSubtract = KeyedSat<S, SatCopy<S, D, true>>;
+
+}  // namespace tove_pixel
+
+// Per-pixel objects of the planes' own keyed loops.
+using KeyedAddPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedAdd<ARGB4565, RGB565>;
+using KeyedAddPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedAdd<ARGB4555, RGB555>;
+using KeyedAddPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedAdd<ARGB8888, RGB888>;
+using KeyedSubPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedSubtract<ARGB4565, RGB565>;
+using KeyedSubPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedSubtract<ARGB4555, RGB555>;
+using KeyedSubPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedSubtract<ARGB8888, RGB888>;
+
+// X(name, source type, destination type, per-pixel operation): no argument.
+#define TOVE_SAT_COPY_ROUTINES(X)                                                                             \
+  X(AdditiveCopy_RGB565, RGB565, RGB565, tove_pixel::Add<RGB565, RGB565>)                                     \
+  X(AdditiveCopy_RGB555, RGB555, RGB555, tove_pixel::Add<RGB555, RGB555>)                                     \
+  X(AdditiveCopy_RGB888, RGB888, RGB888, tove_pixel::Add<RGB888, RGB888>)                                     \
+  X(AdditiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::Add<XRGB8888, XRGB8888>)                           \
+  X(AdditiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::Add<ARGB4565, ARGB4565>)                           \
+  X(AdditiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::Add<ARGB4555, ARGB4555>)                           \
+  X(AdditiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::Add<ARGB8888, ARGB8888>)                           \
+  X(AdditiveCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::Add<ARGB8888, RGB888>)                     \
+  X(AdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Add<ABGR8888, BGR888>)                     \
+  X(AdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Add<ARGB8888, XRGB8888>)               \
+  X(AdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Add<ABGR8888, XBGR8888>)               \
+  X(InlineAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Add<ARGB4565, RGB565>)                        \
+  X(InlineAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Add<ARGB4555, RGB555>)                        \
+  X(SubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::Subtract<RGB565, RGB565>)                             \
+  X(SubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::Subtract<RGB555, RGB555>)                             \
+  X(SubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::Subtract<RGB888, RGB888>)                             \
+  X(SubtractiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::Subtract<XRGB8888, XRGB8888>)                   \
+  X(SubtractiveCopy_XBGR8888, XBGR8888, XBGR8888, tove_pixel::Subtract<XBGR8888, XBGR8888>)                   \
+  X(SubtractiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::Subtract<ARGB4565, ARGB4565>)                   \
+  X(SubtractiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::Subtract<ARGB4555, ARGB4555>)                   \
+  X(SubtractiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::Subtract<ARGB8888, ARGB8888>)                   \
+  X(SubtractiveCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::Subtract<ARGB8888, RGB888>)             \
+  X(SubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Subtract<ABGR8888, BGR888>)             \
+  X(SubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Subtract<ARGB8888, XRGB8888>)       \
+  X(SubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Subtract<ABGR8888, XBGR8888>)       \
+  X(InlineSub_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Subtract<ARGB4565, RGB565>)                   \
+  X(InlineSub_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Subtract<ARGB4555, RGB555>)
+
+// Keyed, built from the key.
+#define TOVE_KEYED_SAT_COPY_ROUTINES(X)                                                                          \
+  X(KeyedAdditiveCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedAdd<RGB565, RGB565>)                              \
+  X(KeyedAdditiveCopy_RGB555, RGB555, RGB555, tove_pixel::KeyedAdd<RGB555, RGB555>)                              \
+  X(KeyedAdditiveCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedAdd<RGB888, RGB888>)                              \
+  X(KeyedAdditiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedAdd<XRGB8888, XRGB8888>)                    \
+  X(KeyedAdditiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedAdd<ARGB4565, ARGB4565>)                    \
+  X(KeyedAdditiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedAdd<ARGB4555, ARGB4555>)                    \
+  X(KeyedAdditiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedAdd<ARGB8888, ARGB8888>)                    \
+  X(KeyedAdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedAdd<ABGR8888, BGR888>)              \
+  X(KeyedAdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedAdd<ARGB8888, XRGB8888>)        \
+  X(KeyedAdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedAdd<ABGR8888, XBGR8888>)        \
+  X(InlineKeyedAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedAddPixel_ARGB4565_to_RGB565)                       \
+  X(InlineKeyedAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedAddPixel_ARGB4555_to_RGB555)                       \
+  X(InlineKeyedAdd_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedAddPixel_ARGB8888_to_RGB888)                       \
+  X(KeyedSubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedSubtract<RGB565, RGB565>)                      \
+  X(KeyedSubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::KeyedSubtract<RGB555, RGB555>)                      \
+  X(KeyedSubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedSubtract<RGB888, RGB888>)                      \
+  X(KeyedSubtractiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedSubtract<XRGB8888, XRGB8888>)            \
+  X(KeyedSubtractiveCopy_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedSubtract<XBGR8888, XBGR8888>)            \
+  X(KeyedSubtractiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedSubtract<ARGB4565, ARGB4565>)            \
+  X(KeyedSubtractiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedSubtract<ARGB4555, ARGB4555>)            \
+  X(KeyedSubtractiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedSubtract<ARGB8888, ARGB8888>)            \
+  X(KeyedSubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSubtract<ABGR8888, BGR888>)      \
+  X(KeyedSubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSubtract<ARGB8888, XRGB8888>) \
+  X(KeyedSubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSubtract<ABGR8888, XBGR8888>) \
+  X(InlineKeyedSub_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedSubPixel_ARGB4565_to_RGB565)                       \
+  X(InlineKeyedSub_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedSubPixel_ARGB4555_to_RGB555)                       \
+  X(InlineKeyedSub_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedSubPixel_ARGB8888_to_RGB888)
+
+#define TOVE_DECLARE_SAT(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, ConvertArg)
+TOVE_SAT_COPY_ROUTINES(TOVE_DECLARE_SAT)
+#undef TOVE_DECLARE_SAT
+#define TOVE_DECLARE_KEYED_SAT(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, KeyArg)
+TOVE_KEYED_SAT_COPY_ROUTINES(TOVE_DECLARE_KEYED_SAT)
+#undef TOVE_DECLARE_KEYED_SAT
