@@ -68,3 +68,30 @@ bool PushMouseButton(HWND window, int button, bool down, int x, int y) {
   e.button.y = y;
   return SDL_PushEvent(&e) == 1;
 }
+
+namespace {
+SDL_Joystick* VirtualJoystick(int device) {
+  if (device < 0 || device >= SDL_NumJoysticks()) return nullptr;
+  SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+  // Virtual joysticks take their values only while open; joyGetPos opens
+  // its own reference, this one keeps the values settable.
+  return j != nullptr ? j : SDL_JoystickOpen(device);
+}
+}  // namespace
+
+int AttachVirtualJoystick(int axes, int buttons) {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return -1;
+  return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+}
+
+bool SetVirtualJoystickAxis(int device, int axis, int value) {
+  SDL_Joystick* j = VirtualJoystick(device);
+  return j != nullptr && SDL_JoystickSetVirtualAxis(j, axis, static_cast<Sint16>(value)) == 0;
+}
+
+bool SetVirtualJoystickButton(int device, int button, bool down) {
+  SDL_Joystick* j = VirtualJoystick(device);
+  return j != nullptr && SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+}
+
+bool DetachVirtualJoystick(int device) { return SDL_JoystickDetachVirtual(device) == 0; }

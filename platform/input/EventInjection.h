@@ -19,3 +19,10 @@ bool PushMouseButton(HWND window, int button, bool down, int x, int y);
 // Button masks of PushMouseMotion.
 constexpr unsigned kPushLeftButton = 1u << 0;
 constexpr unsigned kPushRightButton = 1u << 2;
+// A virtual joystick (SDL's virtual joystick driver) with the given axes and
+// buttons; its number is its device index, -1 on failure. Tests set its axes
+// (SDL's signed range) and buttons and detach it again.
+int AttachVirtualJoystick(int axes, int buttons);
+bool SetVirtualJoystickAxis(int device, int axis, int value);
+bool SetVirtualJoystickButton(int device, int button, bool down);
+bool DetachVirtualJoystick(int device);
