@@ -107,4 +107,28 @@ TOVE_TRANSITION(TransitionBltStripsBottom);
 TOVE_TRANSITION(TransitionBltStripsTop8);
 TOVE_TRANSITION(TransitionBltStripsBottom8);
 
+// Random dissolves (the generator above) and scattered blocks
+TOVE_TRANSITION(TransitionBltJitterRows);
+TOVE_TRANSITION(TransitionBltDissolve);
+TOVE_TRANSITION(TransitionBltDissolveDown);
+TOVE_TRANSITION(TransitionBltDissolveUp);
+TOVE_TRANSITION(TransitionBltDissolveRight);
+TOVE_TRANSITION(TransitionBltDissolveLeft);
+TOVE_TRANSITION(TransitionBltNoise);
+TOVE_TRANSITION(TransitionBltDissolveCircle);
+TOVE_TRANSITION(TransitionBltGather);
+TOVE_TRANSITION(TransitionBltExplode);
+TOVE_TRANSITION(TransitionBltExplode2);
+TOVE_TRANSITION(TransitionBltExplodeSpin);
+TOVE_TRANSITION(TransitionBltSwirl);
+TOVE_TRANSITION(TransitionBltSpread);
+TOVE_TRANSITION(TransitionBltRotate2);
+TOVE_TRANSITION(TransitionBltRotate4);
+TOVE_TRANSITION(TransitionBltRotate8);
+TOVE_TRANSITION(TransitionBltRotateExplode);
+TOVE_TRANSITION(TransitionBltDrop8);
+TOVE_TRANSITION(TransitionBltDrop16);
+TOVE_TRANSITION(TransitionBltScatter);
+TOVE_TRANSITION(TransitionBltRise);
+
 #undef TOVE_TRANSITION
