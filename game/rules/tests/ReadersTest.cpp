@@ -4,10 +4,7 @@
 // ('X', 'R'), which the key folding must leave alone.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +13,7 @@
 #include "game/rules/DungeonClassReader.h"
 #include "game/rules/DungeonItemReader.h"
 #include "game/rules/DungeonQuestDefineReader.h"
+#include "game/rules/tests/GameFolder.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
@@ -26,24 +24,16 @@ namespace {
 class ItemFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rules_items_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    ASSERT_EQ(std::system(("mkdir -p '" + root_ + "/data/define'").c_str()), 0);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
+    folder_.Enter("rules_items_");
+    if (HasFatalFailure()) return;
     ClearItemTable();
   }
   void TearDown() override {
     ClearItemTable();
-    if (chdir(previous_.c_str()) == 0) CFile::RefreshCurrentFolder();
-    std::system(("rm -rf '" + root_ + "'").c_str());
+    folder_.Leave();
   }
   void WriteItemFile(int n, const std::string& bytes) {
-    std::ofstream out(root_ + "/data/define/item" + std::to_string(n) + ".txt", std::ios::binary);
+    std::ofstream out(folder_.root() + "/data/define/item" + std::to_string(n) + ".txt", std::ios::binary);
     out << bytes;
   }
   static void Load() {
@@ -51,8 +41,7 @@ class ItemFilesTest : public ::testing::Test {
     reader.load();
   }
 
-  std::string root_;
-  std::string previous_;
+  TempGameFolder folder_;
 };
 
 TEST_F(ItemFilesTest, BlocksBecomeNumberedDefinitions) {

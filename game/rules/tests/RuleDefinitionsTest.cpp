@@ -1,9 +1,6 @@
 // Start-up loading of every definition file from a game folder.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -12,39 +9,28 @@
 #include "game/rules/DungeonItem.h"
 #include "game/rules/QuestDefinition.h"
 #include "game/rules/RuleDefinitions.h"
+#include "game/rules/tests/GameFolder.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
 
 class RuleDefinitionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/rules_defs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    ASSERT_EQ(std::system(("mkdir -p '" + root_ + "/data/define'").c_str()), 0);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-  }
+  void SetUp() override { folder_.Enter("rules_defs_"); }
   void TearDown() override {
     ClearItemTable();
     ClassRegistry.clear();
     EnemyRegistry.clear();
     QuestList.clear();
     NetQuestList.clear();
-    if (chdir(previous_.c_str()) == 0) CFile::RefreshCurrentFolder();
-    std::system(("rm -rf '" + root_ + "'").c_str());
+    folder_.Leave();
   }
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(root_ + "/data/define/" + name, std::ios::binary);
+    std::ofstream out(folder_.root() + "/data/define/" + name, std::ios::binary);
     out << bytes;
   }
 
-  std::string root_;
-  std::string previous_;
+  TempGameFolder folder_;
 };
 
 TEST_F(RuleDefinitionsTest, LoadsEveryFileIntoItsRegistry) {
