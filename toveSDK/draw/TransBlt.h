@@ -131,4 +131,35 @@ TOVE_TRANSITION(TransitionBltDrop16);
 TOVE_TRANSITION(TransitionBltScatter);
 TOVE_TRANSITION(TransitionBltRise);
 
+// Distortions and whole-picture effects
+TOVE_TRANSITION(TransitionBltMirrorH);
+TOVE_TRANSITION(TransitionBltMirrorV);
+TOVE_TRANSITION(TransitionBltBulgeRows);
+TOVE_TRANSITION(TransitionBltBulgeColumns);
+TOVE_TRANSITION(TransitionBltWaveLong);
+TOVE_TRANSITION(TransitionBltWaveLongInverse);
+TOVE_TRANSITION(TransitionBltWaveShort);
+TOVE_TRANSITION(TransitionBltWaveShortInverse);
+TOVE_TRANSITION(TransitionBltSmearLeft);
+TOVE_TRANSITION(TransitionBltSmearRight);
+TOVE_TRANSITION(TransitionBltSmearUp);
+TOVE_TRANSITION(TransitionBltSmearDown);
+// Fade: kind 0 Blend, 1 BlendKeyed, 2 AlphaBlendLevelWhole at level = phase;
+// kind 3 and unknown kinds draw nothing and give -1.
+TOVE_TRANSITION(TransitionBltFade);
+TOVE_TRANSITION(TransitionBltMosaic);
+TOVE_TRANSITION(TransitionBltNegative);
+
 #undef TOVE_TRANSITION
+
+// Smears: the picture slides in while its edge line is stretched over the
+// rest of the destination. Source first, as the strips.
+int TransitionSmearHorizontal(CPlaneBase* src, CPlaneBase* dst, int x, int y, int phase, int fromLeft,
+                              TransitionBltKind kind);
+int TransitionSmearVertical(CPlaneBase* src, CPlaneBase* dst, int x, int y, int phase, int fromTop,
+                            TransitionBltKind kind);
+
+// The two catalogues by number (81 and 83 entries; table B holds the fade
+// and the horizontal mirror at both 0 and 1).
+extern const TransitionBltFunc g_transitionTableA[81];
+extern const TransitionBltFunc g_transitionTableB[83];
