@@ -1,0 +1,5 @@
+# One frame of each transition family onto a 320x240 RGB565 plane, beside a
+# plain copy of the frame's memory (the 16.7 ms frame budget; aim: < 2 ms).
+tove_bench(NAME bench_transition
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_frames.cpp
+  LIBS tove_draw tove_frame)
