@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/COM.h"
+#include "toveSDK/draw/Layer.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/Timer.h"
@@ -192,7 +193,9 @@ LRESULT CFastDraw::WndProc(HWND, UINT message, WPARAM wParam, LPARAM) {
   return 0;
 }
 
-void CFastDraw::DrawLayers() {}
+// The layers (the software cursor among them) go on top of the finished
+// back plane just before it is shown.
+void CFastDraw::DrawLayers() { DrawLayerLists(this); }
 
 // --- present ---------------------------------------------------------------------
 
