@@ -9,38 +9,16 @@
 #include <string>
 
 #include "toveSDK/kernels/KernelTable.h"
+#include "toveSDK/kernels/tests/KernelPairTable.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
 namespace {
 
-enum Code { k565 = 3, k555 = 4, k888 = 5, kBGR = 6, kX888 = 7, kXBGR = 8, kC565 = 10, kC555 = 11, kA888 = 12, kABGR = 13 };
-const int kCodes[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
+using namespace kernel_test;
 
-class BlendTables : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildScaleTables(); }
-};
+class BlendTables : public ScaleTablesTest {};
 
 // --- pair tables -------------------------------------------------------------
-
-// I = the planes' own loop, K = a kernel, '-' = unsupported (2), '0' = nothing drawn (0).
-void CheckMatrix(BlitOp op, const char* const rows[11]) {
-  for (int i = 0; i < 11; ++i) {
-    for (int j = 0; j < 11; ++j) {
-      const char want = rows[i][j];
-      const int s = kCodes[i], d = kCodes[j];
-      const BlitKernelEntry* row = FindBlitKernel(op, s, d);
-      SCOPED_TRACE(std::to_string(s) + "->" + std::to_string(d));
-      if (want == 'I' || want == 'K') {
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->kind, want == 'I' ? KernelKind::Inline : KernelKind::Kernel) << row->name;
-      } else {
-        EXPECT_EQ(row, nullptr);
-        EXPECT_EQ(NoRowResult(op, s, d), want == '-' ? 2 : 0);
-      }
-    }
-  }
-}
 
 //                     columns: PAL8 565 555 888 BGR X888 XBGR C565 C555 A888 ABGR
 TEST(BlendPairTable, BlendRatio) {

@@ -4,31 +4,11 @@
 #include <string>
 
 #include "toveSDK/kernels/KernelTable.h"
+#include "toveSDK/kernels/tests/KernelPairTable.h"
 
 namespace {
 
-// Result codes of the planes' operations, as the pair tables give them:
-// I = the planes' own loop, K = a kernel, '-' = unsupported (2),
-// '0' = nothing to draw (0).
-const int kCodes[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
-
-void CheckMatrix(BlitOp op, const char* const rows[11]) {
-  for (int i = 0; i < 11; ++i) {
-    for (int j = 0; j < 11; ++j) {
-      const char want = rows[i][j];
-      const int s = kCodes[i], d = kCodes[j];
-      const BlitKernelEntry* row = FindBlitKernel(op, s, d);
-      SCOPED_TRACE(std::to_string(s) + "->" + std::to_string(d));
-      if (want == 'I' || want == 'K') {
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->kind, want == 'I' ? KernelKind::Inline : KernelKind::Kernel) << row->name;
-      } else {
-        EXPECT_EQ(row, nullptr);
-        EXPECT_EQ(NoRowResult(op, s, d), want == '-' ? 2 : 0);
-      }
-    }
-  }
-}
+using namespace kernel_test;
 
 TEST(KernelTable, CopyPairs) {
   // columns: PAL8 565 555 888 BGR X888 XBGR 4565 4555 8888 ABGR
