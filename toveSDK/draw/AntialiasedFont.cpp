@@ -45,6 +45,50 @@ int LineStart(const std::vector<GlyphLine>& lines, std::size_t i, int x, int are
   return x;
 }
 
+// The pen walk both drawers share: "|c"/"|a" change the colour or the
+// gradient (then onColour() is called so the palette follows), "|x" sets the
+// pen column, "|s" skips its two digits, "||" draws a bar; every glyph found
+// in the cache goes to onGlyph(glyph, left, top) and advances the pen; a line
+// break moves to the next line's start.
+template <class OnColour, class OnGlyph>
+void WalkGlyphs(const std::string& text, const std::map<unsigned, owner_ptr<GlyphInfo>>& cache,
+                const std::vector<GlyphLine>& lines, int lineSpacing, int x, int y, int areaWidth, COLORREF& colour,
+                COLORREF& gradient, OnColour onColour, OnGlyph onGlyph) {
+  std::size_t lineIndex = 0;
+  int penX = LineStart(lines, 0, x, areaWidth);
+  int penY = y;
+  TextWalk walk(text);
+  int code = 0;
+  for (TextWalk::Kind kind; (kind = walk.Next(&code)) != TextWalk::DONE;) {
+    if (kind == TextWalk::CHAR && code == '|') {
+      const int letter = walk.Take();
+      if (letter < 0) continue;
+      if (letter == 'c' || letter == 'a') {
+        (letter == 'c' ? colour : gradient) = walk.TakeColour();
+        onColour();
+        continue;
+      }
+      if (letter == 'x') {
+        penX = x + walk.TakeDecimal(3);
+        continue;
+      }
+      if (letter == 's') walk.Skip(2);
+      if (letter != '|') continue;
+    }
+    if (kind == TextWalk::CHAR) {
+      auto it = cache.find(static_cast<unsigned>(code));
+      if (it == cache.end()) continue;
+      const GlyphInfo* g = it->second.get();
+      onGlyph(g, penX + g->originX, penY + Line(lines, lineIndex, 1) - g->originY);
+      penX += g->advance;
+      continue;
+    }
+    penY += Line(lines, lineIndex, 0) + lineSpacing;
+    ++lineIndex;
+    penX = LineStart(lines, lineIndex, x, areaWidth);
+  }
+}
+
 }  // namespace
 
 CAntialiasedFont::CAntialiasedFont() : m_face(GetFontFaceName(0)) {}
@@ -229,32 +273,11 @@ void CAntialiasedFont::DrawToPlane(CFastPlane* plane, int x, int y, COLORREF col
   dib.header.biBitCount = 8;
   dib.header.biCompression = BI_RGB;
   MakeGrayPalette(dib.colours, m_background, colour, gradient);
-  std::size_t lineIndex = 0;
-  int penX = LineStart(m_lines, 0, x, areaWidth);
-  int penY = y;
-  TextWalk walk(m_text);
-  int code = 0;
-  for (TextWalk::Kind kind; (kind = walk.Next(&code)) != TextWalk::DONE;) {
-    if (kind == TextWalk::CHAR && code == '|') {
-      const int letter = walk.Take();
-      if (letter < 0) continue;
-      if (letter == 'c' || letter == 'a') {
-        (letter == 'c' ? colour : gradient) = walk.TakeColour();
-        MakeGrayPalette(dib.colours, m_background, colour, gradient);
-        continue;
-      }
-      if (letter == 'x') {
-        penX = x + walk.TakeDecimal(3);
-        continue;
-      }
-      if (letter == 's') walk.Skip(2);
-      if (letter != '|') continue;
-    }
-    if (kind == TextWalk::CHAR) {
-      auto it = m_cache.find(static_cast<unsigned>(code));
-      if (it == m_cache.end()) continue;
-      const GlyphInfo* g = it->second.get();
-      if (!g->bitmap.isNull() && g->boxWidth > 0 && g->boxHeight > 0) {
+  WalkGlyphs(
+      m_text, m_cache, m_lines, m_lineSpacing, x, y, areaWidth, colour, gradient,
+      [&] { MakeGrayPalette(dib.colours, m_background, colour, gradient); },
+      [&](const GlyphInfo* g, int left, int top) {
+        if (g->bitmap.isNull() || g->boxWidth <= 0 || g->boxHeight <= 0) return;
         dib.header.biWidth = g->boxWidth;
         dib.header.biHeight = -g->boxHeight;
         EnsureSurface(work, g->boxWidth, g->boxHeight);
@@ -265,16 +288,9 @@ void CAntialiasedFont::DrawToPlane(CFastPlane* plane, int x, int y, COLORREF col
                             static_cast<UINT>(g->boxHeight), g->bitmap.get(),
                             reinterpret_cast<const BITMAPINFO*>(&dib), DIB_RGB_COLORS);
           work->EndPaint();
-          plane->CopyKeyed(work, penX + g->originX, penY + Line(m_lines, lineIndex, 1) - g->originY);
+          plane->CopyKeyed(work, left, top);
         }
-      }
-      penX += g->advance;
-      continue;
-    }
-    penY += Line(m_lines, lineIndex, 0) + m_lineSpacing;
-    ++lineIndex;
-    penX = LineStart(m_lines, lineIndex, x, areaWidth);
-  }
+      });
 }
 
 void CAntialiasedFont::DrawToDIB(CDIB32* picture, int x, int y, COLORREF colour, bool skipEmpty, bool alpha) {
@@ -291,36 +307,13 @@ void CAntialiasedFont::DrawToDIB(CDIB32* picture, int x, int y, COLORREF colour,
   MakeGrayPalette32(palette, m_background, colour, gradient);
   for (int v = 0; v < levels; ++v) alphaTable[v] = static_cast<DWORD>(v * 255 / levels) << 24;
   alphaTable[levels] = 0xFF000000;
-  std::size_t lineIndex = 0;
-  int penX = LineStart(m_lines, 0, x, areaWidth);
-  int penY = y;
-  TextWalk walk(m_text);
-  int code = 0;
-  for (TextWalk::Kind kind; (kind = walk.Next(&code)) != TextWalk::DONE;) {
-    if (kind == TextWalk::CHAR && code == '|') {
-      const int letter = walk.Take();
-      if (letter < 0) continue;
-      if (letter == 'c' || letter == 'a') {
-        (letter == 'c' ? colour : gradient) = walk.TakeColour();
-        MakeGrayPalette32(palette, m_background, colour, gradient);
-        continue;
-      }
-      if (letter == 'x') {
-        penX = x + walk.TakeDecimal(3);
-        continue;
-      }
-      if (letter == 's') walk.Skip(2);
-      if (letter != '|') continue;
-    }
-    if (kind == TextWalk::CHAR) {
-      auto it = m_cache.find(static_cast<unsigned>(code));
-      if (it == m_cache.end()) continue;
-      const GlyphInfo* g = it->second.get();
-      if (!g->bitmap.isNull()) {
+  WalkGlyphs(
+      m_text, m_cache, m_lines, m_lineSpacing, x, y, areaWidth, colour, gradient,
+      [&] { MakeGrayPalette32(palette, m_background, colour, gradient); },
+      [&](const GlyphInfo* g, int left, int top) {
+        if (g->bitmap.isNull()) return;
         // Rows are read with the stride they were stored with.
         const std::size_t stride = (static_cast<std::size_t>(g->boxWidth) + 3) & ~static_cast<std::size_t>(3);
-        const int left = penX + g->originX;
-        const int top = penY + Line(m_lines, lineIndex, 1) - g->originY;
         for (int r = 0; r < g->boxHeight; ++r) {
           const int py = top + r;
           if (py < 0 || py >= areaHeight) continue;
@@ -334,14 +327,7 @@ void CAntialiasedFont::DrawToDIB(CDIB32* picture, int x, int y, COLORREF colour,
             row[px] = alpha ? (palette[levels] | alphaTable[v]) : palette[v];
           }
         }
-      }
-      penX += g->advance;
-      continue;
-    }
-    penY += Line(m_lines, lineIndex, 0) + m_lineSpacing;
-    ++lineIndex;
-    penX = LineStart(m_lines, lineIndex, x, areaWidth);
-  }
+      });
 }
 
 void CAntialiasedFont::RenderToDIB(CDIB32* picture, bool alpha) {
