@@ -97,6 +97,12 @@ void Part(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int w, int h
   return 0;            \
   }
 
+// A transition whose whole frame is one call of a family's drawer.
+#define TRANSITION_CALL(name, call) \
+  TRANSITION_BEGIN(name)            \
+  call;                             \
+  TRANSITION_END
+
 // ---- squares ---------------------------------------------------------------
 
 namespace {
@@ -237,30 +243,14 @@ void BlindRows(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int x, 
 }
 }  // namespace
 
-TRANSITION_BEGIN(TransitionBltBlindsLeft8)
-  BlindColumns(dst, src, kind, x, y, w, h, phase >> 5, 8, false);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsRight8)
-  BlindColumns(dst, src, kind, x, y, w, h, phase >> 5, 8, true);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsLeft16)
-  BlindColumns(dst, src, kind, x, y, w, h, phase >> 4, 16, false);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsRight16)
-  BlindColumns(dst, src, kind, x, y, w, h, phase >> 4, 16, true);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsTop8)
-  BlindRows(dst, src, kind, x, y, w, h, phase >> 5, 8, false);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsBottom8)
-  BlindRows(dst, src, kind, x, y, w, h, phase >> 5, 8, true);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsTop16)
-  BlindRows(dst, src, kind, x, y, w, h, phase >> 4, 16, false);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsBottom16)
-  BlindRows(dst, src, kind, x, y, w, h, phase >> 4, 16, true);
-TRANSITION_END
+TRANSITION_CALL(TransitionBltBlindsLeft8, BlindColumns(dst, src, kind, x, y, w, h, phase >> 5, 8, false))
+TRANSITION_CALL(TransitionBltBlindsRight8, BlindColumns(dst, src, kind, x, y, w, h, phase >> 5, 8, true))
+TRANSITION_CALL(TransitionBltBlindsLeft16, BlindColumns(dst, src, kind, x, y, w, h, phase >> 4, 16, false))
+TRANSITION_CALL(TransitionBltBlindsRight16, BlindColumns(dst, src, kind, x, y, w, h, phase >> 4, 16, true))
+TRANSITION_CALL(TransitionBltBlindsTop8, BlindRows(dst, src, kind, x, y, w, h, phase >> 5, 8, false))
+TRANSITION_CALL(TransitionBltBlindsBottom8, BlindRows(dst, src, kind, x, y, w, h, phase >> 5, 8, true))
+TRANSITION_CALL(TransitionBltBlindsTop16, BlindRows(dst, src, kind, x, y, w, h, phase >> 4, 16, false))
+TRANSITION_CALL(TransitionBltBlindsBottom16, BlindRows(dst, src, kind, x, y, w, h, phase >> 4, 16, true))
 
 namespace {
 // Row step is one less than the period, so the slant jumps every m rows
@@ -281,12 +271,8 @@ void SlantedBlinds(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int
 }
 }  // namespace
 
-TRANSITION_BEGIN(TransitionBltBlindsDiagonal8)
-  SlantedBlinds(dst, src, kind, x, y, w, h, 8, 7, phase >> 5);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltBlindsDiagonal16)
-  SlantedBlinds(dst, src, kind, x, y, w, h, 16, 15, phase >> 4);
-TRANSITION_END
+TRANSITION_CALL(TransitionBltBlindsDiagonal8, SlantedBlinds(dst, src, kind, x, y, w, h, 8, 7, phase >> 5))
+TRANSITION_CALL(TransitionBltBlindsDiagonal16, SlantedBlinds(dst, src, kind, x, y, w, h, 16, 15, phase >> 4))
 
 // ---- grids -----------------------------------------------------------------
 
@@ -298,15 +284,9 @@ void Grid(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int x, int y
 }
 }  // namespace
 
-TRANSITION_BEGIN(TransitionBltGrid4)
-  Grid(dst, src, kind, x, y, w, h, 4, phase >> 6);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltGrid8)
-  Grid(dst, src, kind, x, y, w, h, 8, phase >> 5);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltGrid16)
-  Grid(dst, src, kind, x, y, w, h, 16, phase >> 4);
-TRANSITION_END
+TRANSITION_CALL(TransitionBltGrid4, Grid(dst, src, kind, x, y, w, h, 4, phase >> 6))
+TRANSITION_CALL(TransitionBltGrid8, Grid(dst, src, kind, x, y, w, h, 8, phase >> 5))
+TRANSITION_CALL(TransitionBltGrid16, Grid(dst, src, kind, x, y, w, h, 16, phase >> 4))
 
 // ---- circles ---------------------------------------------------------------
 
@@ -321,21 +301,39 @@ void CentredRow(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int x,
   const int left = Centred(w >> 1, g);
   Part(dst, src, kind, w, h, left, r, CutEnd(left, g, w), r + 1, x + left, y + r);
 }
+
+// The circles growing from the top or bottom edge: R rows, q the squared
+// half-chord base; false while nothing shows yet.
+bool EdgeCircle(int phase, int w, int h, int* R, int* q) {
+  const int D = TruncTwiceSqrt(h * h + (w * w) / 4);
+  const int c = phase * D;
+  if (c < 512) return false;
+  *R = c >> 9;
+  *q = ((c >> 8) * (c >> 8)) / 4;
+  return true;
+}
+
+// The circles growing from the left or right edge: rows -f..f-1 about the
+// middle row, q the squared chord base; false while nothing shows yet.
+bool SideCircle(int phase, int w, int h, int* f, int* q) {
+  const int D = TruncTwiceSqrt(w * w + (h * h) / 4);
+  const int c = (phase * D) >> 8;
+  *f = c >> 1;
+  if (*f <= 0) return false;
+  *q = (c * c) / 4;
+  return true;
+}
 }  // namespace
 
 TRANSITION_BEGIN(TransitionBltCircleTop)
-  const int D = TruncTwiceSqrt(h * h + (w * w) / 4);
-  const int c = phase * D;
-  if (c < 512) return 0;
-  const int R = c >> 9, q = ((c >> 8) * (c >> 8)) / 4;
+  int R, q;
+  if (!EdgeCircle(phase, w, h, &R, &q)) return 0;
   for (int r = 0; r < R; ++r) CentredRow(dst, src, kind, x, y, w, h, r, TruncTwiceSqrt(q - r * r));
 TRANSITION_END
 
 TRANSITION_BEGIN(TransitionBltCircleBottom)
-  const int D = TruncTwiceSqrt(h * h + (w * w) / 4);
-  const int c = phase * D;
-  if (c < 512) return 0;
-  const int R = c >> 9, q = ((c >> 8) * (c >> 8)) / 4;
+  int R, q;
+  if (!EdgeCircle(phase, w, h, &R, &q)) return 0;
   for (int k = 0; k < R; ++k) {
     // Rows above the top edge land on row 0.
     const int r = std::max(0, h - k);
@@ -344,10 +342,8 @@ TRANSITION_BEGIN(TransitionBltCircleBottom)
 TRANSITION_END
 
 TRANSITION_BEGIN(TransitionBltCircleLeft)
-  const int D = TruncTwiceSqrt(w * w + (h * h) / 4);
-  const int c = (phase * D) >> 8, f = c >> 1;
-  if (f <= 0) return 0;
-  const int q = (c * c) / 4;
+  int f, q;
+  if (!SideCircle(phase, w, h, &f, &q)) return 0;
   for (int k = -f; k < f; ++k) {
     const int r = std::max(0, (h >> 1) + k);
     const int m = TruncSqrt(q - k * k);
@@ -356,10 +352,8 @@ TRANSITION_BEGIN(TransitionBltCircleLeft)
 TRANSITION_END
 
 TRANSITION_BEGIN(TransitionBltCircleRight)
-  const int D = TruncTwiceSqrt(w * w + (h * h) / 4);
-  const int c = (phase * D) >> 8, f = c >> 1;
-  if (f <= 0) return 0;
-  const int q = (c * c) / 4;
+  int f, q;
+  if (!SideCircle(phase, w, h, &f, &q)) return 0;
   for (int k = -f; k < f; ++k) {
     const int r = std::max(0, (h >> 1) + k);
     const int m = TruncSqrt(q - k * k);
@@ -393,30 +387,14 @@ void Spiral(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int x, int
 }
 }  // namespace
 
-TRANSITION_BEGIN(TransitionBltSpiralIn1)
-  Spiral(dst, src, kind, x, y, w, h, phase, 1, TransitionSpiralIn);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralOut1)
-  Spiral(dst, src, kind, x, y, w, h, phase, 1, TransitionSpiralOut);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralIn2)
-  Spiral(dst, src, kind, x, y, w, h, phase, 2, TransitionSpiralIn);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralOut2)
-  Spiral(dst, src, kind, x, y, w, h, phase, 2, TransitionSpiralOut);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralIn4)
-  Spiral(dst, src, kind, x, y, w, h, phase, 4, TransitionSpiralIn);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralOut4)
-  Spiral(dst, src, kind, x, y, w, h, phase, 4, TransitionSpiralOut);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralIn8)
-  Spiral(dst, src, kind, x, y, w, h, phase, 8, TransitionSpiralIn);
-TRANSITION_END
-TRANSITION_BEGIN(TransitionBltSpiralOut8)
-  Spiral(dst, src, kind, x, y, w, h, phase, 8, TransitionSpiralOut);
-TRANSITION_END
+TRANSITION_CALL(TransitionBltSpiralIn1, Spiral(dst, src, kind, x, y, w, h, phase, 1, TransitionSpiralIn))
+TRANSITION_CALL(TransitionBltSpiralOut1, Spiral(dst, src, kind, x, y, w, h, phase, 1, TransitionSpiralOut))
+TRANSITION_CALL(TransitionBltSpiralIn2, Spiral(dst, src, kind, x, y, w, h, phase, 2, TransitionSpiralIn))
+TRANSITION_CALL(TransitionBltSpiralOut2, Spiral(dst, src, kind, x, y, w, h, phase, 2, TransitionSpiralOut))
+TRANSITION_CALL(TransitionBltSpiralIn4, Spiral(dst, src, kind, x, y, w, h, phase, 4, TransitionSpiralIn))
+TRANSITION_CALL(TransitionBltSpiralOut4, Spiral(dst, src, kind, x, y, w, h, phase, 4, TransitionSpiralOut))
+TRANSITION_CALL(TransitionBltSpiralIn8, Spiral(dst, src, kind, x, y, w, h, phase, 8, TransitionSpiralIn))
+TRANSITION_CALL(TransitionBltSpiralOut8, Spiral(dst, src, kind, x, y, w, h, phase, 8, TransitionSpiralOut))
 
 // ---- staircase strips ------------------------------------------------------
 
