@@ -9,6 +9,7 @@
 
 #include "toveSDK/kernels/KernelTable.h"
 #include "toveSDK/kernels/tests/KernelPairTable.h"
+#include "toveSDK/kernels/tests/KernelPlacement.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
 namespace {
@@ -144,19 +145,6 @@ std::uint32_t Model(bool sub, bool keyed, int s, int d, std::uint32_t sp, std::u
   return v;
 }
 
-int Pick(int n, int srcLen, int dstLen) {
-  const int step = srcLen / dstLen, rem = srcLen % dstLen;
-  return n * step + (n * rem - 1 < 0 ? 0 : (n * rem - 1) / dstLen);
-}
-
-struct Placement {
-  const char* what;
-  int x, y;
-  RECT srcRect;
-  SIZE size;
-  RECT clip;
-};
-
 TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
   const Placement placements[] = {
       {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
@@ -183,19 +171,8 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
         const std::uint32_t key = src.Get(5, 4);
         for (int n = 0; n < 30; ++n) src.Set(static_cast<int>(rng() % 19), static_cast<int>(rng() % 13), key);
         TestPicture want = dst;
-        const RECT& S = pl.srcRect;
-        const int sw = S.right - S.left, sh = S.bottom - S.top;
-        const int dw = pl.size.cx ? pl.size.cx : sw, dh = pl.size.cy ? pl.size.cy : sh;
-        const RECT K = pl.clip.right ? pl.clip : RECT{0, 0, 24, 18};
-        for (int j = 0; j < dh; ++j) {
-          for (int c = 0; c < dw; ++c) {
-            const int X = pl.x + c, Y = pl.y + j;
-            if (X < K.left || X >= K.right || Y < K.top || Y >= K.bottom || X < 0 || Y < 0 || X >= 24 || Y >= 18)
-              continue;
-            const std::uint32_t sp = src.Get(S.left + Pick(c, sw, dw), S.top + Pick(j, sh, dh));
-            want.Set(X, Y, Model(sub, keyed, s, d, sp, want.Get(X, Y), key));
-          }
-        }
+        ModelPlacement(pl, src, want,
+                       [&](std::uint32_t sp, std::uint32_t dp) { return Model(sub, keyed, s, d, sp, dp, key); });
         KernelArgs args;
         args.key = key;
         const SIZE size = pl.size;

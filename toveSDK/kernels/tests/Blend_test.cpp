@@ -10,6 +10,7 @@
 
 #include "toveSDK/kernels/KernelTable.h"
 #include "toveSDK/kernels/tests/KernelPairTable.h"
+#include "toveSDK/kernels/tests/KernelPlacement.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
 namespace {
@@ -219,21 +220,6 @@ std::uint32_t Model(BlitOp op, int s, int d, std::uint32_t sp, std::uint32_t dp,
   return Put(d, out, dp);
 }
 
-// Source column (or row) of destination step n, unclipped: n*step + max(0, floor((n*rem - 1) / dst)).
-int Pick(int n, int srcLen, int dstLen) {
-  const int step = srcLen / dstLen, rem = srcLen % dstLen;
-  const int extra = n * rem - 1 < 0 ? 0 : (n * rem - 1) / dstLen;
-  return n * step + extra;
-}
-
-struct Placement {
-  const char* what;
-  int x, y;
-  RECT srcRect;
-  SIZE size;  // {0,0}: unscaled
-  RECT clip;  // {0,0,0,0}: the destination
-};
-
 TEST_F(BlendTables, EveryRowMatchesTheModel) {
   const Placement placements[] = {
       {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
@@ -258,19 +244,9 @@ TEST_F(BlendTables, EveryRowMatchesTheModel) {
           const std::uint32_t key = src.Get(5, 4);
           for (int n = 0; n < 30; ++n) src.Set(static_cast<int>(rng() % 19), static_cast<int>(rng() % 13), key);
           TestPicture want = dst;
-          const RECT& S = pl.srcRect;
-          const int sw = S.right - S.left, sh = S.bottom - S.top;
-          const int dw = pl.size.cx ? pl.size.cx : sw, dh = pl.size.cy ? pl.size.cy : sh;
-          RECT K = pl.clip.right ? pl.clip : RECT{0, 0, 24, 18};
-          for (int j = 0; j < dh; ++j) {
-            for (int c = 0; c < dw; ++c) {
-              const int X = pl.x + c, Y = pl.y + j;
-              if (X < K.left || X >= K.right || Y < K.top || Y >= K.bottom || X < 0 || Y < 0 || X >= 24 || Y >= 18)
-                continue;
-              const std::uint32_t sp = src.Get(S.left + Pick(c, sw, dw), S.top + Pick(j, sh, dh));
-              want.Set(X, Y, Model(op, s, d, sp, want.Get(X, Y), static_cast<unsigned>(ratio), key));
-            }
-          }
+          ModelPlacement(pl, src, want, [&](std::uint32_t sp, std::uint32_t dp) {
+            return Model(op, s, d, sp, dp, static_cast<unsigned>(ratio), key);
+          });
           KernelArgs args;
           args.key = key;
           args.ratio = ratio;
