@@ -13,6 +13,7 @@
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/LoadCache.h"
 #include "toveSDK/sound/Sound.h"
+#include "toveSDK/sound/tests/SoundTestKit.h"
 
 namespace {
 
@@ -150,26 +151,8 @@ TEST(LoadCacheTest, ListenerMayChangeTheEntry) {
   EXPECT_FALSE(p.IsLoaded(0));
 }
 
-class CacheFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SelectSoundOutput(SoundOutputKind::kManual);
-    char tmpl[] = "/tmp/tove-cache-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  std::string dir_, old_;
-};
+// A fresh current folder for the list files and sounds, removed afterwards.
+class CacheFolderTest : public soundtest::SoundFolderTest {};
 
 TEST_F(CacheFolderTest, ListFilesGiveNamesAndLevels) {
   std::ofstream("list.txt") << "// pictures of the title\r\ndata/a.bmp 2\r\n\r\ndata/b.bmp\r\n-data.bmp 5\r\n"
