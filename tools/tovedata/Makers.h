@@ -1,0 +1,19 @@
+// The registry of makers (internal to the generator program).
+#pragma once
+
+#include <vector>
+
+#include "tools/tovedata/Generator.h"
+
+namespace tovedata {
+
+struct Maker {
+  const char* name;
+  int order;
+  MakerFunction function;
+};
+
+// Every registered maker, sorted by (order, name).
+std::vector<Maker> RegisteredMakers();
+
+}  // namespace tovedata
