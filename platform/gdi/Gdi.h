@@ -97,3 +97,56 @@ struct GdiSurface {
   int format = GDI_FORMAT_NONE;
 };
 GdiSurface GdiSurfaceOf(HDC dc);
+
+// --- pens, brushes and polygons ----------------------------------------------
+// Only what the SDK draws with: solid 1-pixel pens, solid brushes, the null
+// pen and brush, and filled polygons in either fill mode. A new DC holds
+// the stock black pen and white brush and fills ALTERNATE, as GDI's do.
+struct TovPen;
+struct TovBrush;
+using HPEN = TovPen*;
+using HBRUSH = TovBrush*;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
+
+// Stock objects (GetStockObject indices).
+constexpr int WHITE_BRUSH = 0;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+
+// Polygon fill modes: ALTERNATE fills where an odd number of edges lie to
+// the left of a pixel, WINDING where the edges' winding number is not 0.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+
+// PS_SOLID of width 0 or 1 (both one pixel, a cosmetic pen) and PS_NULL;
+// any other style or width is refused with null rather than drawn wrongly.
+HPEN CreatePen(int style, int width, COLORREF colour);
+HBRUSH CreateSolidBrush(COLORREF colour);
+// One of the six stock objects above; null for another index. Stock objects
+// may be selected and "deleted" (DeleteObject answers TRUE, frees nothing).
+HGDIOBJ GetStockObject(int index);
+HGDIOBJ SelectObject(HDC dc, HPEN pen);
+HGDIOBJ SelectObject(HDC dc, HBRUSH brush);
+BOOL DeleteObject(HPEN pen);
+BOOL DeleteObject(HBRUSH brush);
+
+// The previous mode; 0 (and no change) for a null DC or another mode.
+int SetPolyFillMode(HDC dc, int mode);
+int GetPolyFillMode(HDC dc);
+
+// Fills the polygon through the points with the DC's brush by its fill
+// mode, then outlines it with the DC's pen (closing it back to the first
+// point). Vertices are pixel corners: a pixel is filled when its centre
+// (x + 0.5, y + 0.5) lies inside, and a centre exactly on an edge counts as
+// inside when the inside lies to its right (so the square 0,0 - 10,0 -
+// 10,10 - 0,10 fills 10 x 10 pixels). The outline is GDI's 1-pixel line from each vertex to
+// the next, end pixel left to the next line, so it covers every vertex pixel
+// (that square with the default pen covers 11 x 11). Everything is clipped
+// to the picture. FALSE for a null DC or points, fewer than 2 points, or a
+// coordinate outside +-2^27 (GDI's own limit).
+BOOL Polygon(HDC dc, const POINT* points, int count);

@@ -12,6 +12,7 @@ struct TovGdiObject {
   virtual ~TovGdiObject() = default;
   Kind kind;
   int selectedInto = 0;  // number of DCs holding it selected
+  bool stock = false;    // a stock object: never deleted
 };
 
 struct TovBitmap : TovGdiObject {
@@ -20,6 +21,20 @@ struct TovBitmap : TovGdiObject {
   GdiSurface surface;                 // top-row view (pitch negative for bottom-up)
   RGBQUAD colours[256] = {};
   int colourCount = 0;
+};
+
+// A pen: PS_SOLID (1 pixel wide) or PS_NULL.
+struct TovPen : TovGdiObject {
+  TovPen(int s, COLORREF c) : TovGdiObject(PEN), style(s), colour(c) {}
+  int style;
+  COLORREF colour;
+};
+
+// A brush: solid in one colour, or hollow (the null brush).
+struct TovBrush : TovGdiObject {
+  TovBrush(bool h, COLORREF c) : TovGdiObject(BRUSH), hollow(h), colour(c) {}
+  bool hollow;
+  COLORREF colour;
 };
 
 struct TovDC {
@@ -32,6 +47,7 @@ struct TovDC {
   COLORREF backColour = 0xFFFFFF;
   int backMode = 2;  // OPAQUE
   HGDIOBJ font = nullptr;
-  HGDIOBJ pen = nullptr;
-  HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;    // null: the stock black pen, as a new DC has
+  HGDIOBJ brush = nullptr;  // null: the stock white brush
+  int polyFillMode = 1;     // ALTERNATE
 };
