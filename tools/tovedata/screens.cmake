@@ -1,0 +1,7 @@
+# The screen pictures: cockpit, glyph sheet, cursors, opening, title and
+# option screens, town and quest selection, character sheets, network town,
+# faces.
+target_sources(tovedata PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensArt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensPlay.cpp)
