@@ -65,13 +65,7 @@ int Pack(bool packed, const std::string& folderArg, std::string archiveArg) {
     std::fprintf(stderr, "tovepack: cannot list %s\n", folderArg.c_str());
     return 1;
   }
-  struct Member {
-    std::string name;
-    Bytes stored;
-    DWORD size;
-  };
-  std::vector<Member> members;
-  auto codec = std::make_unique<CLZSS>();
+  std::vector<TovePack::Member> members;
   for (const auto& e : entries) {
     if (e.folder) {
       std::fprintf(stderr, "tovepack: skipping sub-folder %s\n", pfs::Cp932ToUtf8(e.name).c_str());
@@ -81,40 +75,18 @@ int Pack(bool packed, const std::string& folderArg, std::string archiveArg) {
       std::fprintf(stderr, "tovepack: name longer than 32 bytes: %s\n", pfs::Cp932ToUtf8(e.name).c_str());
       return 1;
     }
-    Member m;
+    TovePack::Member m;
     m.name = e.name;
-    if (!ReadRaw(folder + "\\" + e.name, m.stored)) {
+    if (!ReadRaw(folder + "\\" + e.name, m.bytes)) {
       std::fprintf(stderr, "tovepack: cannot read %s\n", pfs::Cp932ToUtf8(e.name).c_str());
       return 1;
     }
-    if (m.stored.size() > 0xFFFFFFF0u) return 1;
-    m.size = static_cast<DWORD>(m.stored.size());
-    if (packed) {
-      BYTE* out = nullptr;
-      DWORD n = 0;
-      if (codec->Encode(m.stored.data(), &out, m.size, &n, true) == 0) {
-        m.stored.assign(out, out + n);
-        delete[] out;
-      }
-    }
     members.push_back(std::move(m));
   }
-  const size_t entrySize = packed ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
-  Bytes archive(TovePack::kHeaderSize + entrySize * members.size(), 0);
-  std::memcpy(archive.data(), packed ? TovePack::kMagicPacked : TovePack::kMagicPlain, TovePack::kMagicSize);
-  TovePack::WriteLE32(&archive[8], static_cast<DWORD>(members.size()));
-  for (size_t i = 0; i < members.size(); ++i) {
-    const Member& m = members[i];
-    if (archive.size() + m.stored.size() > 0xFFFFFFFFull) {
-      std::fprintf(stderr, "tovepack: archive would exceed 4 GB\n");
-      return 1;
-    }
-    BYTE* e = &archive[TovePack::kHeaderSize + entrySize * i];
-    std::memcpy(e, m.name.data(), m.name.size());
-    TovePack::WriteLE32(e + 32, static_cast<DWORD>(archive.size()));
-    TovePack::WriteLE32(e + 36, m.size);
-    if (packed) TovePack::WriteLE32(e + 40, static_cast<DWORD>(m.stored.size()));
-    archive.insert(archive.end(), m.stored.begin(), m.stored.end());
+  Bytes archive;
+  if (TovePack::PackArchive(members, packed, archive) != 0) {
+    std::fprintf(stderr, "tovepack: archive would exceed 4 GB\n");
+    return 1;
   }
   if (CFile::WriteBuffer(ProgramPath(archiveArg), archive.data(), static_cast<DWORD>(archive.size())) != 0) {
     std::fprintf(stderr, "tovepack: cannot write %s\n", archiveArg.c_str());

@@ -52,6 +52,52 @@ void Scramble(BYTE* data, size_t size) {
   for (size_t i = 0; i < size; ++i) data[i] = SwapHalves(static_cast<BYTE>(data[i] ^ kScrambleKey));
 }
 
+int PackArchive(const std::vector<Member>& members, bool packed, std::vector<BYTE>& archive) {
+  archive.clear();
+  for (const Member& m : members) {
+    if (m.name.empty() || m.name.size() > static_cast<size_t>(kNameSize)) return 1;
+  }
+  const size_t entrySize = packed ? kEntrySizePacked : kEntrySizePlain;
+  unsigned long long total = kHeaderSize + static_cast<unsigned long long>(entrySize) * members.size();
+  if (total > 0xFFFFFFFFull) return 2;
+  std::vector<BYTE> out(static_cast<size_t>(total), 0);
+  std::memcpy(out.data(), packed ? kMagicPacked : kMagicPlain, kMagicSize);
+  WriteLE32(&out[8], static_cast<DWORD>(members.size()));
+  // The codec's trees are some 50 KB: one working object for all members.
+  std::unique_ptr<CLZSS> codec = packed ? std::make_unique<CLZSS>() : nullptr;
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    if (m.bytes.size() > 0xFFFFFFFFull) return 2;
+    const BYTE* stored = m.bytes.data();
+    DWORD storedSize = static_cast<DWORD>(m.bytes.size());
+    BYTE* shrunk = nullptr;
+    if (codec) {
+      DWORD n = 0;
+      // Encode refuses (1) what does not get smaller; such members go as they are.
+      if (codec->Encode(m.bytes.data(), &shrunk, static_cast<DWORD>(m.bytes.size()), &n, true) == 0) {
+        stored = shrunk;
+        storedSize = n;
+      } else {
+        shrunk = nullptr;
+      }
+    }
+    if (out.size() + static_cast<unsigned long long>(storedSize) > 0xFFFFFFFFull) {
+      delete[] shrunk;
+      archive.clear();
+      return 2;
+    }
+    BYTE* e = &out[kHeaderSize + entrySize * i];
+    std::memcpy(e, m.name.data(), m.name.size());
+    WriteLE32(e + 32, static_cast<DWORD>(out.size()));
+    WriteLE32(e + 36, static_cast<DWORD>(m.bytes.size()));
+    if (packed) WriteLE32(e + 40, storedSize);
+    out.insert(out.end(), stored, stored + storedSize);
+    delete[] shrunk;
+  }
+  archive.swap(out);
+  return 0;
+}
+
 }  // namespace TovePack
 
 namespace {

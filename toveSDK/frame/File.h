@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Archive format: "tovepack" (kind 1, 40-byte entries) or "tovepkEx"
 // (kind 2, 44-byte entries: packed members when stored size != size),
@@ -40,6 +41,20 @@ int KindOfMagic(const char magic[8]);
 Entry ParseEntry(const BYTE* bytes, int kind);
 DWORD ReadLE32(const BYTE* p);
 void WriteLE32(BYTE* p, DWORD v);
+}  // namespace TovePack
+
+// Writing archives (the tools and the data generator; the game only reads).
+namespace TovePack {
+struct Member {
+  std::string name;         // Shift-JIS, no folder part, 1 to 32 bytes
+  std::vector<BYTE> bytes;  // as they are read back (scrambled content stays scrambled)
+};
+// Builds an archive of the members, in the order given (entries first, then
+// the member bytes in the same order). With `packed` the magic is "tovepkEx"
+// and each member is stored LZSS-packed when that makes it smaller;
+// otherwise "tovepack". 0 done; 1 a name is empty or longer than 32 bytes;
+// 2 the archive would not fit 32-bit offsets. `archive` is replaced.
+int PackArchive(const std::vector<Member>& members, bool packed, std::vector<BYTE>& archive);
 }  // namespace TovePack
 
 // Scrambled data: "TPK1" and then every byte b stored as

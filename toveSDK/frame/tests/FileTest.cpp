@@ -388,3 +388,54 @@ TEST(FilePaths, CurrentFolderRules) {
   EXPECT_EQ(CFile::GetCurrentFolder(), platform::fs::CurrentDirectory() + "\\");
   CFile::SetCurrentFolder(saved);
 }
+
+// The archive writer of the tools: byte for byte what the format describes
+// (the independent builder above), and read back through CFile.
+TEST_F(FileFolder, PackArchiveMatchesTheFormatAndReadsBack) {
+  Bytes picture(6000);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<BYTE>((i / 40) * 3);
+  const std::string longest(32, 'n');  // a full name field, no NUL
+  const std::vector<TovePack::Member> members = {
+      {"Pic.BMP", picture},
+      {"short.txt", B("too short to pack")},
+      {"ポ表.txt", Scrambled("名前=ポ\r\n")},
+      {longest, B("")},
+  };
+  for (bool packed : {false, true}) {
+    Bytes archive;
+    ASSERT_EQ(TovePack::PackArchive(members, packed, archive), 0);
+    const Bytes expected = BuildArchive(packed ? 2 : 1, {{"Pic.BMP", picture, packed},
+                                                          {"short.txt", B("too short to pack")},
+                                                          {"ポ表.txt", Scrambled("名前=ポ\r\n")},
+                                                          {longest, B("")}});
+    EXPECT_EQ(archive, expected) << "packed " << packed;
+    Put(packed ? "x.dat" : "y.dat", archive);
+    const std::string folder = packed ? "x\\" : "y\\";
+    CFile f;
+    ASSERT_EQ(f.Read(folder + "pic.bmp"), 0);
+    EXPECT_TRUE(f.IsFromArchive());
+    EXPECT_EQ(Bytes(static_cast<BYTE*>(f.GetMemory()), static_cast<BYTE*>(f.GetMemory()) + f.GetSize()), picture);
+    ASSERT_EQ(f.Read(folder + "SHORT.TXT"), 0);
+    EXPECT_EQ(Content(f), "too short to pack");
+    ASSERT_EQ(f.Read(folder + "ポ表.txt"), 0);
+    EXPECT_TRUE(f.IsTagged());
+    EXPECT_EQ(Content(f), "名前=ポ\r\n");
+    ASSERT_EQ(f.Read(folder + longest), 0);
+    EXPECT_EQ(f.GetSize(), 0u);
+  }
+  // The packed picture really is stored smaller.
+  Bytes archive;
+  ASSERT_EQ(TovePack::PackArchive(members, true, archive), 0);
+  TovePack::Entry first = TovePack::ParseEntry(&archive[TovePack::kHeaderSize], 2);
+  EXPECT_EQ(first.size, 6000u);
+  EXPECT_LT(first.stored, first.size);
+}
+
+TEST(FileArchiveWriter, RefusesBadNamesAndWritesEmptyArchives) {
+  Bytes archive = {1, 2, 3};
+  EXPECT_EQ(TovePack::PackArchive({{std::string(33, 'n'), B("x")}}, true, archive), 1);
+  EXPECT_TRUE(archive.empty());
+  EXPECT_EQ(TovePack::PackArchive({{"ok.txt", B("x")}, {"", B("y")}}, false, archive), 1);
+  ASSERT_EQ(TovePack::PackArchive({}, false, archive), 0);
+  EXPECT_EQ(archive, Bytes({'t', 'o', 'v', 'e', 'p', 'a', 'c', 'k', 0, 0, 0, 0}));
+}
