@@ -4,4 +4,6 @@
 target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScreensArt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontSheet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScreensPlay.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensPlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensCursors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensFaces.cpp)
