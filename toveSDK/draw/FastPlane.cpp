@@ -510,6 +510,117 @@ int CFastPlane::Sub(const CFastPlane* src, int x, int y, const RECT* srcRect, co
   return DrawPair(static_cast<int>(BlitOp::Sub), src, 0, x, y, srcRect, dstSize, clip);
 }
 
+// A ratio whose low byte is 255 is the plain form: it goes through the
+// plain operation's slot and takes no lock of its own.
+int CFastPlane::AddRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
+                         const RECT* clip) {
+  if ((ratio & 0xFF) == 255) return Add(src, x, y, srcRect, dstSize, clip);
+  return DrawPair(static_cast<int>(BlitOp::AddRatio), src, 0, x, y, srcRect, dstSize, clip, ratio);
+}
+int CFastPlane::AddKeyedRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect,
+                              const SIZE* dstSize, const RECT* clip) {
+  if ((ratio & 0xFF) == 255) return AddKeyed(src, x, y, srcRect, dstSize, clip);
+  if (src == nullptr) return 2;
+  return DrawPair(static_cast<int>(BlitOp::AddKeyedRatio), src, src->GetColorKey(), x, y, srcRect, dstSize, clip,
+                  ratio);
+}
+int CFastPlane::SubRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
+                         const RECT* clip) {
+  if ((ratio & 0xFF) == 255) return Sub(src, x, y, srcRect, dstSize, clip);
+  return DrawPair(static_cast<int>(BlitOp::SubRatio), src, 0, x, y, srcRect, dstSize, clip, ratio);
+}
+int CFastPlane::SubKeyedRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect,
+                              const SIZE* dstSize, const RECT* clip) {
+  if ((ratio & 0xFF) == 255) return SubKeyed(src, x, y, srcRect, dstSize, clip);
+  if (src == nullptr) return 2;
+  return DrawPair(static_cast<int>(BlitOp::SubKeyedRatio), src, src->GetColorKey(), x, y, srcRect, dstSize, clip,
+                  ratio);
+}
+
+int CFastPlane::AlphaFromRule(CFastPlane* rule, int low, int high, int below, int above, const RECT* area) {
+  if (area == nullptr) return AlphaFromRuleAt(rule, low, high, below, above, 0, 0, nullptr, nullptr, nullptr);
+  return AlphaFromRuleAt(rule, low, high, below, above, area->left, area->top, area, nullptr, nullptr);
+}
+
+int CFastPlane::AlphaFromRuleAt(CFastPlane* rule, int low, int high, int below, int above, int x, int y,
+                                const RECT* srcRect, const SIZE* dstSize, const RECT* clip) {
+  if (rule == nullptr) return 1;
+  if (Lock() != 0) return 1;
+  if (rule != this && rule->Lock() != 0) {
+    Unlock();
+    return 1;
+  }
+  // A pair without a routine changes nothing and is no failure.
+  if (const BlitKernelEntry* row = FindBlitKernel(BlitOp::AlphaFromRule, rule->surfaceType_, surfaceType_)) {
+    const AlphaRamp ramp = BuildAlphaRamp(low, high, below, above);
+    KernelArgs args;
+    args.ramp = ramp.data();
+    row->fn(&rule->info_, &info_, args, x, y, srcRect, dstSize, clip);
+  }
+  if (rule != this) rule->Unlock();
+  Unlock();
+  return 0;
+}
+
+namespace {
+
+// The constant of AddColor / SubColor in a plane's own layout, from a
+// COLORREF (red in bits 0-7, blue in 16-23, t the top byte): 16-bit formats
+// keep the top bits of each channel (on RGB565 a colour of (7, 3, 7) adds
+// nothing), the four-byte opaque formats carry t into their fourth byte.
+// False for formats that take no constant colour.
+bool ConstantPixel(int type, COLORREF colour, std::uint32_t* out) {
+  const std::uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF, t = colour >> 24;
+  switch (type) {
+    case SURFACE_RGB565: *out = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; return true;
+    case SURFACE_RGB555: *out = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; return true;
+    case SURFACE_RGB888: *out = b | g << 8 | r << 16; return true;
+    case SURFACE_BGR888: *out = r | g << 8 | b << 16; return true;
+    case SURFACE_XRGB8888: *out = b | g << 8 | r << 16 | t << 24; return true;
+    case SURFACE_XBGR8888: *out = colour; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int CFastPlane::AddColor(COLORREF colour, const RECT* area) {
+  if (Lock() != 0) return 1;
+  KernelArgs args;
+  if (ConstantPixel(surfaceType_, colour, &args.value)) {
+    if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::AddColor, surfaceType_)) {
+      args.value &= row->valueMask;
+      row->fn(&info_, args, area);
+    }
+  }
+  Unlock();
+  return 0;
+}
+
+int CFastPlane::SubColor(COLORREF colour, const RECT* area) {
+  if (Lock() != 0) return 1;
+  KernelArgs args;
+  if (ConstantPixel(surfaceType_, colour, &args.value)) {
+    if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::SubColor, surfaceType_)) {
+      args.value &= row->valueMask;
+      row->fn(&info_, args, area);
+    }
+  }
+  Unlock();
+  return 0;
+}
+
+int CFastPlane::Brightness(int ratio, const RECT* area) {
+  if (Lock() != 0) return 1;
+  if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::Fade, surfaceType_)) {
+    KernelArgs args;
+    args.value = static_cast<std::uint32_t>(ratio) & 0xFF;
+    row->fn(&info_, args, area);
+  }
+  Unlock();
+  return 0;
+}
+
 // A cell size below 1 is refused before locking: 0 has no cells, and a
 // negative one would step backwards for ever.
 int CFastPlane::Mosaic(int cellSize, const RECT* area) {

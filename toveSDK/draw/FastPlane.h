@@ -77,6 +77,15 @@ public:
                                  const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
   virtual int AlphaBlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
                               const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  // The alpha of this alpha plane from the blue channel of a rule plane,
+  // through the ramp BuildAlphaRamp(low, high, below, above) makes; the
+  // colour is not touched. The area form takes the same rectangle of both
+  // planes (null: the whole rule plane at (0, 0)). 1 a lock failed, else 0
+  // (also for a pair without a routine, which changes nothing).
+  virtual int AlphaFromRule(CFastPlane* rule, int low, int high, int below, int above, const RECT* area = nullptr);
+  virtual int AlphaFromRuleAt(CFastPlane* rule, int low, int high, int below, int above, int x, int y,
+                              const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
+                              const RECT* clip = nullptr);
   // Saturating add / subtract of a source plane onto this one, per colour
   // channel (keyed: source pixels equal to the source's key are skipped).
   // 0 done or nothing to draw, 1 a lock failed, 2 unsupported pair.
@@ -88,6 +97,27 @@ public:
                        const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
   virtual int Sub(const CFastPlane* src, int x, int y, const RECT* srcRect = nullptr, const SIZE* dstSize = nullptr,
                   const RECT* clip = nullptr);
+  // The ratio forms: the source scaled by the ratio first (low 8 bits;
+  // 255 is the plain form, called through its slot and returned as it is).
+  virtual int AddRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                       const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int AddKeyedRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                            const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int SubRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                       const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  virtual int SubKeyedRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect = nullptr,
+                            const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+  // A constant colour (COLORREF; its top byte reaches the fourth byte of the
+  // four-byte opaque formats) added to / subtracted from every pixel of the
+  // area (null = whole plane), per channel with saturation. Alpha planes and
+  // PAL8 are left alone. 1 the lock failed, else 0.
+  virtual int AddColor(COLORREF colour, const RECT* area = nullptr);
+  virtual int SubColor(COLORREF colour, const RECT* area = nullptr);
+  // Every colour channel of the area scaled by ratio / 255 (low 8 bits; 0
+  // gives black). RGB565 has 32 steps (ratio >> 3 over 32: 255 keeps 31/32),
+  // RGB555 16 (ratio >> 4 over 15). Alpha planes and PAL8 are left alone.
+  // 1 the lock failed, else 0.
+  int Brightness(int ratio, const RECT* area = nullptr);
 
   // --- size, loading, surface ----------------------------------------------
   void GetSize(int* width, int* height) const override;

@@ -166,13 +166,22 @@ void BuildPaletteIndexTableFrom(const PALETTEENTRY* entries, int count) {
 }
 
 AlphaRamp BuildAlphaRamp(int low, int high, int below, int above) {
+  // Thresholds and values are any ints: their differences and the products
+  // of the line are taken wider than int (a 64-bit difference times a
+  // 64-bit distance can still pass 2^63, hence 128 bits), and only entries
+  // 0..255 are ever written, whatever the thresholds.
+  using Wide = __int128;
   AlphaRamp ramp{};
-  for (int i = 0; i <= std::min(low, 255); ++i) ramp[i] = static_cast<BYTE>(below & 0xFF);
-  for (int i = std::max(low + 1, 0); i <= std::min(high - 1, 255); ++i) {
-    // high - low > 1 here, so the division is safe; it truncates toward zero.
-    const long long v = below + static_cast<long long>(above - below) * (i - low) / (high - low);
-    ramp[i] = static_cast<BYTE>(std::clamp<long long>(v, 0, 255));
+  const Wide lo = low, hi = high, b = below, a = above;
+  for (int i = 0; i <= 255 && i <= lo; ++i) ramp[i] = static_cast<BYTE>(below & 0xFF);
+  const int first = lo + 1 > 0 ? static_cast<int>(std::min<Wide>(lo + 1, 256)) : 0;
+  for (int i = first; i <= 255 && i < hi; ++i) {
+    // hi - lo > 1 here, so the division is safe; it truncates toward zero.
+    const Wide v = b + (a - b) * (i - lo) / (hi - lo);
+    ramp[i] = static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
-  for (int i = std::max(high, 0); i <= 255; ++i) ramp[i] = static_cast<BYTE>(above & 0xFF);
+  for (int i = high > 0 ? static_cast<int>(std::min(high, 256)) : 0; i <= 255; ++i) {
+    ramp[i] = static_cast<BYTE>(above & 0xFF);
+  }
   return ramp;
 }

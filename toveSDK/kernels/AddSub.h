@@ -20,6 +20,7 @@
 #include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/ScaleMath.h"
 
 namespace tove_pixel {
 
@@ -112,12 +113,86 @@ struct SatCopy {
   }
 };
 
-// Skips source pixels equal to the key (compared as the source format says).
+// The saturating copy with a ratio: the source colour is scaled by the
+// ratio first (and then, for an alpha source onto an opaque format, by its
+// alpha), then added or subtracted as SatCopy does with an opaque source.
+//   RGB565: pixels done alone floor(c * (r >> 3) / 32) (the multiply-shift),
+//           pixels done in pairs Scale565Table level r >> 4 (Pairs below);
+//   RGB555: Scale555Table level r >> 4;
+//   4-bit-alpha cells (as sources): widened, MulTable row r, narrowed;
+//   byte formats: MulTable row r per colour byte.
+// The scaled source has no fourth byte, so XRGB8888/XBGR8888 destinations
+// keep theirs (the XBGR8888 subtract writes it 0, bytewise), RGB555 keeps
+// bit 15, ARGB4555 cells get bit 15 written 0, ARGB8888/ABGR8888 get alpha
+// 255. Same-format alpha formats do not use the source alpha.
+template <class S, class D, bool Sub>
+struct SatCopyRatio {
+  std::uint32_t r;
+  explicit SatCopyRatio(int ratio) : r(static_cast<std::uint32_t>(ratio) & 0xFF) {}
+
+  // The source scaled for one pixel done alone, in the destination's layout.
+  std::uint32_t Scaled(const BYTE* s) const {
+    if constexpr (S::code == RGB565::code) {
+      return MulShift565(Read16(s), r >> 3);
+    } else if constexpr (S::code == RGB555::code) {
+      return Scale555(Read16(s), r >> 4);
+    } else if constexpr (S::alphaBits == 4) {
+      constexpr bool is565 = S::code == ARGB4565::code;
+      const std::uint32_t w = is565 ? ScalePixel565(Read16(s), r) : ScalePixel555(Read16(s), r);
+      if constexpr (S::code == D::code) return w;
+      else if constexpr (is565) return MulShift565(w, 2u * (s[2] & 15u));
+      else return Scale555(w, s[2] & 15u);
+    } else {
+      const std::uint32_t v = S::bytes == 3 ? Read24(s) : Read32(s);
+      const std::uint32_t w = MulBytes(v, r);
+      if constexpr (S::alphaBits == 8 && D::alphaBits == 0) return MulBytes(w, v >> 24);
+      else return w;
+    }
+  }
+  void Apply(BYTE* d, std::uint32_t sv) const {
+    if constexpr (D::bytes == 2) {
+      Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), sv));
+    } else if constexpr (D::bytes == 3) {
+      const std::uint32_t v = SatBytes<Sub>(Read24(d), sv);
+      d[0] = static_cast<BYTE>(v), d[1] = static_cast<BYTE>(v >> 8), d[2] = static_cast<BYTE>(v >> 16);
+    } else if constexpr (D::alphaBits == 4) {
+      constexpr bool is565 = D::code == ARGB4565::code;
+      const std::uint16_t w = SatWord<Sub, is565>(Read16(d), sv);
+      Write16(d, is565 ? w : static_cast<std::uint16_t>(w & 0x7FFF));
+    } else if constexpr (D::alphaBits == 8) {
+      Write32(d, SatBytes<Sub>(Read32(d), sv) | 0xFF000000u);
+    } else {
+      const std::uint32_t dv = Read32(d);
+      const std::uint32_t top = (Sub && D::code == XBGR8888::code) ? 0 : (dv & 0xFF000000u);
+      Write32(d, SatBytes<Sub>(dv, sv) | top);
+    }
+  }
+  void operator()(BYTE* d, const BYTE* s) const { Apply(d, Scaled(s)); }
+};
+
+// RGB565 onto itself with a ratio: the unscaled walk takes rows in pairs of
+// pixels from an even destination column, and a pixel done in a pair is
+// scaled by the 16-level table, not by the multiply-shift.
+template <bool Sub>
+struct SatCopyRatio565 : SatCopyRatio<RGB565, RGB565, Sub> {
+  using SatCopyRatio<RGB565, RGB565, Sub>::SatCopyRatio;
+  void Pairs(BYTE* d, const BYTE* s, int pixels) const {
+    const std::uint32_t k = this->r >> 4;
+#pragma GCC ivdep
+    for (int i = 0; i < pixels; ++i) {
+      Write16(d + 2 * i, SatWord<Sub, true>(Read16(d + 2 * i), Scale565(Read16(s + 2 * i), k)));
+    }
+  }
+};
+
+// Skips source pixels equal to the key (compared as the source format says);
+// the rest of the arguments build the inner operation.
 template <class S, class Inner>
 struct KeyedSat {
   std::uint32_t key;
-  Inner inner{};
-  explicit KeyedSat(std::uint32_t k) : key(k & S::keyMask) {}
+  Inner inner;
+  template <class... A>
+  explicit KeyedSat(std::uint32_t k, A... a) : key(k & S::keyMask), inner(a...) {}
   void operator()(BYTE* d, const BYTE* s) const {
     if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
   }
@@ -131,6 +206,14 @@ template <class S, class D>
 using KeyedAdd = KeyedSat<S, SatCopy<S, D, false>>;
 template <class S, class D>
 using KeyedSubtract = KeyedSat<S, SatCopy<S, D, true>>;
+template <class S, class D>
+using AddRatio = SatCopyRatio<S, D, false>;
+template <class S, class D>
+using SubRatio = SatCopyRatio<S, D, true>;
+template <class S, class D>
+using KeyedAddRatio = KeyedSat<S, SatCopyRatio<S, D, false>>;
+template <class S, class D>
+using KeyedSubRatio = KeyedSat<S, SatCopyRatio<S, D, true>>;
 
 }  // namespace tove_pixel
 
@@ -141,6 +224,18 @@ using KeyedAddPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedAdd<ARGB8888, RGB888>;
 using KeyedSubPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedSubtract<ARGB4565, RGB565>;
 using KeyedSubPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedSubtract<ARGB4555, RGB555>;
 using KeyedSubPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedSubtract<ARGB8888, RGB888>;
+using AddPixelRatio_ARGB4565_to_RGB565 = tove_pixel::AddRatio<ARGB4565, RGB565>;
+using AddPixelRatio_ARGB4555_to_RGB555 = tove_pixel::AddRatio<ARGB4555, RGB555>;
+using AddPixelRatio_ARGB8888_to_RGB888 = tove_pixel::AddRatio<ARGB8888, RGB888>;
+using SubPixelRatio_ARGB4565_to_RGB565 = tove_pixel::SubRatio<ARGB4565, RGB565>;
+using SubPixelRatio_ARGB4555_to_RGB555 = tove_pixel::SubRatio<ARGB4555, RGB555>;
+using SubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::SubRatio<ARGB8888, RGB888>;
+using KeyedAddPixelRatio_ARGB4565_to_RGB565 = tove_pixel::KeyedAddRatio<ARGB4565, RGB565>;
+using KeyedAddPixelRatio_ARGB4555_to_RGB555 = tove_pixel::KeyedAddRatio<ARGB4555, RGB555>;
+using KeyedAddPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedAddRatio<ARGB8888, RGB888>;
+using KeyedSubPixelRatio_ARGB4565_to_RGB565 = tove_pixel::KeyedSubRatio<ARGB4565, RGB565>;
+using KeyedSubPixelRatio_ARGB4555_to_RGB555 = tove_pixel::KeyedSubRatio<ARGB4555, RGB555>;
+using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888, RGB888>;
 
 // X(name, source type, destination type, per-pixel operation): no argument.
 #define TOVE_SAT_COPY_ROUTINES(X)                                                                             \
@@ -202,9 +297,86 @@ using KeyedSubPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedSubtract<ARGB8888, RGB
   X(InlineKeyedSub_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedSubPixel_ARGB4555_to_RGB555)                       \
   X(InlineKeyedSub_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedSubPixel_ARGB8888_to_RGB888)
 
+// X(name, source type, destination type, per-pixel operation): built from the ratio.
+#define TOVE_SAT_RATIO_ROUTINES(X)                                                                            \
+  X(AdditiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::SatCopyRatio565<false>)                             \
+  X(AdditiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::AddRatio<RGB555, RGB555>)                          \
+  X(AdditiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::AddRatio<RGB888, RGB888>)                          \
+  X(AdditiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::AddRatio<BGR888, BGR888>)                          \
+  X(AdditiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::AddRatio<XRGB8888, XRGB8888>)                \
+  X(AdditiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::AddRatio<XBGR8888, XBGR8888>)                \
+  X(AdditiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::AddRatio<ARGB4565, ARGB4565>)                \
+  X(AdditiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::AddRatio<ARGB4555, ARGB4555>)                \
+  X(AdditiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::AddRatio<ARGB8888, ARGB8888>)                \
+  X(AdditiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::AddRatio<ABGR8888, ABGR8888>)                \
+  X(AdditiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AddRatio<ABGR8888, BGR888>)          \
+  X(AdditiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AddRatio<ARGB8888, XRGB8888>)    \
+  X(AdditiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AddRatio<ABGR8888, XBGR8888>)    \
+  X(InlineAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, AddPixelRatio_ARGB4565_to_RGB565)                   \
+  X(InlineAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, AddPixelRatio_ARGB4555_to_RGB555)                   \
+  X(InlineAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, AddPixelRatio_ARGB8888_to_RGB888)                   \
+  X(SubtractiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::SatCopyRatio565<true>)                           \
+  X(SubtractiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::SubRatio<RGB555, RGB555>)                       \
+  X(SubtractiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::SubRatio<RGB888, RGB888>)                       \
+  X(SubtractiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::SubRatio<BGR888, BGR888>)                       \
+  X(SubtractiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::SubRatio<XRGB8888, XRGB8888>)             \
+  X(SubtractiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::SubRatio<XBGR8888, XBGR8888>)             \
+  X(SubtractiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::SubRatio<ARGB4565, ARGB4565>)             \
+  X(SubtractiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::SubRatio<ARGB4555, ARGB4555>)             \
+  X(SubtractiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::SubRatio<ARGB8888, ARGB8888>)             \
+  X(SubtractiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::SubRatio<ABGR8888, ABGR8888>)             \
+  X(SubtractiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::SubRatio<ABGR8888, BGR888>)       \
+  X(SubtractiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::SubRatio<ARGB8888, XRGB8888>) \
+  X(SubtractiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::SubRatio<ABGR8888, XBGR8888>) \
+  X(InlineSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, SubPixelRatio_ARGB4565_to_RGB565)                   \
+  X(InlineSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, SubPixelRatio_ARGB4555_to_RGB555)                   \
+  X(InlineSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, SubPixelRatio_ARGB8888_to_RGB888)
+
+// Keyed, built from (key, ratio). The RGB565 instances scale every pixel by
+// the multiply-shift: they have no pairs.
+#define TOVE_KEYED_SAT_RATIO_ROUTINES(X)                                                                             \
+  X(KeyedAdditiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::KeyedAddRatio<RGB565, RGB565>)                          \
+  X(KeyedAdditiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::KeyedAddRatio<RGB555, RGB555>)                          \
+  X(KeyedAdditiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::KeyedAddRatio<RGB888, RGB888>)                          \
+  X(KeyedAdditiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::KeyedAddRatio<BGR888, BGR888>)                          \
+  X(KeyedAdditiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedAddRatio<XRGB8888, XRGB8888>)                \
+  X(KeyedAdditiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedAddRatio<XBGR8888, XBGR8888>)                \
+  X(KeyedAdditiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedAddRatio<ARGB4565, ARGB4565>)                \
+  X(KeyedAdditiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedAddRatio<ARGB4555, ARGB4555>)                \
+  X(KeyedAdditiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedAddRatio<ARGB8888, ARGB8888>)                \
+  X(KeyedAdditiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::KeyedAddRatio<ABGR8888, ABGR8888>)                \
+  X(KeyedAdditiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedAddRatio<ABGR8888, BGR888>)          \
+  X(KeyedAdditiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedAddRatio<ARGB8888, XRGB8888>)    \
+  X(KeyedAdditiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedAddRatio<ABGR8888, XBGR8888>)    \
+  X(InlineKeyedAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedAddPixelRatio_ARGB4565_to_RGB565)                   \
+  X(InlineKeyedAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedAddPixelRatio_ARGB4555_to_RGB555)                   \
+  X(InlineKeyedAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedAddPixelRatio_ARGB8888_to_RGB888)                   \
+  X(KeyedSubtractiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::KeyedSubRatio<RGB565, RGB565>)                       \
+  X(KeyedSubtractiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::KeyedSubRatio<RGB555, RGB555>)                       \
+  X(KeyedSubtractiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::KeyedSubRatio<RGB888, RGB888>)                       \
+  X(KeyedSubtractiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::KeyedSubRatio<BGR888, BGR888>)                       \
+  X(KeyedSubtractiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedSubRatio<XRGB8888, XRGB8888>)             \
+  X(KeyedSubtractiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedSubRatio<XBGR8888, XBGR8888>)             \
+  X(KeyedSubtractiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedSubRatio<ARGB4565, ARGB4565>)             \
+  X(KeyedSubtractiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedSubRatio<ARGB4555, ARGB4555>)             \
+  X(KeyedSubtractiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedSubRatio<ARGB8888, ARGB8888>)             \
+  X(KeyedSubtractiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::KeyedSubRatio<ABGR8888, ABGR8888>)             \
+  X(KeyedSubtractiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSubRatio<ABGR8888, BGR888>)       \
+  X(KeyedSubtractiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSubRatio<ARGB8888, XRGB8888>) \
+  X(KeyedSubtractiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSubRatio<ABGR8888, XBGR8888>) \
+  X(InlineKeyedSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedSubPixelRatio_ARGB4565_to_RGB565)                   \
+  X(InlineKeyedSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedSubPixelRatio_ARGB4555_to_RGB555)                   \
+  X(InlineKeyedSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedSubPixelRatio_ARGB8888_to_RGB888)
+
 #define TOVE_DECLARE_SAT(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, ConvertArg)
 TOVE_SAT_COPY_ROUTINES(TOVE_DECLARE_SAT)
 #undef TOVE_DECLARE_SAT
 #define TOVE_DECLARE_KEYED_SAT(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, KeyArg)
 TOVE_KEYED_SAT_COPY_ROUTINES(TOVE_DECLARE_KEYED_SAT)
 #undef TOVE_DECLARE_KEYED_SAT
+#define TOVE_DECLARE_SAT_RATIO(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, RatioArg)
+TOVE_SAT_RATIO_ROUTINES(TOVE_DECLARE_SAT_RATIO)
+#undef TOVE_DECLARE_SAT_RATIO
+#define TOVE_DECLARE_KEYED_SAT_RATIO(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, RatioKeyArg)
+TOVE_KEYED_SAT_RATIO_ROUTINES(TOVE_DECLARE_KEYED_SAT_RATIO)
+#undef TOVE_DECLARE_KEYED_SAT_RATIO

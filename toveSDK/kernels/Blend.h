@@ -23,18 +23,6 @@
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
 
-// The ratio of the constant-ratio blends (low 8 bits).
-struct RatioArg {
-  int ratio = 0;
-  static RatioArg FromArgs(const KernelArgs& a) { return {a.ratio & 0xFF}; }
-};
-// Key (in the source's format) and ratio of the keyed blends.
-struct KeyRatioArg {
-  std::uint32_t key = 0;
-  int ratio = 0;
-  static KeyRatioArg FromArgs(const KernelArgs& a) { return {a.key, a.ratio & 0xFF}; }
-};
-
 namespace tove_pixel {
 
 // The 16-bit colour word table of a format (the word of an alpha cell).

@@ -22,6 +22,19 @@ namespace tove_pixel {
 
 template <class Op>
 concept RowMove = requires { requires Op::kRowMove; };
+// An operation whose unscaled rows go in pairs of pixels from an even
+// destination column: `Pairs(d, s, n)` does n (even) pixels as pairs; a
+// first pixel at an odd column and a last one left over go alone through
+// operator(). Stretched rows are done alone throughout.
+template <class Op>
+concept PairsOp = requires(const Op& op, BYTE* d, const BYTE* s, int n) { op.Pairs(d, s, n); };
+// An operation with a whole-row form `Row(d, s, n)` (unscaled rows only),
+// giving the same pixels as operator() pixel by pixel (vector code).
+template <class Op>
+concept RowOp = requires(const Op& op, BYTE* d, const BYTE* s, int n) { op.Row(d, s, n); };
+// In place: `Row(p, n)`.
+template <class Op>
+concept InPlaceRowOp = requires(const Op& op, BYTE* p, int n) { op.Row(p, n); };
 
 template <int SB, int DB, class Op>
 void WalkRecord(const SurfaceInfo* src, SurfaceInfo* dst, const ClipRecord& r, const Op& op) {
@@ -45,6 +58,18 @@ void WalkRecord(const SurfaceInfo* src, SurfaceInfo* dst, const ClipRecord& r, c
       if constexpr (RowMove<Op>) {
         // memmove: a plane copied onto itself stays defined.
         std::memmove(drow, srow, static_cast<std::size_t>(width) * DB);
+      } else if constexpr (PairsOp<Op>) {
+        int i = 0;
+        if (r.dstRect.left & 1) {
+          op(drow, srow);
+          i = 1;
+        }
+        const int pairs = (width - i) & ~1;
+        op.Pairs(drow + static_cast<std::ptrdiff_t>(i) * DB, srow + static_cast<std::ptrdiff_t>(i) * SB, pairs);
+        i += pairs;
+        if (i < width) op(drow + static_cast<std::ptrdiff_t>(i) * DB, srow + static_cast<std::ptrdiff_t>(i) * SB);
+      } else if constexpr (RowOp<Op>) {
+        op.Row(drow, srow, width);
       } else {
         // Blocks of eight pixels, then the rest; written as one counted
         // loop so the compiler can also vectorise it. Rows are taken as not
@@ -146,6 +171,10 @@ int InPlaceWalk(SurfaceInfo* pic, const Op& op, const RECT* area) {
   BYTE* row = pic->pixels + static_cast<std::ptrdiff_t>(a.top) * pic->pitch +
               static_cast<std::ptrdiff_t>(a.left) * F::bytes;
   for (int j = a.top; j < a.bottom; ++j, row += pic->pitch) {
+    if constexpr (InPlaceRowOp<Op>) {
+      op.Row(row, width);
+      continue;
+    }
     BYTE* p = row;
     for (int n = width >> 3; n > 0; --n, p += 8 * F::bytes) {
       for (int k = 0; k < 8; ++k) op(p + k * F::bytes);

@@ -1,5 +1,6 @@
-// In-place effects on one plane inside a rectangle: mosaic and negative.
-// Both clip the rectangle (null = whole plane) with SurfaceInfo::ClipRect
+// In-place effects on one plane inside a rectangle: mosaic, negative, fade
+// (brightness) and the saturating add and subtract of a constant colour.
+// All clip the rectangle (null = whole plane) with SurfaceInfo::ClipRect
 // and never stretch; an empty intersection changes nothing.
 #pragma once
 
@@ -8,7 +9,9 @@
 
 #include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/KernelAdapt.h"
+#include "toveSDK/kernels/AddSub.h"
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/ScaleMath.h"
 
 namespace tove_pixel {
 
@@ -62,6 +65,55 @@ struct Negate {
   }
 };
 
+// Fade by a ratio (low 8 bits):
+//   RGB565: every channel floor(c * (ratio >> 3) / 32), so 255 keeps 31/32
+//           of the colour (white becomes 30, 61, 30);
+//   RGB555: Scale555Table level ratio >> 4, bit 15 cleared;
+//   byte formats: MulTable[ratio][c] per colour byte, fourth byte 0.
+template <class F>
+struct Fade {
+  std::uint32_t ratio;
+  explicit Fade(std::uint32_t r) : ratio(r & 0xFF) {}
+  void operator()(BYTE* p) const {
+    if constexpr (F::code == RGB565::code) {
+      Write16(p, static_cast<std::uint16_t>(MulShift565(Read16(p), ratio >> 3)));
+    } else if constexpr (F::code == RGB555::code) {
+      Write16(p, static_cast<std::uint16_t>(Scale555(Read16(p), ratio >> 4)));
+    } else if constexpr (F::bytes == 3) {
+      p[0] = static_cast<BYTE>(Mul255(ratio, p[0]));
+      p[1] = static_cast<BYTE>(Mul255(ratio, p[1]));
+      p[2] = static_cast<BYTE>(Mul255(ratio, p[2]));
+    } else {
+      Write32(p, MulBytes(Read32(p), ratio));
+    }
+  }
+};
+
+// A constant (already in the plane's layout) added or subtracted per
+// channel with saturation. RGB555 keeps bit 15 (the constant has none);
+// XRGB8888: the fourth byte becomes (p3 +/- c3) mod 256; ZeroTop (the
+// XBGR8888 subtract) writes it 0.
+template <class F, bool Sub, bool ZeroTop = false>
+struct SatConstant {
+  std::uint32_t c;
+  explicit SatConstant(std::uint32_t v) : c(v) {}
+  void operator()(BYTE* p) const {
+    if constexpr (F::code == RGB565::code) {
+      Write16(p, SatWord<Sub, true>(Read16(p), c & 0xFFFF));
+    } else if constexpr (F::code == RGB555::code) {
+      Write16(p, SatWord<Sub, false>(Read16(p), c & 0x7FFF));
+    } else if constexpr (F::bytes == 3) {
+      const std::uint32_t v = SatBytes<Sub>(Read24(p), c);
+      p[0] = static_cast<BYTE>(v), p[1] = static_cast<BYTE>(v >> 8), p[2] = static_cast<BYTE>(v >> 16);
+    } else {
+      const std::uint32_t v = Read32(p);
+      std::uint32_t top = 0;
+      if constexpr (!ZeroTop) top = (Sub ? v - (c & 0xFF000000u) : v + (c & 0xFF000000u)) & 0xFF000000u;
+      Write32(p, SatBytes<Sub>(v, c) | top);
+    }
+  }
+};
+
 }  // namespace tove_pixel
 
 // X(name, format, per-pixel operation)
@@ -81,7 +133,27 @@ struct Negate {
   X(InlineMosaic_RGB565, RGB565)         \
   X(InlineMosaic_RGB888, RGB888)
 
+// X(name, format, per-pixel operation built from the value): the fade's
+// value is the ratio, the constant colours' the constant in the plane's layout.
+#define TOVE_VALUE_EFFECT_ROUTINES(X)                                                          \
+  X(FadeInPlace_RGB888, RGB888, tove_pixel::Fade<RGB888>)                                      \
+  X(FadeInPlace_BGR888, BGR888, tove_pixel::Fade<BGR888>)                                      \
+  X(FadeInPlace_XRGB8888, XRGB8888, tove_pixel::Fade<XRGB8888>)                                \
+  X(FadeInPlace_XBGR8888, XBGR8888, tove_pixel::Fade<XBGR8888>)                                \
+  X(InlineFade_RGB565, RGB565, tove_pixel::Fade<RGB565>)                                       \
+  X(InlineFade_RGB555, RGB555, tove_pixel::Fade<RGB555>)                                       \
+  X(SaturateAddConstant_RGB555, RGB555, tove_pixel::SatConstant<RGB555, false>)                \
+  X(SaturateAddConstant_RGB888, RGB888, tove_pixel::SatConstant<RGB888, false>)                \
+  X(SaturateAddConstant_XRGB8888, XRGB8888, tove_pixel::SatConstant<XRGB8888, false>)          \
+  X(InlineAddColor_RGB565, RGB565, tove_pixel::SatConstant<RGB565, false>)                     \
+  X(SaturateSubConstant_RGB555, RGB555, tove_pixel::SatConstant<RGB555, true>)                 \
+  X(SaturateSubConstant_RGB888, RGB888, tove_pixel::SatConstant<RGB888, true>)                 \
+  X(SaturateSubConstant_XRGB8888, XRGB8888, tove_pixel::SatConstant<XRGB8888, true>)           \
+  X(SaturateSubConstant_XBGR8888, XBGR8888, tove_pixel::SatConstant<XBGR8888, true, true>)     \
+  X(InlineSubColor_RGB565, RGB565, tove_pixel::SatConstant<RGB565, true>)
+
 #define TOVE_DECLARE_IN_PLACE(Name, F, ...) int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area);
 TOVE_NEGATE_ROUTINES(TOVE_DECLARE_IN_PLACE)
 TOVE_MOSAIC_ROUTINES(TOVE_DECLARE_IN_PLACE)
+TOVE_VALUE_EFFECT_ROUTINES(TOVE_DECLARE_IN_PLACE)
 #undef TOVE_DECLARE_IN_PLACE

@@ -16,3 +16,10 @@ TOVE_NEGATE_ROUTINES(TOVE_DEFINE_NEGATE)
   }
 TOVE_MOSAIC_ROUTINES(TOVE_DEFINE_MOSAIC)
 #undef TOVE_DEFINE_MOSAIC
+
+#define TOVE_DEFINE_VALUE_EFFECT(Name, F, ...)                           \
+  int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area) { \
+    return tove_pixel::InPlaceWalk<F>(pic, __VA_ARGS__(value), area);    \
+  }
+TOVE_VALUE_EFFECT_ROUTINES(TOVE_DEFINE_VALUE_EFFECT)
+#undef TOVE_DEFINE_VALUE_EFFECT

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "toveSDK/kernels/AddSub.h"
+#include "toveSDK/kernels/AlphaRamp.h"
 #include "toveSDK/kernels/Blend.h"
 #include "toveSDK/kernels/ConvertCopy.h"
 #include "toveSDK/kernels/FillRect.h"
@@ -288,6 +289,87 @@ const BlitKernelEntry kBlitRows[] = {
     ROW(SubKeyed, ABGR8888, BGR888, KeyedSubtractiveCopy_ABGR8888_to_BGR888, Kernel),
     ROW(SubKeyed, ABGR8888, XBGR8888, KeyedSubtractiveCopy_ABGR8888_to_XBGR8888, Kernel),
     ROW(SubKeyed, ABGR8888, ABGR8888, KeyedSubtractiveCopy_ARGB8888, Kernel),
+
+    // CFastPlane::AddRatio, AddKeyedRatio, SubRatio, SubKeyedRatio: the
+    // source scaled by the ratio (then by its alpha onto an opaque format);
+    // every pair has a routine of its own.
+    ROW(AddRatio, RGB565, RGB565, AdditiveCopyRatio_RGB565, Kernel),
+    ROW(AddRatio, RGB555, RGB555, AdditiveCopyRatio_RGB555, Kernel),
+    ROW(AddRatio, RGB888, RGB888, AdditiveCopyRatio_RGB888, Kernel),
+    ROW(AddRatio, BGR888, BGR888, AdditiveCopyRatio_BGR888, Kernel),
+    ROW(AddRatio, XRGB8888, XRGB8888, AdditiveCopyRatio_XRGB8888, Kernel),
+    ROW(AddRatio, XBGR8888, XBGR8888, AdditiveCopyRatio_XBGR8888, Kernel),
+    ROW(AddRatio, ARGB4565, RGB565, InlineAddRatio_ARGB4565_to_RGB565, Inline),
+    ROW(AddRatio, ARGB4565, ARGB4565, AdditiveCopyRatio_ARGB4565, Kernel),
+    ROW(AddRatio, ARGB4555, RGB555, InlineAddRatio_ARGB4555_to_RGB555, Inline),
+    ROW(AddRatio, ARGB4555, ARGB4555, AdditiveCopyRatio_ARGB4555, Kernel),
+    ROW(AddRatio, ARGB8888, RGB888, InlineAddRatio_ARGB8888_to_RGB888, Inline),
+    ROW(AddRatio, ARGB8888, XRGB8888, AdditiveCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(AddRatio, ARGB8888, ARGB8888, AdditiveCopyRatio_ARGB8888, Kernel),
+    ROW(AddRatio, ABGR8888, BGR888, AdditiveCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(AddRatio, ABGR8888, XBGR8888, AdditiveCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+    ROW(AddRatio, ABGR8888, ABGR8888, AdditiveCopyRatio_ABGR8888, Kernel),
+    ROW(AddKeyedRatio, RGB565, RGB565, KeyedAdditiveCopyRatio_RGB565, Kernel),
+    ROW(AddKeyedRatio, RGB555, RGB555, KeyedAdditiveCopyRatio_RGB555, Kernel),
+    ROW(AddKeyedRatio, RGB888, RGB888, KeyedAdditiveCopyRatio_RGB888, Kernel),
+    ROW(AddKeyedRatio, BGR888, BGR888, KeyedAdditiveCopyRatio_BGR888, Kernel),
+    ROW(AddKeyedRatio, XRGB8888, XRGB8888, KeyedAdditiveCopyRatio_XRGB8888, Kernel),
+    ROW(AddKeyedRatio, XBGR8888, XBGR8888, KeyedAdditiveCopyRatio_XBGR8888, Kernel),
+    ROW(AddKeyedRatio, ARGB4565, RGB565, InlineKeyedAddRatio_ARGB4565_to_RGB565, Inline),
+    ROW(AddKeyedRatio, ARGB4565, ARGB4565, KeyedAdditiveCopyRatio_ARGB4565, Kernel),
+    ROW(AddKeyedRatio, ARGB4555, RGB555, InlineKeyedAddRatio_ARGB4555_to_RGB555, Inline),
+    ROW(AddKeyedRatio, ARGB4555, ARGB4555, KeyedAdditiveCopyRatio_ARGB4555, Kernel),
+    ROW(AddKeyedRatio, ARGB8888, RGB888, InlineKeyedAddRatio_ARGB8888_to_RGB888, Inline),
+    ROW(AddKeyedRatio, ARGB8888, XRGB8888, KeyedAdditiveCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(AddKeyedRatio, ARGB8888, ARGB8888, KeyedAdditiveCopyRatio_ARGB8888, Kernel),
+    ROW(AddKeyedRatio, ABGR8888, BGR888, KeyedAdditiveCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(AddKeyedRatio, ABGR8888, XBGR8888, KeyedAdditiveCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+    ROW(AddKeyedRatio, ABGR8888, ABGR8888, KeyedAdditiveCopyRatio_ABGR8888, Kernel),
+    ROW(SubRatio, RGB565, RGB565, SubtractiveCopyRatio_RGB565, Kernel),
+    ROW(SubRatio, RGB555, RGB555, SubtractiveCopyRatio_RGB555, Kernel),
+    ROW(SubRatio, RGB888, RGB888, SubtractiveCopyRatio_RGB888, Kernel),
+    ROW(SubRatio, BGR888, BGR888, SubtractiveCopyRatio_BGR888, Kernel),
+    ROW(SubRatio, XRGB8888, XRGB8888, SubtractiveCopyRatio_XRGB8888, Kernel),
+    ROW(SubRatio, XBGR8888, XBGR8888, SubtractiveCopyRatio_XBGR8888, Kernel),
+    ROW(SubRatio, ARGB4565, RGB565, InlineSubRatio_ARGB4565_to_RGB565, Inline),
+    ROW(SubRatio, ARGB4565, ARGB4565, SubtractiveCopyRatio_ARGB4565, Kernel),
+    ROW(SubRatio, ARGB4555, RGB555, InlineSubRatio_ARGB4555_to_RGB555, Inline),
+    ROW(SubRatio, ARGB4555, ARGB4555, SubtractiveCopyRatio_ARGB4555, Kernel),
+    ROW(SubRatio, ARGB8888, RGB888, InlineSubRatio_ARGB8888_to_RGB888, Inline),
+    ROW(SubRatio, ARGB8888, XRGB8888, SubtractiveCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(SubRatio, ARGB8888, ARGB8888, SubtractiveCopyRatio_ARGB8888, Kernel),
+    ROW(SubRatio, ABGR8888, BGR888, SubtractiveCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(SubRatio, ABGR8888, XBGR8888, SubtractiveCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+    ROW(SubRatio, ABGR8888, ABGR8888, SubtractiveCopyRatio_ABGR8888, Kernel),
+    ROW(SubKeyedRatio, RGB565, RGB565, KeyedSubtractiveCopyRatio_RGB565, Kernel),
+    ROW(SubKeyedRatio, RGB555, RGB555, KeyedSubtractiveCopyRatio_RGB555, Kernel),
+    ROW(SubKeyedRatio, RGB888, RGB888, KeyedSubtractiveCopyRatio_RGB888, Kernel),
+    ROW(SubKeyedRatio, BGR888, BGR888, KeyedSubtractiveCopyRatio_BGR888, Kernel),
+    ROW(SubKeyedRatio, XRGB8888, XRGB8888, KeyedSubtractiveCopyRatio_XRGB8888, Kernel),
+    ROW(SubKeyedRatio, XBGR8888, XBGR8888, KeyedSubtractiveCopyRatio_XBGR8888, Kernel),
+    ROW(SubKeyedRatio, ARGB4565, RGB565, InlineKeyedSubRatio_ARGB4565_to_RGB565, Inline),
+    ROW(SubKeyedRatio, ARGB4565, ARGB4565, KeyedSubtractiveCopyRatio_ARGB4565, Kernel),
+    ROW(SubKeyedRatio, ARGB4555, RGB555, InlineKeyedSubRatio_ARGB4555_to_RGB555, Inline),
+    ROW(SubKeyedRatio, ARGB4555, ARGB4555, KeyedSubtractiveCopyRatio_ARGB4555, Kernel),
+    ROW(SubKeyedRatio, ARGB8888, RGB888, InlineKeyedSubRatio_ARGB8888_to_RGB888, Inline),
+    ROW(SubKeyedRatio, ARGB8888, XRGB8888, KeyedSubtractiveCopyRatio_ARGB8888_to_XRGB8888, Kernel),
+    ROW(SubKeyedRatio, ARGB8888, ARGB8888, KeyedSubtractiveCopyRatio_ARGB8888, Kernel),
+    ROW(SubKeyedRatio, ABGR8888, BGR888, KeyedSubtractiveCopyRatio_ABGR8888_to_BGR888, Kernel),
+    ROW(SubKeyedRatio, ABGR8888, XBGR8888, KeyedSubtractiveCopyRatio_ABGR8888_to_XBGR8888, Kernel),
+    ROW(SubKeyedRatio, ABGR8888, ABGR8888, KeyedSubtractiveCopyRatio_ABGR8888, Kernel),
+
+    // CFastPlane::AlphaFromRuleAt: source = the rule plane, destination =
+    // the alpha plane. Pairs without a row change nothing (result 0).
+    ROW(AlphaFromRule, RGB565, ARGB4565, InlineAlphaFromRamp_RGB565_to_ARGB4565, Inline),
+    ROW(AlphaFromRule, RGB555, ARGB4555, AlphaFromRamp_RGB555_to_ARGB4555, Kernel),
+    ROW(AlphaFromRule, RGB888, ARGB8888, AlphaFromRamp_RGB888_to_ARGB8888, Kernel),
+    ROW(AlphaFromRule, BGR888, ABGR8888, AlphaFromRamp_BGR888_to_ABGR8888, Kernel),
+    ROW(AlphaFromRule, XRGB8888, ARGB8888, AlphaFromRamp_XRGB8888_to_ARGB8888, Kernel),
+    ROW(AlphaFromRule, XBGR8888, ABGR8888, AlphaFromRamp_XBGR8888_to_ABGR8888, Kernel),
+    ROW(AlphaFromRule, ARGB4565, ARGB4565, AlphaFromRamp_ARGB4565, Kernel),
+    ROW(AlphaFromRule, ARGB4555, ARGB4555, AlphaFromRamp_ARGB4565, Kernel),
+    ROW(AlphaFromRule, ARGB8888, ARGB8888, AlphaFromRamp_XRGB8888_to_ARGB8888, Kernel),
+    ROW(AlphaFromRule, ABGR8888, ABGR8888, AlphaFromRamp_XBGR8888_to_ABGR8888, Kernel),
 };
 
 const InPlaceKernelEntry kInPlaceRows[] = {
@@ -328,6 +410,29 @@ const InPlaceKernelEntry kInPlaceRows[] = {
     FILL(Negative, ARGB4555, NegateInPlace_ARGB4565, 0u, Kernel),
     FILL(Negative, ARGB8888, NegateInPlace_ARGB8888, 0u, Kernel),
     FILL(Negative, ABGR8888, NegateInPlace_ARGB8888, 0u, Kernel),
+
+    // CFastPlane::Brightness: the ratio (low 8 bits); alpha planes untouched.
+    FILL(Fade, RGB565, InlineFade_RGB565, 0xFFu, Inline),
+    FILL(Fade, RGB555, InlineFade_RGB555, 0xFFu, Inline),
+    FILL(Fade, RGB888, FadeInPlace_RGB888, 0xFFu, Kernel),
+    FILL(Fade, BGR888, FadeInPlace_BGR888, 0xFFu, Kernel),
+    FILL(Fade, XRGB8888, FadeInPlace_XRGB8888, 0xFFu, Kernel),
+    FILL(Fade, XBGR8888, FadeInPlace_XBGR8888, 0xFFu, Kernel),
+
+    // CFastPlane::AddColor and SubColor: the constant in the plane's layout
+    // (16-bit: one pixel; RGB555 without bit 15); alpha planes untouched.
+    FILL(AddColor, RGB565, InlineAddColor_RGB565, 0xFFFFu, Inline),
+    FILL(AddColor, RGB555, SaturateAddConstant_RGB555, 0x7FFFu, Kernel),
+    FILL(AddColor, RGB888, SaturateAddConstant_RGB888, 0xFFFFFFu, Kernel),
+    FILL(AddColor, BGR888, SaturateAddConstant_RGB888, 0xFFFFFFu, Kernel),
+    FILL(AddColor, XRGB8888, SaturateAddConstant_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(AddColor, XBGR8888, SaturateAddConstant_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(SubColor, RGB565, InlineSubColor_RGB565, 0xFFFFu, Inline),
+    FILL(SubColor, RGB555, SaturateSubConstant_RGB555, 0x7FFFu, Kernel),
+    FILL(SubColor, RGB888, SaturateSubConstant_RGB888, 0xFFFFFFu, Kernel),
+    FILL(SubColor, BGR888, SaturateSubConstant_RGB888, 0xFFFFFFu, Kernel),
+    FILL(SubColor, XRGB8888, SaturateSubConstant_XRGB8888, 0xFFFFFFFFu, Kernel),
+    FILL(SubColor, XBGR8888, SaturateSubConstant_XBGR8888, 0xFFFFFFFFu, Kernel),
 };
 
 #undef ROW
@@ -383,8 +488,15 @@ int NoRowResult(BlitOp op, int src, int dst) {
     case BlitOp::AddKeyed:
     case BlitOp::Sub:
     case BlitOp::SubKeyed:
+    case BlitOp::AddRatio:
+    case BlitOp::AddKeyedRatio:
+    case BlitOp::SubRatio:
+    case BlitOp::SubKeyedRatio:
       // Equal codes without a loop (PAL8 onto PAL8 ...) draw nothing.
       return (src == dst && !HasPixelFormat(src)) ? 0 : 2;
+    case BlitOp::AlphaFromRule:
+      // Alpha from a rule plane: a pair without a routine changes nothing.
+      return 0;
     case BlitOp::AlphaBlendPerPixel:
     case BlitOp::AlphaBlendRatio:
       // Only an alpha source onto its opaque format: equal codes included, refused.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "toveSDK/draw/SurfaceInfo.h"
 
@@ -24,6 +25,11 @@ enum class BlitOp : int {
   AddKeyed,            // CFastPlane::AddKeyed: args.key (source format)
   Sub,                 // CFastPlane::Sub
   SubKeyed,            // CFastPlane::SubKeyed: args.key (source format)
+  AddRatio,            // CFastPlane::AddRatio: args.ratio (0..254; 255 goes to Add)
+  AddKeyedRatio,       // CFastPlane::AddKeyedRatio: args.key and args.ratio
+  SubRatio,            // CFastPlane::SubRatio: args.ratio
+  SubKeyedRatio,       // CFastPlane::SubKeyedRatio: args.key and args.ratio
+  AlphaFromRule,       // CFastPlane::AlphaFromRuleAt: args.ramp; the source is the rule plane
   Count
 };
 
@@ -31,6 +37,9 @@ enum class InPlaceOp : int {
   Clear,     // CFastPlane::Clear
   Mosaic,    // CFastPlane::Mosaic: args.value = cell size (1 or more)
   Negative,  // CFastPlane::Negative
+  Fade,      // CFastPlane::Brightness: args.value = ratio (low 8 bits)
+  AddColor,  // CFastPlane::AddColor: args.value = the constant in the plane's layout
+  SubColor,  // CFastPlane::SubColor: likewise
   Count
 };
 
@@ -51,6 +60,39 @@ struct ConvertArg {
 struct KeyArg {
   std::uint32_t key = 0;
   static KeyArg FromArgs(const KernelArgs& a) { return {a.key}; }
+};
+// The ratio of the constant-ratio blends and the ratio forms of the
+// additive and subtractive copies (low 8 bits).
+struct RatioArg {
+  int ratio = 0;
+  static RatioArg FromArgs(const KernelArgs& a) { return {a.ratio & 0xFF}; }
+};
+// Key (in the source's format) and ratio of the keyed blends.
+struct KeyRatioArg {
+  std::uint32_t key = 0;
+  int ratio = 0;
+  static KeyRatioArg FromArgs(const KernelArgs& a) { return {a.key, a.ratio & 0xFF}; }
+};
+// The keyed additive and subtractive copies with a ratio: the ratio byte
+// followed by the 32-bit key, packed without a gap.
+#pragma pack(push, 1)
+struct RatioKeyArg {
+  BYTE ratio = 0;
+  std::uint32_t key = 0;
+  RatioKeyArg() = default;
+  RatioKeyArg(std::uint32_t k, int r) : ratio(static_cast<BYTE>(r)), key(k) {}
+  static RatioKeyArg FromArgs(const KernelArgs& a) { return RatioKeyArg(a.key, a.ratio); }
+};
+#pragma pack(pop)
+static_assert(sizeof(RatioKeyArg) == 5);
+// The alpha ramp, by value: every routine works on its own copy.
+struct RampArg {
+  BYTE ramp[256] = {};
+  static RampArg FromArgs(const KernelArgs& a) {
+    RampArg r;
+    if (a.ramp != nullptr) std::memcpy(r.ramp, a.ramp, 256);
+    return r;
+  }
 };
 
 using BlitKernelFn = int (*)(const SurfaceInfo* src, SurfaceInfo* dst, const KernelArgs& args, int x, int y,

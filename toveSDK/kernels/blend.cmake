@@ -1,5 +1,6 @@
 # Blend families: constant-ratio, per-pixel alpha and keyed ratio blends.
-target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BlendKernels.cpp)
+target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BlendKernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlphaRampKernels.cpp)
 
 tove_test(NAME kernels_blend_test
   SOURCES

@@ -2,7 +2,10 @@
 // kernels, and the CPlaneBase slots that forward to them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "toveSDK/draw/FastPlane.h"
 #include "toveSDK/draw/SurfaceInfo.h"
@@ -156,6 +159,236 @@ TEST(BlendPlaneAddSub, ResultsAndPixels) {
   EXPECT_EQ(dst.Get(0, 0), 0x00111111u);
   EXPECT_EQ(dst.SubKeyed(&src, 0, 0), 0);
   EXPECT_EQ(dst.Get(0, 0), 0x00101010u);
+}
+
+}  // namespace
+
+namespace {
+
+// Records which plain form a ratio form reached through its slot.
+struct Recording : Plane {
+  using Plane::Plane;
+  std::string called;
+  int Add(const CFastPlane* s, int x, int y, const RECT* r, const SIZE* z, const RECT* c) override {
+    called = "Add";
+    return CFastPlane::Add(s, x, y, r, z, c);
+  }
+  int Sub(const CFastPlane* s, int x, int y, const RECT* r, const SIZE* z, const RECT* c) override {
+    called = "Sub";
+    return CFastPlane::Sub(s, x, y, r, z, c);
+  }
+  int AddKeyed(const CFastPlane* s, int x, int y, const RECT* r, const SIZE* z, const RECT* c) override {
+    called = "AddKeyed";
+    return CFastPlane::AddKeyed(s, x, y, r, z, c);
+  }
+  int SubKeyed(const CFastPlane* s, int x, int y, const RECT* r, const SIZE* z, const RECT* c) override {
+    called = "SubKeyed";
+    return CFastPlane::SubKeyed(s, x, y, r, z, c);
+  }
+};
+
+TEST(BlendPlaneAddSubRatio, RatioTwoFiftyFiveIsThePlainFormThroughItsSlot) {
+  BuildScaleTables();
+  using Fn = int (CFastPlane::*)(const CFastPlane*, int, int, int, const RECT*, const SIZE*, const RECT*);
+  struct C {
+    Fn fn;
+    const char* plain;
+  } forms[] = {{&CFastPlane::AddRatio, "Add"},
+               {&CFastPlane::SubRatio, "Sub"},
+               {&CFastPlane::AddKeyedRatio, "AddKeyed"},
+               {&CFastPlane::SubKeyedRatio, "SubKeyed"}};
+  for (const auto& f : forms) {
+    for (int ratio : {255, 511, -1}) {
+      Recording dst(3);
+      Plane src(3), other(4);
+      EXPECT_EQ((dst.*f.fn)(&src, 0, 0, ratio, nullptr, nullptr, nullptr), 0);
+      EXPECT_EQ(dst.called, f.plain) << ratio;
+      dst.called.clear();
+      EXPECT_EQ((dst.*f.fn)(&other, 0, 0, ratio, nullptr, nullptr, nullptr), 2);  // the plain form's result
+      EXPECT_EQ(dst.called, f.plain);
+    }
+    Recording dst(3);
+    Plane src(3);
+    EXPECT_EQ((dst.*f.fn)(&src, 0, 0, 254, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(dst.called, "");
+  }
+}
+
+TEST(BlendPlaneAddSubRatio, ResultsAndPixels) {
+  BuildScaleTables();
+  struct Case {
+    int s, d, want;
+  } cases[] = {{3, 3, 0}, {10, 3, 0}, {11, 4, 0}, {12, 5, 0}, {13, 6, 0}, {12, 7, 0}, {13, 8, 0}, {12, 12, 0},
+               {2, 2, 0}, {11, 3, 2}, {3, 10, 2}, {7, 5, 2}, {12, 6, 2}};
+  for (const auto& c : cases) {
+    Plane src(c.s), dst(c.d);
+    EXPECT_EQ(dst.AddRatio(&src, 0, 0, 128), c.want) << c.s << "->" << c.d;
+    EXPECT_EQ(dst.SubKeyedRatio(&src, 0, 0, 128), c.want) << c.s << "->" << c.d;
+  }
+  Plane d(3);
+  EXPECT_EQ(d.AddKeyedRatio(nullptr, 0, 0, 10), 2);
+  EXPECT_EQ(d.AddRatio(nullptr, 0, 0, 10), 2);
+
+  // Ratio 0 changes no colour on any pair; the alpha destination still gets 255.
+  Plane a(12), b(12), rgb(5), cell(10), word(3);
+  a.FillWith(0xFFFFFFFF);
+  b.FillWith(0x00102030);
+  EXPECT_EQ(b.AddRatio(&a, 0, 0, 0), 0);
+  EXPECT_EQ(b.Get(1, 1), 0xFF102030u);
+  rgb.FillWith(0x405060);
+  EXPECT_EQ(rgb.SubRatio(&a, 0, 0, 256), 0);  // low 8 bits: 0
+  EXPECT_EQ(rgb.Get(2, 2), 0x405060u);
+  // An opaque ARGB4565 white at 254 onto black RGB565: 28, 58, 28.
+  cell.FillWith(0x000FFFFF);
+  word.FillWith(0);
+  EXPECT_EQ(word.AddRatio(&cell, 0, 0, 254), 0);
+  EXPECT_EQ(word.Get(3, 0), 28u << 11 | 58u << 5 | 28u);
+  // The key of the source plane is read for the keyed form.
+  Plane ks(7), kd(7);
+  ks.FillWith(0x00FFFFFF);
+  ks.Put(2, 1, 0x00FF0000);
+  ASSERT_EQ(ks.SetColorKeyPos(2, 1), 0);
+  kd.FillWith(0x00000000);
+  EXPECT_EQ(kd.AddKeyedRatio(&ks, 0, 0, 128), 0);
+  EXPECT_EQ(kd.Get(2, 1), 0u);
+  EXPECT_EQ(kd.Get(0, 0), 0x00808080u);
+}
+
+// --- in-place colour effects ------------------------------------------------
+
+TEST(BlendPlaneEffectInPlace, AddColorAndSubColorConstants) {
+  struct Case {
+    int type;
+    COLORREF colour;
+    std::uint32_t before, add, sub;
+  } cases[] = {
+      {3, RGB(7, 3, 7), 0x1234, 0x1234, 0x1234},  // below one step of every channel: nothing
+      {3, RGB(8, 4, 8), 0x0000, 0x0821, 0x0000},
+      {4, RGB(255, 255, 255), 0x8000, 0xFFFF, 0x8000},  // bit 15 kept
+      {5, RGB(0x10, 0x20, 0x30), 0xF0F0F0, 0xFFFFFF, 0xE0D0C0},  // bytes b, g, r
+      {6, RGB(0x10, 0x20, 0x30), 0xF0F0F0, 0xFFFFFF, 0xC0D0E0},  // bytes r, g, b
+      {7, 0x01000000 | RGB(1, 2, 3), 0x10101010, 0x11111213, 0x0F0F0E0D},  // top byte reaches the fourth byte
+      {8, 0x01000000 | RGB(1, 2, 3), 0x10101010, 0x11131211, 0x000D0E0F},  // XBGR subtract writes it 0
+      {12, RGB(255, 255, 255), 0x00123456, 0x00123456, 0x00123456},  // alpha planes untouched
+      {10, RGB(255, 255, 255), 0x00050000, 0x00050000, 0x00050000},
+  };
+  for (const auto& c : cases) {
+    Plane p(c.type), q(c.type);
+    p.FillWith(c.before);
+    q.FillWith(c.before);
+    EXPECT_EQ(p.AddColor(c.colour), 0);
+    EXPECT_EQ(q.SubColor(c.colour), 0);
+    EXPECT_EQ(p.Get(3, 2), c.add) << c.type;
+    EXPECT_EQ(q.Get(0, 1), c.sub) << c.type;
+  }
+  Plane pal(2);
+  EXPECT_EQ(pal.AddColor(RGB(1, 1, 1)), 0);
+}
+
+TEST(BlendPlaneEffectInPlace, OddColumnsAndWidthsGiveTheSamePixels) {
+  std::mt19937 rng(31);
+  for (int type : {3, 4}) {
+    for (int left = 0; left < 3; ++left) {
+      for (int width = 1; width < 12; ++width) {
+        Plane p(type, 16, 2), whole(type, 16, 2);
+        for (int x = 0; x < 16; ++x) {
+          const std::uint32_t v = rng() & (type == 4 ? 0x7FFF : 0xFFFF);
+          p.Put(x, 0, v), whole.Put(x, 0, v);
+        }
+        const RECT r{left, 0, left + width, 1};
+        p.AddColor(RGB(100, 50, 200), &r);
+        whole.AddColor(RGB(100, 50, 200));
+        for (int x = 0; x < 16; ++x) {
+          const bool in = x >= left && x < left + width;
+          if (in) EXPECT_EQ(p.Get(x, 0), whole.Get(x, 0)) << type << " " << left << "+" << width << " @" << x;
+        }
+        EXPECT_EQ(p.Get(0, 1), 0u);
+      }
+    }
+  }
+}
+
+TEST(BlendPlaneEffectInPlace, Brightness) {
+  BuildScaleTables();
+  Plane p565(3), p555(4), p8(7), a(12), pal(2);
+  p565.FillWith(0xFFFF);
+  p555.FillWith(0x7FFF);
+  p8.FillWith(0x55FFFFFF);
+  a.FillWith(0xFFFFFFFF);
+  EXPECT_EQ(p565.Brightness(255), 0);
+  EXPECT_EQ(p565.Get(1, 1), 30u << 11 | 61u << 5 | 30u);  // 31/32 of white
+  EXPECT_EQ(p555.Brightness(255), 0);
+  EXPECT_EQ(p555.Get(1, 1), 0x7FFFu);
+  EXPECT_EQ(p8.Brightness(255 + 256), 0);  // low 8 bits
+  EXPECT_EQ(p8.Get(1, 1), 0x00FFFFFFu);
+  EXPECT_EQ(a.Brightness(0), 0);
+  EXPECT_EQ(a.Get(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(pal.Brightness(0), 0);
+  const RECT outside{-10, -10, -1, 3};
+  EXPECT_EQ(p8.Brightness(0, &outside), 0);
+  EXPECT_EQ(p8.Get(0, 0), 0x00FFFFFFu);
+  const RECT one{1, 1, 2, 2};
+  EXPECT_EQ(p8.Brightness(0, &one), 0);
+  EXPECT_EQ(p8.Get(1, 1), 0u);
+  EXPECT_EQ(p8.Get(2, 1), 0x00FFFFFFu);
+}
+
+// --- alpha from a rule plane ------------------------------------------------------
+
+TEST(BlendPlaneAlphaFromRule, PairsAndPixels) {
+  // An RGB565 rule of blue 31 reaches ramp[248] only.
+  Plane cell(10), rule(3);
+  cell.FillWith(0x12341234);
+  rule.FillWith(0x001F);
+  const AlphaRamp ramp = BuildAlphaRamp(100, 250, 0, 255);
+  EXPECT_EQ(cell.AlphaFromRuleAt(&rule, 100, 250, 0, 255, 0, 0), 0);
+  EXPECT_EQ(cell.Get(2, 2), 0x12001234u | static_cast<std::uint32_t>(ramp[248] >> 4) << 16);
+  // Unsupported pairs change nothing and report 0.
+  Plane opaque(3), rule555(4);
+  opaque.FillWith(0x5555);
+  cell.FillWith(0x12341234);
+  EXPECT_EQ(opaque.AlphaFromRuleAt(&rule, 0, 1, 0, 255, 0, 0), 0);
+  EXPECT_EQ(opaque.Get(0, 0), 0x5555u);
+  EXPECT_EQ(cell.AlphaFromRuleAt(&rule555, 0, 1, 0, 255, 0, 0), 0);
+  EXPECT_EQ(cell.Get(0, 0), 0x12341234u);
+  // The area form: the same rectangle of both planes.
+  Plane argb(12, 4, 3), grey(7, 4, 3);
+  argb.FillWith(0x00ABCDEF);
+  for (int x = 0; x < 4; ++x) grey.Put(x, 1, static_cast<std::uint32_t>(x * 60));
+  const RECT area{1, 1, 3, 2};
+  EXPECT_EQ(argb.AlphaFromRule(&grey, -1, 256, 0, 255, &area), 0);
+  EXPECT_EQ(argb.Get(0, 1), 0x00ABCDEFu);
+  EXPECT_EQ(argb.Get(1, 1), 0x3CABCDEFu);  // ramp(-1 .. 256): 60 -> 255*61/257
+  EXPECT_EQ(argb.Get(2, 1), static_cast<std::uint32_t>(255 * 121 / 257) << 24 | 0xABCDEFu);
+  EXPECT_EQ(argb.Get(3, 1), 0x00ABCDEFu);
+  EXPECT_EQ(argb.Get(1, 0), 0x00ABCDEFu);
+  EXPECT_EQ(argb.AlphaFromRule(nullptr, 0, 1, 0, 1), 1);
+}
+
+TEST(BlendPlaneAlphaFromRule, RampThresholdsAndValuesOfAnySize) {
+  AlphaRamp r = BuildAlphaRamp(100, 200, 0, 255);
+  for (int i = 0; i <= 100; ++i) EXPECT_EQ(r[i], 0) << i;
+  EXPECT_EQ(r[150], 127);
+  for (int i = 200; i < 256; ++i) EXPECT_EQ(r[i], 255) << i;
+  r = BuildAlphaRamp(10, 0, 1, 2);  // high 0: above everywhere
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(r[i], 2);
+  r = BuildAlphaRamp(300, 400, 7, 9);  // low and high past the end: below everywhere
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(r[i], 7);
+  // Extreme thresholds and values: no entry outside the 256 is written, no
+  // difference or product overflows, and the line stays a line.
+  // (2^32 - 1) * (i + 2^31) passes 2^63: the line from INT_MIN to INT_MAX
+  // over the whole int range is the identity on 0..255.
+  r = BuildAlphaRamp(INT_MIN, INT_MAX, INT_MIN, INT_MAX);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(r[i], i) << i;
+  r = BuildAlphaRamp(INT_MIN, 256, 0, 255);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(r[i], 254) << i;
+  r = BuildAlphaRamp(-256, INT_MAX, 0, INT_MAX);  // clamped, not wrapped
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(r[i], 255) << i;
+  r = BuildAlphaRamp(INT_MAX, INT_MIN, 5, 6);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(r[i], 6);
+  r = BuildAlphaRamp(254, INT_MAX, 3, 4);
+  EXPECT_EQ(r[254], 3);
+  EXPECT_EQ(r[255], 3);
 }
 
 }  // namespace

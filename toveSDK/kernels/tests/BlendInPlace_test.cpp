@@ -1,6 +1,6 @@
-// Mosaic and negative in place: every row against a plain cell-by-cell
-// restatement on random pictures, with rectangles inside, across and
-// outside the plane.
+// In-place effects (mosaic, negative, fade, constant colour add and
+// subtract): every row against a plain restatement on random pictures, with
+// rectangles inside, across and outside the plane.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,6 +8,8 @@
 #include <string>
 
 #include "toveSDK/kernels/KernelTable.h"
+#include "toveSDK/kernels/tests/KernelPairTable.h"
+#include "toveSDK/kernels/tests/KernelPlacement.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
 namespace {
@@ -129,6 +131,150 @@ TEST(BlendInPlace, NegativeCases) {
     p.Set(0, 0, c.in);
     RunEffect(InPlaceOp::Negative, p, c.code, 0, kAreas[0]);
     EXPECT_EQ(p.Get(0, 0), c.out) << c.code;
+  }
+}
+
+// --- fade and constant colours -------------------------------------------------
+
+// Channels restated apart from the kernels: (shift, width) of r, g, b.
+struct Layout {
+  int rs, rb, gs, gb, bs, bb;
+};
+Layout LayoutOf(int code) {
+  switch (code) {
+    case 3: return {11, 5, 5, 6, 0, 5};
+    case 4: return {10, 5, 5, 5, 0, 5};
+    case 5: case 7: return {16, 8, 8, 8, 0, 8};
+    default: return {0, 8, 8, 8, 16, 8};  // BGR888, XBGR8888
+  }
+}
+
+// One channel of a fade: RGB565 in 32 steps, RGB555 in 16, bytes in 256.
+unsigned FadeChannel(int code, unsigned c, unsigned ratio) {
+  if (code == 3) return c * (ratio >> 3) / 32;
+  if (code == 4) return c * (ratio >> 4) / 15;
+  return c * ratio / 255;
+}
+
+std::uint32_t EffectModel(InPlaceOp op, int code, std::uint32_t v, std::uint32_t value) {
+  const Layout l = LayoutOf(code);
+  std::uint32_t out = 0;
+  const int shifts[3] = {l.rs, l.gs, l.bs}, widths[3] = {l.rb, l.gb, l.bb};
+  for (int ch = 0; ch < 3; ++ch) {
+    const unsigned max = (1u << widths[ch]) - 1;
+    const unsigned c = (v >> shifts[ch]) & max, k = (value >> shifts[ch]) & max;
+    unsigned r;
+    if (op == InPlaceOp::Fade) r = FadeChannel(code, c, value & 0xFF);
+    else if (op == InPlaceOp::AddColor) r = c + k > max ? max : c + k;
+    else r = c > k ? c - k : 0;
+    out |= r << shifts[ch];
+  }
+  if (code == 4 && op != InPlaceOp::Fade) out |= v & 0x8000;  // bit 15 kept; the fade clears it
+  if (code == 7 || code == 8) {
+    if (op == InPlaceOp::AddColor) out |= (v + (value & 0xFF000000u)) & 0xFF000000u;
+    if (op == InPlaceOp::SubColor && code == 7) out |= (v - (value & 0xFF000000u)) & 0xFF000000u;
+  }
+  return out;
+}
+
+TEST(BlendInPlace, FadeAndConstantColoursMatchTheModel) {
+  BuildScaleTables();
+  std::mt19937 rng(17);
+  for (InPlaceOp op : {InPlaceOp::Fade, InPlaceOp::AddColor, InPlaceOp::SubColor}) {
+    for (int code : {3, 4, 5, 6, 7, 8}) {
+      const InPlaceKernelEntry* row = FindInPlaceKernel(op, code);
+      ASSERT_NE(row, nullptr);
+      for (const auto& a : kAreas) {
+        for (int n = 0; n < 6; ++n) {
+          std::uint32_t value = static_cast<std::uint32_t>(rng());
+          if (op == InPlaceOp::Fade) value = n == 0 ? 0 : n == 1 ? 255 : n == 2 ? 128 : value & 0xFF;
+          if (n == 5 && op != InPlaceOp::Fade) value = 0xFFFFFFFFu;  // white (and a fourth byte)
+          value &= row->valueMask;
+          SCOPED_TRACE(std::string(row->name) + " " + a.what + " value " + std::to_string(value));
+          TestPicture p(21, 14, CellBytes(code));
+          p.Randomize(rng);
+          TestPicture want = p;
+          const RECT c = Clipped(a, 21, 14);
+          for (int y = c.top; y < c.bottom; ++y)
+            for (int x = c.left; x < c.right; ++x) want.Set(x, y, EffectModel(op, code, want.Get(x, y), value));
+          EXPECT_EQ(RunEffect(op, p, code, value, a), 0);
+          ASSERT_EQ(p.memory, want.memory);
+        }
+      }
+    }
+    // Nothing for alpha planes and PAL8.
+    for (int code : {2, 10, 11, 12, 13}) EXPECT_EQ(FindInPlaceKernel(op, code), nullptr) << code;
+  }
+}
+
+TEST(BlendInPlace, FadeCases) {
+  BuildScaleTables();
+  struct C {
+    int code;
+    std::uint32_t in;
+    int ratio;
+    std::uint32_t out;
+  } cases[] = {
+      {3, 0xFFFF, 255, 30u << 11 | 61u << 5 | 30u},  // RGB565 reaches only 31/32
+      {3, 0xFFFF, 0, 0},
+      {4, 0x7FFF, 255, 0x7FFF},
+      {4, 0xFFFF, 255, 0x7FFF},  // bit 15 cleared
+      {5, 0xFF0100, 128, 0x800000},  // 255 -> 128, 1 -> 0
+      {7, 0xAB123456, 255, 0x00123456},  // fourth byte 0 even at 255
+      {8, 0x01FFFFFF, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TestPicture p(1, 1, CellBytes(c.code));
+    p.Set(0, 0, c.in);
+    RunEffect(InPlaceOp::Fade, p, c.code, static_cast<std::uint32_t>(c.ratio), kAreas[0]);
+    EXPECT_EQ(p.Get(0, 0), c.out) << c.code << " ratio " << c.ratio;
+  }
+}
+
+// --- alpha from a ramp ------------------------------------------------------------
+
+TEST(BlendAlphaRamp, PairTable) {
+  //             columns: PAL8 565 555 888 BGR X888 XBGR C565 C555 A888 ABGR
+  const char* rows[11] = {"00000000000", "0000000I000", "00000000K00", "000000000K0", "0000000000K", "000000000K0",
+                          "0000000000K", "0000000K000", "00000000K00", "000000000K0", "0000000000K"};
+  kernel_test::CheckMatrix(BlitOp::AlphaFromRule, rows);
+}
+
+TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
+  const kernel_test::Placement placements[] = {
+      {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
+      {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
+      {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
+  };
+  std::mt19937 rng(23);
+  BYTE ramp[256];
+  for (auto& b : ramp) b = static_cast<BYTE>(rng());
+  int count = 0;
+  const BlitKernelEntry* rows = BlitKernelRows(&count);
+  for (int i = 0; i < count; ++i) {
+    if (rows[i].op != BlitOp::AlphaFromRule) continue;
+    const int s = rows[i].src, d = rows[i].dst;
+    for (const auto& pl : placements) {
+      SCOPED_TRACE(std::string(rows[i].name) + " " + pl.what);
+      TestPicture src(19, 13, CellBytes(s)), dst(24, 18, CellBytes(d));
+      src.Randomize(rng);
+      dst.Randomize(rng);
+      TestPicture want = dst;
+      kernel_test::ModelPlacement(pl, src, want, [&](std::uint32_t sp, std::uint32_t dp) {
+        unsigned blue;
+        if (s <= 4 || s == 10 || s == 11) blue = (sp & 31) * 8;
+        else if (s == 6 || s == 8 || s == 13) blue = (sp >> 16) & 255;
+        else blue = sp & 255;
+        if (d == 10 || d == 11) return (dp & 0xFF00FFFFu) | static_cast<std::uint32_t>(ramp[blue] >> 4) << 16;
+        return (dp & 0x00FFFFFFu) | static_cast<std::uint32_t>(ramp[blue]) << 24;
+      });
+      KernelArgs args;
+      args.ramp = ramp;
+      const SIZE size = pl.size;
+      rows[i].fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
+                 pl.clip.right ? &pl.clip : nullptr);
+      ASSERT_EQ(dst.memory, want.memory);
+    }
   }
 }
 

@@ -43,4 +43,32 @@ void ModelPlacement(const Placement& pl, const TestPicture& src, TestPicture& wa
   }
 }
 
+// The clipped destination rectangle a placement covers on the 24x18 picture.
+inline RECT Covered(const Placement& pl) {
+  const RECT& S = pl.srcRect;
+  const int dw = pl.size.cx ? pl.size.cx : S.right - S.left, dh = pl.size.cy ? pl.size.cy : S.bottom - S.top;
+  const RECT K = pl.clip.right ? pl.clip : RECT{0, 0, 24, 18};
+  auto mx = [](LONG a, LONG b) { return a > b ? a : b; };
+  auto mn = [](LONG a, LONG b) { return a < b ? a : b; };
+  return {mx(mx(pl.x, K.left), 0), mx(mx(pl.y, K.top), 0), mn(mn(pl.x + dw, K.right), 24),
+          mn(mn(pl.y + dh, K.bottom), 18)};
+}
+
+// As ModelPlacement, the model also given the destination column and row.
+template <class Model>
+void ModelPlacementAt(const Placement& pl, const TestPicture& src, TestPicture& want, Model model) {
+  const RECT& S = pl.srcRect;
+  const int sw = S.right - S.left, sh = S.bottom - S.top;
+  const int dw = pl.size.cx ? pl.size.cx : sw, dh = pl.size.cy ? pl.size.cy : sh;
+  const RECT C = Covered(pl);
+  for (int j = 0; j < dh; ++j) {
+    for (int c = 0; c < dw; ++c) {
+      const int X = pl.x + c, Y = pl.y + j;
+      if (X < C.left || X >= C.right || Y < C.top || Y >= C.bottom) continue;
+      const std::uint32_t sp = src.Get(S.left + Pick(c, sw, dw), S.top + Pick(j, sh, dh));
+      want.Set(X, Y, model(sp, want.Get(X, Y), X, Y));
+    }
+  }
+}
+
 }  // namespace kernel_test
