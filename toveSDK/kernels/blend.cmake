@@ -18,3 +18,9 @@ target_sources(tove_kernels PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AddSubKernels.cpp)
 tove_test(NAME kernels_addsub_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/BlendAddSub_test.cpp
   LIBS tove_kernels)
+
+# Saturating ADD against pixman, a peer used only for checking.
+tove_pkg(PIXMAN pixman-1)
+tove_test(NAME kernels_pixman_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PixmanAdd_test.cpp
+  LIBS tove_kernels PkgConfig::PIXMAN)
