@@ -6,4 +6,6 @@ target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FontSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreensPlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreensCursors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScreensFaces.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensFaces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensScenery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensTitle.cpp)
