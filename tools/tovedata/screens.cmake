@@ -8,4 +8,5 @@ target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScreensCursors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreensFaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreensScenery.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScreensTitle.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensTitle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensTown.cpp)
