@@ -1,0 +1,30 @@
+// Shared shorthands of the enemy drawers, and the drawers that live in the
+// other enemy art files.
+#pragma once
+
+#include "tools/tovedata/BattleArt.h"
+#include "tools/tovedata/Canvas.h"
+
+namespace tovedata::battle {
+
+// An empty mask the size of the canvas.
+inline Mask M(const Canvas& canvas) { return Mask(canvas.Width(), canvas.Height()); }
+
+// EnemyArtDeep.cpp: floors 2 and 3.
+void DrawToad(Canvas& c);
+void DrawSkeleton(Canvas& c);
+void DrawPlant(Canvas& c);
+void DrawSalamander(Canvas& c);
+void DrawWolf(Canvas& c);
+void DrawGolem(Canvas& c);
+// EnemyArtAbyss.cpp: floors 4 and 5, the boss, the arena.
+void DrawWraith(Canvas& c);
+void DrawThunderbird(Canvas& c);
+void DrawDarkKnight(Canvas& c);
+void DrawChimera(Canvas& c);
+void DrawMirage(Canvas& c);
+void DrawDragon(Canvas& c);
+void DrawDragonRaging(Canvas& c);
+void DrawBeast(Canvas& c);
+
+}  // namespace tovedata::battle

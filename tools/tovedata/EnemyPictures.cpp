@@ -1,0 +1,62 @@
+// The enemies' battle pictures ("data/battle/enemy/*.bmp"): each one a
+// creature drawn from shaded shapes on a black key. The battle centres the
+// picture in the 180 x 180 view, so none is larger than that. Every picture
+// the roster names must have a drawer here (the maker fails otherwise), and
+// nothing is drawn that the roster does not name.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/tovedata/BattleArt.h"
+#include "tools/tovedata/EnemyArt.h"
+
+namespace tovedata {
+
+namespace {
+
+using battle::PointF;
+
+// The picture paths the roster source names (img1 and img2 lines).
+std::vector<std::string> RosterPictures(const std::string& source) {
+  std::vector<std::string> paths;
+  std::size_t at = 0;
+  while (at < source.size()) {
+    std::size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.rfind("img1=", 0) == 0 || line.rfind("img2=", 0) == 0) {
+      const std::string path = line.substr(5);
+      bool known = false;
+      for (const std::string& p : paths) known |= p == path;
+      if (!known) paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+}  // namespace
+
+TOVE_DATA_MAKER(MakeEnemyPictures, 210) {
+  std::string source;
+  if (!out.ReadSource("define/enemy.txt", source)) return;
+  for (const std::string& path : RosterPictures(source)) {
+    const battle::EnemyPicture* picture = battle::FindEnemyPicture(path);
+    if (!picture) {
+      out.Fail("no drawer for the enemy picture %s", path.c_str());
+      continue;
+    }
+    Canvas canvas(picture->width, picture->height, 0);
+    battle::SetGlowKeepsKey(true);
+    picture->draw(canvas);
+    battle::SetGlowKeepsKey(false);
+    battle::LiftFromKey(canvas);
+    canvas.Save(out, path);
+  }
+}
+
+}  // namespace tovedata
