@@ -1,7 +1,10 @@
-// Blends and the negative of whole 320x240 and 640x480 pictures: the
-// kernels beside pixman (OVER with a solid mask for a constant ratio, OVER
-// of a8r8g8b8 for per-pixel alpha) and memcpy of the destination's bytes.
-// Counters: pixels per second.
+// Blends, saturating adds and the in-place colour effects of whole 320x240
+// and 640x480 pictures: the kernels beside pixman's closest operation on
+// the same pictures (OVER with a solid mask for a constant ratio, OVER of
+// a8r8g8b8 for per-pixel alpha, ADD for the adds, ADD with a solid mask for
+// the ratio add, ADD of a solid colour for the constant colours, OVER of a
+// translucent black for the brightness) and memcpy of the destination's
+// bytes. Counters: pixels per second.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -141,6 +144,80 @@ void BM_Add_RGB565(benchmark::State& s) { Kernel(s, BlitOp::Add, 3, 3, PIXMAN_r5
 void BM_Pixman_Add_r5g6b5(benchmark::State& s) { PixmanAdd(s, PIXMAN_r5g6b5, 2); }
 void BM_Add_XRGB8888(benchmark::State& s) { Kernel(s, BlitOp::Add, 7, 7, PIXMAN_x8r8g8b8, PIXMAN_x8r8g8b8, 0); }
 void BM_Pixman_Add_x8r8g8b8(benchmark::State& s) { PixmanAdd(s, PIXMAN_x8r8g8b8, 4); }
+// Ratio add: pixman's closest is ADD of the source through a solid mask.
+void BM_AddRatio_RGB565(benchmark::State& s) { Kernel(s, BlitOp::AddRatio, 3, 3, PIXMAN_r5g6b5, PIXMAN_r5g6b5, 128); }
+void BM_AddRatio_XRGB8888(benchmark::State& s) {
+  Kernel(s, BlitOp::AddRatio, 7, 7, PIXMAN_x8r8g8b8, PIXMAN_x8r8g8b8, 128);
+}
+void PixmanAddMasked(benchmark::State& state, pixman_format_code_t f, int cell) {
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  Picture src(w, h, cell, f), dst(w, h, cell, f);
+  pixman_color_t c{0, 0, 0, 128 * 257};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&c);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_ADD, src.image, mask, dst.image, 0, 0, 0, 0, 0, 0, w, h);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(mask);
+  Count(state, w, h);
+}
+void BM_Pixman_AddSolidMask_r5g6b5(benchmark::State& s) { PixmanAddMasked(s, PIXMAN_r5g6b5, 2); }
+void BM_Pixman_AddSolidMask_x8r8g8b8(benchmark::State& s) { PixmanAddMasked(s, PIXMAN_x8r8g8b8, 4); }
+BENCHMARK(BM_AddRatio_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_AddSolidMask_r5g6b5)->Arg(320)->Arg(640);
+BENCHMARK(BM_AddRatio_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_AddSolidMask_x8r8g8b8)->Arg(320)->Arg(640);
+
+// In-place effects on a whole plane: constant colour add / subtract and brightness.
+void Effect(benchmark::State& state, InPlaceOp op, int code, std::uint32_t value) {
+  BuildScaleTables();
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  Picture p(w, h, code <= 4 ? 2 : 4, code <= 4 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8);
+  const InPlaceKernelEntry* row = FindInPlaceKernel(op, code);
+  KernelArgs args;
+  args.value = value & row->valueMask;
+  for (auto _ : state) {
+    row->fn(&p.info, args, nullptr);
+    benchmark::ClobberMemory();
+  }
+  Count(state, w, h);
+}
+// pixman: a solid colour ADDed (for AddColor and SubColor, which pixman
+// lacks), a translucent black OVER (for the brightness).
+void PixmanSolid(benchmark::State& state, pixman_op_t op, pixman_format_code_t f, int cell, pixman_color_t c) {
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  Picture dst(w, h, cell, f);
+  pixman_image_t* solid = pixman_image_create_solid_fill(&c);
+  for (auto _ : state) {
+    pixman_image_composite32(op, solid, nullptr, dst.image, 0, 0, 0, 0, 0, 0, w, h);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(solid);
+  Count(state, w, h);
+}
+const pixman_color_t kGrey{0x3030, 0x3030, 0x3030, 0xFFFF};
+const pixman_color_t kShade{0, 0, 0, 0x8080};
+void BM_AddColor_RGB565(benchmark::State& s) { Effect(s, InPlaceOp::AddColor, 3, 0x3186); }
+void BM_SubColor_RGB565(benchmark::State& s) { Effect(s, InPlaceOp::SubColor, 3, 0x3186); }
+void BM_Pixman_AddSolid_r5g6b5(benchmark::State& s) { PixmanSolid(s, PIXMAN_OP_ADD, PIXMAN_r5g6b5, 2, kGrey); }
+void BM_AddColor_XRGB8888(benchmark::State& s) { Effect(s, InPlaceOp::AddColor, 7, 0x303030); }
+void BM_SubColor_XRGB8888(benchmark::State& s) { Effect(s, InPlaceOp::SubColor, 7, 0x303030); }
+void BM_Pixman_AddSolid_x8r8g8b8(benchmark::State& s) { PixmanSolid(s, PIXMAN_OP_ADD, PIXMAN_x8r8g8b8, 4, kGrey); }
+void BM_Brightness_RGB565(benchmark::State& s) { Effect(s, InPlaceOp::Fade, 3, 128); }
+void BM_Pixman_OverShade_r5g6b5(benchmark::State& s) { PixmanSolid(s, PIXMAN_OP_OVER, PIXMAN_r5g6b5, 2, kShade); }
+void BM_Brightness_XRGB8888(benchmark::State& s) { Effect(s, InPlaceOp::Fade, 7, 128); }
+void BM_Pixman_OverShade_x8r8g8b8(benchmark::State& s) { PixmanSolid(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 4, kShade); }
+BENCHMARK(BM_AddColor_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_SubColor_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_AddSolid_r5g6b5)->Arg(320)->Arg(640);
+BENCHMARK(BM_AddColor_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_SubColor_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_AddSolid_x8r8g8b8)->Arg(320)->Arg(640);
+BENCHMARK(BM_Brightness_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_OverShade_r5g6b5)->Arg(320)->Arg(640);
+BENCHMARK(BM_Brightness_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_Pixman_OverShade_x8r8g8b8)->Arg(320)->Arg(640);
+
 BENCHMARK(BM_Add_RGB565)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_Add_r5g6b5)->Arg(320)->Arg(640);
 BENCHMARK(BM_Add_XRGB8888)->Arg(320)->Arg(640);

@@ -21,6 +21,7 @@
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
 #include "toveSDK/kernels/ScaleMath.h"
+#include "toveSDK/kernels/SimdRows.h"
 
 namespace tove_pixel {
 
@@ -111,6 +112,29 @@ struct SatCopy {
       }
     }
   }
+#if TOVE_SIMD_ROWS
+  // Four-byte pixels four at a time: the same bytes as operator().
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m128i dv = simd::Load(d + 4 * i), sv = simd::Load(s + 4 * i);
+      __m128i out;
+      if constexpr (S::code == D::code) {
+        if constexpr (D::alphaBits == 8) out = simd::Saturate<Sub, simd::Top::Opaque>(dv, sv);
+        else if constexpr (Sub && D::code == XBGR8888::code) out = simd::Saturate<Sub, simd::Top::Zero>(dv, sv);
+        else out = simd::Saturate<Sub, simd::Top::Wrap>(dv, sv);
+      } else {
+        const __m128i scaled = _mm_and_si128(simd::MulByTop(sv), simd::ColourMask());
+        if constexpr (Sub && D::code == XBGR8888::code) out = simd::Saturate<Sub, simd::Top::Zero>(dv, scaled);
+        else out = simd::Saturate<Sub, simd::Top::Keep>(dv, scaled);
+      }
+      simd::Store(d + 4 * i, out);
+    }
+    for (; i < n; ++i) (*this)(d + 4 * i, s + 4 * i);
+  }
+#endif
 };
 
 // The saturating copy with a ratio: the source colour is scaled by the
@@ -168,6 +192,27 @@ struct SatCopyRatio {
     }
   }
   void operator()(BYTE* d, const BYTE* s) const { Apply(d, Scaled(s)); }
+#if TOVE_SIMD_ROWS
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    const __m128i w = _mm_set1_epi16(static_cast<short>(r));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m128i dv = simd::Load(d + 4 * i), sv = simd::Load(s + 4 * i);
+      __m128i scaled = _mm_and_si128(simd::MulBytes(sv, w, w), simd::ColourMask());
+      if constexpr (S::code != D::code) {
+        scaled = simd::MulBytes(scaled, simd::SpreadTop(simd::Low16(sv)), simd::SpreadTop(simd::High16(sv)));
+      }
+      __m128i out;
+      if constexpr (D::alphaBits == 8) out = simd::Saturate<Sub, simd::Top::Opaque>(dv, scaled);
+      else if constexpr (Sub && D::code == XBGR8888::code) out = simd::Saturate<Sub, simd::Top::Zero>(dv, scaled);
+      else out = simd::Saturate<Sub, simd::Top::Keep>(dv, scaled);
+      simd::Store(d + 4 * i, out);
+    }
+    for (; i < n; ++i) (*this)(d + 4 * i, s + 4 * i);
+  }
+#endif
 };
 
 // RGB565 onto itself with a ratio: the unscaled walk takes rows in pairs of

@@ -22,6 +22,7 @@
 #include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/SimdRows.h"
 
 namespace tove_pixel {
 
@@ -53,23 +54,53 @@ template <class F>
 struct WordBlendRatio {
   const WORD* sideS;
   const WORD* sideD;
+  int level;
   explicit WordBlendRatio(int ratio)
-      : sideS(WordTable<F>::Get()[(ratio & 0xFF) >> 4]), sideD(WordTable<F>::Get()[15 - ((ratio & 0xFF) >> 4)]) {}
+      : sideS(WordTable<F>::Get()[(ratio & 0xFF) >> 4]),
+        sideD(WordTable<F>::Get()[15 - ((ratio & 0xFF) >> 4)]),
+        level((ratio & 0xFF) >> 4) {}
   void operator()(BYTE* d, const BYTE* s) const {
     Write16(d, static_cast<std::uint16_t>(sideS[Read16(s)] + sideD[Read16(d)]));
   }
+#if TOVE_SIMD_ROWS
+  // Eight words at a time, the table entries computed (ScaleMath.h).
+  void Row(BYTE* d, const BYTE* s, int n) const {
+    const __m128i k = _mm_set1_epi16(static_cast<short>(level));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      simd::Store(d + 2 * i, simd::WordLevelBlend<F::code == RGB565::code>(simd::Load(d + 2 * i),
+                                                                             simd::Load(s + 2 * i), k));
+    }
+    for (; i < n; ++i) (*this)(d + 2 * i, s + 2 * i);
+  }
+#endif
 };
 
 // 4-bit alpha cell onto its opaque 16-bit word: k = MulTable[ratio][a4 << 4] >> 4.
 template <class S>
 struct CellBlendRatio {
   const BYTE* weight;  // MulTable row of the ratio
-  explicit CellBlendRatio(int ratio) : weight(ScaleTables::MulTable[ratio & 0xFF]) {}
+  int ratio;
+  explicit CellBlendRatio(int r) : weight(ScaleTables::MulTable[r & 0xFF]), ratio(r & 0xFF) {}
   void operator()(BYTE* d, const BYTE* s) const {
     const int k = weight[(s[2] & 15) << 4] >> 4;
     const auto* t = WordTable<S>::Get();
     Write16(d, static_cast<std::uint16_t>(t[k][Read16(s)] + t[15 - k][Read16(d)]));
   }
+#if TOVE_SIMD_ROWS
+  // Eight cells at a time: k = Mul255(ratio, a4 << 4) >> 4 per lane.
+  void Row(BYTE* d, const BYTE* s, int n) const {
+    const __m128i rv = _mm_set1_epi16(static_cast<short>(ratio));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i c0 = simd::Load(s + 4 * i), c1 = simd::Load(s + 4 * i + 16);
+      const __m128i k = _mm_srli_epi16(simd::Mul255(rv, _mm_slli_epi16(simd::CellAlphas(c0, c1), 4)), 4);
+      simd::Store(d + 2 * i, simd::WordLevelBlend<S::code == ARGB4565::code>(simd::Load(d + 2 * i),
+                                                                             simd::CellWords(c0, c1), k));
+    }
+    for (; i < n; ++i) (*this)(d + 2 * i, s + 4 * i);
+  }
+#endif
 };
 
 // 4-bit alpha cell onto its opaque 16-bit word by its own alpha: k = a4.
@@ -80,6 +111,18 @@ struct CellBlendAlpha {
     const auto* t = WordTable<S>::Get();
     Write16(d, static_cast<std::uint16_t>(t[k][Read16(s)] + t[15 - k][Read16(d)]));
   }
+#if TOVE_SIMD_ROWS
+  // Eight cells at a time, the table entries computed (ScaleMath.h).
+  void Row(BYTE* d, const BYTE* s, int n) const {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i c0 = simd::Load(s + 4 * i), c1 = simd::Load(s + 4 * i + 16);
+      simd::Store(d + 2 * i, simd::WordLevelBlend<S::code == ARGB4565::code>(
+                                 simd::Load(d + 2 * i), simd::CellWords(c0, c1), simd::CellAlphas(c0, c1)));
+    }
+    for (; i < n; ++i) (*this)(d + 2 * i, s + 4 * i);
+  }
+#endif
 };
 
 // How the 8-bit channel blend finds its weight.
@@ -107,6 +150,33 @@ struct ChannelBlend {
     if constexpr (D::alphaBits == 4) Write16(d, ColourWord<D>(out));
     else D::Store(d, out);
   }
+#if TOVE_SIMD_ROWS
+  // Four-byte pixels four at a time (same byte order on both sides).
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    const __m128i r = _mm_set1_epi16(static_cast<short>(ratio));
+    auto one = [&](__m128i dv, __m128i sv) {
+      __m128i wlo = r, whi = r;
+      if constexpr (W != Weight::Ratio) {
+        wlo = simd::SpreadTop(simd::Low16(sv));
+        whi = simd::SpreadTop(simd::High16(sv));
+        if constexpr (W == Weight::AlphaRatio) wlo = simd::Mul255(wlo, r), whi = simd::Mul255(whi, r);
+      }
+      const __m128i out = _mm_and_si128(simd::Blend(dv, sv, wlo, whi), simd::ColourMask());
+      return D::alphaBits == 8 ? _mm_or_si128(out, simd::TopMask()) : out;
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i d0 = simd::Load(d + 4 * i), s0 = simd::Load(s + 4 * i);
+      const __m128i d1 = simd::Load(d + 4 * i + 16), s1 = simd::Load(s + 4 * i + 16);
+      simd::Store(d + 4 * i, one(d0, s0));
+      simd::Store(d + 4 * i + 16, one(d1, s1));
+    }
+    for (; i + 4 <= n; i += 4) simd::Store(d + 4 * i, one(simd::Load(d + 4 * i), simd::Load(s + 4 * i)));
+    for (; i < n; ++i) (*this)(d + 4 * i, s + 4 * i);
+  }
+#endif
 };
 
 // Skips source pixels equal to the key (compared as the source format says),

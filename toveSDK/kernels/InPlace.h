@@ -12,6 +12,7 @@
 #include "toveSDK/kernels/AddSub.h"
 #include "toveSDK/kernels/PixelFormats.h"
 #include "toveSDK/kernels/ScaleMath.h"
+#include "toveSDK/kernels/SimdRows.h"
 
 namespace tove_pixel {
 
@@ -87,6 +88,22 @@ struct Fade {
       Write32(p, MulBytes(Read32(p), ratio));
     }
   }
+#if TOVE_SIMD_ROWS
+  void Row(BYTE* p, int n) const
+    requires(F::bytes == 4)
+  {
+    const __m128i w = _mm_set1_epi16(static_cast<short>(ratio));
+    auto one = [&](__m128i v) { return _mm_and_si128(simd::MulBytes(v, w, w), simd::ColourMask()); };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = simd::Load(p + 4 * i), b = simd::Load(p + 4 * i + 16);
+      simd::Store(p + 4 * i, one(a));
+      simd::Store(p + 4 * i + 16, one(b));
+    }
+    for (; i + 4 <= n; i += 4) simd::Store(p + 4 * i, one(simd::Load(p + 4 * i)));
+    for (; i < n; ++i) (*this)(p + 4 * i);
+  }
+#endif
 };
 
 // A constant (already in the plane's layout) added or subtracted per
@@ -112,6 +129,29 @@ struct SatConstant {
       Write32(p, SatBytes<Sub>(v, c) | top);
     }
   }
+#if TOVE_SIMD_ROWS
+  void Row(BYTE* p, int n) const
+    requires(F::bytes == 4)
+  {
+    // The colour bytes saturate with the constant's colour (its fourth byte
+    // 0 leaves the pixel's), then the fourth byte wraps with the constant's.
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(c & 0x00FFFFFFu));
+    const __m128i top = _mm_set1_epi32(static_cast<int>(c & 0xFF000000u));
+    auto one = [&](__m128i v) {
+      if constexpr (ZeroTop) return _mm_and_si128(_mm_subs_epu8(v, colour), simd::ColourMask());
+      else if constexpr (Sub) return _mm_sub_epi8(_mm_subs_epu8(v, colour), top);
+      else return _mm_add_epi8(_mm_adds_epu8(v, colour), top);
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = simd::Load(p + 4 * i), b = simd::Load(p + 4 * i + 16);
+      simd::Store(p + 4 * i, one(a));
+      simd::Store(p + 4 * i + 16, one(b));
+    }
+    for (; i + 4 <= n; i += 4) simd::Store(p + 4 * i, one(simd::Load(p + 4 * i)));
+    for (; i < n; ++i) (*this)(p + 4 * i);
+  }
+#endif
 };
 
 }  // namespace tove_pixel

@@ -1,0 +1,117 @@
+// SSE2 helpers of the whole-row forms (`Row`) of the hot operations: the
+// 8-bit-channel blends, the saturating adds and subtracts, the fade and the
+// constant colours of the four-byte formats, and the 4-bit-alpha blend onto
+// 16-bit words. Every x86-64 processor has SSE2; elsewhere (or with
+// TOVE_NO_SIMD defined) TOVE_SIMD_ROWS is 0, the operations offer no Row
+// and the walk runs their portable per-pixel form.
+//
+// Each helper computes exactly what the per-pixel form computes (the
+// formulas of ScaleMath.h, lane by lane): the kernel model tests check
+// both, and rows shorter than a vector, and the last pixels of a row, go
+// through the per-pixel form.
+#pragma once
+
+#if defined(__SSE2__) && !defined(TOVE_NO_SIMD)
+#define TOVE_SIMD_ROWS 1
+#else
+#define TOVE_SIMD_ROWS 0
+#endif
+
+#if TOVE_SIMD_ROWS
+#include <emmintrin.h>
+
+#include "platform/core/wintypes.h"
+
+namespace tove_pixel::simd {
+
+inline __m128i Load(const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(BYTE* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+inline __m128i ColourMask() { return _mm_set1_epi32(0x00FFFFFF); }
+inline __m128i TopMask() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
+
+// Mul255 on eight 16-bit lanes (a, v <= 255): t = a * v <= 65025 fits a
+// lane, and floor(t / 255) = ((t + 1) * 257) >> 16 for every such t, the
+// high half of one more 16-bit product.
+inline __m128i Mul255(__m128i a, __m128i v) {
+  const __m128i t = _mm_mullo_epi16(a, v);
+  return _mm_mulhi_epu16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_set1_epi16(257));
+}
+
+// Four 32-bit pixels as two vectors of 16-bit lanes (pixels 0-1, 2-3).
+inline __m128i Low16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline __m128i High16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+// Each pixel's byte 3 spread over its four lanes.
+inline __m128i SpreadTop(__m128i lanes) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+}
+
+// Every byte of four pixels Mul255 by its lane weight (lo: pixels 0-1, hi: 2-3).
+inline __m128i MulBytes(__m128i v, __m128i wlo, __m128i whi) {
+  return _mm_packus_epi16(Mul255(wlo, Low16(v)), Mul255(whi, High16(v)));
+}
+// Every byte Mul255 by its own pixel's byte 3.
+inline __m128i MulByTop(__m128i v) {
+  const __m128i lo = Low16(v), hi = High16(v);
+  return _mm_packus_epi16(Mul255(SpreadTop(lo), lo), Mul255(SpreadTop(hi), hi));
+}
+
+// Blend of four pixels at lane weights w: Mul255(w, s) + Mul255(255 - w, d)
+// (the sum never passes 255).
+inline __m128i Blend(__m128i d, __m128i s, __m128i wlo, __m128i whi) {
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i lo = _mm_add_epi16(Mul255(wlo, Low16(s)), Mul255(_mm_sub_epi16(full, wlo), Low16(d)));
+  const __m128i hi = _mm_add_epi16(Mul255(whi, High16(s)), Mul255(_mm_sub_epi16(full, whi), High16(d)));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// What the fourth byte of a saturating add or subtract becomes.
+enum class Top { Wrap, Keep, Zero, Opaque };
+
+// Colour bytes: per byte min(d + s, 255) or max(d - s, 0); byte 3 by `top`
+// (Wrap: (d3 +/- s3) mod 256).
+template <bool Sub, Top T>
+inline __m128i Saturate(__m128i d, __m128i s) {
+  const __m128i colour = _mm_and_si128(Sub ? _mm_subs_epu8(d, s) : _mm_adds_epu8(d, s), ColourMask());
+  if constexpr (T == Top::Wrap) {
+    return _mm_or_si128(colour, _mm_and_si128(Sub ? _mm_sub_epi8(d, s) : _mm_add_epi8(d, s), TopMask()));
+  } else if constexpr (T == Top::Keep) {
+    return _mm_or_si128(colour, _mm_and_si128(d, TopMask()));
+  } else if constexpr (T == Top::Opaque) {
+    return _mm_or_si128(colour, TopMask());
+  } else {
+    return colour;
+  }
+}
+
+// Eight 16-bit lanes floor(x / 15) for x <= 945 (Div15 of ScaleMath.h).
+inline __m128i Div15(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(4370)); }
+
+// The colour words (bytes 0-1) and the 4-bit alphas (byte 2 & 15) of eight
+// 4-bit-alpha cells as 16-bit lanes.
+inline __m128i CellWords(__m128i c0, __m128i c1) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(c0, 16), 16), _mm_srai_epi32(_mm_slli_epi32(c1, 16), 16));
+}
+inline __m128i CellAlphas(__m128i c0, __m128i c1) {
+  const __m128i m = _mm_set1_epi32(15);
+  return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, 16), m), _mm_and_si128(_mm_srli_epi32(c1, 16), m));
+}
+
+// Scale565Table[k][s] + Scale565Table[15 - k][d] (or the RGB555 tables) on
+// eight words, k per lane (0..15).
+template <bool Is565>
+inline __m128i WordLevelBlend(__m128i d, __m128i s, __m128i k) {
+  constexpr int RS = Is565 ? 11 : 10;
+  const __m128i gmask = _mm_set1_epi16(Is565 ? 63 : 31), five = _mm_set1_epi16(31);
+  const __m128i kd = _mm_sub_epi16(_mm_set1_epi16(15), k);
+  auto channel = [&](__m128i sc, __m128i dc) {
+    return _mm_add_epi16(Div15(_mm_mullo_epi16(sc, k)), Div15(_mm_mullo_epi16(dc, kd)));
+  };
+  const __m128i r = channel(_mm_and_si128(_mm_srli_epi16(s, RS), five), _mm_and_si128(_mm_srli_epi16(d, RS), five));
+  const __m128i g = channel(_mm_and_si128(_mm_srli_epi16(s, 5), gmask), _mm_and_si128(_mm_srli_epi16(d, 5), gmask));
+  const __m128i b = channel(_mm_and_si128(s, five), _mm_and_si128(d, five));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, RS), _mm_slli_epi16(g, 5)), b);
+}
+
+}  // namespace tove_pixel::simd
+#endif
