@@ -45,8 +45,8 @@ TOVE_DATA_MAKER(MakeCockpit, 200) {
   // Party slots: face frame and card field.
   for (int slot = 0; slot < 4; ++slot) {
     const int y = 8 + 52 * slot;
-    GoldFrame(c, 187, y, 133, 50, 2);
-    c.FillRect(189, y + 2, 129, 46, Shade(kNavy, 80));
+    GoldFrame(c, 187, y, 133, 51, 2);
+    c.FillRect(189, y + 2, 129, 47, Shade(kNavy, 80));
     // Face well: 40 x 40 at (191, 13 + 52 i).
     c.Frame(190, y + 4, 42, 42, kGoldDark, 1);
     c.GradientV(191, y + 5, 40, 40, Rgb(30, 36, 70), Rgb(12, 14, 32));
@@ -54,8 +54,8 @@ TOVE_DATA_MAKER(MakeCockpit, 200) {
     c.FillEllipse(195, y + 32, 32, 13, Rgb(44, 52, 96), 120);   // and shoulders
     c.FillRect(191, y + 45, 40, 1, kGoldDark);
     // Card field: the card is drawn keyed by black at (236, 12 + 52 i).
-    c.GradientV(234, y + 2, 84, 46, kNight, kInk);
-    c.FillRect(233, y + 2, 1, 46, kGoldDark);
+    c.GradientV(234, y + 2, 84, 47, kNight, kInk);
+    c.FillRect(233, y + 2, 1, 47, kGoldDark);
     c.FillRect(234, y + 13, 84, 1, Rgb(34, 40, 78));  // under the name line
   }
 
@@ -96,7 +96,7 @@ Canvas CharacterSheet(const SheetScheme& scheme, const std::string& caption) {
   TextField(c, 42, 63, 112, 57);    // class, level, next
   TextField(c, 42, 124, 112, 100);  // stats
   TextField(c, 158, 63, 130, 108);  // equipment
-  c.FillRect(162, 81, 122, 1, kGoldDark);  // under the column heading
+  c.FillRect(162, 81, 122, 1, Rgb(70, 54, 24));  // under the column heading
   TextField(c, 242, 176, 72, 56);   // buttons
 
   // Step marks in the outer fifths.
@@ -133,7 +133,7 @@ TOVE_DATA_MAKER(MakeNetworkTown, 200) {
   // A faint terminal grid in the log.
   for (int y = 14; y < 190; y += 13) c.BlendRect(4, y, 238, 1, kNavyLight, 40);
   GoldFrame(c, 1, 1, 244, 192, 2);
-  TextField(c, 7, 194, 177, 42);
+  TextField(c, 7, 193, 177, 43);
 
   // The right column: a globe of linked nodes behind the menu, and the
   // caption in the corner.

@@ -18,7 +18,7 @@ using namespace screens;
 void TownSkyline(Canvas& c, int x, int y, int w, int h, std::uint32_t seed) {
   NightSky(c, x, y, w, h, Rgb(8, 10, 34), Rgb(60, 54, 120), w * h / 300, seed);
   Moon(c, x + w - 28, y + 22, 9);
-  Tower(c, x + w / 3, y + h - 20, h - 36, 14, Rgb(30, 30, 66), true);
+  Tower(c, x + w / 3, y + h - 20, h - 36, 14, Rgb(16, 16, 42), true);
   Random random(seed + 1);
   int hx = x - 6;
   while (hx < x + w) {
@@ -64,7 +64,7 @@ TOVE_DATA_MAKER(MakeTownMenu, 200) {
 
   // Entries, money and count.
   TextField(c, 32, 46, 122, 188);
-  c.FillRect(36, 197, 114, 1, kGoldDark);
+  c.FillRect(36, 195, 114, 1, Rgb(70, 54, 24));  // between the entries and the money
   for (int k = 0; k < 6; ++k) Diamond(c, 16, 60 + k * 30, 3, kGold);
 
   // The town itself, behind the sub-screens' windows.
