@@ -297,3 +297,18 @@ constexpr UINT WM_SETTEXT = 0x000C;
 
 // The system palette changed (8-bit displays).
 constexpr UINT WM_PALETTECHANGED = 0x0311;
+
+// A 16-byte globally unique id (DirectInput device instances and products).
+struct GUID {
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
+};
+inline bool operator==(const GUID& a, const GUID& b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return true;
+}

@@ -1,6 +1,7 @@
 #include "platform/input/EventInjection.h"
 
 #include "platform/core/NativeWindow.h"
+#include "platform/input/Joystick.h"
 #include "platform/input/KeyTable.h"
 
 namespace {
@@ -79,9 +80,9 @@ SDL_Joystick* VirtualJoystick(int device) {
 }
 }  // namespace
 
-int AttachVirtualJoystick(int axes, int buttons) {
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return -1;
-  return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+int AttachVirtualJoystick(int axes, int buttons, int hats) {
+  if (!StartJoystickInput()) return -1;
+  return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
 }
 
 bool SetVirtualJoystickAxis(int device, int axis, int value) {
@@ -92,6 +93,11 @@ bool SetVirtualJoystickAxis(int device, int axis, int value) {
 bool SetVirtualJoystickButton(int device, int button, bool down) {
   SDL_Joystick* j = VirtualJoystick(device);
   return j != nullptr && SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+}
+
+bool SetVirtualJoystickHat(int device, int hat, unsigned directions) {
+  SDL_Joystick* j = VirtualJoystick(device);
+  return j != nullptr && SDL_JoystickSetVirtualHat(j, hat, static_cast<Uint8>(directions)) == 0;
 }
 
 bool DetachVirtualJoystick(int device) { return SDL_JoystickDetachVirtual(device) == 0; }

@@ -19,10 +19,13 @@ bool PushMouseButton(HWND window, int button, bool down, int x, int y);
 // Button masks of PushMouseMotion.
 constexpr unsigned kPushLeftButton = 1u << 0;
 constexpr unsigned kPushRightButton = 1u << 2;
-// A virtual joystick (SDL's virtual joystick driver) with the given axes and
-// buttons; its number is its device index, -1 on failure. Tests set its axes
-// (SDL's signed range) and buttons and detach it again.
-int AttachVirtualJoystick(int axes, int buttons);
+// A virtual joystick (SDL's virtual joystick driver) with the given axes,
+// buttons and hats; its number is its device index, -1 on failure. Tests set
+// its axes (SDL's signed range), buttons and hats (SDL_HAT_* bits: 1 up,
+// 2 right, 4 down, 8 left) and detach it again. The values reach the
+// joystick at SDL's next joystick update (the message pump, or a poll).
+int AttachVirtualJoystick(int axes, int buttons, int hats = 0);
 bool SetVirtualJoystickAxis(int device, int axis, int value);
 bool SetVirtualJoystickButton(int device, int button, bool down);
+bool SetVirtualJoystickHat(int device, int hat, unsigned directions);
 bool DetachVirtualJoystick(int device);

@@ -20,7 +20,7 @@ std::map<SDL_JoystickID, SDL_Joystick*> g_open;
 bool Start() {
   if (g_started) return true;
   if (g_failed) return false;
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+  if (!StartJoystickInput()) {
     g_failed = true;
     return false;
   }
@@ -67,6 +67,17 @@ DWORD Buttons(SDL_Joystick* j, int count) {
 }
 
 }  // namespace
+
+bool StartJoystickInput() {
+  static const bool started = [] {
+    // SDL drops pad changes while none of its windows has the keyboard
+    // focus; our focus is our own (pushed events included), and the devices
+    // decide themselves whether they read in the background.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  }();
+  return started;
+}
 
 UINT joyGetNumDevs() {
   std::lock_guard<std::mutex> lk(g_lock);

@@ -39,6 +39,12 @@ struct JOYINFOEX {
   DWORD dwReserved1, dwReserved2;
 };
 
+// Starts SDL's joystick support once (false when it cannot start). Pads are
+// read whichever window has the focus: the multimedia functions read in the
+// background as the system's do, and the DirectInput devices apply their own
+// foreground rule.
+bool StartJoystickInput();
+
 // Number of joystick ids the system offers (16), or 0 when SDL's joystick
 // support cannot start.
 UINT joyGetNumDevs();

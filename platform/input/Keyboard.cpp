@@ -18,6 +18,7 @@ struct Watcher {
   Uint32 focusId = 0;   // SDL id of the window with the keyboard focus
   unsigned epoch = 1;   // counts focus losses; a device acquired in an older
                         // epoch has lost its input
+  bool sawFocus = false;  // a focus event came since the program started
 };
 
 Watcher& W() {
@@ -37,8 +38,10 @@ void OnEvent(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        w.sawFocus = true;
         w.focusId = e.window.windowID;
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        w.sawFocus = true;
         if (w.focusId == e.window.windowID) w.focusId = 0;
         // Keys let go while the focus is elsewhere are never seen released.
         std::memset(w.keys, 0, sizeof w.keys);
@@ -55,6 +58,14 @@ Uint32 IdOf(HWND window) {
   return sdl != nullptr ? SDL_GetWindowID(sdl) : 0;
 }
 
+// The focus is followed from the start of the program, as the system does:
+// a device made after the window won the focus must know it has it. The
+// listener only runs while the event thread pumps.
+const bool g_watching = [] {
+  AddNativeEventListener(&OnEvent);
+  return true;
+}();
+
 }  // namespace
 
 bool OpenKeyboardInput() {
@@ -63,19 +74,20 @@ bool OpenKeyboardInput() {
     std::lock_guard<std::mutex> lk(w.lock);
     if (w.open) return true;
   }
-  if (!EnsureNativeVideo()) return false;
+  if (!g_watching || !EnsureNativeVideo()) return false;
   std::lock_guard<std::mutex> lk(w.lock);
   if (w.open) return true;
-  // Start from what SDL knows now: the focus and keys held before anyone
-  // watched.
-  if (SDL_Window* f = SDL_GetKeyboardFocus()) w.focusId = SDL_GetWindowID(f);
-  int n = 0;
-  const Uint8* state = SDL_GetKeyboardState(&n);
-  for (int sc = 0; sc < n; ++sc) {
-    const BYTE dik = DirectInputKeyOf(static_cast<SDL_Scancode>(sc));
-    if (dik != 0 && state[sc]) w.keys[dik] = 0x80;
+  // Before any focus event was seen, start from what SDL knows: the focus
+  // and the keys held before anyone watched.
+  if (!w.sawFocus) {
+    if (SDL_Window* f = SDL_GetKeyboardFocus()) w.focusId = SDL_GetWindowID(f);
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    for (int sc = 0; sc < n; ++sc) {
+      const BYTE dik = DirectInputKeyOf(static_cast<SDL_Scancode>(sc));
+      if (dik != 0 && state[sc]) w.keys[dik] = 0x80;
+    }
   }
-  AddNativeEventListener(&OnEvent);
   w.open = true;
   return true;
 }
@@ -93,29 +105,34 @@ void ReadKeyboardBytes(BYTE out[256]) {
   std::memcpy(out, w.keys, sizeof w.keys);
 }
 
-HRESULT KeyboardDevice::Acquire() {
-  const Uint32 id = IdOf(m_window);
+bool TakeForegroundFocus(HWND window, unsigned* epoch) {
+  const Uint32 id = IdOf(window);
   Watcher& w = W();
   std::lock_guard<std::mutex> lk(w.lock);
-  if (id == 0 || w.focusId != id) {
-    m_acquired = false;
-    return DIERR_OTHERAPPHASPRIO;
-  }
-  m_acquired = true;
-  m_epoch = w.epoch;
-  return DI_OK;
+  if (id == 0 || w.focusId != id) return false;
+  if (epoch != nullptr) *epoch = w.epoch;
+  return true;
+}
+
+bool ForegroundLostSince(unsigned epoch) {
+  Watcher& w = W();
+  std::lock_guard<std::mutex> lk(w.lock);
+  return w.epoch != epoch;
+}
+
+HRESULT KeyboardDevice::Acquire() {
+  m_acquired = TakeForegroundFocus(m_window, &m_epoch);
+  return m_acquired ? DI_OK : DIERR_OTHERAPPHASPRIO;
 }
 
 HRESULT KeyboardDevice::GetDeviceState(DWORD size, void* data) {
   if (size != 256 || data == nullptr) return DIERR_INVALIDPARAM;
   if (!m_acquired) return DIERR_NOTACQUIRED;
-  Watcher& w = W();
-  std::lock_guard<std::mutex> lk(w.lock);
-  if (w.epoch != m_epoch) {
+  if (ForegroundLostSince(m_epoch)) {
     m_acquired = false;
     return DIERR_INPUTLOST;
   }
-  std::memcpy(data, w.keys, sizeof w.keys);
+  ReadKeyboardBytes(static_cast<BYTE*>(data));
   return DI_OK;
 }
 

@@ -76,16 +76,34 @@ class KeyboardDevice {
 void ReadKeyboardBytes(BYTE out[256]);
 // True while the window has the keyboard focus.
 bool WindowHasKeyboardFocus(HWND window);
+// Foreground acquisition, shared by every DirectInput device: true, with the
+// focus epoch, when the window has the keyboard focus now.
+bool TakeForegroundFocus(HWND window, unsigned* epoch);
+// The focus went away (at least once) since the epoch was taken.
+bool ForegroundLostSince(unsigned epoch);
+
+class JoystickDevice;
+struct DIDEVICEINSTANCEA;
+// Called once per device by EnumDevices; DIENUM_CONTINUE (1) goes on,
+// DIENUM_STOP (0) stops.
+using LPDIENUMDEVICESCALLBACKA = BOOL (*)(const DIDEVICEINSTANCEA* instance, void* context);
 
 // The DirectInput object: made for a DirectInput version, it hands out the
 // devices. Create gives null when the input facility cannot start (SDL's
-// video for the keyboard).
+// video for the keyboard). Joysticks are in JoystickDevice.h.
 class DirectInputInterface {
  public:
   static DirectInputInterface* Create(DWORD version);
   DWORD GetVersion() const { return m_version; }
   // A new keyboard device (the caller deletes it).
   KeyboardDevice* CreateKeyboard() { return new KeyboardDevice(); }
+  // Lists the attached devices of a type (DIDEVTYPE_JOYSTICK; other types
+  // list nothing) in SDL's device order. DI_OK; DIERR_INVALIDPARAM without
+  // a callback.
+  HRESULT EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKA callback, void* context, DWORD flags);
+  // A new joystick device for an instance id from EnumDevices (the caller
+  // deletes it): DIERR_DEVICENOTREG when no attached joystick has that id.
+  HRESULT CreateJoystick(const GUID& instance, JoystickDevice** device);
 
  private:
   explicit DirectInputInterface(DWORD version) : m_version(version) {}

@@ -4,12 +4,28 @@
 #include <cstring>
 
 #include "platform/input/Joystick.h"
+#include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/Keyboard.h"
+
+// g_pDirectInputJoyStick and g_nDIJoyStickUsers are defined beside the shared
+// DirectInput object (Keyboard.cpp): a table object still alive at exit
+// counts itself out of that object, which must outlive it.
+std::vector<DIJoyStickDevice> g_DIJoyStickTable;
+int g_nDIJoyStickCount = 0;
 
 namespace {
-// The multimedia functions report 32 button bits; more buttons are clamped
-// so no poll writes beyond key 35.
+// The multimedia functions report 32 button bits and the DirectInput state
+// holds 32 buttons; more buttons are clamped so no poll reads or writes
+// beyond button 31 (key 35).
 constexpr int kMaxButtons = 32;
+constexpr int kTableSize = 16;
+constexpr int kNoJoyStick = 19;
+// DISCL_NONEXCLUSIVE | DISCL_FOREGROUND.
+constexpr DWORD kCooperation = 6;
+// A lost input is re-acquired and read again; a focus that comes and goes
+// faster than the reads must not hold the frame, so the rounds are bounded.
+constexpr int kMaxReadRounds = 4;
 int ClampButtons(int n) { return std::clamp(n, 0, kMaxButtons); }
 bool IsKeyNumber(int key) { return key >= 0 && key < 256; }
 }  // namespace
@@ -120,6 +136,186 @@ int CWIN32JoyStick::SelectJoyStick(int number) {
   return Init();
 }
 
+// --- CDirectInputJoyStick ---------------------------------------------------------
+
+CDirectInputJoyStick::CDirectInputJoyStick() {
+  g_DIJoyStickTable.assign(kTableSize, DIJoyStickDevice{});
+  g_nDIJoyStickCount = 0;
+  AddDirectInputUser();
+  DirectInputInterface* di = g_pDirectInput.get() != nullptr ? g_pDirectInput->GetDirectInput5() : nullptr;
+  if (di != nullptr) {
+    di->EnumDevices(DIDEVTYPE_JOYSTICK, &CDirectInputJoyStick::EnumJoyStick, this, DIEDFL_ATTACHEDONLY);
+    m_bEnumerated = true;
+  }
+}
+
+CDirectInputJoyStick::~CDirectInputJoyStick() { RemoveDirectInputUser(); }
+
+BOOL CDirectInputJoyStick::EnumJoyStick(const DIDEVICEINSTANCEA* instance, void*) {
+  if (g_nDIJoyStickCount >= kTableSize || g_nDIJoyStickCount >= static_cast<int>(g_DIJoyStickTable.size())) {
+    return DIENUM_STOP;
+  }
+  DIJoyStickDevice& entry = g_DIJoyStickTable[g_nDIJoyStickCount];
+  entry.guidInstance = instance->guidInstance;
+  entry.bPresent = true;
+  ++g_nDIJoyStickCount;
+  return DIENUM_CONTINUE;
+}
+
+// --- CDIJoyStick -----------------------------------------------------------------
+
+CDIJoyStick::CDIJoyStick(int number, int buttons) : m_nButtonMax(ClampButtons(buttons)), m_nJoyStickNumber(number) {
+  AddDirectInputUser();
+  if (g_nDIJoyStickUsers++ == 0) g_pDirectInputJoyStick.Set(new CDirectInputJoyStick());
+  AddWinHook(this);
+  InitDI();
+}
+
+CDIJoyStick::~CDIJoyStick() {
+  Release();
+  RemoveWinHook(this);
+  if (g_nDIJoyStickUsers > 0 && --g_nDIJoyStickUsers == 0) g_pDirectInputJoyStick.Reset();
+  RemoveDirectInputUser();
+}
+
+int CDIJoyStick::Release() {
+  if (m_pDevice != nullptr) {
+    m_pDevice->Unacquire();
+    delete m_pDevice;
+  }
+  m_bInitialized = false;
+  m_bAcquired = false;
+  m_pDevice = nullptr;
+  return 0;
+}
+
+namespace {
+// Thresholds a third of the range either side: signed, rounding toward zero
+// as the integer division does, in 64 bits so that wide ranges (down to
+// -2^31) cannot overflow; the results lie between min and max.
+LONG LowThird(LONG min, LONG max) {
+  return static_cast<LONG>((static_cast<long long>(max) + 2 * static_cast<long long>(min)) / 3);
+}
+LONG HighThird(LONG min, LONG max) {
+  return static_cast<LONG>((static_cast<long long>(min) + 2 * static_cast<long long>(max)) / 3);
+}
+}  // namespace
+
+int CDIJoyStick::InitDI() {
+  Release();
+  if (m_nJoyStickNumber == kNoJoyStick) return 2;
+  m_nKeyCurrent = 0;
+  std::memset(m_byKeyBuffer, 0, sizeof m_byKeyBuffer);
+  if (g_nDIJoyStickCount == 0) {
+    Err.Out("CDIJoyStick::Init ジョイスティックがない？");
+    return 2;
+  }
+  DirectInputInterface* di = g_pDirectInput.get() != nullptr ? g_pDirectInput->GetDirectInput5() : nullptr;
+  if (di == nullptr) return 2;
+  // A number outside the table (SelectJoyStick takes any) is an entry that
+  // is not there, not a read beyond the table.
+  const int entry = m_nJoyStickNumber - 3;
+  if (entry < 0 || entry >= static_cast<int>(g_DIJoyStickTable.size()) || !g_DIJoyStickTable[entry].bPresent) {
+    Err.Out("CDIJoyStick::InitDI JoyStickNumber %d は存在しません", m_nJoyStickNumber - 2);
+    m_nJoyStickNumber = kNoJoyStick;
+    return 2;
+  }
+  if (di->CreateJoystick(g_DIJoyStickTable[entry].guidInstance, &m_pDevice) != DI_OK || m_pDevice == nullptr) {
+    m_pDevice = nullptr;
+    Err.Out("CDIJoyStick::InitDI CreateDeviceError");
+    return 2;
+  }
+  // The device made is already the one that can be polled: there is no
+  // second interface to ask for, so that step cannot fail here.
+  if (m_pDevice->SetDataFormat(sizeof(DIJOYSTATE)) != DI_OK) {
+    delete m_pDevice;
+    m_pDevice = nullptr;
+    Err.Out("DirectInputJoystickの初期化SetDataFormatに失敗");
+    return 2;
+  }
+  if (m_pDevice->SetCooperativeLevel(GetHWnd(), kCooperation) != DI_OK) {
+    delete m_pDevice;
+    m_pDevice = nullptr;
+    Err.Out("DirectInputJoystickの初期化SetCooperativeLevelに失敗");
+    return 2;
+  }
+  // The range of each axis from the device; an axis it cannot tell about
+  // leaves 0..0, so it never reads as pushed.
+  LONG* thresholds[2][2] = {{&m_nXLow, &m_nXHigh}, {&m_nYLow, &m_nYHigh}};
+  const DWORD offsets[2] = {DIJOFS_X, DIJOFS_Y};
+  for (int axis = 0; axis < 2; ++axis) {
+    DIPROPRANGE range{};
+    range.diph.dwSize = sizeof range;
+    range.diph.dwHeaderSize = sizeof range.diph;
+    range.diph.dwObj = offsets[axis];
+    range.diph.dwHow = DIPH_BYOFFSET;
+    if (m_pDevice->GetProperty(DIPROP_RANGE, &range.diph) != DI_OK) range.lMin = range.lMax = 0;
+    *thresholds[axis][0] = LowThird(range.lMin, range.lMax);
+    *thresholds[axis][1] = HighThird(range.lMin, range.lMax);
+  }
+  m_bInitialized = true;
+  m_bAcquired = m_pDevice->Acquire() == DI_OK;
+  return 0;
+}
+
+int CDIJoyStick::GetKeyState() {
+  if (!m_bInitialized) {
+    InitDI();
+    if (!m_bInitialized) return 1;
+  }
+  m_nKeyCurrent = 1 - m_nKeyCurrent;
+  BYTE* keys = m_byKeyBuffer[m_nKeyCurrent];
+  // Only the window's activation acquires again (WndProc).
+  if (!m_bAcquired) {
+    std::memset(keys, 0, 256);
+    return 1;
+  }
+  DIJOYSTATE state;
+  for (int round = 0;; ++round) {
+    m_pDevice->Poll();
+    const HRESULT hr = m_pDevice->GetDeviceState(sizeof state, &state);
+    if (hr == DI_OK) break;
+    if (hr == DIERR_INPUTLOST && m_pDevice->Acquire() == DI_OK) {
+      // Acquired again: read once more, but not for ever.
+      if (round + 1 < kMaxReadRounds) continue;
+      std::memset(keys, 0, 256);
+      return 1;
+    }
+    std::memset(keys, 0, 256);
+    m_bAcquired = false;
+    return 1;
+  }
+  keys[0] = state.lY < m_nYLow;
+  keys[1] = state.lY > m_nYHigh;
+  keys[2] = state.lX < m_nXLow;
+  keys[3] = state.lX > m_nXHigh;
+  for (int i = 0; i < m_nButtonMax; ++i) keys[4 + i] = state.rgbButtons[i] & 0x80;
+  return 0;
+}
+
+void CDIJoyStick::ClearKeyState() { std::memset(m_byKeyBuffer, 0, sizeof m_byKeyBuffer); }
+
+int CDIJoyStick::SetButtonMax(int buttons) {
+  m_nButtonMax = ClampButtons(buttons);
+  Release();
+  return 0;
+}
+
+int CDIJoyStick::SelectJoyStick(int number) {
+  m_nJoyStickNumber = number;
+  Release();
+  return 0;
+}
+
+LRESULT CDIJoyStick::WndProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  // Keyboard messages end the chain here, as at the keyboard.
+  if (message >= WM_KEYFIRST && message <= 0x0108) return 1;
+  if (message == WM_ACTIVATEAPP && wParam != 0 && !m_bAcquired && m_pDevice != nullptr) {
+    m_bAcquired = m_pDevice->Acquire() == DI_OK;
+  }
+  return 0;
+}
+
 // --- CJoyStick --------------------------------------------------------------------
 
 CJoyStick::CJoyStick() = default;
@@ -131,8 +327,9 @@ int CJoyStick::CreateJoyStick() {
   IJoyStick* made = nullptr;
   if (m_nJoyStickNumber >= 0 && m_nJoyStickNumber <= 2) {
     made = new CWIN32JoyStick(m_nJoyStickNumber, m_nButtonMax);
+  } else if (m_nJoyStickNumber >= 3 && m_nJoyStickNumber <= 18) {
+    made = new CDIJoyStick(m_nJoyStickNumber, m_nButtonMax);
   } else {
-    // DirectInput joysticks (3 to 18) are not available in this build.
     return 1;
   }
   m_pJoyStick.Set(made);

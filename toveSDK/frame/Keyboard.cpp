@@ -4,9 +4,14 @@
 
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/JoyStick.h"
 
 owner_ptr<ICDirectInput> g_pDirectInput;
 int g_nDirectInputUsers = 0;
+// The joystick table object lives here, after the shared object: at exit it
+// is deleted first and can still count itself out of the shared object.
+owner_ptr<CDirectInputJoyStick> g_pDirectInputJoyStick;
+int g_nDIJoyStickUsers = 0;
 
 void AddDirectInputUser() {
   if (g_nDirectInputUsers == 0) g_pDirectInput.Set(new ICDirectInput());

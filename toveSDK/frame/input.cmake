@@ -1,6 +1,6 @@
 # Input: key state buffers, the DirectInput keyboard and the shared
-# DirectInput object; the mouse; the
-# multimedia joysticks.
+# DirectInput object; the mouse; the joysticks (multimedia functions and
+# DirectInput, with the DirectInput joystick table).
 target_sources(tove_frame PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KeyBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Keyboard.cpp
@@ -14,4 +14,5 @@ tove_test(NAME frame_input_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/InputKeyboardTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/InputMouseTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/InputJoyStickTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/InputDIJoyStickTest.cpp
   LIBS tove_frame)
