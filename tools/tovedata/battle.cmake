@@ -3,6 +3,8 @@
 # treasure boxes).
 target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BattleArt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BattleEffects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BattlePictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnemyArt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnemyArtAbyss.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnemyArtDeep.cpp
