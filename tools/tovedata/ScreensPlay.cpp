@@ -93,8 +93,8 @@ Canvas CharacterSheet(const SheetScheme& scheme, const std::string& caption) {
   GoldFrame(c, 14, 14, 46, 46, 3);  // face well, inner 17..56
   c.GradientV(17, 17, 40, 40, Rgb(30, 36, 70), Rgb(12, 14, 32));
   TextField(c, 64, 16, 240, 42);    // full name and nickname
-  TextField(c, 42, 63, 112, 57);    // class, level, next
-  TextField(c, 42, 124, 112, 100);  // stats
+  TextField(c, 42, 63, 114, 57);    // class, level, next
+  TextField(c, 42, 124, 114, 100);  // stats
   TextField(c, 158, 63, 130, 108);  // equipment
   c.FillRect(162, 81, 122, 1, Rgb(70, 54, 24));  // under the column heading
   TextField(c, 242, 176, 72, 56);   // buttons

@@ -17,7 +17,6 @@ using namespace screens;
 // Roofs and lit windows of the town at night, the tower behind them.
 void TownSkyline(Canvas& c, int x, int y, int w, int h, std::uint32_t seed) {
   NightSky(c, x, y, w, h, Rgb(8, 10, 34), Rgb(60, 54, 120), w * h / 300, seed);
-  Moon(c, x + w - 28, y + 22, 9);
   Tower(c, x + w / 3, y + h - 20, h - 36, 14, Rgb(16, 16, 42), true);
   Random random(seed + 1);
   int hx = x - 6;
@@ -69,8 +68,11 @@ TOVE_DATA_MAKER(MakeTownMenu, 200) {
 
   // The town itself, behind the sub-screens' windows.
   c.Frame(156, 45, 162, 96, kGoldDark, 1);
+  // The character creation writes its sheet in white straight over this
+  // picture at (157, 47): the sky is kept deep and the houses dim.
   Canvas town(160, 94);
   TownSkyline(town, 0, 0, 160, 94, 0x70E5u);
+  town.BlendRect(0, 0, 160, 94, kInk, 70);
   c.Draw(town, 157, 46);
   // Help line field.
   TextField(c, 157, 146, 161, 46);
