@@ -68,13 +68,17 @@ class ScreensPictures : public ::testing::Test {
     char pattern[] = "/tmp/tove_screens_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     s_root = pattern;
-    for (const char* run : {"a", "b"}) {
-      const std::string out = s_root + "/" + run;
-      const std::string command = std::string("timeout 60 '") + TOVEDATA_PROGRAM + "' '" + out + "' '" +
-                                  TOVE_DATA_SOURCE + "' " + kMakers + " >'" + out + ".log' 2>&1";
-      const int rc = std::system(command.c_str());
-      ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << Slurp(out + ".log");
-    }
+    ASSERT_TRUE(Run("a"));
+  }
+  // Runs the screen makers into s_root/run; false (with the log) on failure.
+  static bool Run(const std::string& run) {
+    const std::string out = s_root + "/" + run;
+    const std::string command = std::string("timeout 60 '") + TOVEDATA_PROGRAM + "' '" + out + "' '" +
+                                TOVE_DATA_SOURCE + "' " + kMakers + " >'" + out + ".log' 2>&1";
+    const int rc = std::system(command.c_str());
+    const bool ok = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    EXPECT_TRUE(ok) << Slurp(out + ".log");
+    return ok;
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -129,6 +133,7 @@ TEST_F(ScreensPictures, EveryPictureIsListedWithItsSizeAndTwoRunsAgree) {
     EXPECT_EQ(picture.height, item.height) << item.path;
   }
   // Nothing written that the manifest does not name, and byte-equal runs.
+  ASSERT_TRUE(Run("b"));
   const stdfs::path a = stdfs::path(s_root) / "a", b = stdfs::path(s_root) / "b";
   int files = 0;
   for (const auto& entry : stdfs::recursive_directory_iterator(a / "data")) {
