@@ -38,7 +38,7 @@ void Flame(Canvas& c, double x, double y, double size, std::uint32_t outer, std:
                {x + s * 0.45, y}});
     return m;
   };
-  Glow(c, x, y - size * 0.3, size * 1.2, outer, 0.5, 1.5);
+  Glow(c, x, y - size * 0.3, std::min(size * 1.2, 19.0), outer, 0.5, 1.5);
   AddMask(c, shape(size), outer, 0.9);
   AddMask(c, shape(size * 0.72), middle, 0.8);
   AddMask(c, shape(size * 0.42), core, 0.9);
@@ -51,12 +51,12 @@ void Fire(Canvas& c, int level) {
       Flame(c, kMid, 34, 16, red, orange, yellow, 0.1);
       break;
     case 2:
-      Flame(c, kMid, 38, 22, red, orange, yellow, -0.1);
+      Flame(c, kMid, 36, 20, red, orange, yellow, -0.1);
       break;
     case 3:
-      Flame(c, 16, 38, 15, red, orange, yellow, -0.15);
-      Flame(c, 32, 40, 18, red, orange, yellow, 0.12);
-      Flame(c, 24, 42, 22, red, orange, yellow, 0);
+      Flame(c, 16, 36, 13, red, orange, yellow, -0.15);
+      Flame(c, 32, 37, 15, red, orange, yellow, 0.12);
+      Flame(c, 24, 39, 19, red, orange, yellow, 0);
       break;
     case 4: {  // an explosion: a fireball in a ring of tongues
       for (int k = 0; k < 10; ++k) {
@@ -68,7 +68,7 @@ void Fire(Canvas& c, int level) {
       break;
     }
     default:  // the hottest: blue-white fire
-      Flame(c, kMid, 42, 24, Rgb(40, 80, 255), Rgb(120, 200, 255), Rgb(255, 255, 255), 0.05);
+      Flame(c, kMid, 38, 20, Rgb(40, 80, 255), Rgb(120, 200, 255), Rgb(255, 255, 255), 0.05);
       Glow(c, kMid, 30, 10, Rgb(255, 255, 255), 0.7);
       break;
   }
@@ -137,15 +137,15 @@ void Thunder(Canvas& c, int level) {
   Glow(c, kMid, kMid, 24, halo, 0.2 + level * 0.06);
   for (int b = 0; b < bolts; ++b) {
     const double x = bolts == 1 ? kMid : 14 + b * 20;
-    const std::vector<PointF> path = Bolt({x + 6, 2}, {x - 6, 46}, 9, 3 + (level >= 2), random);
+    const std::vector<PointF> path = Bolt({x + 5, 6}, {x - 5, 42}, 7, 3 + (level >= 2), random);
     GlowPath(c, path, level >= 2 ? 10 : 8, Rgb(160, 255, 120), 0.7);
     GlowPath(c, path, level >= 2 ? 6 : 5, yellow, 1.0);
   }
   if (level >= 4) {
-    const std::vector<PointF> branch = Bolt({kMid, 20}, {44, 40}, 6, 3, random);
+    const std::vector<PointF> branch = Bolt({kMid, 20}, {39, 37}, 5, 3, random);
     GlowPath(c, branch, 7, Rgb(160, 255, 120), 0.6);
     GlowPath(c, branch, 4, yellow, 0.9);
-    Glow(c, kMid, 44, 9, Rgb(255, 255, 200), 0.9);
+    Glow(c, kMid - 4, 40, 7, Rgb(255, 255, 200), 0.9);
   }
 }
 
@@ -180,7 +180,7 @@ void LightBurst(Canvas& c, int level) {
   const int rays = 4 + level * 2;
   Glow(c, kMid, kMid, 10 + level * 5, gold, 0.8);
   for (int k = 0; k < rays; ++k) {
-    const double a = (k * 360.0 / rays - 90) * kPi / 180, length = (k % 2 ? 0.55 : 1.0) * (10 + level * 4.5);
+    const double a = (k * 360.0 / rays - 90) * kPi / 180, length = (k % 2 ? 0.55 : 1.0) * (9 + level * 4);
     GlowLine(c, kMid, kMid, kMid + std::cos(a) * length, kMid + std::sin(a) * length, 3.5, gold, 0.9);
   }
   Glow(c, kMid, kMid, 6 + level, Rgb(255, 255, 255), 1.0);
@@ -211,7 +211,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     for (int side = -1; side <= 1; side += 2)
       for (int f = 0; f < 4; ++f) {
         Mask feather = M(c);
-        feather.Ellipse(kMid + side * (10 + f * 3.5), 27 + f * 3.5, 11 - f, 3.2, side * (-30 - f * 12.0));
+        feather.Ellipse(kMid + side * (9 + f * 3), 26 + f * 3.5, 10 - f, 3.2, side * (-30 - f * 12.0));
         AddMask(c, feather, Rgb(255, 248, 230), 0.95 - f * 0.1);
       }
     Mask halo = M(c);
@@ -346,7 +346,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     std::vector<PointF> tail;
     for (int s = 0; s <= 16; ++s) {
       const double t = s / 16.0;
-      tail.push_back({kMid + std::sin(t * 5) * 8 * t, 22 + t * 24});
+      tail.push_back({kMid + std::sin(t * 5) * 8 * t, 22 + t * 19});
     }
     GlowPath(c, tail, 8, Rgb(80, 140, 255), 1.0);
     Glow(c, kMid, 18, 15, Rgb(80, 150, 255), 1.0, 1.2);
@@ -371,7 +371,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     GlowPath(c, Bolt({30, 35}, {34, 47}, 4, 2, random), 2.5, Rgb(255, 255, 120), 1.0);
   } else if (name == "wel") {  // a vortex of wind
     for (int k = 0; k < 6; ++k) {
-      const double y = 40 - k * 6.5, r = 5 + k * 3.4;
+      const double y = 40 - k * 6.3, r = 4 + k * 3.2;
       Mask band = M(c);
       band.Ellipse(kMid + std::sin(k) * 2, y, r, 2.8 + k * 0.3).Cut(M(c).Ellipse(kMid + std::sin(k) * 2, y - 1.2, r - 2, 1.6 + k * 0.25));
       AddMask(c, band, Rgb(120, 255, 150), 0.9);
@@ -475,10 +475,26 @@ const std::vector<std::string>& battle::EffectNames() {
   return names;
 }
 
+namespace {
+
+// The battle adds the spell pictures as they are: a light cut off by the
+// picture's border would show a square edge, so the last pixels fade out.
+void FeatherBorder(Canvas& c, int width) {
+  for (int y = 0; y < c.Height(); ++y)
+    for (int x = 0; x < c.Width(); ++x) {
+      const int d = std::min(std::min(x, c.Width() - 1 - x), std::min(y, c.Height() - 1 - y));
+      if (d >= width) continue;
+      c.Set(x, y, Mix(0, c.Get(x, y), (d + 1) * 255 / (width + 1)));
+    }
+}
+
+}  // namespace
+
 TOVE_DATA_MAKER(MakeEffectPictures, 220) {
   for (const std::string& name : battle::EffectNames()) {
     Canvas canvas(kSize, kSize, 0);
     DrawEffect(canvas, name);
+    FeatherBorder(canvas, 3);
     canvas.Save(out, "data/effect/ef-" + name + ".bmp");
   }
   for (int number = 1; number <= 6; ++number) {

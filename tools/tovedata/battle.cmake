@@ -12,5 +12,11 @@ target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EnemyRoster.cpp)
 
 tove_test(NAME tovedata_battle_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/EnemyRosterTest.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/BattlePicturesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/EnemyRosterTest.cpp
   LIBS tove_rules)
+# The picture checks run the generator's battle makers.
+if(TARGET tovedata_battle_test)
+  add_dependencies(tovedata_battle_test tovedata)
+endif()

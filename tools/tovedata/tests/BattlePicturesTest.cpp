@@ -1,0 +1,202 @@
+// The battle pictures as the generator writes them (the BATTLE makers run
+// into a temporary folder): what the battle's drawing needs of them.
+// - Enemy pictures are keyed on black: no pixel of the body may turn into
+//   the key on a 16-bit display, the picture fits the 180 x 180 view and
+//   the creature fills a fair part of it.
+// - Pictures the battle adds onto the screen (spell, hit and enemy-attack
+//   pictures, slash strokes) fade to black at their borders, or a hard
+//   square edge would show.
+// - The sparkle's key is its pixel (0, 0).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, top row first
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::uint32_t U32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+         static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+// A 24-bit bottom-up BMP, as the generator writes them; false otherwise.
+bool ReadBmp(const std::string& path, Picture& picture) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string b = buffer.str();
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
+  const int width = static_cast<int>(U32(b, 18)), height = static_cast<int>(U32(b, 22));
+  const int bits = static_cast<std::uint8_t>(b[28]);
+  const std::size_t offset = U32(b, 10), stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  if (bits != 24 || width <= 0 || height <= 0 || b.size() < offset + stride * height) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t row = offset + stride * (height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const std::size_t p = row + static_cast<std::size_t>(x) * 3;
+      picture.pixels[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint8_t>(b[p]) | static_cast<std::uint8_t>(b[p + 1]) << 8 | static_cast<std::uint8_t>(b[p + 2]) << 16;
+    }
+  }
+  return true;
+}
+
+// RGB565 keeps 5, 6 and 5 bits: a colour whose kept bits are all 0 IS the
+// black key on such a display.
+bool RoundsToBlack565(std::uint32_t c) { return ((c >> 16) & 255) < 8 && ((c >> 8) & 255) < 4 && (c & 255) < 8; }
+
+int Brightest(std::uint32_t c) {
+  return std::max<int>({static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255), static_cast<int>(c & 255)});
+}
+
+class BattlePictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* binary = std::getenv("TOVE_BINARY_DIR");
+    const char* source = std::getenv("TOVE_SOURCE_DIR");
+    ASSERT_TRUE(binary && source);
+    char pattern[] = "/tmp/tovebattleXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    const std::string command = std::string("'") + binary + "/tools/tovedata/tovedata' '" + root_ + "' '" + source +
+                                "/data' MakeEnemyRoster MakeEnemyPictures MakeBattlePictures MakeEffectPictures >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  }
+  static void TearDownTestSuite() {
+    if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
+  }
+
+  static Picture Load(const std::string& name) {
+    Picture picture;
+    EXPECT_TRUE(ReadBmp(root_ + "/" + name, picture)) << name;
+    return picture;
+  }
+
+  // The picture paths the roster names (ASCII, so the UTF-8 source serves).
+  static std::vector<std::string> RosterPictures() {
+    std::ifstream in(std::string(std::getenv("TOVE_SOURCE_DIR")) + "/data/define/enemy.txt");
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("img1=", 0) == 0 || line.rfind("img2=", 0) == 0) paths.push_back(line.substr(5));
+    return paths;
+  }
+
+  static std::string root_;
+};
+
+std::string BattlePictures::root_;
+
+TEST_F(BattlePictures, EnemiesFitTheViewAndKeepTheirBodiesOffTheKey) {
+  const std::vector<std::string> paths = RosterPictures();
+  ASSERT_GE(paths.size(), 16u);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const Picture p = Load(path);
+    if (p.width == 0) continue;
+    EXPECT_LE(p.width, 180);
+    EXPECT_LE(p.height, 180);
+    int body = 0, lost = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint32_t c = p.At(x, y);
+        if (c == 0) continue;
+        ++body;
+        // A pixel with body all round that a 16-bit display turns into the key
+        // would be a hole in the creature.
+        const bool inside = x > 0 && y > 0 && x + 1 < p.width && y + 1 < p.height && p.At(x - 1, y) && p.At(x + 1, y) &&
+                            p.At(x, y - 1) && p.At(x, y + 1);
+        if (inside && RoundsToBlack565(c)) ++lost;
+      }
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(body, p.width * p.height / 4) << "the creature fills a fair part of its picture";
+    // The key surrounds it: the corners are background.
+    EXPECT_EQ(p.At(0, 0), 0u);
+    EXPECT_EQ(p.At(p.width - 1, p.height - 1), 0u);
+  }
+}
+
+TEST_F(BattlePictures, AddedPicturesFadeToBlackAtTheirBorders) {
+  std::vector<std::string> names = {"data/battle/battle1a.bmp", "data/battle/battle1b.bmp", "data/battle/blueslash2.bmp",
+                                    "data/battle/orangeslash2.bmp"};
+  for (const char* effect : {"ang", "bin", "cha", "cnf", "dar1", "dar2", "dar3", "evi", "fai", "fir1", "fir2", "fir3",
+                             "fir4", "fir5", "gra", "ice1", "ice2", "ice3", "ice4", "ice5", "lif", "lig1", "lig2",
+                             "lig3", "mag", "met", "new", "poi", "sid", "slp", "snv", "sou", "sta", "stu", "thu1",
+                             "thu2", "thu3", "thu4", "wel", "hit1", "hit2", "hit3", "hit4", "hit5", "hit6"})
+    names.push_back(std::string("data/effect/ef-") + effect + ".bmp");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const Picture p = Load(name);
+    if (p.width == 0) continue;
+    const bool hit = name.find("ef-hit") != std::string::npos, effect = name.find("data/effect/") == 0;
+    if (effect) {
+      EXPECT_EQ(p.width, hit ? 180 : 48);
+      EXPECT_EQ(p.height, hit ? 180 : 48);
+    }
+    int brightest = 0, edge = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        brightest = std::max(brightest, Brightest(p.At(x, y)));
+        // The claws and the fangs of the enemy attacks run over the strip's
+        // top and bottom edges on purpose; their sides stay dark.
+        const bool strip = name.find("battle1") != std::string::npos;
+        const bool border = x == 0 || x + 1 == p.width || (!strip && (y == 0 || y + 1 == p.height));
+        if (border) edge = std::max(edge, Brightest(p.At(x, y)));
+      }
+    EXPECT_GE(brightest, 200) << "a light the screen will show";
+    EXPECT_LE(edge, 96) << "no hard edge where the picture ends";
+  }
+}
+
+TEST_F(BattlePictures, SparkleBoxesAndStrokes) {
+  const Picture sparkle = Load("data/battle/sparkle.bmp");
+  ASSERT_GT(sparkle.width, 0);
+  EXPECT_EQ(sparkle.At(0, 0), 0u) << "the loader takes pixel (0, 0) as the key";
+  EXPECT_GE(Brightest(sparkle.At(sparkle.width / 2, sparkle.height / 2)), 240);
+
+  // The slash animation turns the stroke about the left end of its middle
+  // row: the stroke must lie along that row.
+  for (const char* name : {"data/battle/blueslash2.bmp", "data/battle/orangeslash2.bmp"}) {
+    const Picture s = Load(name);
+    ASSERT_GT(s.height, 0);
+    int middle = 0, top = 0;
+    for (int x = 0; x < s.width; ++x) {
+      middle = std::max(middle, Brightest(s.At(x, s.height / 2)));
+      top = std::max(top, Brightest(s.At(x, 0)));
+    }
+    EXPECT_GE(middle, 240) << name;
+    EXPECT_LT(top, middle) << name;
+  }
+
+  // The boxes cover the view completely: copied without a key.
+  for (const char* name : {"data/battle/box1.bmp", "data/battle/box2.bmp"}) {
+    const Picture box = Load(name);
+    ASSERT_EQ(box.width, 180);
+    ASSERT_EQ(box.height, 180);
+    int black = 0;
+    for (std::uint32_t c : box.pixels) black += c == 0;
+    EXPECT_EQ(black, 0) << name;
+  }
+  // The open box differs from the closed one where the lid was.
+  const Picture closed = Load("data/battle/box1.bmp"), open = Load("data/battle/box2.bmp");
+  int differ = 0;
+  for (std::size_t i = 0; i < closed.pixels.size() && i < open.pixels.size(); ++i) differ += closed.pixels[i] != open.pixels[i];
+  EXPECT_GT(differ, 180 * 180 / 10);
+}
+
+}  // namespace
