@@ -106,6 +106,11 @@ bool CSlashMake::Make(const std::string& fileName) {
   if (work.CreateSurface(m_workSide, m_workSide, false) != 0 || work.GetDIB32BasePtr() == nullptr) return true;
   CDIB32Base* workImpl = work.GetDIB32BasePtr();
   const int half = m_workSide / 2;
+  // The work picture starts black; after that only the box the last turn
+  // drew into needs clearing again. A turned picture stays within its
+  // frame's box but for rounding (a pixel or two), hence the margin.
+  constexpr int kMargin = 4;
+  RECT dirty = {0, 0, 0, 0};
 
   for (int d = 0; d < m_directions; ++d) {
     const int theta = d * 512 / m_directions;
@@ -113,7 +118,8 @@ bool CSlashMake::Make(const std::string& fileName) {
     for (int i = 0; i < F; ++i) {
       const std::size_t index = static_cast<std::size_t>(i + d * F);
       const int W = boxes[index].W, H = boxes[index].H;
-      workImpl->Clear(0);
+      workImpl->Clear(0, &dirty);
+      dirty = RECT{half - W - kMargin, half - H - kMargin, half + W + kMargin, half + H + kMargin};
       workImpl->RotateZoomNoKey(&stretched[i], nullptr, half - ToInt(sw[i] / 2), half - ToInt(sh[i] / 2), theta,
                                 0x10000, 4, nullptr);
       const RECT box = {half - W, half - H, half + W, half + H};

@@ -254,6 +254,45 @@ TEST_F(EffectTest, SlashSoftwareFramesMatchThePlanes) {
     }
 }
 
+TEST_F(EffectTest, SlashFramesDoNotDependOnTheFramesBefore) {
+  // One work picture serves every frame; whatever an earlier turn left in
+  // it must not show. The same angle made after different frames (direction
+  // 8 and 24 of 32, 1 and 3 of 4) must give the same pictures.
+  const int w = 31, h = 17;
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0x808080;
+  Put("noise.bmp", Bmp(w, h, px));
+  CSlashMake many, few;
+  many.SetDIBMode(true);
+  few.SetDIBMode(true);
+  few.SetDirections(4);
+  ASSERT_TRUE(many.Make("noise.bmp"));
+  ASSERT_TRUE(few.Make("noise.bmp"));
+  for (auto [d32, d4] : {std::pair{8, 1}, {24, 3}, {0, 0}})
+    for (int i = 0; i < 12; ++i) {
+      CDIB32* a = many.GetDIB(d32, i);
+      CDIB32* b = few.GetDIB(d4, i);
+      int aw, ah, bw, bh;
+      Size(a, &aw, &ah);
+      Size(b, &bw, &bh);
+      ASSERT_EQ(aw, bw);
+      ASSERT_EQ(ah, bh);
+      int differing = 0, lit = 0;
+      for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x) {
+          differing += Px(a, x, y) != Px(b, x, y);
+          lit += Px(a, x, y) != 0;
+        }
+      EXPECT_EQ(differing, 0) << d32 << " " << i;
+      // The last frame is (12 - 11) * 17 / 12 = 1 row high: turned by the
+      // texture mapper, which reads each row one row further down, it
+      // leaves nothing.
+      if (i < 11) {
+        EXPECT_GT(lit, 0) << d32 << " " << i;
+      }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // CSparkleProperty
 

@@ -1,0 +1,262 @@
+// The effect makers as the start of play runs them: two slash animations of
+// 250 ms (32 directions x 15 frames each) and one impact set of 15 frames
+// growing from 30 to 100, onto a 16-bit display (aim: under 100 ms
+// together); a battle's sparkle strip of 32 frames; and the impact ring's
+// polygon fill beside pixman drawing the same shape as a triangle fan.
+//
+// The game's pictures come from the data folder; here synthetic ones of a
+// plausible size stand in: slash strokes of 160 x 32 (a bright core fading
+// out to black above and below), a 16 x 16 sparkle.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/core/Clock.h"
+#include "platform/fs/Path.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/video/Video.h"
+#include "toveSDK/draw/EffectMake.h"
+#include "toveSDK/draw/FastDraw.h"
+#include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/File.h"
+
+namespace {
+
+// Headless unless told otherwise.
+[[maybe_unused]] const int g_headless = [] { return setenv("SDL_VIDEODRIVER", "offscreen", 0); }();
+
+struct BenchApp : CAppBase {
+  bool IsThreadExecute() override { return true; }
+};
+
+void WriteBmp(const std::string& path, int w, int h, const std::vector<std::uint32_t>& px) {
+  const int row = (w * 3 + 3) & ~3;
+  std::vector<unsigned char> f(static_cast<std::size_t>(54 + row * h), 0);
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  f[0] = 'B', f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  f[26] = 1, f[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t v = px[static_cast<std::size_t>((h - 1 - y) * w + x)];
+      unsigned char* p = &f[static_cast<std::size_t>(54 + y * row + x * 3)];
+      p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF;
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
+                                              static_cast<std::streamsize>(f.size()));
+}
+
+// A stroke: brightest along the middle row, black at the top and bottom.
+std::vector<std::uint32_t> Stroke(int w, int h, std::uint32_t tint) {
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    const int level = 255 - std::abs(2 * y - h + 1) * 255 / h;
+    for (int x = 0; x < w; ++x) {
+      const int l = level * (x < w / 8 ? x * 8 / w + 1 : 8) / 8;  // a pointed left end
+      const std::uint32_t r = ((tint >> 16) & 255) * l / 255, g = ((tint >> 8) & 255) * l / 255,
+                          b = (tint & 255) * l / 255;
+      px[static_cast<std::size_t>(y * w + x)] = r << 16 | g << 8 | b;
+    }
+  }
+  return px;
+}
+
+// The display manager bound, the data folder with the pictures.
+struct Setup {
+  Setup() {
+    CAppManager::Add(&app);
+    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
+    draw = new CFastDraw(nullptr);
+    ok = draw->SetDisplay(false, 320, 240, 0) == 0;
+    dir = std::filesystem::temp_directory_path() / ("tove_effect_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data" / "battle");
+    WriteBmp((dir / "data/battle/blueslash2.bmp").string(), 160, 32, Stroke(160, 32, 0x80C0FF));
+    WriteBmp((dir / "data/battle/orangeslash2.bmp").string(), 160, 32, Stroke(160, 32, 0xFFA040));
+    std::vector<std::uint32_t> sparkle(16 * 16, 0);
+    for (int i = 0; i < 16; ++i) sparkle[static_cast<std::size_t>(i * 16 + 8)] = sparkle[static_cast<std::size_t>(8 * 16 + i)] = 0xFFFFC0;
+    WriteBmp((dir / "data/battle/sparkle.bmp").string(), 16, 16, sparkle);
+    CFile::SetCurrentFolder(platform::fs::FromNativePath(dir.string()));
+  }
+  ~Setup() {
+    delete draw;
+    CAppManager::Remove(&app);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  BenchApp app;
+  CFastDraw* draw = nullptr;
+  bool ok = false;
+  std::filesystem::path dir;
+};
+
+Setup& S() {
+  static Setup s;
+  return s;
+}
+
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Page faults an iteration: the frames are fresh memory (two slash sets are
+// about 36 MB of 16-bit frames), so on a machine where faults are dear the
+// first touch of that memory, not the drawing, sets the time.
+struct FaultCounter {
+  explicit FaultCounter(benchmark::State& s) : state(s), start(MinorFaults()) {}
+  ~FaultCounter() {
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - start),
+                                                  benchmark::Counter::kAvgIterations);
+  }
+  benchmark::State& state;
+  long start;
+};
+
+void StartOfPlay(benchmark::State& state) {
+  if (!S().ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    CSlashMake slashes[2];
+    slashes[0].SetDuration(250);
+    slashes[1].SetDuration(250);
+    benchmark::DoNotOptimize(slashes[0].Make("data/battle/blueslash2.bmp"));
+    benchmark::DoNotOptimize(slashes[1].Make("data/battle/orangeslash2.bmp"));
+    CImpactDiffusionMake impact;
+    impact.Make(15, 30, 100, true);
+    benchmark::DoNotOptimize(impact.GetPlane(14));
+  }
+}
+BENCHMARK(StartOfPlay)->Unit(benchmark::kMillisecond);
+
+void SlashOnly(benchmark::State& state) {
+  if (!S().ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    CSlashMake slash;
+    slash.SetDuration(250);
+    benchmark::DoNotOptimize(slash.Make("data/battle/blueslash2.bmp"));
+  }
+}
+BENCHMARK(SlashOnly)->Unit(benchmark::kMillisecond);
+
+void ImpactOnly(benchmark::State& state) {
+  if (!S().ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  for (auto _ : state) {
+    CImpactDiffusionMake impact;
+    impact.Make(15, 30, 100, true);
+    benchmark::DoNotOptimize(impact.GetPlane(14));
+  }
+}
+BENCHMARK(ImpactOnly)->Unit(benchmark::kMillisecond);
+
+// A battle's set-up: the sparkle strip of 32 frames.
+void SparkleStrip(benchmark::State& state) {
+  if (!S().ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  CDIB32 source;
+  source.Load("data/battle/sparkle.bmp", false);
+  for (auto _ : state) {
+    CSparkleMake strip(32);
+    benchmark::DoNotOptimize(strip.Make(&source));
+  }
+}
+BENCHMARK(SparkleStrip)->Unit(benchmark::kMicrosecond);
+
+// The largest ring's outer polygon (333 x 333, 20 corners), ours on a
+// DIB-section DC against pixman's triangle fan from the centre (the ring's
+// outer shape is star-shaped around it) through an a8 mask.
+std::vector<POINT> Ring(int side) {
+  CCosTable table;
+  std::vector<POINT> pts;
+  const int o = side / 2;
+  for (int j = 0; j < 20; ++j) {
+    const int a = j * 512 / 20;
+    const int r = 100 + (j % 2 == 0 ? 1 : -1) * (15 + j % 5) * 100 / 30;
+    pts.push_back(POINT{o + ((r * CCosTable::Sin(a)) >> 16), o + ((r * CCosTable::Cos(a)) >> 16)});
+  }
+  return pts;
+}
+
+void RingPolygon_Ours(benchmark::State& state) {
+  const int side = 333;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = side;
+  info.bmiHeader.biHeight = -side;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, section);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+  HGDIOBJ previous = SelectObject(dc, brush);
+  SetPolyFillMode(dc, WINDING);
+  const std::vector<POINT> pts = Ring(side);
+  for (auto _ : state) benchmark::DoNotOptimize(Polygon(dc, pts.data(), static_cast<int>(pts.size())));
+  SelectObject(dc, previous);
+  DeleteObject(brush);
+  DeleteDC(dc);
+  DeleteObject(section);
+}
+BENCHMARK(RingPolygon_Ours)->Unit(benchmark::kMicrosecond);
+
+void RingPolygon_PixmanTriangles(benchmark::State& state) {
+  const int side = 333;
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(side * side), 0);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, side, side, dst.data(), side * 4);
+  pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, side, side, nullptr, 0);
+  const pixman_color_t white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  pixman_image_t* solid = pixman_image_create_solid_fill(&white);
+  const std::vector<POINT> pts = Ring(side);
+  std::vector<pixman_triangle_t> fan;
+  const pixman_fixed_t c = pixman_int_to_fixed(side / 2);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const POINT& a = pts[i];
+    const POINT& b = pts[(i + 1) % pts.size()];
+    fan.push_back(pixman_triangle_t{{c, c},
+                                    {pixman_int_to_fixed(a.x), pixman_int_to_fixed(a.y)},
+                                    {pixman_int_to_fixed(b.x), pixman_int_to_fixed(b.y)}});
+  }
+  for (auto _ : state) {
+    std::uint8_t* m = reinterpret_cast<std::uint8_t*>(pixman_image_get_data(mask));
+    std::fill(m, m + pixman_image_get_stride(mask) * side, 0);
+    pixman_add_triangles(mask, 0, 0, static_cast<int>(fan.size()), fan.data());
+    pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, target, 0, 0, 0, 0, 0, 0, side, side);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  pixman_image_unref(solid);
+  pixman_image_unref(mask);
+  pixman_image_unref(target);
+}
+BENCHMARK(RingPolygon_PixmanTriangles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
