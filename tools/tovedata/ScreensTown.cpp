@@ -149,7 +149,7 @@ void Tabs(Canvas& c, int selected) {
     c.FillPolygon({{x + 1, kTabsY + kTabsH}, {x + 3, top + 1}, {x + w - 3, top + 1}, {x + w - 1, kTabsY + kTabsH}},
                   face);
     c.GradientV(x + 3, top + 1, w - 6, 4, Mix(face, 0xFFFFFF, 90), face);
-    TextStyle text = Style(9, on ? Rgb(40, 20, 6) : Rgb(150, 160, 200), Face::kGothic);
+    TextStyle text = Style(9, on ? Rgb(30, 14, 4) : Rgb(224, 230, 255), Face::kGothic);
     c.TextCentred(x, top + 4, w, 12, kTabText[t], text);
   }
   c.FillRect(4, kTabsY + kTabsH - 1, kTabsW - 8, 1, kGold);

@@ -118,6 +118,12 @@ std::vector<Listed> Manifest() {
   return listed;
 }
 
+// The game shows its pictures on a 16-bit display: a key matches every
+// colour that falls on the same RGB565 value, so near-key colours count too.
+std::uint32_t To565(std::uint32_t pixel) {
+  return (pixel >> 19 & 31) << 11 | (pixel >> 10 & 63) << 5 | (pixel >> 3 & 31);
+}
+
 bool Dark(std::uint32_t pixel, int limit) {
   return int(pixel >> 16 & 255) <= limit && int(pixel >> 8 & 255) <= limit && int(pixel & 255) <= limit;
 }
@@ -176,7 +182,7 @@ TEST_F(ScreensPictures, GlyphSheetHoldsEveryGlyphInItsOwnRectangle) {
     }
     int ink = 0, key = 0;
     for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) (sheet.At(x, y) ? ink : key)++;
+      for (int x = r.left; x < r.right; ++x) (To565(sheet.At(x, y)) ? ink : key)++;
     EXPECT_GE(ink, 4) << glyphs[i].first << " holds no glyph";
     // An emblem is a plate: a black pixel in it would be a hole in the card.
     if (r.right - r.left == 45) {
@@ -213,7 +219,7 @@ TEST_F(ScreensPictures, CockpitKeysOnlyTheViewAndKeepsTextPlacesDark) {
     for (int x = 0; x < c.width; ++x) {
       const bool view = x >= 5 && x < 185 && y >= 5 && y < 185;
       if (view) ASSERT_EQ(c.At(x, y), 0xFF0000u) << "view hole at " << x << "," << y;
-      else ASSERT_NE(c.At(x, y), 0xFF0000u) << "key colour outside the view at " << x << "," << y;
+      else ASSERT_NE(To565(c.At(x, y)), To565(0xFF0000u)) << "key colour outside the view at " << x << "," << y;
     }
   std::vector<Rect> dark = {{8, 193, 183, 235}, {192, 216, 320, 240}};
   for (int slot = 0; slot < 4; ++slot) {
@@ -253,7 +259,12 @@ TEST_F(ScreensPictures, CursorsCarryTheirKeyTopRightAndInkAtTheHotSpot) {
     const Picture p = Load(name);
     const std::uint32_t key = p.At(p.width - 1, 0);
     int ink = 0;
-    for (std::uint32_t pixel : p.pixels) ink += pixel != key;
+    for (std::uint32_t pixel : p.pixels) {
+      ink += pixel != key;
+      if (pixel != key) {
+        ASSERT_NE(To565(pixel), To565(key)) << name << ": a colour that turns into the key";
+      }
+    }
     EXPECT_GT(ink, p.width * p.height / 5) << name;
     EXPECT_LT(ink, p.width * p.height) << name;
     if (std::string(name) == "data/etc/cursor.bmp") {
