@@ -230,10 +230,10 @@ TOVE_DATA_MAKER(MakeBattlePictures, 215) {
   DrawSparkle(sparkle);
   sparkle.Save(out, "data/battle/sparkle.bmp");
 
-  Canvas blue(84, 14, 0);
+  Canvas blue(96, 18, 0);
   DrawSlash(blue, Rgb(40, 120, 255), Rgb(190, 230, 255));
   blue.Save(out, "data/battle/blueslash2.bmp");
-  Canvas orange(84, 14, 0);
+  Canvas orange(96, 18, 0);
   DrawSlash(orange, Rgb(255, 110, 20), Rgb(255, 230, 170));
   orange.Save(out, "data/battle/orangeslash2.bmp");
 
