@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "platform/core/Clock.h"
 #include "platform/gdi/Gdi.h"
@@ -29,6 +30,10 @@ int ToInt(i64 v) { return static_cast<int>(std::clamp<i64>(v, -0x7FFFFFFF, 0x7FF
 
 int Channel(int v) { return std::clamp(v, 0, 255); }
 
+// More frames than any animation could want (32 directions of 250 ms are
+// 480): such a request makes nothing.
+constexpr i64 kMaxSlashFrames = 1 << 20;
+
 }  // namespace
 
 // ===========================================================================
@@ -37,20 +42,28 @@ int Channel(int v) { return std::clamp(v, 0, 255); }
 bool CSlashMake::Make(const std::string& fileName) {
   // Frames per direction F and the frame arrays come first: a picture that
   // cannot be loaded leaves empty frames and no offsets.
-  const int F = m_duration * 3 / 50;
-  const int total = F * m_directions;
-  m_frames = F;
+  // Counts in 64 bits: a duration or direction count far beyond any use
+  // must not wrap around into a small or negative frame count.
+  const i64 frames64 = static_cast<i64>(m_duration) * 3 / 50;
+  const i64 total64 = frames64 * m_directions;
   m_workSide = 0;
-  if (m_dibMode) {
-    auto_array<CDIB32> fresh(new CDIB32[static_cast<std::size_t>(total)]);
-    m_dibs = fresh;
-    m_planes.Release();
-  } else {
-    auto_array<CFastPlane> fresh(new CFastPlane[static_cast<std::size_t>(total)]);
-    m_planes = fresh;
-    m_dibs.Release();
-  }
   m_offsets.clear();
+  m_planes.Release();
+  m_dibs.Release();
+  m_frames = 0;
+  if (total64 > kMaxSlashFrames) return false;
+  const int F = static_cast<int>(frames64);
+  const int total = static_cast<int>(total64);
+  if (m_dibMode) {
+    auto_array<CDIB32> fresh(new (std::nothrow) CDIB32[static_cast<std::size_t>(total)]);
+    if (fresh.isNull()) return false;
+    m_dibs = fresh;
+  } else {
+    auto_array<CFastPlane> fresh(new (std::nothrow) CFastPlane[static_cast<std::size_t>(total)]);
+    if (fresh.isNull()) return false;
+    m_planes = fresh;
+  }
+  m_frames = F;
 
   CDIB32 source;
   if (source.GetDIB32BasePtr() == nullptr || source.Load(fileName, false) != 0) return false;

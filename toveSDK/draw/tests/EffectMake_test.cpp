@@ -113,6 +113,16 @@ TEST_F(EffectTest, SlashSettingsAndFrameCounts) {
     EXPECT_NE(m.GetPlane(3, frames - 1), nullptr);
     EXPECT_TRUE(m.GetOffset(3, frames - 1, &x, &y));
   }
+  // Counts beyond any use make nothing rather than wrapping around.
+  for (auto [duration, directions] : {std::pair{0x7FFFFFFF, 32}, {250, 0x7FFFFFFF}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
+    CSlashMake m;
+    m.SetDuration(duration);
+    m.SetDirections(directions);
+    EXPECT_FALSE(m.Make("s.bmp"));
+    EXPECT_EQ(m.GetFrameCount(), 0);
+    EXPECT_EQ(m.GetPlane(5, 5), nullptr);
+    EXPECT_FALSE(m.GetOffset(5, 5, &x, &y));
+  }
 }
 
 TEST_F(EffectTest, SlashMissingPictureLeavesEmptyFramesAndNoOffsets) {
