@@ -86,17 +86,21 @@ void CMouseLayer::OnDraw(CPlaneBase* target) {
 
 void DrawLayerLists(CFastDraw* draw) {
   if (draw == nullptr) return;
-  for (std::list<CLayerBase*>* list : {draw->GetLayerList(), draw->GetAfterLayerList()}) {
-    for (CLayerBase* layer : *list) {
-      if (layer->m_bEnable) layer->OnDraw(draw);
+  for (CLayerBase* layer : *draw->GetLayerList()) {
+    if (layer->m_bEnable) layer->OnDraw(draw);
+  }
+  // GDI layers between the two: an empty list never asks for a device
+  // context, and one that cannot be had skips only this list.
+  if (!draw->GetDCLayerList()->empty()) {
+    if (HDC dc = draw->GetSecondary()->BeginPaint()) {
+      for (CLayerBase* layer : *draw->GetDCLayerList()) {
+        if (layer->m_bEnable) layer->OnDraw(dc);
+      }
+      draw->GetSecondary()->EndPaint();
     }
   }
-  if (!draw->GetDCLayerList()->empty()) {
-    HDC dc = draw->GetSecondary()->BeginPaint();
-    if (dc == nullptr) return;
-    for (CLayerBase* layer : *draw->GetDCLayerList()) {
-      if (layer->m_bEnable) layer->OnDraw(dc);
-    }
-    draw->GetSecondary()->EndPaint();
+  // Last the after-layers, the mouse cursor among them: on top of everything.
+  for (CLayerBase* layer : *draw->GetAfterLayerList()) {
+    if (layer->m_bEnable) layer->OnDraw(draw);
   }
 }

@@ -64,6 +64,7 @@ class CMouseLayer : public CAfterLayer {
 };
 
 // Runs the layers of the display manager's three lists, enabled ones only,
-// in insertion order: the normal and after-layer lists onto the back plane,
-// the device-context list with the back plane's device context.
+// each list in insertion order: the normal list onto the back plane, then
+// the device-context list with the back plane's device context, then the
+// after-layer list onto the back plane (so the cursor is drawn last).
 void DrawLayerLists(CFastDraw* draw);
