@@ -218,14 +218,16 @@ bool CSparkleMake::Make(CDIB32* source) {
   source->GetSize(&w, &h);
   const int D = ToInt(ISqrt(static_cast<i64>(w) * w + static_cast<i64>(h) * h));
   const int n = m_count;
-  if (m_strip.CreateSurface(ToInt(static_cast<i64>(D) * n), D, false) != 0) return true;
+  const int stripWidth = ToInt(static_cast<i64>(D) * n);
+  if (m_strip.CreateSurface(stripWidth, D, false) != 0) return true;
   CDIB32Base* strip = m_strip.GetDIB32BasePtr();
   strip->Clear(source->GetDIB32BasePtr()->GetColorKey());
   for (int i = 0; i < n; ++i) {
-    strip->RotateZoomNoKey(source, nullptr, i * D + (D - w) / 2, (D - h) / 2, i * 512 / n, 0x10000, 4, nullptr);
+    const int angle = static_cast<int>(static_cast<i64>(i) * 512 / n);
+    strip->RotateZoomNoKey(source, nullptr, i * D + (D - w) / 2, (D - h) / 2, angle, 0x10000, 4, nullptr);
   }
   if (!m_keepDIB) {
-    if (m_plane.CreateSurface(D * n, D, false) == 0) CopyPlane32(&m_strip, &m_plane, 0, 0);
+    if (m_plane.CreateSurface(stripWidth, D, false) == 0) CopyPlane32(&m_strip, &m_plane, 0, 0);
     m_strip.Release();
   }
   return true;
@@ -302,7 +304,7 @@ void CImpactDiffusionMake::Make(int n, int first, int last, bool asPlanes) {
   std::vector<i64> sines(static_cast<std::size_t>(V)), cosines(static_cast<std::size_t>(V)),
       jitters(static_cast<std::size_t>(V));
   for (int j = 0; j < V; ++j) {
-    const int angle = j * 512 / V;
+    const int angle = static_cast<int>(static_cast<i64>(j) * 512 / V);
     sines[j] = CCosTable::Table()[(angle - 128) & 511];
     cosines[j] = CCosTable::Table()[angle & 511];
     const i64 q = static_cast<i64>(random.Get() % static_cast<DWORD>(m_jitter)) + m_jitter;
