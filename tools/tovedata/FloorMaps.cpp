@@ -21,6 +21,8 @@
 // (iron door); corners are ignored. Cells: ' ' or '.' floor, '%' barrier
 // (not floor, event number 255), a-z event cells, A-Z marked cells without
 // events.
+// The written floor is the drawing with a margin of two closed cells all
+// round (see AddMargin), so "@X" positions are the drawing's plus two.
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -121,6 +123,12 @@ bool ReadGrid(Output& out, Floor& floor, const std::vector<std::string>& rows) {
           good = false;
         }
       }
+      const bool edge[4] = {y == 0, x == floor.width - 1, y == floor.height - 1, x == 0};
+      for (int side = 0; side < 4; ++side)
+        if (edge[side] && cell.walls[side] == 0) {
+          out.Fail("floor %s: the outline is open at (%d, %d)", floor.name.c_str(), x, y);
+          good = false;
+        }
       const char c = at(2 * y + 1, 2 * x + 1);
       if (c == '%') {
         cell.event = 255;
@@ -133,6 +141,47 @@ bool ReadGrid(Output& out, Floor& floor, const std::vector<std::string>& rows) {
     }
   }
   return good;
+}
+
+// The view looks up to two cells to each side, and it draws the floor mark
+// on every cell outside the grid as if it held an event; so each drawn floor
+// gets a margin of two plain cells all round. The margin's sides towards
+// the floor repeat the floor's outline (both faces agree), its outer sides
+// are walls, and nothing is drawn between margin cells.
+constexpr int kMargin = 2;
+
+void AddMargin(Floor& floor) {
+  const int width = floor.width + 2 * kMargin, height = floor.height + 2 * kMargin;
+  std::vector<Cell> cells(static_cast<std::size_t>(width * height));
+  auto inner = [&](int x, int y) {
+    return x >= kMargin && y >= kMargin && x < kMargin + floor.width && y < kMargin + floor.height;
+  };
+  const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      Cell& cell = cells[static_cast<std::size_t>(x + y * width)];
+      if (inner(x, y)) {
+        cell = floor.cells[static_cast<std::size_t>(x - kMargin + (y - kMargin) * floor.width)];
+        continue;
+      }
+      for (int side = 0; side < 4; ++side) {
+        const int nx = x + dx[side], ny = y + dy[side];
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
+          cell.walls[side] = 1;
+        } else if (inner(nx, ny)) {
+          const Cell& other = floor.cells[static_cast<std::size_t>(nx - kMargin + (ny - kMargin) * floor.width)];
+          cell.walls[side] = other.walls[(side + 2) % 4];
+        }
+      }
+    }
+  floor.width = width;
+  floor.height = height;
+  floor.cells.swap(cells);
+  for (auto& [letter, places] : floor.marks)
+    for (auto& [x, y] : places) {
+      x += kMargin;
+      y += kMargin;
+    }
 }
 
 bool ReadFloor(Output& out, const std::string& file, Floor& floor) {
@@ -170,6 +219,7 @@ bool ReadFloor(Output& out, const std::string& file, Floor& floor) {
   std::vector<std::string> rows(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end());
   while (!rows.empty() && TrimRight(rows.back()).empty()) rows.pop_back();
   if (!ReadGrid(out, floor, rows)) return false;
+  AddMargin(floor);
   // Event letters: every block is used by a cell and every lower-case cell
   // has a block. Numbers follow the source order of the blocks.
   if (floor.events.size() > 99) {

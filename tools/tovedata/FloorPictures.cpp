@@ -102,6 +102,7 @@ struct Masonry {
   double joint = 1.6;        // mortar half-width in pixels
   double rough = 0.45;       // surface relief
   int grainCells = 6;
+  double surface = 0.35;     // contrast of the surface noise
   bool brickBond = false;    // fixed brick sizes in running bond
   int brickRow = 13, bricksPerRow = 4;
 };
@@ -203,7 +204,7 @@ Canvas DrawMasonry(const Masonry& m) {
         const double hx = Fbm(u + 1.0 / kWall, v + 1.0 / kWall, blockSeed, m.grainCells, 4);
         const double relief = (h - hx) * 16 * m.rough;  // lit from the upper left
         const double grain = (Lattice(x, y, m.seed + 11, kWall) - 0.5) * 0.12;
-        double light = 0.8 + 0.35 * (h - 0.5) + relief + grain;
+        double light = 0.8 + m.surface * (h - 0.5) + relief + grain;
         const double e = hit.edge + jitter;
         if (e < 3.0) {
           const double fall = 1 - e / 3.0;
@@ -607,7 +608,7 @@ Colour CeilingColour(Theme theme, ViewPoint p) {
       const double cx = wx, cz = wz * 2;
       const double fx = cx - std::floor(cx), fz = cz - std::floor(cz);
       const double edge = std::min({fx, 1 - fx, fz, 1 - fz});
-      if (edge < 0.05) return Colour{140, 110, 56};
+      if (edge < 0.04) return Colour{104, 82, 46};
       return Colour{56, 44, 70} * (0.6 + 1.2 * std::min(edge, 0.25));
     }
   }
@@ -761,8 +762,9 @@ TOVE_DATA_MAKER(MakeFloorPictures, 250) {
   brick.toneSpread = 0.4;
   brick.hueSpread = 0.15;
   brick.joint = 1.0;
-  brick.rough = 0.35;
-  brick.grainCells = 12;
+  brick.rough = 0.12;
+  brick.surface = 0.22;
+  brick.grainCells = 8;
   const Canvas brickWall = DrawMasonry(brick);
   save(brickWall, "brick");
   Canvas torch = brickWall;
