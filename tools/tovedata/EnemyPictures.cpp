@@ -1,8 +1,9 @@
 // The enemies' battle pictures ("data/battle/enemy/*.bmp"): each one a
-// creature drawn from shaded shapes on a black key. The battle centres the
-// picture in the 180 x 180 view, so none is larger than that. Every picture
+// creature drawn from shaded shapes on a black key, in a picture the size of
+// the 180 x 180 view (see kEnemyPictureSize). Every picture
 // the roster names must have a drawer here (the maker fails otherwise), and
 // nothing is drawn that the roster does not name.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -50,10 +51,17 @@ TOVE_DATA_MAKER(MakeEnemyPictures, 210) {
       out.Fail("no drawer for the enemy picture %s", path.c_str());
       continue;
     }
-    Canvas canvas(picture->width, picture->height, 0);
+    Canvas drawing(picture->width, picture->height, 0);
     battle::SetGlowKeepsKey(true);
-    picture->draw(canvas);
+    picture->draw(drawing);
     battle::SetGlowKeepsKey(false);
+    // Centred across; standing creatures keep their feet near the view's
+    // floor, flying ones hover a little above the middle.
+    constexpr int kSide = battle::kEnemyPictureSize;
+    const int x = (kSide - picture->width) / 2;
+    const int y = picture->flying ? (kSide - picture->height) / 2 - 6 : kSide - 4 - picture->height;
+    Canvas canvas(kSide, kSide, 0);
+    canvas.Draw(drawing, x, std::max(0, y), true, 0);
     battle::LiftFromKey(canvas);
     canvas.Save(out, path);
   }

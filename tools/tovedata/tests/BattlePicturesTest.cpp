@@ -1,8 +1,8 @@
 // The battle pictures as the generator writes them (the BATTLE makers run
 // into a temporary folder): what the battle's drawing needs of them.
 // - Enemy pictures are keyed on black: no pixel of the body may turn into
-//   the key on a 16-bit display, the picture fits the 180 x 180 view and
-//   the creature fills a fair part of it.
+//   the key on a 16-bit display, the picture is the 180 x 180 view and the
+//   creature fills a fair part of it.
 // - Pictures the battle adds onto the screen (spell, hit and enemy-attack
 //   pictures, slash strokes) fade to black at their borders, or a hard
 //   square edge would show.
@@ -109,8 +109,10 @@ TEST_F(BattlePictures, EnemiesFitTheViewAndKeepTheirBodiesOffTheKey) {
     SCOPED_TRACE(path);
     const Picture p = Load(path);
     if (p.width == 0) continue;
-    EXPECT_LE(p.width, 180);
-    EXPECT_LE(p.height, 180);
+    // The whole view: the battle's opaque appearance and unkeyed fade would
+    // show the black surround of a smaller picture as a box.
+    EXPECT_EQ(p.width, 180);
+    EXPECT_EQ(p.height, 180);
     int body = 0, lost = 0;
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) {
@@ -124,7 +126,7 @@ TEST_F(BattlePictures, EnemiesFitTheViewAndKeepTheirBodiesOffTheKey) {
         if (inside && RoundsToBlack565(c)) ++lost;
       }
     EXPECT_EQ(lost, 0);
-    EXPECT_GT(body, p.width * p.height / 4) << "the creature fills a fair part of its picture";
+    EXPECT_GT(body, p.width * p.height / 10) << "the creature fills a fair part of the view";
     // The key surrounds it: the corners are background.
     EXPECT_EQ(p.At(0, 0), 0u);
     EXPECT_EQ(p.At(p.width - 1, p.height - 1), 0u);
