@@ -79,12 +79,14 @@ void DrawBite(Canvas& c) {
 // ---- sparkle and slashes --------------------------------------------------
 
 void DrawSparkle(Canvas& c) {
+  // Rays two pixels or more wide and a round heart, so the 32 turned copies
+  // stay smooth.
   const double m = c.Width() / 2.0;
-  GlowLine(c, m, 1, m, c.Height() - 1, 3, Rgb(255, 230, 150), 1.0);
-  GlowLine(c, 2, m, c.Width() - 2, m, 2.5, Rgb(255, 230, 150), 0.9);
-  GlowLine(c, m - 4, m - 4, m + 4, m + 4, 2, Rgb(160, 220, 255), 0.7);
-  GlowLine(c, m - 4, m + 4, m + 4, m - 4, 2, Rgb(160, 220, 255), 0.7);
-  Glow(c, m, m, 4, Rgb(255, 255, 255), 1.0);
+  GlowLine(c, m, 1, m, c.Height() - 1, 4, Rgb(255, 230, 150), 1.0);
+  GlowLine(c, 1, m, c.Width() - 1, m, 3.5, Rgb(255, 230, 150), 0.9);
+  GlowLine(c, m - 5, m - 5, m + 5, m + 5, 3, Rgb(160, 220, 255), 0.7);
+  GlowLine(c, m - 5, m + 5, m + 5, m - 5, 3, Rgb(160, 220, 255), 0.7);
+  Glow(c, m, m, 5.5, Rgb(255, 255, 255), 1.0, 1.2);
   c.Set(0, 0, 0);  // the key the loader picks up
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/EffectMake.h"
+#include "toveSDK/frame/File.h"
 
 namespace {
 
@@ -199,6 +204,85 @@ TEST_F(BattlePictures, SparkleBoxesAndStrokes) {
   int differ = 0;
   for (std::size_t i = 0; i < closed.pixels.size() && i < open.pixels.size(); ++i) differ += closed.pixels[i] != open.pixels[i];
   EXPECT_GT(differ, 180 * 180 / 10);
+}
+
+// The strokes and the sparkle through the game's own effect makers (their
+// software form, so no display is needed), placed as the battle places them.
+class BattleEffectMakers : public BattlePictures {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous_ = cwd;
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    CFile::RefreshCurrentFolder();
+  }
+  void TearDown() override {
+    if (!previous_.empty() && chdir(previous_.c_str()) == 0) CFile::RefreshCurrentFolder();
+  }
+  static std::uint32_t Pixel(CDIB32* d, int x, int y) { return d->GetDIB32BasePtr()->GetPixel(x, y) & 0xFFFFFF; }
+
+  std::string previous_;
+};
+
+TEST_F(BattleEffectMakers, SlashesRunOutwardFromTheSlashCentre) {
+  for (const char* name : {"data/battle/blueslash2.bmp", "data/battle/orangeslash2.bmp"}) {
+    SCOPED_TRACE(name);
+    CSlashMake slash;
+    slash.SetDIBMode(true);
+    slash.SetDuration(250);  // as the game makes them
+    ASSERT_TRUE(slash.Make(name));
+    ASSERT_EQ(slash.GetFrameCount(), 15);
+    // Direction 0 and a quarter turn (8 of 32), first and middle frame: the
+    // frame drawn at (centre - offset) lights the centre and runs from it
+    // along the direction for most of the stroke's length.
+    for (int direction : {0, 8, 16, 24}) {
+      for (int frame : {0, 7}) {
+        SCOPED_TRACE(direction * 100 + frame);
+        CDIB32* picture = slash.GetDIB(direction, frame);
+        ASSERT_NE(picture, nullptr);
+        int w = 0, h = 0, ox = 0, oy = 0;
+        picture->GetSize(&w, &h);
+        ASSERT_TRUE(slash.GetOffset(direction, frame, &ox, &oy));
+        // Lit pixels in frame coordinates, measured from the offset point.
+        int reach = 0, nearest = 1 << 30;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            if (Brightest(Pixel(picture, x, y)) < 96) continue;
+            const int dx = x - ox, dy = y - oy, d2 = dx * dx + dy * dy;
+            nearest = std::min(nearest, d2);
+            reach = std::max(reach, d2);
+          }
+        EXPECT_LE(nearest, 8 * 8) << "the stroke starts at the slash centre (its tip fades in)";
+        EXPECT_GE(reach, 70 * 70) << "and runs out from it";
+      }
+    }
+  }
+}
+
+TEST_F(BattleEffectMakers, SparkleStripCellsAreLitInTheMiddleOnTheKey) {
+  CDIB32 source;
+  ASSERT_EQ(source.Load("data/battle/sparkle.bmp", true), 0);
+  CSparkleMake sparkle(32);
+  sparkle.SetKeepDIB(true);
+  ASSERT_TRUE(sparkle.Make(&source));
+  CDIB32* strip = sparkle.GetDIB();
+  int w = 0, h = 0;
+  strip->GetSize(&w, &h);
+  ASSERT_EQ(h, 24) << "17 x 17 turns within cells of its diagonal";
+  ASSERT_EQ(w, 32 * 24);
+  for (int cell = 0; cell < 32; ++cell) {
+    RECT r{};
+    sparkle.GetFrameRect(cell * 16, &r);
+    // The turned copy keeps its bright heart in the middle of its cell.
+    int heart = 0;
+    for (int y = h / 2 - 2; y <= h / 2 + 2; ++y)
+      for (int x = (r.left + r.right) / 2 - 2; x <= (r.left + r.right) / 2 + 2; ++x)
+        heart = std::max(heart, Brightest(Pixel(strip, x, y)));
+    EXPECT_GE(heart, 240) << cell;
+    EXPECT_EQ(Pixel(strip, r.left, 0), 0u) << cell;
+    EXPECT_EQ(Pixel(strip, r.right - 1, h - 1), 0u) << cell;
+  }
 }
 
 }  // namespace
