@@ -1,11 +1,13 @@
 #include "platform/input/Joystick.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include "platform/core/NativeWindow.h"
 
 namespace {
 
@@ -16,6 +18,39 @@ bool g_started = false;
 bool g_failed = false;
 // Open SDL joysticks by instance id; closed when their device goes.
 std::map<SDL_JoystickID, SDL_Joystick*> g_open;
+// Joystick ids are ports: the SDL instance in each, -1 for an empty one. A
+// pad keeps its id while it stays attached and a new pad takes the lowest
+// free id, so pulling one pad out does not move the others to other ids.
+std::array<SDL_JoystickID, kIds> g_ports = [] {
+  std::array<SDL_JoystickID, kIds> p;
+  p.fill(-1);
+  return p;
+}();
+
+// Empties the ports of pads that went and gives new pads a port, in SDL's
+// device order. Under g_lock.
+void AssignPorts() {
+  const int n = SDL_NumJoysticks();
+  std::vector<SDL_JoystickID> attached;
+  for (int i = 0; i < n; ++i) attached.push_back(SDL_JoystickGetDeviceInstanceID(i));
+  for (SDL_JoystickID& port : g_ports) {
+    if (port != -1 && std::find(attached.begin(), attached.end(), port) == attached.end()) port = -1;
+  }
+  for (SDL_JoystickID instance : attached) {
+    if (std::find(g_ports.begin(), g_ports.end(), instance) != g_ports.end()) continue;
+    auto free = std::find(g_ports.begin(), g_ports.end(), -1);
+    if (free == g_ports.end()) break;  // more pads than ports: the rest wait
+    *free = instance;
+  }
+}
+
+// Pads get their ports when they come, as the system's ports do, not only
+// when somebody asks for one.
+void OnEvent(const SDL_Event& e) {
+  if (e.type != SDL_JOYDEVICEADDED && e.type != SDL_JOYDEVICEREMOVED) return;
+  std::lock_guard<std::mutex> lk(g_lock);
+  if (g_started) AssignPorts();
+}
 
 bool Start() {
   if (g_started) return true;
@@ -24,13 +59,14 @@ bool Start() {
     g_failed = true;
     return false;
   }
+  AddNativeEventListener(&OnEvent);
   g_started = true;
   return true;
 }
 
 // The open joystick of an id, after SDL has looked at the devices again.
 SDL_Joystick* JoystickOf(UINT id) {
-  if (!Start()) return nullptr;
+  if (!Start() || id >= kIds) return nullptr;
   SDL_JoystickUpdate();
   // Drop joysticks that were pulled out.
   for (auto it = g_open.begin(); it != g_open.end();) {
@@ -41,11 +77,16 @@ SDL_Joystick* JoystickOf(UINT id) {
       ++it;
     }
   }
-  if (static_cast<int>(id) >= SDL_NumJoysticks()) return nullptr;
-  const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(static_cast<int>(id));
+  AssignPorts();
+  const SDL_JoystickID instance = g_ports[id];
+  if (instance == -1) return nullptr;
   auto it = g_open.find(instance);
   if (it != g_open.end()) return it->second;
-  SDL_Joystick* j = SDL_JoystickOpen(static_cast<int>(id));
+  int index = -1;
+  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == instance) index = i;
+  }
+  SDL_Joystick* j = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
   if (j == nullptr) return nullptr;
   g_open[instance] = j;
   SDL_JoystickUpdate();

@@ -1,7 +1,7 @@
-// The multimedia joystick functions over SDL's joysticks: joystick id N is
-// the N-th attached SDL joystick, axes are reported 0..65535 (SDL's signed
-// axis plus 32768) and buttons as a bit word. Joysticks may come and go while
-// the program runs.
+// The multimedia joystick functions over SDL's joysticks. Joystick ids are
+// ports: an attached pad takes the lowest free id and keeps it until it is
+// pulled out, so the pads that stay keep their ids. Axes are reported
+// 0..65535 (SDL's signed axis plus 32768) and buttons as a bit word.
 #pragma once
 
 #include "platform/core/wintypes.h"

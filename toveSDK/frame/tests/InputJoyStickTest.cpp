@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/EventInjection.h"
+#include "platform/input/Joystick.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/tests/FreshProcess.h"
 
@@ -109,10 +110,37 @@ TEST(InputJoyStick, NumberNineteenIsNoJoystick) {
   });
 }
 
+TEST(InputJoyStick, NumberTwoWithOnlyTheSecondJoystickReadsJoystickIdTwo) {
+  IN_FRESH_PROCESS({
+    ASSERT_EQ(AttachVirtualJoystick(2, 2), 0);
+    ASSERT_EQ(AttachVirtualJoystick(2, 2), 1);
+    JOYCAPSA caps;
+    ASSERT_EQ(joyGetDevCapsA(JOYSTICKID2, &caps, sizeof caps), JOYERR_NOERROR);
+    // The first pad goes: the second keeps its port (SDL now calls it
+    // device 0).
+    ASSERT_TRUE(DetachVirtualJoystick(0));
+    EXPECT_EQ(joyGetDevCapsA(JOYSTICKID1, &caps, sizeof caps), JOYERR_PARMS);
+    ASSERT_TRUE(SetVirtualJoystickButton(0, 1, true));
+    CJoyStick joy;  // number 2
+    ASSERT_EQ(joy.GetKeyState(), 0);
+    auto* impl = dynamic_cast<CWIN32JoyStick*>(joy.GetImplementation());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->GetJoyStickId(), 1);
+    EXPECT_TRUE(joy.IsKeyPress(5));
+    // A new pad takes the free first port, and number 2 reads it once
+    // selected again.
+    ASSERT_EQ(AttachVirtualJoystick(2, 2), 1);
+    EXPECT_EQ(joyGetDevCapsA(JOYSTICKID1, &caps, sizeof caps), JOYERR_NOERROR);
+    joy.SelectJoyStick(2);
+    ASSERT_EQ(joy.GetKeyState(), 0);
+    EXPECT_EQ(dynamic_cast<CWIN32JoyStick*>(joy.GetImplementation())->GetJoyStickId(), 0);
+    EXPECT_FALSE(joy.IsKeyPress(5));
+  });
+}
+
 TEST(InputJoyStick, NumbersPickTheirJoystickIds) {
   IN_FRESH_PROCESS({
-    // Only JOYSTICKID2 present is not possible with SDL's dense numbering;
-    // numbers 0 and 1 each take their own joystick.
+    // Numbers 0 and 1 each take their own joystick.
     const int a = AttachVirtualJoystick(2, 2);
     const int b = AttachVirtualJoystick(2, 2);
     ASSERT_EQ(a, 0);
