@@ -319,9 +319,16 @@ void DrawDragonIn(Canvas& c, const DragonPalette& p) {
   Mask body = M(c);
   body.Ellipse(90, 118, 40, 44);
   Paint(c, body, scale);
+  // The plated belly: one shield of scales with grooves between the plates.
   Mask belly = M(c);
-  for (int k = 0; k < 6; ++k) belly.Ellipse(90, 88 + k * 11, 22 - std::abs(k - 2.5) * 2, 6);
-  Paint(c, belly, Mat(p.belly, 4, 0.4, 4));
+  belly.Ellipse(90, 118, 24, 36);
+  Paint(c, belly, Mat(p.belly, 8, 0.4, 4));
+  for (int k = 0; k < 6; ++k) {
+    const double y = 92 + k * 10.5, half = std::sqrt(std::max(0.0, 1 - std::pow((y - 118) / 36, 2))) * 24;
+    Mask groove = M(c);
+    groove.Limb(90 - half + 2, y, 0.9, 90 + half - 2, y, 0.9);
+    PaintFlat(c, groove, Shade(p.belly, 55));
+  }
   Mask toes = M(c);
   for (int k = 0; k < 3; ++k) {
     toes.Polygon({{40 + k * 8.0, 166}, {46 + k * 8.0, 166}, {42 + k * 8.0, 174}});
@@ -398,9 +405,11 @@ void DrawBeast(Canvas& c) {
   Mask cuff = M(c);
   cuff.Ellipse(58, 118, 13, 5);
   Paint(c, cuff, plate);
-  for (int k = 0; k < 3; ++k) {
+  // The broken chain trails on the floor from the shackle.
+  for (int k = 0; k < 4; ++k) {
+    const double x = 44 - k * 10.0, y = 122 + k * 3.5, turn = k % 2 ? 70 : 10;
     Mask link = M(c);
-    link.Ellipse(40 - k * 10.0, 122 + k * 3.0, 5, 3, 20).Cut(M(c).Ellipse(40 - k * 10.0, 122 + k * 3.0, 2.5, 1.2, 20));
+    link.Ellipse(x, y, 7, 4, turn).Cut(M(c).Ellipse(x, y, 3.8, 1.4, turn));
     Paint(c, link, plate);
   }
   // The head: low, horned, tusked.
