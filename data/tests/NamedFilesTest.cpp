@@ -1,0 +1,108 @@
+// Every file the game names (fixed-names.txt) and every file an area says it
+// makes (manifest-*.txt) is in the generated folder, readable as the game
+// reads it, and a picture has the size its list gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "data/tests/DataFolder.h"
+
+namespace datatest {
+namespace {
+
+struct Lists {
+  std::vector<ExpectedFile> files;
+  std::vector<std::string> problems;
+};
+
+Lists AllLists() {
+  Lists lists;
+  for (const ExpectedFile& f :
+       ReadNameList(DataSourceDir() + "/tests/fixed-names.txt", "fixed-names.txt", lists.problems)) {
+    lists.files.push_back(f);
+  }
+  for (const std::string& path : ManifestPaths()) {
+    const std::string label = path.substr(path.find_last_of('/') + 1);
+    for (const ExpectedFile& f : ReadNameList(path, label, lists.problems)) lists.files.push_back(f);
+  }
+  return lists;
+}
+
+bool IsPicture(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0;
+}
+
+TEST(NamedFiles, ListsAreWellFormedAndAgree) {
+  const Lists lists = AllLists();
+  for (const std::string& p : lists.problems) ADD_FAILURE() << p;
+  EXPECT_GE(lists.files.size(), 120u);  // the fixed names alone are more
+  // Two exact sizes for one name must agree; a size on a file that is no
+  // picture is a slip of the list.
+  std::map<std::string, const ExpectedFile*> exact;
+  for (const ExpectedFile& f : lists.files) {
+    if (f.width > 0 && !IsPicture(f.name)) ADD_FAILURE() << f.origin << ": a size for a file that is no .bmp";
+    if (f.width == 0 || f.widthAtLeast || f.heightAtLeast) continue;
+    auto [it, fresh] = exact.emplace(f.name, &f);
+    if (!fresh) {
+      EXPECT_TRUE(it->second->width == f.width && it->second->height == f.height)
+          << f.name << ": " << it->second->origin << " and " << f.origin << " give different sizes";
+    }
+  }
+}
+
+TEST(NamedFiles, EveryListedFileIsGeneratedWithItsSize) {
+  const Lists lists = AllLists();
+  const std::set<std::string> missingOk = KnownMissing();
+  GameFolder folder(GameDataRoot());
+  int checked = 0;
+  for (const ExpectedFile& f : lists.files) {
+    if (missingOk.count(f.name)) continue;
+    std::string bytes;
+    if (!ReadGameFile(ToGame(f.name), bytes)) {
+      ADD_FAILURE() << f.name << " (" << f.origin << ") is not in " << GameDataRoot() << "/data";
+      continue;
+    }
+    ++checked;
+    if (!IsPicture(f.name)) {
+      EXPECT_FALSE(bytes.empty()) << f.name << " is empty";
+      continue;
+    }
+    int w = 0, h = 0;
+    if (!BmpSize(bytes, w, h)) {
+      ADD_FAILURE() << f.name << " (" << f.origin << ") is not a BMP picture";
+      continue;
+    }
+    if (f.width == 0) continue;
+    if (f.widthAtLeast) {
+      EXPECT_GE(w, f.width) << f.name << " (" << f.origin << ") is too narrow";
+    } else {
+      EXPECT_EQ(w, f.width) << f.name << " (" << f.origin << ") width";
+    }
+    if (f.heightAtLeast) {
+      EXPECT_GE(h, f.height) << f.name << " (" << f.origin << ") is too low";
+    } else {
+      EXPECT_EQ(h, f.height) << f.name << " (" << f.origin << ") height";
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// A known-missing name that has appeared since is reported (not failed:
+// another area's maker landing must not turn these checks red) so that it
+// can leave the list.
+TEST(NamedFiles, KnownMissingNamesThatAppearedAreReported) {
+  GameFolder folder(GameDataRoot());
+  std::string appeared;
+  for (const std::string& name : KnownMissing()) {
+    std::string bytes;
+    if (ReadGameFile(ToGame(name), bytes)) appeared += " " + name;
+  }
+  if (!appeared.empty()) {
+    std::printf("made now, to be taken off known-missing.txt:%s\n", appeared.c_str());
+    RecordProperty("appeared", appeared);
+  }
+}
+
+}  // namespace
+}  // namespace datatest
