@@ -277,14 +277,14 @@ void Paint(Canvas& canvas, const Mask& mask, const Material& material) {
       const double nl = std::sqrt(nx * nx + ny * ny + nz * nz);
       nx /= nl, ny /= nl, nz /= nl;
       const double diffuse = std::max(0.0, nx * Lx + ny * Ly + nz * Lz);
-      const double spec = std::pow(std::max(0.0, nx * hx + ny * hy + nz * hz), material.shininess) * material.shine;
+      const double specular = std::pow(std::max(0.0, nx * hx + ny * hy + nz * hz), material.shininess) * material.shine;
       std::uint32_t base = material.colour;
       if (material.bottomColour) base = Mix(base, material.bottomColour, (cy - top) * 255 / span);
       const double light = material.ambient + material.diffuse * diffuse;
       const int grain = material.noise ? random.Range(-material.noise, material.noise) : 0;
       std::uint32_t colour = 0;
       for (int shift = 0; shift <= 16; shift += 8) {
-        const double v = Channel(base, shift) * light + spec * 255 + grain;
+        const double v = Channel(base, shift) * light + specular * 255 + grain;
         colour |= static_cast<std::uint32_t>(std::clamp(static_cast<int>(v + 0.5), 0, 255)) << shift;
       }
       const double d = at(x, y) == far ? 0 : at(x, y);
