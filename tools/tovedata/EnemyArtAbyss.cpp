@@ -36,7 +36,7 @@ void DrawWraith(Canvas& c) {
     Mask hand = M(c);
     hand.Circle(hx, 98, 5);
     for (int f = 0; f < 4; ++f)
-      hand.Tail({{hx, 98}, {hx + side * (4 + f * 2.0), 106 + f}, {hx + side * (2 + f * 3.0), 114 + f}}, 1.8, 1);
+      hand.Tail({{hx, 98}, {hx + side * (4 + f * 2.0), 106.0 + f}, {hx + side * (2 + f * 3.0), 114.0 + f}}, 1.8, 1);
     Paint(c, hand, bone);
   }
   // The hood and the void inside it.

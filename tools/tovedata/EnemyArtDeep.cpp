@@ -228,7 +228,7 @@ void DrawWolf(Canvas& c) {
   for (int k = 0; k < 5; ++k) {
     Mask ice = M(c);
     const double x = 60 + k * 9;
-    ice.Polygon({{x - 4, 52 + k}, {x + 4, 52 + k}, {x + 2, 38 - (k % 2) * 6}});
+    ice.Polygon({{x - 4, 52.0 + k}, {x + 4, 52.0 + k}, {x + 2, 38.0 - (k % 2) * 6}});
     Paint(c, ice, Mat(Rgb(200, 240, 255), 3, 0.9));
   }
   GlowEye(c, 46, 40, 2.6, Rgb(80, 200, 255));
