@@ -427,7 +427,9 @@ std::vector<PointF> Bolt(PointF a, PointF b, double roughness, int depth, Random
 }
 
 void LiftFromKey(Canvas& canvas) {
-  auto roundsToKey = [](std::uint32_t p) { return ((p >> 16) & 255) < 8 && ((p >> 8) & 255) < 4 && (p & 255) < 8; };
+  // RGB555 keeps five bits of each channel (RGB565 six of green): below 8
+  // in every channel a colour is black on either display.
+  auto roundsToKey = [](std::uint32_t p) { return ((p >> 16) & 255) < 8 && ((p >> 8) & 255) < 8 && (p & 255) < 8; };
   const int w = canvas.Width(), h = canvas.Height();
   std::vector<std::uint32_t> copy(canvas.Row(0), canvas.Row(0) + static_cast<std::size_t>(w) * h);
   auto get = [&](int x, int y) { return (x < 0 || y < 0 || x >= w || y >= h) ? 0u : copy[static_cast<std::size_t>(y) * w + x]; };

@@ -1,7 +1,7 @@
 // The battle pictures as the generator writes them (the BATTLE makers run
 // into a temporary folder): what the battle's drawing needs of them.
 // - Enemy pictures are keyed on black: no pixel of the body may turn into
-//   the key on a 16-bit display, the picture is the 180 x 180 view and the
+//   the key on a 16-bit display (565 or 555), the picture is the 180 x 180 view and the
 //   creature fills a fair part of it.
 // - Pictures the battle adds onto the screen (spell, hit and enemy-attack
 //   pictures, slash strokes) fade to black at their borders, or a hard
@@ -61,9 +61,9 @@ bool ReadBmp(const std::string& path, Picture& picture) {
   return true;
 }
 
-// RGB565 keeps 5, 6 and 5 bits: a colour whose kept bits are all 0 IS the
-// black key on such a display.
-bool RoundsToBlack565(std::uint32_t c) { return ((c >> 16) & 255) < 8 && ((c >> 8) & 255) < 4 && (c & 255) < 8; }
+// RGB555 keeps 5 bits of each channel (RGB565 six of green): a colour whose
+// kept bits are all 0 IS the black key on such a display.
+bool RoundsToBlack16(std::uint32_t c) { return ((c >> 16) & 255) < 8 && ((c >> 8) & 255) < 8 && (c & 255) < 8; }
 
 int Brightest(std::uint32_t c) {
   return std::max<int>({static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255), static_cast<int>(c & 255)});
@@ -128,7 +128,7 @@ TEST_F(BattlePictures, EnemiesFitTheViewAndKeepTheirBodiesOffTheKey) {
         // would be a hole in the creature.
         const bool inside = x > 0 && y > 0 && x + 1 < p.width && y + 1 < p.height && p.At(x - 1, y) && p.At(x + 1, y) &&
                             p.At(x, y - 1) && p.At(x, y + 1);
-        if (inside && RoundsToBlack565(c)) ++lost;
+        if (inside && RoundsToBlack16(c)) ++lost;
       }
     EXPECT_EQ(lost, 0);
     EXPECT_GT(body, p.width * p.height / 10) << "the creature fills a fair part of the view";
