@@ -5,3 +5,13 @@
 target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Definitions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Package.cpp)
+
+# The two makers run on small source folders of the test's own (the
+# program's path is compiled in); the text checked against iconv.
+tove_test(NAME tovedata_defs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DefinitionsMakerTest.cpp
+  LIBS tove_frame)
+if(TARGET tovedata_defs_test)
+  target_compile_definitions(tovedata_defs_test PRIVATE TOVEDATA_PROGRAM="$<TARGET_FILE:tovedata>")
+  add_dependencies(tovedata_defs_test tovedata)
+endif()
