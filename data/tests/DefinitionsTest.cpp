@@ -5,6 +5,7 @@
 // special.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -226,6 +227,25 @@ TEST_F(Definitions, ItemsCoverEveryCategoryAndSpecial) {
   };
   EXPECT_LT(average(1, GetItemFileEnd(0)), average(GetItemFileEnd(0), GetItemFileEnd(1)));
   EXPECT_LT(average(GetItemFileEnd(0), GetItemFileEnd(1)), average(GetItemFileEnd(1), GetItemFileEnd(2)));
+}
+
+
+// Items come from the shop or from treasure boxes: a box holds items priced
+// below 7 x worth + worth / 2, its worth at most 120 % of an enemy's EXP. An
+// item that is neither sold nor cheap enough for the richest enemy's box
+// could never be had.
+TEST_F(Definitions, EveryItemCanBeFoundOrBought) {
+  if (IsKnownMissing("data/define/enemy.txt")) GTEST_SKIP() << "no enemies yet";
+  int richest = 0;
+  for (const auto& [name, enemy] : EnemyRegistry) richest = std::max(richest, enemy->getExp());
+  const int worth = richest * 120 / 100;
+  std::set<std::string> sold;
+  for (const std::string& line : Split(GameText("data/define/itemshop.txt"), '\n')) sold.insert(Trim(line));
+  for (std::size_t n = 1; n < ItemTable.size(); ++n) {
+    const CDungeonItem item = GetItemByIndex(static_cast<int>(n));
+    if (item.getRegistrationNumber() == 0 || sold.count(item.getName())) continue;
+    EXPECT_LT(item.getPrice(), 7 * worth + worth / 2) << ToUtf8(item.getName()) << " is neither sold nor ever in a box";
+  }
 }
 
 }  // namespace
