@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,30 +15,9 @@
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/tests/FreshProcess.h"
+#include "toveSDK/frame/tests/InputApp.h"
 
 namespace {
-
-class CLayerApp : public CAppBase {
- public:
-  explicit CLayerApp(std::function<void(CLayerApp&)> body) : m_body(std::move(body)) {}
-  int MainThread() override {
-    m_body(*this);
-    return 0;
-  }
-  void Move(int x, int y) {
-    ASSERT_TRUE(PushMouseMotion(GetHWnd(), x, y, 0));
-    PumpMessages();
-  }
-
- private:
-  std::function<void(CLayerApp&)> m_body;
-};
-
-void RunInApp(std::function<void(CLayerApp&)> body) {
-  SetFullScreenFlag(false);
-  CLayerApp app(std::move(body));
-  EXPECT_EQ(app.Run(), 0);
-}
 
 smart_ptr<CPlaneBase> CursorPicture(DWORD colour) {
   auto* dib = new CDIB32();
@@ -52,7 +30,7 @@ smart_ptr<CPlaneBase> CursorPicture(DWORD colour) {
 DWORD Pixel(CDIB32& dib, int x, int y) { return dib.GetDIB32BasePtr()->GetPixel(x, y); }
 
 TEST(InputLayer, ShowingTellsTheWindowOnlyOfChangesButSetPlaneAlways) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CWindow* win = app.GetMyWindow();
     CMouseLayer layer;
     EXPECT_FALSE(layer.IsShown());
@@ -70,7 +48,7 @@ TEST(InputLayer, ShowingTellsTheWindowOnlyOfChangesButSetPlaneAlways) {
 }
 
 TEST(InputLayer, CursorPictureLandsAtTheMouseLessTheHotSpot) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDIB32 back;
     ASSERT_EQ(back.CreateSurface(320, 240, false), 0);
     back.GetDIB32BasePtr()->Clear(0);
@@ -88,7 +66,7 @@ TEST(InputLayer, CursorPictureLandsAtTheMouseLessTheHotSpot) {
 }
 
 TEST(InputLayer, AboveTheClientAreaTheSystemCursorShowsAndNothingIsDrawn) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDIB32 back;
     ASSERT_EQ(back.CreateSurface(320, 240, false), 0);
     back.GetDIB32BasePtr()->Clear(0);
@@ -108,7 +86,7 @@ TEST(InputLayer, AboveTheClientAreaTheSystemCursorShowsAndNothingIsDrawn) {
 }
 
 TEST(InputLayer, WithoutADisplayManagerALayerIsInNoList) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp&) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp&) {
     CMouseLayer layer;
     CAfterLayer plain;
     EXPECT_TRUE(plain.m_bEnable);
@@ -127,7 +105,7 @@ struct CRecordingLayer : CAfterLayer {
 };
 
 TEST(InputLayer, AfterLayersDrawInOrderOfMakingAndLeaveWhenDestroyed) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp&) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp&) {
     CFastDraw draw;
     ASSERT_EQ(CAppManager::GetFastDraw(), &draw);
     std::string log;
@@ -160,7 +138,7 @@ struct CListLayer : CLayerBase {
 };
 
 TEST(InputLayer, TheListsRunNormalThenDeviceContextThenAfterLayers) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp&) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp&) {
     CFastDraw draw;
     ASSERT_EQ(draw.SetDisplay(false, 320, 240, 0), 0);
     std::string log;
@@ -261,7 +239,7 @@ int CountRed(const CShown& s) {
 }
 
 TEST(InputLayerPresent, TheShownFrameHasTheCursorAtTheMouseLessTheHotSpot) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CPresentFixture f;
     CMouseLayer layer;
     layer.SetPlane(KeyedCursor(), 8, 8);
@@ -295,7 +273,7 @@ TEST(InputLayerPresent, TheShownFrameHasTheCursorAtTheMouseLessTheHotSpot) {
 }
 
 TEST(InputLayerPresent, AboveTheClientAreaTheFrameIsShownWithoutTheCursor) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CPresentFixture f;
     CMouseLayer layer;
     layer.SetPlane(KeyedCursor(), 0, 0);
@@ -319,7 +297,7 @@ struct OffsetCase {
 constexpr OffsetCase kOffsets[] = {{8, 0}, {-8, 0}, {0, 6}, {-5, -7}};
 
 TEST(InputLayerPresent, TheScreenOffsetMovesTheCursorWithTheFrame) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CPresentFixture f;
     CMouseLayer layer;
     layer.SetPlane(KeyedCursor(), 8, 8);
@@ -349,7 +327,7 @@ TEST(InputLayerPresent, TheScreenOffsetMovesTheCursorWithTheFrame) {
 }
 
 TEST(InputLayerPresent, AnAlphaCursorIsBlendedByItsAlpha) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CPresentFixture f;
     // Left half opaque white, right half fully transparent white.
     std::vector<std::uint32_t> argb(16 * 16);
@@ -377,7 +355,7 @@ TEST(InputLayerPresent, AnAlphaCursorIsBlendedByItsAlpha) {
 }
 
 TEST(InputLayerPresent, FullScreenDrawsAtTheMouseInThePicturesCoordinates) {
-  IN_FRESH_PROCESS(RunInApp([](CLayerApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     VideoEnableReadBackForTest(true);
     CFastDraw draw;
     ASSERT_EQ(draw.SetDisplay(true, 640, 480, 16), 0);

@@ -9,37 +9,9 @@
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/tests/FreshProcess.h"
+#include "toveSDK/frame/tests/InputApp.h"
 
 namespace {
-
-// Runs a body inside a running application (its window exists and is bound
-// to this thread), the way the game's main routine runs.
-class CBodyApp : public CAppBase {
- public:
-  explicit CBodyApp(std::function<void(CBodyApp&)> body) : m_body(std::move(body)) {}
-  int MainThread() override {
-    m_body(*this);
-    return 0;
-  }
-  // One frame of input: events become messages and pass the hook chain.
-  void Frame() { PumpMessages(); }
-  void Key(int dik, bool down) {
-    ASSERT_TRUE(PushKeyEvent(GetHWnd(), dik, down));
-    Frame();
-  }
-  void Focus(bool gained) {
-    ASSERT_TRUE(PushFocusEvent(GetHWnd(), gained));
-    Frame();
-  }
-
- private:
-  std::function<void(CBodyApp&)> m_body;
-};
-
-void RunInApp(std::function<void(CBodyApp&)> body) {
-  CBodyApp app(std::move(body));
-  EXPECT_EQ(app.Run(), 0);
-}
 
 struct CMessageLog : CWinHook {
   LRESULT WndProc(HWND, UINT message, WPARAM, LPARAM) override {
@@ -56,7 +28,7 @@ struct CMessageLog : CWinHook {
 };
 
 TEST(InputKeyboard, ScriptedFramesReportPushOnceAndPressWhileHeld) {
-  IN_FRESH_PROCESS(RunInApp([](CBodyApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDirectInput kb;
     ASSERT_TRUE(kb.HasDevice());
     EXPECT_FALSE(kb.IsAcquired());  // the window has no focus yet
@@ -96,7 +68,7 @@ TEST(InputKeyboard, ScriptedFramesReportPushOnceAndPressWhileHeld) {
 }
 
 TEST(InputKeyboard, FocusLossFailsThePollAndRegainReacquires) {
-  IN_FRESH_PROCESS(RunInApp([](CBodyApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDirectInput kb;
     app.Focus(true);
     app.Key(DIK_SPACE, true);
@@ -120,7 +92,7 @@ TEST(InputKeyboard, FocusLossFailsThePollAndRegainReacquires) {
 }
 
 TEST(InputKeyboard, FocusLostAndRegainedBetweenPollsReadsAgain) {
-  IN_FRESH_PROCESS(RunInApp([](CBodyApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDirectInput kb;
     app.Focus(true);
     app.Key(DIK_ESCAPE, true);
@@ -137,7 +109,7 @@ TEST(InputKeyboard, FocusLostAndRegainedBetweenPollsReadsAgain) {
 }
 
 TEST(InputKeyboard, KeyboardMessagesEndTheHookChainAtTheKeyboard) {
-  IN_FRESH_PROCESS(RunInApp([](CBodyApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CMessageLog before;
     AddWinHook(&before);
     app.Focus(true);
@@ -165,7 +137,7 @@ TEST(InputKeyboard, KeyboardMessagesEndTheHookChainAtTheKeyboard) {
 }
 
 TEST(InputKeyboard, KeyboardsShareOneDirectInputObject) {
-  IN_FRESH_PROCESS(RunInApp([](CBodyApp&) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp&) {
     EXPECT_EQ(g_nDirectInputUsers, 0);
     EXPECT_EQ(g_pDirectInput.get(), nullptr);
     auto* a = new CDirectInput();

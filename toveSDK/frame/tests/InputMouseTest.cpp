@@ -8,39 +8,12 @@
 #include "platform/input/Mouse.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/tests/FreshProcess.h"
+#include "toveSDK/frame/tests/InputApp.h"
 
 namespace {
 
-// Runs a body inside a running application, windowed, with helpers that feed
-// SDL mouse events and pump them as the game's frame does.
-class CMouseApp : public CAppBase {
- public:
-  explicit CMouseApp(std::function<void(CMouseApp&)> body) : m_body(std::move(body)) {}
-  int MainThread() override {
-    m_body(*this);
-    return 0;
-  }
-  void Move(int x, int y, unsigned buttons = 0) {
-    ASSERT_TRUE(PushMouseMotion(GetHWnd(), x, y, buttons));
-    PumpMessages();
-  }
-  void Button(int button, bool down, int x = 10, int y = 10) {
-    ASSERT_TRUE(PushMouseButton(GetHWnd(), button, down, x, y));
-    PumpMessages();
-  }
-
- private:
-  std::function<void(CMouseApp&)> m_body;
-};
-
-void RunInApp(std::function<void(CMouseApp&)> body) {
-  SetFullScreenFlag(false);
-  CMouseApp app(std::move(body));
-  EXPECT_EQ(app.Run(), 0);
-}
-
 TEST(InputMouse, WindowedPositionIsClientAndOutsideLetsTheButtonsGo) {
-  IN_FRESH_PROCESS(RunInApp([](CMouseApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CMouse mouse;
     app.Move(100, 50);
     int x = 0, y = 0;
@@ -83,7 +56,7 @@ TEST(InputMouse, WindowedPositionIsClientAndOutsideLetsTheButtonsGo) {
 }
 
 TEST(InputMouse, FullScreenPositionIsTheLogicalPictureAndNeverClears) {
-  IN_FRESH_PROCESS(RunInApp([](CMouseApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     SetFullScreenFlag(true);
     SetWindowFullScreen(app.GetHWnd(), true);
     CMouse mouse;
@@ -115,7 +88,7 @@ TEST(InputMouse, FullScreenPositionIsTheLogicalPictureAndNeverClears) {
 }
 
 TEST(InputMouse, PlainMouseReportsEachPushOnce) {
-  IN_FRESH_PROCESS(RunInApp([](CMouseApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CMouse mouse;
     bool l = false, r = false;
     app.Button(0, true);
@@ -131,7 +104,7 @@ TEST(InputMouse, PlainMouseReportsEachPushOnce) {
 }
 
 TEST(InputMouse, SampledMouseHidesEdgesDuringItsGuardFrames) {
-  IN_FRESH_PROCESS(RunInApp([](CMouseApp& app) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CMouseEx mouse;
     app.Move(30, 40, kPushLeftButton);  // held from before the first sample
     EXPECT_TRUE(mouse.IsGuardTime());
