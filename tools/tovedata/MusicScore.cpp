@@ -343,6 +343,9 @@ bool MmlReader::Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, doubl
     } else if (c == 'q') {
       if (!Number(value) || value < 1 || value > 100) return Fail("q wants a gate 1 to 100 (per cent)");
       m_gate = value;
+    } else if (c == '@') {
+      if (!Number(value) || value > 127) return Fail("@ wants a General MIDI program 0 to 127");
+      track.Program(now, m_channel, value);
     } else if (c == 't') {
       if (!Number(value) || value < 20 || value > 300) return Fail("t wants a tempo 20 to 300");
       tempos.push_back({now, static_cast<double>(value)});

@@ -4,7 +4,8 @@ target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Wave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundEffects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Midi.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MusicScore.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MusicScore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Music.cpp)
 
 # The writers, the notation and the generated sounds, checked with sox,
 # an independent Python SMF reader, the game's sound loader and our sequencer.
@@ -13,6 +14,7 @@ if(TOVE_TESTS)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/SoundDataTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/MusicDataTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/MusicSongsTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/Wave.cpp
       ${CMAKE_CURRENT_LIST_DIR}/Midi.cpp
       ${CMAKE_CURRENT_LIST_DIR}/MusicScore.cpp

@@ -125,6 +125,21 @@ TEST(ScoreTest, NotationBecomesTheRightNotesAtTheRightTimes) {
   EXPECT_EQ(song.lengthUs(), 9000000);
 }
 
+TEST(ScoreTest, ProgramChangesInsideAPartKeepTheirTime) {
+  Bytes smf;
+  ScoreInfo info;
+  std::string error;
+  ASSERT_TRUE(CompileScore("tempo 120\npart A channel 2 program 73\n  o5 c2 @60 < c2 |\n", smf, info, error)) << error;
+  std::vector<std::pair<std::int64_t, int>> programs;
+  const MidiSong song = Parse(smf);
+  for (const MidiEvent& e : song.events())
+    if ((e.status & 0xF0) == 0xC0) programs.push_back({e.timeUs / 1000, e.data1});
+  const std::vector<std::pair<std::int64_t, int>> expected = {{0, 73}, {1000, 60}};
+  EXPECT_EQ(programs, expected);
+  EXPECT_FALSE(CompileScore("part A channel 2\n  c1 @128\n", smf, info, error));
+  EXPECT_NE(error.find("line 2: @ wants a General MIDI program"), std::string::npos) << error;
+}
+
 TEST(ScoreTest, MistakesAreReportedWithTheirLine) {
   const std::string head = "tempo 100\ntime 4/4\n";
   struct Case {
