@@ -262,6 +262,53 @@ using KeyedSubRatio = KeyedSat<S, SatCopyRatio<S, D, true>>;
 
 }  // namespace tove_pixel
 
+// The bit-parallel saturating operators of RGB565 words, one pixel in 16
+// bits or two in 32 (the constant colours work on pixel pairs with them).
+// Each channel becomes min(d + s, max) or max(d - s, 0) with nothing
+// carried between channels or between the two pixels of a pair:
+//   h = half sum of every channel kept in its own bits; its channel top
+//   bits (0x8410) mark the channels that overflow (for the subtract: where
+//   s > d, from the half sum of ~d and s); m spreads each mark over its
+//   channel; add: (s - m + d) | m, subtract: (d | m) - (s | m).
+inline std::uint32_t SatMask565(std::uint32_t o) {
+  const auto shifted = static_cast<std::uint32_t>(static_cast<std::int16_t>(o + 0x3DF0) >> 5);
+  return ((shifted & 0xFBFFu) + 0x0200u) ^ 0x03EFu;
+}
+inline std::uint32_t SatMaskPair565(std::uint32_t o) {
+  const auto shifted = static_cast<std::uint32_t>(static_cast<std::int32_t>(o + 0x3DF7BDF0u) >> 5);
+  return ((shifted & 0xFBFF7BFFu) + 0x02004200u) ^ 0x03EF7BEFu;
+}
+inline void SatAddPixel_RGB565(WORD& d, const WORD& s) {
+  const std::uint32_t S = s, D = d;
+  const std::uint32_t m = SatMask565(((((S ^ D) >> 1) & 0x7BEFu) + (S & D)) & 0x8410u);
+  d = static_cast<WORD>(((S - m) + D) | m);
+}
+inline void SatAddPixelPair_RGB565(DWORD& d, const DWORD& s) {
+  const std::uint32_t S = s, D = d;
+  const std::uint32_t m = SatMaskPair565(((((S ^ D) >> 1) & 0x7BEF7BEFu) + (S & D)) & 0x84108410u);
+  d = ((S - m) + D) | m;
+}
+inline void SatSubPixel_RGB565(WORD& d, const WORD& s) {
+  const std::uint32_t S = s, D = d, N = ~D & 0xFFFFu;
+  const std::uint32_t m = SatMask565(((((N ^ S) >> 1) & 0x7BEFu) + (N & S)) & 0x8410u);
+  d = static_cast<WORD>((D | m) - (S | m));
+}
+inline void SatSubPixelPair_RGB565(DWORD& d, const DWORD& s) {
+  const std::uint32_t S = s, D = d, N = ~D;
+  const std::uint32_t m = SatMaskPair565(((((N ^ S) >> 1) & 0x7BEF7BEFu) + (N & S)) & 0x84108410u);
+  d = (D | m) - (S | m);
+}
+
+// The fade of one 16-bit word by a ratio (low 8 bits): RGB565 in 32 steps
+// (every channel floor(c * (ratio >> 3) / 32), so 255 keeps 31/32), RGB555
+// in 16 (Scale555Table level ratio >> 4, bit 15 cleared).
+inline void FadePixel_RGB565(WORD& p, int ratio) {
+  p = static_cast<WORD>(tove_pixel::MulShift565(p, (static_cast<std::uint32_t>(ratio) & 0xFF) >> 3));
+}
+inline void FadePixel_RGB555(WORD& p, int ratio) {
+  p = static_cast<WORD>(tove_pixel::Scale555(p, (static_cast<std::uint32_t>(ratio) & 0xFF) >> 4));
+}
+
 // Per-pixel objects of the planes' own keyed loops.
 using KeyedAddPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedAdd<ARGB4565, RGB565>;
 using KeyedAddPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedAdd<ARGB4555, RGB555>;

@@ -76,10 +76,11 @@ struct Fade {
   std::uint32_t ratio;
   explicit Fade(std::uint32_t r) : ratio(r & 0xFF) {}
   void operator()(BYTE* p) const {
-    if constexpr (F::code == RGB565::code) {
-      Write16(p, static_cast<std::uint16_t>(MulShift565(Read16(p), ratio >> 3)));
-    } else if constexpr (F::code == RGB555::code) {
-      Write16(p, static_cast<std::uint16_t>(Scale555(Read16(p), ratio >> 4)));
+    if constexpr (F::code == RGB565::code || F::code == RGB555::code) {
+      WORD w = Read16(p);
+      if constexpr (F::code == RGB565::code) FadePixel_RGB565(w, static_cast<int>(ratio));
+      else FadePixel_RGB555(w, static_cast<int>(ratio));
+      Write16(p, w);
     } else if constexpr (F::bytes == 3) {
       p[0] = static_cast<BYTE>(Mul255(ratio, p[0]));
       p[1] = static_cast<BYTE>(Mul255(ratio, p[1]));
@@ -116,7 +117,11 @@ struct SatConstant {
   explicit SatConstant(std::uint32_t v) : c(v) {}
   void operator()(BYTE* p) const {
     if constexpr (F::code == RGB565::code) {
-      Write16(p, SatWord<Sub, true>(Read16(p), c & 0xFFFF));
+      WORD w = Read16(p);
+      const WORD k = static_cast<WORD>(c);
+      if constexpr (Sub) SatSubPixel_RGB565(w, k);
+      else SatAddPixel_RGB565(w, k);
+      Write16(p, w);
     } else if constexpr (F::code == RGB555::code) {
       Write16(p, SatWord<Sub, false>(Read16(p), c & 0x7FFF));
     } else if constexpr (F::bytes == 3) {
@@ -128,6 +133,24 @@ struct SatConstant {
       if constexpr (!ZeroTop) top = (Sub ? v - (c & 0xFF000000u) : v + (c & 0xFF000000u)) & 0xFF000000u;
       Write32(p, SatBytes<Sub>(v, c) | top);
     }
+  }
+  // RGB565 rows: a first pixel alone when it is not on a 32-bit boundary,
+  // then pixel pairs as 32-bit words with the pair constant, then a last
+  // pixel alone.
+  void Row(BYTE* p, int n) const
+    requires(F::code == RGB565::code)
+  {
+    int i = 0;
+    if ((reinterpret_cast<std::uintptr_t>(p) & 2) != 0 && n > 0) (*this)(p), i = 1;
+    const DWORD pair = (c & 0xFFFFu) | (c & 0xFFFFu) << 16;
+#pragma GCC ivdep
+    for (; i + 2 <= n; i += 2) {
+      DWORD w = Read32(p + 2 * i);
+      if constexpr (Sub) SatSubPixelPair_RGB565(w, pair);
+      else SatAddPixelPair_RGB565(w, pair);
+      Write32(p + 2 * i, w);
+    }
+    if (i < n) (*this)(p + 2 * i);
   }
 #if TOVE_SIMD_ROWS
   void Row(BYTE* p, int n) const

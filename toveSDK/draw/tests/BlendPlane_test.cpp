@@ -254,6 +254,24 @@ TEST(BlendPlaneAddSubRatio, ResultsAndPixels) {
   EXPECT_EQ(kd.Get(0, 0), 0x00808080u);
 }
 
+TEST(BlendPlaneAddSubRatio, LockFailuresReportOne) {
+  CFastPlane none;  // no surface: it cannot be locked
+  Plane p(3), rule(7), alpha(12);
+  EXPECT_EQ(none.AddRatio(&p, 0, 0, 10), 1);
+  EXPECT_EQ(p.AddRatio(&none, 0, 0, 10), 1);
+  EXPECT_EQ(p.SubRatio(&none, 0, 0, 10), 1);
+  EXPECT_EQ(p.AddKeyedRatio(&none, 0, 0, 10), 1);
+  EXPECT_EQ(p.SubKeyedRatio(&none, 0, 0, 10), 1);
+  EXPECT_EQ(none.AddColor(RGB(1, 1, 1)), 1);
+  EXPECT_EQ(none.SubColor(RGB(1, 1, 1)), 1);
+  EXPECT_EQ(none.Brightness(3), 1);
+  EXPECT_EQ(alpha.AlphaFromRuleAt(&none, 0, 1, 0, 255, 0, 0), 1);
+  EXPECT_EQ(none.AlphaFromRuleAt(&rule, 0, 1, 0, 255, 0, 0), 1);
+  // The planes that did lock are usable afterwards.
+  EXPECT_EQ(p.AddRatio(&p, 0, 0, 10), 0);
+  EXPECT_EQ(alpha.AlphaFromRuleAt(&rule, 0, 1, 0, 255, 0, 0), 0);
+}
+
 // --- in-place colour effects ------------------------------------------------
 
 TEST(BlendPlaneEffectInPlace, AddColorAndSubColorConstants) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "toveSDK/kernels/AddSub.h"
 #include "toveSDK/kernels/KernelTable.h"
 #include "toveSDK/kernels/ScaleMath.h"
 #include "toveSDK/kernels/tests/KernelPairTable.h"
@@ -278,6 +279,63 @@ std::uint32_t Model(bool sub, bool keyed, int s, int d, std::uint32_t sp, std::u
       break;
   }
   return v;
+}
+
+// The bit-parallel RGB565 operators against the per-channel rule, one pixel
+// and pairs (no carry between channels or between the two pixels).
+TEST(BlendAddSubOperators, Rgb565BitParallelFormsSaturatePerChannel) {
+  auto rule = [](bool sub, std::uint32_t d, std::uint32_t s) {
+    const Ch a = Fields(k565, d), b = Fields(k565, s);
+    return Colour(k565, {Op(sub, a.r, b.r, 31), Op(sub, a.g, b.g, 63), Op(sub, a.b, b.b, 31)});
+  };
+  struct C {
+    bool sub;
+    WORD d, s, want;
+  } cases[] = {{false, 0xF800, 0x0800, 0xF800}, {false, 0x001F, 0x0001, 0x001F}, {false, 0x07E0, 0x0020, 0x07E0},
+               {false, 0xFFFF, 0xFFFF, 0xFFFF}, {true, 0x0000, 0x1234, 0x0000},
+               {true, 0xFFFF, 0x0821, 30u << 11 | 62u << 5 | 30u}};
+  for (const auto& c : cases) {
+    WORD w = c.d;
+    if (c.sub) SatSubPixel_RGB565(w, c.s);
+    else SatAddPixel_RGB565(w, c.s);
+    EXPECT_EQ(w, c.want) << std::hex << c.d << (c.sub ? " - " : " + ") << c.s;
+  }
+  DWORD pair = 0x0000FFFF;
+  SatAddPixelPair_RGB565(pair, 0x00000001);
+  EXPECT_EQ(pair, 0x0000FFFFu);  // the low pixel saturates, nothing reaches the high one
+  std::mt19937 rng(5);
+  for (int n = 0; n < 400000; ++n) {
+    const std::uint32_t d = rng(), s = rng();
+    for (bool sub : {false, true}) {
+      WORD w = static_cast<WORD>(d);
+      DWORD p = d;
+      if (sub) SatSubPixel_RGB565(w, static_cast<WORD>(s)), SatSubPixelPair_RGB565(p, s);
+      else SatAddPixel_RGB565(w, static_cast<WORD>(s)), SatAddPixelPair_RGB565(p, s);
+      ASSERT_EQ(w, rule(sub, d & 0xFFFF, s & 0xFFFF)) << d << " " << s;
+      ASSERT_EQ(p, rule(sub, d & 0xFFFF, s & 0xFFFF) | rule(sub, d >> 16, s >> 16) << 16) << d << " " << s;
+    }
+  }
+}
+
+TEST(BlendAddSubOperators, FadePixels) {
+  BuildScaleTables();
+  WORD w = 0xFFFF;
+  FadePixel_RGB565(w, 255);
+  EXPECT_EQ(w, 30u << 11 | 61u << 5 | 30u);
+  w = 0xFFFF;
+  FadePixel_RGB555(w, 255);
+  EXPECT_EQ(w, 0x7FFF);
+  for (int ratio = 0; ratio < 256; ratio += 17) {
+    for (unsigned p = 0; p < 65536; p += 7) {
+      WORD a = static_cast<WORD>(p), b = static_cast<WORD>(p);
+      FadePixel_RGB565(a, ratio + 512);
+      FadePixel_RGB555(b, ratio);
+      const Ch c = Fields(k565, p);
+      const unsigned m = static_cast<unsigned>(ratio) >> 3;
+      ASSERT_EQ(a, Colour(k565, {c.r * m / 32, c.g * m / 32, c.b * m / 32}));
+      ASSERT_EQ(b, ScaleTables::Scale555Table[ratio >> 4][p]);
+    }
+  }
 }
 
 // The ratio forms, restated: the ratio first (by the format's own
