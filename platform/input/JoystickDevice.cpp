@@ -268,7 +268,7 @@ HRESULT JoystickDevice::GetDeviceState(DWORD size, void* data) {
   if (data == nullptr || m_format == 0 || size != m_format) return DIERR_INVALIDPARAM;
   if (!m_acquired) return DIERR_NOTACQUIRED;
   auto* pad = static_cast<SDL_Joystick*>(m_pad);
-  if (ForegroundLostSince(m_epoch) || !SDL_JoystickGetAttached(pad)) {
+  if (ForegroundLostSince(m_epoch) || !SDL_JoystickGetAttached(pad) || TakeForcedInputLost()) {
     Unacquire();
     return DIERR_INPUTLOST;
   }

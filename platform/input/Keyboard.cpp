@@ -1,5 +1,6 @@
 #include "platform/input/Keyboard.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -105,6 +106,20 @@ void ReadKeyboardBytes(BYTE out[256]) {
   std::memcpy(out, w.keys, sizeof w.keys);
 }
 
+namespace {
+std::atomic<int> g_forcedLost{0};
+}  // namespace
+
+void ForceInputLostForTest(int reads) { g_forcedLost = reads > 0 ? reads : 0; }
+
+bool TakeForcedInputLost() {
+  int n = g_forcedLost.load();
+  while (n > 0) {
+    if (g_forcedLost.compare_exchange_weak(n, n - 1)) return true;
+  }
+  return false;
+}
+
 bool TakeForegroundFocus(HWND window, unsigned* epoch) {
   const Uint32 id = IdOf(window);
   Watcher& w = W();
@@ -128,7 +143,7 @@ HRESULT KeyboardDevice::Acquire() {
 HRESULT KeyboardDevice::GetDeviceState(DWORD size, void* data) {
   if (size != 256 || data == nullptr) return DIERR_INVALIDPARAM;
   if (!m_acquired) return DIERR_NOTACQUIRED;
-  if (ForegroundLostSince(m_epoch)) {
+  if (ForegroundLostSince(m_epoch) || TakeForcedInputLost()) {
     m_acquired = false;
     return DIERR_INPUTLOST;
   }

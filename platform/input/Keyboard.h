@@ -72,6 +72,13 @@ class KeyboardDevice {
   unsigned m_epoch = 0;  // focus epoch at the acquisition
 };
 
+// Tests: the next `reads` device reads (keyboard or joystick) report
+// DIERR_INPUTLOST as after a focus loss, while the focus stays and Acquire
+// keeps working (0 ends it). Counts down once per lost read.
+void ForceInputLostForTest(int reads);
+// Platform-internal: true (and one lost read used up) when a read must fail.
+bool TakeForcedInputLost();
+
 // The key bytes as the watcher sees them now (for tests and diagnostics).
 void ReadKeyboardBytes(BYTE out[256]);
 // True while the window has the keyboard focus.

@@ -227,6 +227,30 @@ TEST(InputDIJoyStick, LostFocusReadsNothingUntilTheWindowIsActivatedAgain) {
   }));
 }
 
+TEST(InputDIJoyStick, LostInputIsAcquiredAgainButNotForEver) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    const int dev = AttachVirtualJoystick(2, 2);
+    ASSERT_EQ(dev, 0);
+    app.Focus(true);
+    CJoyStick joy;
+    joy.SelectJoyStick(3);
+    Press(app, dev, 0, true);
+    // Lost once: acquired again within the poll and read.
+    ForceInputLostForTest(1);
+    ASSERT_EQ(joy.GetKeyState(), 0);
+    EXPECT_TRUE(joy.IsKeyPush(4));
+    // Lost on every read: the poll gives up after a few rounds, all keys up,
+    // the device still acquired (its last Acquire worked).
+    ForceInputLostForTest(1000);
+    EXPECT_EQ(joy.GetKeyState(), 1);
+    EXPECT_FALSE(joy.IsKeyPress(4));
+    EXPECT_TRUE(DIOf(joy)->IsAcquired());
+    ForceInputLostForTest(0);
+    ASSERT_EQ(joy.GetKeyState(), 0);
+    EXPECT_TRUE(joy.IsKeyPush(4));
+  }));
+}
+
 TEST(InputDIJoyStick, UnpluggedPadReadsNothingAndComesBackAfterActivation) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     int dev = AttachVirtualJoystick(2, 2);

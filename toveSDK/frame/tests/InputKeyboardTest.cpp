@@ -108,6 +108,26 @@ TEST(InputKeyboard, FocusLostAndRegainedBetweenPollsReadsAgain) {
   }));
 }
 
+TEST(InputKeyboard, LostInputIsAcquiredAgainButNotForEver) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    CDirectInput kb;
+    app.Focus(true);
+    app.Key(DIK_TAB, true);
+    // Lost once: acquired again within the poll and read.
+    ForceInputLostForTest(1);
+    ASSERT_EQ(kb.GetKeyState(), 0);
+    EXPECT_TRUE(kb.IsKeyPush(DIK_TAB));
+    // Lost on every read: the poll gives up after a few rounds.
+    ForceInputLostForTest(1000);
+    EXPECT_EQ(kb.GetKeyState(), 1);
+    EXPECT_FALSE(kb.IsKeyPress(DIK_TAB));
+    ForceInputLostForTest(0);
+    // The next poll acquires by itself and reads again.
+    ASSERT_EQ(kb.GetKeyState(), 0);
+    EXPECT_TRUE(kb.IsKeyPush(DIK_TAB));
+  }));
+}
+
 TEST(InputKeyboard, KeyboardMessagesEndTheHookChainAtTheKeyboard) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CMessageLog before;
