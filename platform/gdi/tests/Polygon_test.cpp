@@ -194,6 +194,38 @@ TEST(Polygon, EveryFormatFillsTheSamePixels) {
   }
 }
 
+TEST(Polygon, BottomUpSectionsDrawTheSamePicture) {
+  // Sections stored bottom row first (positive height) and top row first.
+  const POINT tri[3] = {{1, 1}, {17, 3}, {6, 15}};
+  std::vector<COLORREF> pictures[2];
+  for (int k = 0; k < 2; ++k) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 20;
+    bi.bmiHeader.biHeight = k == 0 ? 20 : -20;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, section);
+    HBRUSH brush = CreateSolidBrush(kFill);
+    HGDIOBJ old = SelectObject(dc, brush);
+    ASSERT_TRUE(Polygon(dc, tri, 3));
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) pictures[k].push_back(GetPixel(dc, x, y));
+    DeleteDC(dc);
+    DeleteObject(section);
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_EQ(std::count(pictures[0].begin(), pictures[0].end(), kFill), 81);
+  EXPECT_EQ(pictures[0][0], RGB(0, 0, 0));  // untouched: sections start black
+}
+
 TEST(GdiObjects, PensBrushesAndTheFillMode) {
   EXPECT_EQ(CreatePen(PS_SOLID, 2, 0), nullptr);  // wide pens are not drawn here
   EXPECT_EQ(CreatePen(1 /* PS_DASH */, 1, 0), nullptr);
