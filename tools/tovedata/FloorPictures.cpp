@@ -522,6 +522,26 @@ Canvas DrawPillar(Colour stone, std::uint32_t seed) {
   return canvas;
 }
 
+// A square brick pier: two faces, the lit one towards the corridor.
+Canvas DrawBrickPillar(std::uint32_t seed) {
+  const int width = 16;
+  Canvas canvas(width, kWall);
+  for (int y = 0; y < kWall; ++y) {
+    const int row = y / 10, ly = y % 10;
+    for (int x = 0; x < width; ++x) {
+      const int face = x < 9 ? 0 : 1;
+      const int lx = (x + (row % 2) * 5) % 9;
+      const double tone = 0.8 + 0.35 * Lattice(row, (x + (row % 2) * 5) / 9, seed, 0);
+      double light = (face == 0 ? 1.0 : 0.62) * tone * (0.9 + 0.2 * Lattice(x, y, seed + 1, 0));
+      Colour c = Colour{146, 78, 56} * light;
+      if (ly == 0 || (face == 0 && lx == 0)) c = Colour{86, 78, 70} * (face == 0 ? 0.9 : 0.6);
+      if (x == 9) c = c * 0.5;  // the pier's edge
+      canvas.Set(x, y, WallPixel(c));
+    }
+  }
+  return canvas;
+}
+
 // ---------------------------------------------------------------------------
 // Backdrops and floor marks, in the perspective of the view: at a distance
 // of h pixels above or below the middle row, the depth in cells is
@@ -796,6 +816,7 @@ TOVE_DATA_MAKER(MakeFloorPictures, 250) {
   save(DrawBars(), "bars");
   save(DrawPillar({130, 124, 112}, 61), "pillar");
   save(DrawPillar({86, 74, 104}, 62), "pillar_dark");
+  save(DrawBrickPillar(63), "pillar_brick");
 
   save(DrawBackdrop(Theme::kNight), "back_night");
   save(DrawBackdrop(Theme::kCave), "back_cave");
