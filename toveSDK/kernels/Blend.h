@@ -167,6 +167,14 @@ struct ChannelBlend {
       return D::alphaBits == 8 ? _mm_or_si128(out, simd::TopMask()) : out;
     };
     int i = 0;
+#if TOVE_WIDE_ROWS
+    if (simd::WideRows()) {
+      constexpr auto w = W == Weight::Ratio        ? simd::wide::BlendWeight::Ratio
+                         : W == Weight::AlphaRatio ? simd::wide::BlendWeight::AlphaRatio
+                                                   : simd::wide::BlendWeight::Alpha;
+      i = simd::wide::BlendRow<w, D::alphaBits == 8>(d, s, n, ratio);
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
       const __m128i d0 = simd::Load(d + 4 * i), s0 = simd::Load(s + 4 * i);
       const __m128i d1 = simd::Load(d + 4 * i + 16), s1 = simd::Load(s + 4 * i + 16);

@@ -115,3 +115,74 @@ inline __m128i WordLevelBlend(__m128i d, __m128i s, __m128i k) {
 
 }  // namespace tove_pixel::simd
 #endif
+
+// 256-bit forms of the 8-bit blend rows, for processors with AVX2 (chosen
+// at run time: the program is built for plain x86-64). The unpacks and
+// packs work within 128-bit halves, so a round trip keeps the pixel order.
+#if TOVE_SIMD_ROWS && defined(__x86_64__) && defined(__GNUC__)
+#define TOVE_WIDE_ROWS 1
+#include <immintrin.h>
+
+namespace tove_pixel::simd {
+
+// Tests switch the wide rows off to check the 128-bit rows as well.
+inline bool& WideRowsAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+inline bool WideRows() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+  return has && WideRowsAllowed();
+}
+
+namespace wide {
+
+#define TOVE_AVX2 __attribute__((target("avx2")))
+
+TOVE_AVX2 inline __m256i Mul255(__m256i a, __m256i v) {
+  const __m256i t = _mm256_mullo_epi16(a, v);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+}
+TOVE_AVX2 inline __m256i SpreadTop(__m256i lanes) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lanes, 0xFF), 0xFF);
+}
+
+// How the weight of a blend is found (as Weight in Blend.h).
+enum class BlendWeight { Ratio, AlphaRatio, Alpha };
+
+// Blends eight pixels at a time as ChannelBlend does for four-byte pixels
+// of one byte order (fourth byte 0, or 255 when Opaque); returns the number
+// of pixels done, a multiple of 8; the caller does the rest.
+template <BlendWeight W, bool Opaque>
+TOVE_AVX2 int BlendRow(BYTE* d, const BYTE* s, int n, int ratio) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  const __m256i r = _mm256_set1_epi16(static_cast<short>(ratio));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+    const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+    __m256i wlo = r, whi = r;
+    if constexpr (W != BlendWeight::Ratio) {
+      wlo = SpreadTop(slo);
+      whi = SpreadTop(shi);
+      if constexpr (W == BlendWeight::AlphaRatio) wlo = Mul255(wlo, r), whi = Mul255(whi, r);
+    }
+    const __m256i lo = _mm256_add_epi16(Mul255(wlo, slo), Mul255(_mm256_sub_epi16(full, wlo), dlo));
+    const __m256i hi = _mm256_add_epi16(Mul255(whi, shi), Mul255(_mm256_sub_epi16(full, whi), dhi));
+    __m256i out = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour);
+    if constexpr (Opaque) out = _mm256_or_si256(out, top);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out);
+  }
+  return i;
+}
+
+#undef TOVE_AVX2
+
+}  // namespace wide
+}  // namespace tove_pixel::simd
+#else
+#define TOVE_WIDE_ROWS 0
+#endif

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "toveSDK/kernels/KernelTable.h"
+#include "toveSDK/kernels/SimdRows.h"
 #include "toveSDK/kernels/tests/KernelPairTable.h"
 #include "toveSDK/kernels/tests/KernelPlacement.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
@@ -229,6 +230,13 @@ TEST_F(BlendTables, EveryRowMatchesTheModel) {
       {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
   };
   std::mt19937 rng(7);
+#if TOVE_WIDE_ROWS
+  // The 256-bit rows where the processor has them, then the 128-bit ones.
+  for (bool wide : {true, false}) {
+    tove_pixel::simd::WideRowsAllowed() = wide;
+#else
+  {
+#endif
   for (BlitOp op : {BlitOp::BlendRatio, BlitOp::BlendKeyedRatio, BlitOp::AlphaBlendPerPixel, BlitOp::AlphaBlendRatio}) {
     int count = 0;
     const BlitKernelEntry* rows = BlitKernelRows(&count);
@@ -258,6 +266,10 @@ TEST_F(BlendTables, EveryRowMatchesTheModel) {
       }
     }
   }
+  }
+#if TOVE_WIDE_ROWS
+  tove_pixel::simd::WideRowsAllowed() = true;
+#endif
 }
 
 }  // namespace
