@@ -132,8 +132,11 @@ TOVE_DATA_MAKER(MakeOpening, 200) {
     logo.FillCircle(cx, cy, 24, 0xFFFFFF);
     logo.FillCircle(cx, cy, 21, kNavy);
     // A quill across the seal.
-    logo.FillPolygon({{cx - 12, cy + 14}, {cx + 14, cy - 16}, {cx + 6, cy - 2}, {cx - 10, cy + 12}}, kGold);
-    logo.Line(cx - 14, cy + 16, cx - 10, cy + 12, kGoldLight, 2);
+    logo.FillPolygon({{cx - 8, cy + 9}, {cx - 6, cy - 2}, {cx + 2, cy - 12}, {cx + 15, cy - 17}, {cx + 10, cy - 5},
+                      {cx + 1, cy + 5}},
+                     kGold);
+    logo.Line(cx - 8, cy + 9, cx + 12, cy - 14, kGoldDark);
+    logo.Line(cx - 15, cy + 16, cx - 8, cy + 9, kGoldLight, 2);
     FancyText name;
     name.style = Style(24, 0, Face::kPMincho);
     name.style.bold = true;
