@@ -18,6 +18,12 @@ namespace tovedata {
 namespace {
 
 constexpr int kDivision = 480;  // ticks a quarter note
+// Bounds that keep a mistyped repeat count from running away: no song is
+// near 500 bars, and no score needs ten million steps to read.
+constexpr std::uint32_t kMaxTicks = kDivision * 4 * 500;
+constexpr long kMaxSteps = 10000000;
+constexpr int kMaxDepth = 16;
+constexpr int kMaxNotes = 200000;
 
 struct Line {
   int number;  // 1-based line in the score
@@ -263,7 +269,11 @@ bool MmlReader::Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, doubl
     int left;  // -1 until the closing bracket has been read once
   };
   std::vector<Repeat> repeats;
+  long steps = 0;
   while (m_pos < m_text.size()) {
+    if (++steps > kMaxSteps) return Fail("too many repeats");
+    if (now > kMaxTicks) return Fail("the part runs past 500 bars");
+    if (notes > kMaxNotes) return Fail("more than 200000 notes");
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(m_text[m_pos])));
     if (std::isspace(static_cast<unsigned char>(c))) {
       ++m_pos;
@@ -353,6 +363,7 @@ bool MmlReader::Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, doubl
       if (now % m_bar != 0)
         return Fail("bar line " + std::to_string(now % m_bar) + " ticks into a bar (bar " + std::to_string(now / m_bar + 1) + ")");
     } else if (c == '(') {
+      if (repeats.size() >= static_cast<std::size_t>(kMaxDepth)) return Fail("repeats nested too deep");
       repeats.push_back({m_pos, -1});
     } else if (c == ')') {
       if (repeats.empty()) return Fail("')' without '('");
@@ -438,9 +449,14 @@ bool Compiler::Drums(const Part& part, MidiTrack& track, std::uint32_t& length) 
   }
   // The play list: pattern names, "." for a silent bar, NAME*N, and ( ... )N groups.
   std::uint32_t now = 0;
+  long steps = 0;
   std::function<bool(std::size_t&, int)> run;
   run = [&](std::size_t& i, int depth) -> bool {
+    if (depth > kMaxDepth) return Fail(play[i - 1].second, "repeats nested too deep");
     while (i < play.size()) {
+      if (++steps > kMaxSteps) return Fail(play[i].second, "too many repeats");
+      if (now > kMaxTicks) return Fail(play[i].second, "the drums run past 500 bars");
+      if (m_info.notes > kMaxNotes) return Fail(play[i].second, "more than 200000 notes");
       std::string token = play[i].first;
       const int lineNumber = play[i].second;
       ++i;
@@ -475,6 +491,7 @@ bool Compiler::Drums(const Part& part, MidiTrack& track, std::uint32_t& length) 
         token = token.substr(0, star);
       }
       for (int k = 0; k < times; ++k) {
+        if (++steps > kMaxSteps) return Fail(lineNumber, "too many repeats");
         if (token == ".") {
           now += BarTicks();
           continue;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/midi/MidiSong.h"
+#include "tools/tovedata/Generator.h"
 #include "tools/tovedata/Midi.h"
 #include "tools/tovedata/tests/SoundDataKit.h"
 
@@ -176,6 +177,66 @@ TEST(ScoreTest, MistakesAreReportedWithTheirLine) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_TRUE(smf.empty());
   }
+}
+
+// Runaway scores end in an error, quickly, instead of eating the machine.
+TEST(ScoreTest, RunawayRepeatsAreRefused) {
+  const std::string cases[] = {
+      "part A channel 1\n  ((((((c1)64)64)64)64)64)64\n",
+      "part A channel 1\n  ((((((v9)64)64)64)64)64)64 c1\n",
+      "part A channel 1\n  (((((((((((((((((c1)2)2)2)2)2)2)2)2)2)2)2)2)2)2)2)2)2\n",
+      "part A channel 1\n  ([c d e f g a b > c d e f g a b]1920)64 c1\n",
+      "drums K\n  pattern A\n    kick X\n  play ( ( ( ( A*64 )64 )64 )64 )64\n",
+      "drums K\n  pattern A\n    kick X\n  play ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( A )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2 )2\n",
+  };
+  for (const std::string& score : cases) {
+    SCOPED_TRACE(score);
+    Bytes smf;
+    ScoreInfo info;
+    std::string error;
+    EXPECT_FALSE(CompileScore(score, smf, info, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// Every song's score with random bytes changed: each compiles or fails with
+// a message, never crashes (the sanitizer build watches the memory).
+TEST(ScoreTest, DamagedScoresFailCleanly) {
+  const std::string folder = SourceDir() + "/data/music";
+  tovedata::Random random(2024);
+  const char alphabet[] = "abcdefgr+-.^<>olvqt@[]()|0123456789 \n#*XxoAB";
+  int compiled = 0, refused = 0;
+  for (const char* song : {"opening", "menu", "success", "battle1", "battle2", "floor1", "floor4"}) {
+    const Bytes original = ReadFile(folder + "/" + song + ".txt");
+    ASSERT_FALSE(original.empty()) << song;
+    for (int round = 0; round < 150; ++round) {
+      std::string text(original.begin(), original.end());
+      const int changes = random.Range(1, 6);
+      for (int k = 0; k < changes; ++k) {
+        const std::size_t at = static_cast<std::size_t>(random.Range(0, static_cast<int>(text.size()) - 1));
+        switch (random.Range(0, 2)) {
+          case 0: text[at] = alphabet[random.Range(0, static_cast<int>(sizeof alphabet) - 2)]; break;
+          case 1: text.erase(at, static_cast<std::size_t>(random.Range(1, 8))); break;
+          default: text.insert(at, 1, static_cast<char>(random.Range(1, 255))); break;
+        }
+      }
+      Bytes smf;
+      ScoreInfo info;
+      std::string error;
+      if (CompileScore(text, smf, info, error)) {
+        ++compiled;
+        EXPECT_FALSE(smf.empty());
+        MidiSong parsed;
+        EXPECT_TRUE(parsed.Parse(smf.data(), smf.size())) << parsed.error();
+      } else {
+        ++refused;
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(smf.empty());
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(compiled, 0);
 }
 
 }  // namespace

@@ -161,12 +161,22 @@ TEST(SoundEffectsTest, SoxSeesShortMonoPcmAtAGoodLevel) {
     SCOPED_TRACE(c.native());
     const std::string file = root + "/" + c.native();
     ASSERT_EQ(access(file.c_str(), R_OK), 0);
-    EXPECT_EQ(Capture("soxi -t '" + file + "'"), "wav\n");
-    EXPECT_EQ(Capture("soxi -e '" + file + "'"), "Signed Integer PCM\n");
-    EXPECT_EQ(Capture("soxi -r '" + file + "'"), "22050\n");
-    EXPECT_EQ(Capture("soxi -c '" + file + "'"), "1\n");
-    EXPECT_EQ(Capture("soxi -b '" + file + "'"), "16\n");
-    const double seconds = std::atof(Capture("soxi -D '" + file + "'").c_str());
+    // soxi's report, one line a property.
+    const std::string info = Capture("soxi '" + file + "'");
+    auto property = [&](const char* name) {
+      const std::size_t at = info.find(name);
+      if (at == std::string::npos) return std::string();
+      const std::size_t colon = info.find(':', at) + 2;
+      return info.substr(colon, info.find('\n', colon) - colon);
+    };
+    EXPECT_EQ(property("Sample Encoding"), "16-bit Signed Integer PCM");
+    EXPECT_EQ(property("Sample Rate"), "22050");
+    EXPECT_EQ(property("Channels"), "1");
+    EXPECT_EQ(property("Precision"), "16-bit");
+    const std::string duration = property("Duration");  // "00:00:00.07 = 1544 samples ~ ..."
+    const std::size_t equals = duration.find(" = ");
+    ASSERT_NE(equals, std::string::npos) << info;
+    const double seconds = std::atof(duration.c_str() + equals + 3) / 22050.0;
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LE(seconds, c.maxSeconds);
     // sox's own statistics: peak level, and the sound does not start or end on a jump.
@@ -198,10 +208,8 @@ TEST(SoundEffectsTest, TheGamesLoaderTakesEveryEffect) {
     SCOPED_TRACE(c.native());
     CSound sound;
     ASSERT_EQ(sound.Load(c.path), 0) << Err.GetLastMessage();
-    const double seconds = std::atof(Capture("soxi -D '" + c.native() + "' 2>/dev/null").c_str());
-    if (seconds > 0) {
-      EXPECT_NEAR(sound.GetLength(), seconds * 1000.0, 2.0);
-    }
+    const double samples = static_cast<double>(ReadFile(c.native()).size() - 44) / 2;
+    EXPECT_NEAR(sound.GetLength(), samples * 1000.0 / 22050, 1.0);
     EXPECT_EQ(sound.GetFrequency(), 22050);
     ASSERT_EQ(sound.Play(), 0);
     std::vector<std::int16_t> out(static_cast<std::size_t>(kSoundOutputRate / 20) * 2);
