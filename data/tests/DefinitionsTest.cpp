@@ -207,12 +207,16 @@ TEST_F(Definitions, ItemsCoverEveryCategoryAndSpecial) {
     EXPECT_GT(item.getPrice(), 0) << name;
     EXPECT_FALSE(item.getDescription().empty()) << name;
     const int s = item.getSpecial();
-    if (s >= 1 && s <= 9) EXPECT_TRUE(item.isWeapon()) << name << ": a weapon special on no weapon";
+    if (s >= 1 && s <= 9) {
+      EXPECT_TRUE(item.isWeapon()) << name << ": a weapon special on no weapon";
+    }
     if (s >= kItemSpecialHpOne) {
       EXPECT_EQ(item.getCategory(), kItemConsumable) << name;
       EXPECT_GT(item.getRecoveryAmount(), 0) << name;
     }
-    if (item.getCategory() == kItemConsumable) EXPECT_TRUE(s == 0 || s >= kItemSpecialHpOne) << name;
+    if (item.getCategory() == kItemConsumable) {
+      EXPECT_TRUE(s == 0 || s >= kItemSpecialHpOne) << name;
+    }
   }
   EXPECT_EQ(static_cast<std::size_t>(count), ItemIndexByName.size()) << "two items share a name";
   for (int c = 0; c < kItemCategoryCount; ++c) EXPECT_TRUE(categories.count(c)) << "no item of category " << c;

@@ -136,7 +136,9 @@ TEST(GeneratorRun, PackagedDefinitionsReadBackThroughCFile) {
     if (e.stored != e.size) ++packed;
     if (e.name == "class.txt") {
       EXPECT_EQ(e.size, written["class.txt"].size() + 4);
-      if (e.stored == e.size) EXPECT_EQ(archive.substr(e.offset, 4), "TPK1");
+      if (e.stored == e.size) {
+        EXPECT_EQ(archive.substr(e.offset, 4), "TPK1");
+      }
     }
   }
   EXPECT_GT(packed, 0);
