@@ -214,9 +214,9 @@ int CDIJoyStick::InitDI() {
   if (di == nullptr) return 2;
   // A number outside the table (SelectJoyStick takes any) is an entry that
   // is not there, not a read beyond the table.
-  const int entry = m_nJoyStickNumber - 3;
-  if (entry < 0 || entry >= static_cast<int>(g_DIJoyStickTable.size()) || !g_DIJoyStickTable[entry].bPresent) {
-    Err.Out("CDIJoyStick::InitDI JoyStickNumber %d は存在しません", m_nJoyStickNumber - 2);
+  const long long entry = static_cast<long long>(m_nJoyStickNumber) - 3;
+  if (entry < 0 || entry >= static_cast<long long>(g_DIJoyStickTable.size()) || !g_DIJoyStickTable[entry].bPresent) {
+    Err.Out("CDIJoyStick::InitDI JoyStickNumber %lld は存在しません", entry + 1);
     m_nJoyStickNumber = kNoJoyStick;
     return 2;
   }
@@ -340,7 +340,7 @@ int CJoyStick::GetKeyState() {
   if (m_pJoyStick.get() == nullptr) {
     const int result = CreateJoyStick();
     if (result != 0) {
-      Err.Out("JoyStick Number %d", m_nJoyStickNumber + 1);
+      Err.Out("JoyStick Number %lld", static_cast<long long>(m_nJoyStickNumber) + 1);
       Err.Out(result == 1 ? "CJoyStick::GetKeyState IJoyStickの生成に失敗"
                           : "CJoyStick::GetKeyState IJoyStickの初期化に失敗");
       return -1;

@@ -339,6 +339,8 @@ TEST(InputDIJoyStick, NumbersOutOfRange) {
         {20, -1, {"JoyStick Number 21", made}, -1},
         {-1, -1, {"JoyStick Number 0", made}, -1},
         {1000, -1, {"JoyStick Number 1001", made}, -1},
+        {2147483647, -1, {"JoyStick Number 2147483648", made}, -1},
+        {-2147483647 - 1, -1, {"JoyStick Number -2147483647", made}, -1},
     };
     for (const NumberCase& c : cases) {
       CJoyStick joy;
@@ -351,7 +353,7 @@ TEST(InputDIJoyStick, NumbersOutOfRange) {
     }
     // The implementation itself takes any number: outside the table is an
     // entry that is not there.
-    for (int number : {-40, 2, 19 + 16, 1 << 30}) {
+    for (int number : {-40, 2, 19 + 16, 2147483647, -2147483647 - 1}) {
       CDIJoyStick direct(3, 2);
       EXPECT_TRUE(direct.IsInitialized());
       direct.SelectJoyStick(number);
@@ -360,7 +362,8 @@ TEST(InputDIJoyStick, NumbersOutOfRange) {
       EXPECT_EQ(direct.GetJoyStickNumber(), 19) << number;
       const std::vector<std::string> texts = log.Take();
       ASSERT_EQ(texts.size(), 1u) << number;
-      EXPECT_EQ(texts[0], "CDIJoyStick::InitDI JoyStickNumber " + std::to_string(number - 2) + " は存在しません");
+      EXPECT_EQ(texts[0], "CDIJoyStick::InitDI JoyStickNumber " + std::to_string(static_cast<long long>(number) - 2) +
+                              " は存在しません");
     }
   }));
 }
