@@ -316,6 +316,11 @@ using KeyedAddPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedAdd<ARGB8888, RGB888>;
 using KeyedSubPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedSubtract<ARGB4565, RGB565>;
 using KeyedSubPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedSubtract<ARGB4555, RGB555>;
 using KeyedSubPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedSubtract<ARGB8888, RGB888>;
+// The planes' plain loops of the alpha cells onto their words.
+using AddPixelAlpha_ARGB4565_to_RGB565 = tove_pixel::Add<ARGB4565, RGB565>;
+using AddPixelAlpha_ARGB4555_to_RGB555 = tove_pixel::Add<ARGB4555, RGB555>;
+using SubPixelAlpha_ARGB4565_to_RGB565 = tove_pixel::Subtract<ARGB4565, RGB565>;
+using SubPixelAlpha_ARGB4555_to_RGB555 = tove_pixel::Subtract<ARGB4555, RGB555>;
 using AddPixelRatio_ARGB4565_to_RGB565 = tove_pixel::AddRatio<ARGB4565, RGB565>;
 using AddPixelRatio_ARGB4555_to_RGB555 = tove_pixel::AddRatio<ARGB4555, RGB555>;
 using AddPixelRatio_ARGB8888_to_RGB888 = tove_pixel::AddRatio<ARGB8888, RGB888>;
@@ -342,8 +347,8 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(AdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Add<ABGR8888, BGR888>)                     \
   X(AdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Add<ARGB8888, XRGB8888>)               \
   X(AdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Add<ABGR8888, XBGR8888>)               \
-  X(InlineAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Add<ARGB4565, RGB565>)                        \
-  X(InlineAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Add<ARGB4555, RGB555>)                        \
+  X(InlineAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, AddPixelAlpha_ARGB4565_to_RGB565)                        \
+  X(InlineAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, AddPixelAlpha_ARGB4555_to_RGB555)                        \
   X(SubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::Subtract<RGB565, RGB565>)                             \
   X(SubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::Subtract<RGB555, RGB555>)                             \
   X(SubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::Subtract<RGB888, RGB888>)                             \
@@ -356,8 +361,8 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(SubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Subtract<ABGR8888, BGR888>)             \
   X(SubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Subtract<ARGB8888, XRGB8888>)       \
   X(SubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Subtract<ABGR8888, XBGR8888>)       \
-  X(InlineSub_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Subtract<ARGB4565, RGB565>)                   \
-  X(InlineSub_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Subtract<ARGB4555, RGB555>)
+  X(InlineSub_ARGB4565_to_RGB565, ARGB4565, RGB565, SubPixelAlpha_ARGB4565_to_RGB565)                   \
+  X(InlineSub_ARGB4555_to_RGB555, ARGB4555, RGB555, SubPixelAlpha_ARGB4555_to_RGB555)
 
 // Keyed, built from the key.
 #define TOVE_KEYED_SAT_COPY_ROUTINES(X)                                                                          \
