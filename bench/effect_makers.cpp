@@ -4,9 +4,9 @@
 // together); a battle's sparkle strip of 32 frames; and the impact ring's
 // polygon fill beside pixman drawing the same shape as a triangle fan.
 //
-// The game's pictures come from the data folder; here synthetic ones of a
-// plausible size stand in: slash strokes of 160 x 32 (a bright core fading
-// out to black above and below), a 16 x 16 sparkle.
+// The game's pictures come from the data folder; synthetic ones of the same
+// sizes stand in here: slash strokes of 96 x 18 (a bright core fading out to
+// black above and below), a 17 x 17 sparkle, all on black.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -85,11 +85,11 @@ struct Setup {
     ok = draw->SetDisplay(false, 320, 240, 0) == 0;
     dir = std::filesystem::temp_directory_path() / ("tove_effect_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data" / "battle");
-    WriteBmp((dir / "data/battle/blueslash2.bmp").string(), 160, 32, Stroke(160, 32, 0x80C0FF));
-    WriteBmp((dir / "data/battle/orangeslash2.bmp").string(), 160, 32, Stroke(160, 32, 0xFFA040));
-    std::vector<std::uint32_t> sparkle(16 * 16, 0);
-    for (int i = 0; i < 16; ++i) sparkle[static_cast<std::size_t>(i * 16 + 8)] = sparkle[static_cast<std::size_t>(8 * 16 + i)] = 0xFFFFC0;
-    WriteBmp((dir / "data/battle/sparkle.bmp").string(), 16, 16, sparkle);
+    WriteBmp((dir / "data/battle/blueslash2.bmp").string(), 96, 18, Stroke(96, 18, 0x80C0FF));
+    WriteBmp((dir / "data/battle/orangeslash2.bmp").string(), 96, 18, Stroke(96, 18, 0xFFA040));
+    std::vector<std::uint32_t> sparkle(17 * 17, 0);
+    for (int i = 0; i < 17; ++i) sparkle[static_cast<std::size_t>(i * 17 + 8)] = sparkle[static_cast<std::size_t>(8 * 17 + i)] = 0xFFFFC0;
+    WriteBmp((dir / "data/battle/sparkle.bmp").string(), 17, 17, sparkle);
     CFile::SetCurrentFolder(platform::fs::FromNativePath(dir.string()));
   }
   ~Setup() {
@@ -115,8 +115,8 @@ long MinorFaults() {
   return u.ru_minflt;
 }
 
-// Page faults an iteration: the frames are fresh memory (two slash sets are
-// about 36 MB of 16-bit frames), so on a machine where faults are dear the
+// Page faults an iteration: the frames are fresh memory (two slash sets of
+// 96 x 18 pictures are about 13 MB of 16-bit frames), so on a machine where faults are dear the
 // first touch of that memory, not the drawing, sets the time.
 struct FaultCounter {
   explicit FaultCounter(benchmark::State& s) : state(s), start(MinorFaults()) {}
