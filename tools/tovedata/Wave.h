@@ -1,7 +1,7 @@
 // PCM WAVE output and the small synthesizer the sound effects are made with.
 //
 // Effects are mono 16-bit PCM RIFF WAVE files, the plainest form the game's
-// sound loader takes (format tag 1, an 16-byte "fmt " chunk, one "data"
+// sound loader takes (format tag 1, a 16-byte "fmt " chunk, one "data"
 // chunk). They are built in a PcmBuffer of double samples (full scale 1.0)
 // from oscillators with envelopes and filtered noise, then normalised and
 // written. All of it is plain arithmetic on a fixed random generator, so
