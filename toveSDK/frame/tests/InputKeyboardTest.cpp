@@ -108,6 +108,17 @@ TEST(InputKeyboard, FocusLostAndRegainedBetweenPollsReadsAgain) {
   }));
 }
 
+TEST(InputKeyboard, AKeyboardMadeAfterTheFocusCameIsAcquiredAtOnce) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    app.Focus(true);
+    app.Key(DIK_DELETE, true);  // held before the keyboard exists
+    CDirectInput kb;
+    EXPECT_TRUE(kb.IsAcquired());
+    ASSERT_EQ(kb.GetKeyState(), 0);
+    EXPECT_TRUE(kb.IsKeyPush(DIK_DELETE));
+  }));
+}
+
 TEST(InputKeyboard, LostInputIsAcquiredAgainButNotForEver) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDirectInput kb;
