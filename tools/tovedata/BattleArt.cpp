@@ -233,25 +233,12 @@ void Paint(Canvas& canvas, const Mask& mask, const Material& material) {
   // The height of a rounded edge, from the distance, smoothed twice with a
   // 3 x 3 box so the chamfer's facets do not show in the light.
   const double round = std::max(material.round, 1.0);
-  std::vector<double> heights(dist.size()), scratch(dist.size());
+  std::vector<double> heights(dist.size());
   for (std::size_t i = 0; i < dist.size(); ++i) {
     const double t = 1 - std::min(dist[i], round) / round;
     heights[i] = dist[i] == 0 ? 0 : round * std::sqrt(std::max(0.0, 1 - t * t));
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x) {
-        double sum = 0;
-        for (int k = -1; k <= 1; ++k) sum += heights[static_cast<std::size_t>(y) * bw + std::clamp(x + k, 0, bw - 1)];
-        scratch[static_cast<std::size_t>(y) * bw + x] = sum / 3;
-      }
-    for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x) {
-        double sum = 0;
-        for (int k = -1; k <= 1; ++k) sum += scratch[static_cast<std::size_t>(std::clamp(y + k, 0, bh - 1)) * bw + x];
-        heights[static_cast<std::size_t>(y) * bw + x] = sum / 3;
-      }
-  }
+  BoxBlur(heights, bw, bh, 1, 2);
   auto height = [&](int x, int y) {
     return heights[static_cast<std::size_t>(std::clamp(y, 0, bh - 1)) * bw + std::clamp(x, 0, bw - 1)];
   };

@@ -77,12 +77,15 @@ void Canvas::Panel(int x, int y, int w, int h, std::uint32_t face, bool sunken, 
   FillRect(x, y, w, h, face);
   const std::uint32_t light = Mix(face, 0xFFFFFF, 110), dark = Shade(face, 45);
   const std::uint32_t top = sunken ? dark : light, bottom = sunken ? light : dark;
-  for (int i = 0; i < bevel; ++i) {
-    FillRect(x + i, y + i, w - 2 * i, 1, top);
-    FillRect(x + i, y + i, 1, h - 2 * i, top);
-    FillRect(x + i, y + h - 1 - i, w - 2 * i, 1, bottom);
-    FillRect(x + w - 1 - i, y + i, 1, h - 2 * i, bottom);
-  }
+  for (int i = 0; i < bevel; ++i) BevelRing(x, y, w, h, i, top, bottom);
+}
+
+void Canvas::BevelRing(int x, int y, int w, int h, int inset, std::uint32_t light, std::uint32_t dark) {
+  const int i = inset;
+  FillRect(x + i, y + i, w - 2 * i, 1, light);
+  FillRect(x + i, y + i, 1, h - 2 * i, light);
+  FillRect(x + i, y + h - 1 - i, w - 2 * i, 1, dark);
+  FillRect(x + w - 1 - i, y + i, 1, h - 2 * i, dark);
 }
 
 void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t colour, int thickness) {

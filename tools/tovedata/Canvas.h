@@ -3,6 +3,7 @@
 // Colours are 0xRRGGBB. Every drawing call clips to the canvas.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,32 @@ constexpr std::uint32_t Rgb(int r, int g, int b) {
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int t);
 // Multiplies each channel by percent / 100 (clamped to 255).
 std::uint32_t Shade(std::uint32_t colour, int percent);
+
+// Blurs a width x height grid (rows top first) in place with a box of
+// 2 * radius + 1 taps, across then down, passes times (two passes come close
+// to a soft bell); the edges repeat their last value. T is an integer (the
+// sums are truncated) or a floating type.
+template <typename T>
+void BoxBlur(std::vector<T>& values, int width, int height, int radius, int passes = 2) {
+  std::vector<T> across(values.size());
+  const int taps = 2 * radius + 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        T sum = 0;
+        for (int k = -radius; k <= radius; ++k)
+          sum += values[static_cast<std::size_t>(row) * width + std::clamp(col + k, 0, width - 1)];
+        across[static_cast<std::size_t>(row) * width + col] = sum / taps;
+      }
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        T sum = 0;
+        for (int k = -radius; k <= radius; ++k)
+          sum += across[static_cast<std::size_t>(std::clamp(row + k, 0, height - 1)) * width + col];
+        values[static_cast<std::size_t>(row) * width + col] = sum / taps;
+      }
+  }
+}
 
 struct Point {
   int x, y;
@@ -56,6 +83,9 @@ public:
   void Frame(int x, int y, int w, int h, std::uint32_t colour, int thickness = 1);
   // A raised (or sunken) bevelled panel: face colour, light and dark edges.
   void Panel(int x, int y, int w, int h, std::uint32_t face, bool sunken = false, int bevel = 2);
+  // One ring of a bevel, inset pixels inside the rectangle: light along the
+  // top and left, dark along the bottom and right (drawn in that order).
+  void BevelRing(int x, int y, int w, int h, int inset, std::uint32_t light, std::uint32_t dark);
   void Line(int x0, int y0, int x1, int y1, std::uint32_t colour, int thickness = 1);
   // Anti-aliased ellipse inside the box; alpha scales the coverage.
   void FillEllipse(int x, int y, int w, int h, std::uint32_t colour, int alpha = 255);

@@ -19,11 +19,7 @@ void GoldFrame(Canvas& canvas, int x, int y, int w, int h, int thickness) {
   canvas.Frame(x, y, w, h, kGoldDark, 1);
   for (int i = 1; i < thickness - 1; ++i) {
     const int t = thickness > 3 ? (i - 1) * 255 / (thickness - 3) : 128;
-    const std::uint32_t light = Mix(kGoldLight, kGold, t), dark = Mix(kGold, kGoldDark, t);
-    canvas.FillRect(x + i, y + i, w - 2 * i, 1, light);
-    canvas.FillRect(x + i, y + i, 1, h - 2 * i, light);
-    canvas.FillRect(x + i, y + h - 1 - i, w - 2 * i, 1, dark);
-    canvas.FillRect(x + w - 1 - i, y + i, 1, h - 2 * i, dark);
+    canvas.BevelRing(x, y, w, h, i, Mix(kGoldLight, kGold, t), Mix(kGold, kGoldDark, t));
   }
   if (thickness >= 2) canvas.Frame(x + thickness - 1, y + thickness - 1, w - 2 * (thickness - 1),
                                    h - 2 * (thickness - 1), Shade(kGoldDark, 60), 1);
@@ -96,32 +92,6 @@ Mask MakeMask(const std::string& sjis, const TextStyle& base, int pad) {
   return mask;
 }
 
-std::vector<int> BoxBlur(const Mask& mask, int radius) {
-  std::vector<int> a = mask.alpha, b(a.size());
-  const int w = mask.width, h = mask.height;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int row = 0; row < h; ++row)
-      for (int col = 0; col < w; ++col) {
-        int sum = 0;
-        for (int k = -radius; k <= radius; ++k) {
-          const int c = std::clamp(col + k, 0, w - 1);
-          sum += a[static_cast<std::size_t>(row) * w + c];
-        }
-        b[static_cast<std::size_t>(row) * w + col] = sum / (2 * radius + 1);
-      }
-    for (int row = 0; row < h; ++row)
-      for (int col = 0; col < w; ++col) {
-        int sum = 0;
-        for (int k = -radius; k <= radius; ++k) {
-          const int r = std::clamp(row + k, 0, h - 1);
-          sum += b[static_cast<std::size_t>(r) * w + col];
-        }
-        a[static_cast<std::size_t>(row) * w + col] = sum / (2 * radius + 1);
-      }
-  }
-  return a;
-}
-
 }  // namespace
 
 int FancyWidth(const std::string& sjis, const FancyText& text) { return Canvas::TextWidth(sjis, text.style); }
@@ -131,7 +101,8 @@ int DrawFancy(Canvas& canvas, int x, int y, const std::string& sjis, const Fancy
   const Mask mask = MakeMask(sjis, text.style, pad);
   const int ox = x - pad, oy = y - pad;
   if (text.glow > 0) {
-    const std::vector<int> glow = BoxBlur(mask, text.glow);
+    std::vector<int> glow = mask.alpha;
+    BoxBlur(glow, mask.width, mask.height, text.glow);
     for (int row = 0; row < mask.height; ++row)
       for (int col = 0; col < mask.width; ++col) {
         const int a = std::min(255, glow[static_cast<std::size_t>(row) * mask.width + col] * 2);
