@@ -267,6 +267,8 @@ TEST_F(InputJoystickDevice, ThePadsOwnRangeGoesToNewDevices) {
   ASSERT_EQ(d->Acquire(), DI_OK);
   ASSERT_TRUE(SetVirtualJoystickAxis(0, 1, 32767));
   EXPECT_EQ(Read(*d).lY, 1023);
+  // Later cases in this process get the usual pad again.
+  EXPECT_TRUE(SetPadAxisRangeForTest(0, kPadAxisMin, kPadAxisMax));
 }
 
 TEST_F(InputJoystickDevice, HatsArePointsOfViewAndButtonsReadEighty) {
