@@ -8,8 +8,6 @@ namespace tovedata::battle {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
@@ -191,6 +189,12 @@ Mask& Mask::Intersect(const Mask& other) {
   return *this;
 }
 
+Mask Ring(const Canvas& canvas, double cx, double cy, double outer, double inner) {
+  Mask ring = M(canvas);
+  ring.Circle(cx, cy, outer).Cut(M(canvas).Circle(cx, cy, inner));
+  return ring;
+}
+
 Material Mat(std::uint32_t colour, double round, double shine, int noise) {
   Material m;
   m.colour = colour;
@@ -360,6 +364,13 @@ void GlowLine(Canvas& canvas, double x0, double y0, double x1, double y1, double
       AddPixel(canvas, x, y, colour, strength * a * a);
       if (a > 0.6) AddPixel(canvas, x, y, 0xFFFFFF, strength * (a - 0.6) / 0.4 * 0.7);
     }
+}
+
+void GlowRay(Canvas& canvas, double cx, double cy, double angle, double r0, double r1, double width,
+             std::uint32_t colour, double strength) {
+  const double a = angle * kPi / 180;
+  GlowLine(canvas, cx + std::cos(a) * r0, cy + std::sin(a) * r0, cx + std::cos(a) * r1, cy + std::sin(a) * r1, width,
+           colour, strength);
 }
 
 void GlowPath(Canvas& canvas, const std::vector<PointF>& points, double width, std::uint32_t colour, double strength) {

@@ -15,6 +15,8 @@
 
 namespace tovedata::battle {
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct PointF {
   double x, y;
 };
@@ -62,6 +64,12 @@ private:
   int m_x0, m_y0, m_x1, m_y1;
 };
 
+// An empty mask the size of the canvas.
+inline Mask M(const Canvas& canvas) { return Mask(canvas.Width(), canvas.Height()); }
+// A ring: the disc of radius outer around (cx, cy) less the disc of radius
+// inner, as a mask the size of the canvas.
+Mask Ring(const Canvas& canvas, double cx, double cy, double outer, double inner);
+
 // How a mask is painted.
 struct Material {
   std::uint32_t colour = 0x808080;
@@ -106,6 +114,10 @@ void GlowEllipse(Canvas& canvas, double cx, double cy, double rx, double ry, dou
 // A glowing line with a bright core and a soft edge (width = full width).
 void GlowLine(Canvas& canvas, double x0, double y0, double x1, double y1, double width, std::uint32_t colour,
               double strength = 1.0);
+// A glowing ray from (cx, cy) along angle degrees (clockwise on the
+// screen), from radius r0 out to radius r1.
+void GlowRay(Canvas& canvas, double cx, double cy, double angle, double r0, double r1, double width,
+             std::uint32_t colour, double strength = 1.0);
 // A glowing polyline (e.g. a lightning bolt).
 void GlowPath(Canvas& canvas, const std::vector<PointF>& points, double width, std::uint32_t colour,
               double strength = 1.0);

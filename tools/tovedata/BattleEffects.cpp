@@ -18,15 +18,16 @@ using battle::Glow;
 using battle::GlowEllipse;
 using battle::GlowLine;
 using battle::GlowPath;
+using battle::GlowRay;
+using battle::kPi;
+using battle::M;
 using battle::Mask;
 using battle::PointF;
+using battle::Ring;
 using battle::Star;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kSize = battle::kEffectPictureSize;
 constexpr double kMid = kSize / 2.0;
-
-Mask M(const Canvas& c) { return Mask(c.Width(), c.Height()); }
 
 // A flame: a round foot and a wavering tip, in three nested layers.
 void Flame(Canvas& c, double x, double y, double size, std::uint32_t outer, std::uint32_t middle,
@@ -59,10 +60,7 @@ void Fire(Canvas& c, int level) {
       Flame(c, 24, 39, 19, red, orange, yellow, 0);
       break;
     case 4: {  // an explosion: a fireball in a ring of tongues
-      for (int k = 0; k < 10; ++k) {
-        const double a = k * 36 * kPi / 180;
-        GlowLine(c, kMid, kMid, kMid + std::cos(a) * 22, kMid + std::sin(a) * 22, 8, red, 0.8);
-      }
+      for (int k = 0; k < 10; ++k) GlowRay(c, kMid, kMid, k * 36, 0, 22, 8, red, 0.8);
       Glow(c, kMid, kMid, 22, orange, 1.0, 1.2);
       Glow(c, kMid, kMid, 12, yellow, 1.0, 1.0);
       break;
@@ -165,24 +163,18 @@ void Dark(Canvas& c, int level) {
     }
   }
   if (level >= 3) {
-    Mask ring = M(c);
-    ring.Circle(kMid, kMid, 21).Cut(M(c).Circle(kMid, kMid, 18));
-    AddMask(c, ring, Rgb(200, 80, 255), 0.8);
+    AddMask(c, Ring(c, kMid, kMid, 21, 18), Rgb(200, 80, 255), 0.8);
   }
   // A black heart: the centre stays dim with a hot rim.
-  Mask rim = M(c);
-  rim.Circle(kMid, kMid, 6).Cut(M(c).Circle(kMid, kMid, 4));
-  AddMask(c, rim, Rgb(255, 160, 255), 0.9);
+  AddMask(c, Ring(c, kMid, kMid, 6, 4), Rgb(255, 160, 255), 0.9);
 }
 
 void LightBurst(Canvas& c, int level) {
   const std::uint32_t gold = Rgb(255, 240, 160);
   const int rays = 4 + level * 2;
   Glow(c, kMid, kMid, 10 + level * 5, gold, 0.8);
-  for (int k = 0; k < rays; ++k) {
-    const double a = (k * 360.0 / rays - 90) * kPi / 180, length = (k % 2 ? 0.55 : 1.0) * (9 + level * 4);
-    GlowLine(c, kMid, kMid, kMid + std::cos(a) * length, kMid + std::sin(a) * length, 3.5, gold, 0.9);
-  }
+  for (int k = 0; k < rays; ++k)
+    GlowRay(c, kMid, kMid, k * 360.0 / rays - 90, 0, (k % 2 ? 0.55 : 1.0) * (9 + level * 4), 3.5, gold, 0.9);
   Glow(c, kMid, kMid, 6 + level, Rgb(255, 255, 255), 1.0);
 }
 
@@ -227,11 +219,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
       AddMask(c, link, Rgb(220, 200, 255), 1.0);
     }
   } else if (name == "cha") {  // chakra: a hot orb with rays
-    for (int k = 0; k < 8; ++k) {
-      const double a = k * 45 * kPi / 180;
-      GlowLine(c, kMid + std::cos(a) * 8, kMid + std::sin(a) * 8, kMid + std::cos(a) * 22, kMid + std::sin(a) * 22, 4,
-               Rgb(255, 150, 40), 0.8);
-    }
+    for (int k = 0; k < 8; ++k) GlowRay(c, kMid, kMid, k * 45, 8, 22, 4, Rgb(255, 150, 40), 0.8);
     Glow(c, kMid, kMid, 16, Rgb(255, 170, 50), 1.0, 1.2);
     Glow(c, kMid, kMid, 8, Rgb(255, 255, 200), 1.0);
   } else if (name == "cnf") {  // confusion: a swirl and little stars
@@ -266,9 +254,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     Glow(c, kMid, kMid, 23, Rgb(255, 220, 120), 0.6);
     GlowLine(c, kMid, 4, kMid, 44, 7, Rgb(255, 245, 200), 1.0);
     GlowLine(c, 10, 18, 38, 18, 7, Rgb(255, 245, 200), 1.0);
-    Mask ring = M(c);
-    ring.Circle(kMid, 18, 11).Cut(M(c).Circle(kMid, 18, 9));
-    AddMask(c, ring, Rgb(255, 220, 100), 0.9);
+    AddMask(c, Ring(c, kMid, 18, 11, 9), Rgb(255, 220, 100), 0.9);
   } else if (name == "lif") {  // life drained: a red heart and drops
     Mask heart = M(c);
     Heart(heart, kMid, 20, 13);
@@ -284,9 +270,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     }
   } else if (name == "mag") {  // a magic circle with a hexagram
     Glow(c, kMid, kMid, 23, Rgb(60, 100, 255), 0.4);
-    Mask ring = M(c);
-    ring.Circle(kMid, kMid, 21).Cut(M(c).Circle(kMid, kMid, 19));
-    AddMask(c, ring, Rgb(140, 190, 255), 1.0);
+    AddMask(c, Ring(c, kMid, kMid, 21, 19), Rgb(140, 190, 255), 1.0);
     for (int t = 0; t < 2; ++t) {
       std::vector<PointF> tri;
       for (int k = 0; k <= 3; ++k) {
@@ -318,9 +302,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     const PointF bubbles[] = {{20, 34}, {30, 26}, {16, 20}, {32, 40}, {26, 12}};
     const double sizes[] = {9, 7, 5, 4, 3};
     for (int k = 0; k < 5; ++k) {
-      Mask bubble = M(c);
-      bubble.Circle(bubbles[k].x, bubbles[k].y, sizes[k]).Cut(M(c).Circle(bubbles[k].x, bubbles[k].y, sizes[k] - 1.8));
-      AddMask(c, bubble, Rgb(150, 255, 90), 1.0);
+      AddMask(c, Ring(c, bubbles[k].x, bubbles[k].y, sizes[k], sizes[k] - 1.8), Rgb(150, 255, 90), 1.0);
       Glow(c, bubbles[k].x - sizes[k] * 0.35, bubbles[k].y - sizes[k] * 0.35, sizes[k] * 0.4, Rgb(230, 255, 200), 0.9);
     }
   } else if (name == "sid") {  // purple lightning
@@ -336,10 +318,7 @@ void DrawEffect(Canvas& c, const std::string& name) {
     GlowPath(c, {{24, 22}, {38, 22}, {24, 38}, {38, 38}}, 3.5, Rgb(150, 190, 255), 1.0);
     GlowPath(c, {{34, 6}, {42, 6}, {34, 15}, {42, 15}}, 2.5, Rgb(150, 190, 255), 0.9);
   } else if (name == "snv") {  // supernova: a star bursting in red and gold
-    for (int k = 0; k < 16; ++k) {
-      const double a = k * 22.5 * kPi / 180, length = k % 2 ? 14 : 23;
-      GlowLine(c, kMid, kMid, kMid + std::cos(a) * length, kMid + std::sin(a) * length, 3.5, Rgb(255, 90, 40), 0.9);
-    }
+    for (int k = 0; k < 16; ++k) GlowRay(c, kMid, kMid, k * 22.5, 0, k % 2 ? 14 : 23, 3.5, Rgb(255, 90, 40), 0.9);
     Glow(c, kMid, kMid, 15, Rgb(255, 140, 40), 1.0, 1.0);
     Glow(c, kMid, kMid, 8, Rgb(255, 255, 230), 1.0);
   } else if (name == "sou") {  // a soul: a blue wisp with a curling tail
@@ -398,7 +377,7 @@ void Stroke(Canvas& c, PointF a, PointF b, double width, double bow, std::uint32
     const double t = static_cast<double>(s) / steps, arc = std::sin(t * kPi);
     outline.push_back({a.x + dx * t + nx * (bow * arc - width * 0.3 * arc), a.y + dy * t + ny * (bow * arc - width * 0.3 * arc)});
   }
-  Mask m(c.Width(), c.Height());
+  Mask m = M(c);
   m.Polygon(outline);
   AddMask(c, m, colour, strength);
   // The white-hot edge along the middle of the stroke.
@@ -416,11 +395,7 @@ void DrawHit(Canvas& c, int number) {
     case 1:  // axe: one heavy chop with splinters
       Glow(c, m, m, 70, Rgb(200, 90, 40), 0.4);
       Stroke(c, {36, 26}, {146, 156}, 22, 8, Rgb(255, 170, 90), 1.0);
-      for (int k = 0; k < 8; ++k) {
-        const double a = (k * 45 + 20) * kPi / 180;
-        GlowLine(c, m + std::cos(a) * 20, m + std::sin(a) * 20, m + std::cos(a) * 46, m + std::sin(a) * 46, 4,
-                 Rgb(255, 200, 120), 0.7);
-      }
+      for (int k = 0; k < 8; ++k) GlowRay(c, m, m, k * 45 + 20, 20, 46, 4, Rgb(255, 200, 120), 0.7);
       break;
     case 2:  // sword: a long clean slash
       Stroke(c, {20, 150}, {160, 30}, 9, -14, Rgb(160, 210, 255), 1.0);
@@ -433,10 +408,10 @@ void DrawHit(Canvas& c, int number) {
       break;
     case 4: {  // fist: a burst of impact
       Glow(c, m, m, 60, Rgb(255, 200, 80), 0.6, 1.5);
-      Mask burst(c.Width(), c.Height());
+      Mask burst = M(c);
       burst.Polygon(Star(m, m, 62, 26, 10, -80));
       AddMask(c, burst, Rgb(255, 180, 60), 0.7);
-      Mask inner(c.Width(), c.Height());
+      Mask inner = M(c);
       inner.Polygon(Star(m, m, 36, 16, 10, -62));
       AddMask(c, inner, Rgb(255, 250, 200), 0.9);
       break;
@@ -447,18 +422,13 @@ void DrawHit(Canvas& c, int number) {
         const double a = (200 + k * 9) * kPi / 180;
         GlowLine(c, m + std::cos(a) * 90, m + std::sin(a) * 90 - 10 + k * 5, m, m, 3.5, Rgb(220, 255, 200), 0.9);
       }
-      for (int k = 0; k < 6; ++k) {
-        const double a = (k * 60 + 15) * kPi / 180;
-        GlowLine(c, m, m, m + std::cos(a) * 24, m + std::sin(a) * 24, 3, Rgb(255, 255, 220), 0.8);
-      }
+      for (int k = 0; k < 6; ++k) GlowRay(c, m, m, k * 60 + 15, 0, 24, 3, Rgb(255, 255, 220), 0.8);
       break;
     }
     default:  // staff: rings of a blunt shock
       for (int k = 0; k < 3; ++k) {
-        Mask ring(c.Width(), c.Height());
         const double r = 26 + k * 22;
-        ring.Circle(m, m, r).Cut(Mask(c.Width(), c.Height()).Circle(m, m, r - 6 + k));
-        AddMask(c, ring, Rgb(200, 170, 255), 0.9 - k * 0.22);
+        AddMask(c, Ring(c, m, m, r, r - 6 + k), Rgb(200, 170, 255), 0.9 - k * 0.22);
       }
       Glow(c, m, m, 30, Rgb(255, 240, 255), 0.9);
       break;

@@ -24,16 +24,15 @@ using battle::AddMask;
 using battle::Glow;
 using battle::GlowLine;
 using battle::GlowPath;
+using battle::GlowRay;
+using battle::kPi;
+using battle::M;
 using battle::Mask;
 using battle::Material;
 using battle::Mat;
 using battle::Paint;
 using battle::PaintFlat;
 using battle::PointF;
-
-constexpr double kPi = 3.14159265358979323846;
-
-Mask M(const Canvas& c) { return Mask(c.Width(), c.Height()); }
 
 // ---- enemy attacks over the status strip ----------------------------------
 
@@ -209,10 +208,7 @@ void DrawChest(Canvas& c, bool open) {
   rim.Polygon({{36, 100}, {144, 100}, {144, 106}, {36, 106}});
   Paint(c, rim, iron);
   // Light pours out of the box.
-  for (int k = 0; k < 7; ++k) {
-    const double a = (-150 + k * 20) * kPi / 180;
-    GlowLine(c, 90, 98, 90 + std::cos(a) * 90, 98 + std::sin(a) * 90, 10, Rgb(120, 100, 40), 0.6);
-  }
+  for (int k = 0; k < 7; ++k) GlowRay(c, 90, 98, -150 + k * 20, 0, 90, 10, Rgb(120, 100, 40), 0.6);
   Glow(c, 90, 96, 50, Rgb(255, 220, 120), 0.6);
   Glow(c, 70, 96, 4, Rgb(255, 255, 255), 0.9);
   Glow(c, 112, 98, 3, Rgb(255, 255, 255), 0.9);

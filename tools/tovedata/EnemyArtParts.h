@@ -1,14 +1,10 @@
-// Shared shorthands of the enemy drawers, and the drawers that live in the
-// other enemy art files.
+// The drawers that live in the other enemy art files.
 #pragma once
 
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/Canvas.h"
 
 namespace tovedata::battle {
-
-// An empty mask the size of the canvas.
-inline Mask M(const Canvas& canvas) { return Mask(canvas.Width(), canvas.Height()); }
 
 // EnemyArtDeep.cpp: floors 2 and 3.
 void DrawToad(Canvas& c);
