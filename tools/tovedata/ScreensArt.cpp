@@ -25,6 +25,11 @@ void GoldFrame(Canvas& canvas, int x, int y, int w, int h, int thickness) {
                                    h - 2 * (thickness - 1), Shade(kGoldDark, 60), 1);
 }
 
+void Plate(Canvas& canvas, int x, int y, int w, int h, std::uint32_t top, std::uint32_t bottom, int thickness) {
+  GoldFrame(canvas, x, y, w, h, thickness);
+  canvas.GradientV(x + thickness, y + thickness, w - 2 * thickness, h - 2 * thickness, top, bottom);
+}
+
 void TextField(Canvas& canvas, int x, int y, int w, int h) {
   canvas.GradientV(x, y, w, h, kNight, kInk);
   canvas.Frame(x - 1, y - 1, w + 2, h + 2, kGoldDark, 1);
@@ -62,6 +67,15 @@ TextStyle Style(int height, std::uint32_t colour, Face face, bool smooth) {
   style.face = face;
   style.smooth = smooth;
   return style;
+}
+
+FancyText Caption(int height, int glow, int glowStrength) {
+  FancyText text;
+  text.style = Style(height, 0, Face::kPMincho);
+  text.outline = 1;
+  text.glow = glow;
+  text.glowStrength = glowStrength;
+  return text;
 }
 
 namespace {

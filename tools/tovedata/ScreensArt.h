@@ -53,6 +53,14 @@ int FancyWidth(const std::string& sjis, const FancyText& text);
 // Centred horizontally in [x, x + w), top at y.
 void DrawFancyCentred(Canvas& canvas, int x, int y, int w, const std::string& sjis, const FancyText& text);
 
+// The screens' captions: gold Mincho letters with a one-pixel dark outline,
+// and a soft gold glow when glow is set.
+FancyText Caption(int height, int glow = 0, int glowStrength = 160);
+
+// A plate: a gold frame of the given thickness around a face graded from top
+// to bottom.
+void Plate(Canvas& canvas, int x, int y, int w, int h, std::uint32_t top, std::uint32_t bottom, int thickness = 2);
+
 // A plain text style of the given face and height.
 TextStyle Style(int height, std::uint32_t colour, Face face = Face::kPGothic, bool smooth = true);
 

@@ -90,8 +90,7 @@ Canvas CharacterSheet(const SheetScheme& scheme, const std::string& caption) {
   for (int k = -240; k < 320; k += 12) c.Line(k, 0, k + 240, 240, Mix(scheme.body, scheme.accent, 40));
   GoldFrame(c, 0, 0, 320, 240, 3);
 
-  GoldFrame(c, 14, 14, 46, 46, 3);  // face well, inner 17..56
-  c.GradientV(17, 17, 40, 40, Rgb(30, 36, 70), Rgb(12, 14, 32));
+  Plate(c, 14, 14, 46, 46, Rgb(30, 36, 70), Rgb(12, 14, 32), 3);  // face well, inner 17..56
   TextField(c, 64, 16, 240, 42);    // full name and nickname
   TextField(c, 42, 63, 114, 57);    // class, level, next
   TextField(c, 42, 124, 114, 100);  // stats
@@ -106,10 +105,7 @@ Canvas CharacterSheet(const SheetScheme& scheme, const std::string& caption) {
   // Crest in the free corner.
   Diamond(c, 200, 192, 10, scheme.accent);
   Diamond(c, 200, 192, 5, kGoldLight);
-  FancyText title;
-  title.style = Style(14, 0, Face::kPMincho);
-  title.outline = 1;
-  DrawFancyCentred(c, 158, 208, 82, caption, title);
+  DrawFancyCentred(c, 158, 208, 82, caption, Caption(14));
   return c;
 }
 
@@ -149,14 +145,8 @@ TOVE_DATA_MAKER(MakeNetworkTown, 200) {
     c.FillCircle(n.x, n.y, 3, kGoldDark);
     c.FillCircle(n.x, n.y, 2, kGoldLight);
   }
-  GoldFrame(c, 188, 194, 131, 45, 2);
-  c.GradientV(190, 196, 127, 41, kNight, kInk);
-  FancyText title;
-  title.style = Style(16, 0, Face::kPMincho);
-  title.outline = 1;
-  title.glow = 2;
-  title.glowStrength = 90;
-  DrawFancyCentred(c, 190, 198, 127, "NETWORK", title);
+  Plate(c, 188, 194, 131, 45, kNight, kInk);
+  DrawFancyCentred(c, 190, 198, 127, "NETWORK", Caption(16, 2, 90));
   TextStyle small = Style(12, Rgb(150, 170, 220));
   c.TextCentred(190, 218, 127, 14, "ネットワークの街", small);
   c.Save(out, "data/etc/network.bmp");

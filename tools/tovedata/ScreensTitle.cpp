@@ -28,10 +28,8 @@ constexpr TitleChoice kTitleChoices[] = {
 constexpr int kHighlightX = 120, kHighlightY = 100, kHighlightW = 184, kHighlightH = 112;
 
 FancyText ChoiceText(bool lit) {
-  FancyText text;
-  text.style = Style(16, 0, Face::kPMincho);
+  FancyText text = Caption(16);
   text.style.bold = true;
-  text.outline = 1;
   text.outlineColour = Rgb(10, 10, 30);
   if (lit) {
     text.top = Rgb(255, 255, 240);
@@ -71,6 +69,19 @@ void DrawChoice(Canvas& canvas, const TitleChoice& choice, int dx, int dy, bool 
   }
 }
 
+// A line of the opening's story: pale letters in a dark halo that keeps
+// them readable over the scenery.
+FancyText StoryLine(std::uint32_t top, std::uint32_t bottom, std::uint32_t halo) {
+  FancyText line;
+  line.style = Style(14, 0, Face::kPMincho);
+  line.top = top;
+  line.bottom = bottom;
+  line.glow = 1;
+  line.glowColour = halo;
+  line.glowStrength = 255;
+  return line;
+}
+
 Canvas TitlePicture() {
   Canvas c(320, 240);
   MarshScene(c, 168, 44, 38, 64, 0x717E1u);
@@ -86,11 +97,9 @@ Canvas TitlePicture() {
   logo.glowColour = Rgb(120, 140, 255);
   logo.glowStrength = 150;
   DrawFancyCentred(c, 92, 26, 226, "クイルマーシュ", logo);
-  FancyText latin;
-  latin.style = Style(13, 0, Face::kPMincho);
+  FancyText latin = Caption(13);
   latin.top = Rgb(210, 220, 255);
   latin.bottom = Rgb(150, 160, 220);
-  latin.outline = 1;
   DrawFancyCentred(c, 90, 70, 226, "Q U I L L M A R S H", latin);
   c.FillRect(120, 87, 166, 1, kGoldDark);
   Diamond(c, 203, 87, 3, kGold);
@@ -159,13 +168,7 @@ TOVE_DATA_MAKER(MakeOpening, 200) {
     Ridge(tall, 286, 300, 6, Rgb(22, 24, 54), 0x0EE03u);
     Water(tall, 300, 400, Rgb(36, 38, 88), Rgb(8, 10, 26), 256, 0x0EE04u);
     Reeds(tall, 0, 320, 400, 70, Rgb(6, 8, 16), 0x0EE05u);
-    FancyText line;
-    line.style = Style(14, 0, Face::kPMincho);
-    line.top = Rgb(230, 234, 255);
-    line.bottom = Rgb(170, 180, 230);
-    line.glow = 1;
-    line.glowColour = Rgb(4, 4, 20);
-    line.glowStrength = 255;
+    const FancyText line = StoryLine(Rgb(230, 234, 255), Rgb(170, 180, 230), Rgb(4, 4, 20));
     DrawFancy(tall, 20, 92, "霧の沼地に、古き塔あり。", line);
     DrawFancy(tall, 34, 116, "その地下に、果てなき迷宮あり。", line);
     tall.Save(out, "data/opening/opening0.bmp");
@@ -195,14 +198,8 @@ TOVE_DATA_MAKER(MakeOpening, 200) {
       if (k == 3) party.FillEllipse(x - 12, feet - h + 4, 10, 14, ink);
     }
     party.GradientV(0, 200, 320, 40, Rgb(16, 10, 22), Rgb(6, 4, 10));
-    FancyText line;
-    line.style = Style(14, 0, Face::kPMincho);
-    line.top = Rgb(255, 240, 210);
-    line.bottom = Rgb(230, 190, 140);
-    line.glow = 1;
-    line.glowColour = Rgb(6, 4, 10);
-    line.glowStrength = 255;
-    DrawFancyCentred(party, 0, 208, 320, "そして、冒険者たちが集う――", line);
+    DrawFancyCentred(party, 0, 208, 320, "そして、冒険者たちが集う――",
+                     StoryLine(Rgb(255, 240, 210), Rgb(230, 190, 140), Rgb(6, 4, 10)));
     party.Save(out, "data/opening/opening1.bmp");
   }
   {

@@ -52,12 +52,7 @@ TOVE_DATA_MAKER(MakeTownMenu, 200) {
   c.GradientV(3, 3, 314, 38, Rgb(40, 50, 110), Rgb(16, 20, 50));
   c.FillRect(3, 40, 314, 1, kGold);
   c.FillRect(3, 41, 314, 1, kGoldDark);
-  FancyText banner;
-  banner.style = Style(20, 0, Face::kPMincho);
-  banner.outline = 1;
-  banner.glow = 2;
-  banner.glowStrength = 100;
-  DrawFancyCentred(c, 0, 10, 320, "クイルマーシュの街", banner);
+  DrawFancyCentred(c, 0, 10, 320, "クイルマーシュの街", Caption(20, 2, 100));
   Diamond(c, 60, 21, 4, kGold);
   Diamond(c, 260, 21, 4, kGold);
 
@@ -77,12 +72,8 @@ TOVE_DATA_MAKER(MakeTownMenu, 200) {
   // Help line field.
   TextField(c, 157, 146, 161, 46);
   // Guild plaque.
-  GoldFrame(c, 157, 197, 161, 39, 2);
-  c.GradientV(159, 199, 157, 35, Rgb(40, 50, 110), Rgb(16, 20, 50));
-  FancyText plaque;
-  plaque.style = Style(14, 0, Face::kPMincho);
-  plaque.outline = 1;
-  DrawFancyCentred(c, 157, 203, 161, "冒険者ギルド", plaque);
+  Plate(c, 157, 197, 161, 39, Rgb(40, 50, 110), Rgb(16, 20, 50));
+  DrawFancyCentred(c, 157, 203, 161, "冒険者ギルド", Caption(14));
   TextStyle small = Style(10, Rgb(150, 165, 215), Face::kPMincho);
   c.TextCentred(157, 221, 161, 12, "ADVENTURERS' GUILD", small);
   c.Save(out, "data/mainmenu/menu.bmp");
@@ -164,14 +155,8 @@ Canvas QuestBackground() {
   TextField(c, 190, 12, 127, 164);  // quest names
   Tabs(c, -1);
   TextField(c, 4, 168, 182, 27);    // the quest's name
-  GoldFrame(c, 190, 182, 127, 54, 2);
-  c.GradientV(192, 184, 123, 50, Rgb(40, 50, 110), Rgb(16, 20, 50));
-  FancyText title;
-  title.style = Style(18, 0, Face::kPMincho);
-  title.outline = 1;
-  title.glow = 2;
-  title.glowStrength = 100;
-  DrawFancyCentred(c, 190, 190, 127, "QUEST", title);
+  Plate(c, 190, 182, 127, 54, Rgb(40, 50, 110), Rgb(16, 20, 50));
+  DrawFancyCentred(c, 190, 190, 127, "QUEST", Caption(18, 2, 100));
   c.TextCentred(190, 214, 127, 12, "クエスト選択", Style(12, Rgb(160, 175, 225)));
   return c;
 }
@@ -181,16 +166,13 @@ Canvas QuestBackground() {
 // quest's name is drawn over its top rows afterwards).
 Canvas Badge(const Canvas& background, int v) {
   Canvas b = background.Crop(0, kBadgeY, kBadgeW, kBadgeH);
-  GoldFrame(b, 4, 8, kBadgeW - 8, kBadgeH - 11, 2);
-  b.GradientV(6, 10, kBadgeW - 12, kBadgeH - 15, Rgb(34, 40, 90), Rgb(12, 14, 36));
+  Plate(b, 4, 8, kBadgeW - 8, kBadgeH - 11, Rgb(34, 40, 90), Rgb(12, 14, 36));
   TextStyle label = Style(12, kGoldLight, Face::kPGothic);
   b.Text(11, 14, "難易度", label);
   char level[16];
   if (v > 14) std::snprintf(level, sizeof level, "EX");
   else std::snprintf(level, sizeof level, "Lv.%d", v);
-  FancyText number;
-  number.style = Style(16, 0, Face::kPMincho);
-  number.outline = 1;
+  FancyText number = Caption(16);
   if (v > 14) {
     number.top = Rgb(255, 190, 190);
     number.bottom = Rgb(230, 60, 60);
@@ -234,8 +216,7 @@ TOVE_DATA_MAKER(MakeQuestSelection, 200) {
   // text from (45, 52) in 12-pixel letters, both white.
   Canvas page(320, 240);
   Metal(page, 0, 0, 320, 240, 0x9E59u);
-  GoldFrame(page, 0, 0, 320, 240, 4);
-  page.GradientV(4, 4, 312, 232, kNight, kInk);
+  Plate(page, 0, 0, 320, 240, kNight, kInk, 4);
   Random random(0x9E5Au);
   page.Noise(4, 4, 312, 232, 3, random);
   page.FillRect(14, 41, 292, 1, kGoldDark);
