@@ -9,57 +9,22 @@
 // - The sparkle's key is its pixel (0, 0).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/frame/File.h"
+#include "tools/tovedata/tests/GeneratorTestKit.h"
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, top row first
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-std::uint32_t U32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
-         static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
-}
-
-// A 24-bit bottom-up BMP, as the generator writes them; false otherwise.
-bool ReadBmp(const std::string& path, Picture& picture) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string b = buffer.str();
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
-  const int width = static_cast<int>(U32(b, 18)), height = static_cast<int>(U32(b, 22));
-  const int bits = static_cast<std::uint8_t>(b[28]);
-  const std::size_t offset = U32(b, 10), stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  if (bits != 24 || width <= 0 || height <= 0 || b.size() < offset + stride * height) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  for (int y = 0; y < height; ++y) {
-    const std::size_t row = offset + stride * (height - 1 - y);
-    for (int x = 0; x < width; ++x) {
-      const std::size_t p = row + static_cast<std::size_t>(x) * 3;
-      picture.pixels[static_cast<std::size_t>(y) * width + x] =
-          static_cast<std::uint8_t>(b[p]) | static_cast<std::uint8_t>(b[p + 1]) << 8 | static_cast<std::uint8_t>(b[p + 2]) << 16;
-    }
-  }
-  return true;
-}
+using generatortest::Picture;
 
 // RGB555 keeps 5 bits of each channel (RGB565 six of green): a colour whose
 // kept bits are all 0 IS the black key on such a display.
@@ -72,39 +37,29 @@ int Brightest(std::uint32_t c) {
 class BattlePictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* binary = std::getenv("TOVE_BINARY_DIR");
-    const char* source = std::getenv("TOVE_SOURCE_DIR");
-    ASSERT_TRUE(binary && source);
-    char pattern[] = "/tmp/tovebattleXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    const std::string command = std::string("'") + binary + "/tools/tovedata/tovedata' '" + root_ + "' '" + source +
-                                "/data' MakeEnemyRoster MakeEnemyPictures MakeBattlePictures MakeEffectPictures >/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    ASSERT_TRUE(s_folder.Make("tovebattle"));
+    root_ = s_folder.Path() + "/out";
+    ASSERT_TRUE(generatortest::RunMakers(
+        root_, "MakeEnemyRoster MakeEnemyPictures MakeBattlePictures MakeEffectPictures"));
   }
-  static void TearDownTestSuite() {
-    if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
-  }
+  static void TearDownTestSuite() { s_folder.Remove(); }
 
-  static Picture Load(const std::string& name) {
-    Picture picture;
-    EXPECT_TRUE(ReadBmp(root_ + "/" + name, picture)) << name;
-    return picture;
-  }
+  static Picture Load(const std::string& name) { return generatortest::LoadPicture(root_, name); }
 
   // The picture paths the roster names (ASCII, so the UTF-8 source serves).
   static std::vector<std::string> RosterPictures() {
-    std::ifstream in(std::string(std::getenv("TOVE_SOURCE_DIR")) + "/data/define/enemy.txt");
+    std::ifstream in(generatortest::DataSource() + "/define/enemy.txt");
     std::vector<std::string> paths;
     for (std::string line; std::getline(in, line);)
       if (line.rfind("img1=", 0) == 0 || line.rfind("img2=", 0) == 0) paths.push_back(line.substr(5));
     return paths;
   }
 
-  static std::string root_;
+  static generatortest::TempFolder s_folder;
+  static std::string root_;  // the generated folder (holds "data/")
 };
 
+generatortest::TempFolder BattlePictures::s_folder;
 std::string BattlePictures::root_;
 
 TEST_F(BattlePictures, EnemiesFitTheViewAndKeepTheirBodiesOffTheKey) {

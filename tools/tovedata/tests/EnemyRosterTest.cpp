@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,18 +13,16 @@
 #include "game/rules/DungeonEnemy.h"
 #include "game/rules/DungeonEnemyReader.h"
 #include "platform/fs/Codepage.h"
+#include "tools/tovedata/tests/GeneratorTestKit.h"
 
 namespace {
 
 // The source as the maker ships it: Shift-JIS with CR LF line ends.
 std::string RosterText() {
-  const char* root = std::getenv("TOVE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/data/define/enemy.txt", std::ios::binary);
-  std::stringstream utf8;
-  utf8 << in.rdbuf();
-  const std::string sjis = platform::fs::Utf8ToCp932(utf8.str(), platform::fs::BadInput::kReplace);
+  const std::string utf8 = generatortest::Slurp(generatortest::DataSource() + "/define/enemy.txt");
+  const std::string sjis = platform::fs::Utf8ToCp932(utf8, platform::fs::BadInput::kReplace);
   // Nothing of the source may be lost in the conversion.
-  EXPECT_EQ(platform::fs::Cp932ToUtf8(sjis), utf8.str());
+  EXPECT_EQ(platform::fs::Cp932ToUtf8(sjis), utf8);
   std::string crlf;
   for (char c : sjis) {
     if (c == '\n') crlf += '\r';

@@ -3,11 +3,9 @@
 // checked against the places, keys and rectangles the game works with, which
 // are restated here from the game's side, not taken from the makers.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,48 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/tovedata/tests/GeneratorTestKit.h"
+
 namespace {
 
 namespace stdfs = std::filesystem;
+using generatortest::Picture;
+using generatortest::Slurp;
 
 const char* const kMakers =
     "MakeFontSheet MakeCockpit MakeCursors MakeCharacterSheets MakeNetworkTown MakeFaces MakeTitle MakeOpening "
     "MakeOptionScreen MakeTownMenu MakeQuestSelection";
-
-std::string Slurp(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A decoded 24-bit BI_RGB BMP, top row first, pixels 0xRRGGBB.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-bool Decode(const std::string& bytes, Picture& picture, std::string& why) {
-  auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8; };
-  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return why = "not a BMP", false;
-  const int width = static_cast<int>(u32(18)), height = static_cast<int>(u32(22));
-  if (u32(14) != 40 || u16(28) != 24 || u32(30) != 0) return why = "not a 24-bit BI_RGB picture", false;
-  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return why = "bad size", false;
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);
-  const std::size_t offset = u32(10);
-  if (offset + stride * height > bytes.size()) return why = "short pixel data", false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.resize(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const char* row = bytes.data() + offset + stride * (height - 1 - y);  // bottom-up
-    for (int x = 0; x < width; ++x)
-      picture.pixels[static_cast<std::size_t>(y) * width + x] = std::uint32_t(std::uint8_t(row[3 * x + 2])) << 16 |
-                                                                 std::uint32_t(std::uint8_t(row[3 * x + 1])) << 8 |
-                                                                 std::uint8_t(row[3 * x]);
-  }
-  return true;
-}
 
 struct Rect {
   int left, top, right, bottom;  // right and bottom exclusive
@@ -65,38 +32,19 @@ struct Rect {
 class ScreensPictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tove_screens_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    s_root = pattern;
+    ASSERT_TRUE(s_folder.Make("tove_screens_"));
     ASSERT_TRUE(Run("a"));
   }
-  // Runs the screen makers into s_root/run; false (with the log) on failure.
-  static bool Run(const std::string& run) {
-    const std::string out = s_root + "/" + run;
-    const std::string command = std::string("timeout 60 '") + TOVEDATA_PROGRAM + "' '" + out + "' '" +
-                                TOVE_DATA_SOURCE + "' " + kMakers + " >'" + out + ".log' 2>&1";
-    const int rc = std::system(command.c_str());
-    const bool ok = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
-    EXPECT_TRUE(ok) << Slurp(out + ".log");
-    return ok;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!s_root.empty()) stdfs::remove_all(s_root, ec);
-  }
+  // Runs the screen makers into <folder>/run; false (with the log) on failure.
+  static bool Run(const std::string& run) { return generatortest::RunMakers(s_folder.Path() + "/" + run, kMakers); }
+  static void TearDownTestSuite() { s_folder.Remove(); }
 
-  static Picture Load(const std::string& name) {
-    Picture picture;
-    std::string why;
-    const std::string bytes = Slurp(stdfs::path(s_root) / "a" / name);
-    EXPECT_TRUE(Decode(bytes, picture, why)) << name << ": " << why;
-    return picture;
-  }
+  static Picture Load(const std::string& name) { return generatortest::LoadPicture(s_folder.Path() + "/a", name); }
 
-  static std::string s_root;
+  static generatortest::TempFolder s_folder;
 };
 
-std::string ScreensPictures::s_root;
+generatortest::TempFolder ScreensPictures::s_folder;
 
 // Manifest lines "path width height" (comments and blank lines skipped).
 struct Listed {
@@ -106,7 +54,7 @@ struct Listed {
 
 std::vector<Listed> Manifest() {
   std::vector<Listed> listed;
-  std::ifstream in(std::string(TOVE_DATA_SOURCE) + "/tests/manifest-screens.txt");
+  std::ifstream in(generatortest::DataSource() + "/tests/manifest-screens.txt");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -140,7 +88,7 @@ TEST_F(ScreensPictures, EveryPictureIsListedWithItsSizeAndTwoRunsAgree) {
   }
   // Nothing written that the manifest does not name, and byte-equal runs.
   ASSERT_TRUE(Run("b"));
-  const stdfs::path a = stdfs::path(s_root) / "a", b = stdfs::path(s_root) / "b";
+  const stdfs::path a = stdfs::path(s_folder.Path()) / "a", b = stdfs::path(s_folder.Path()) / "b";
   int files = 0;
   for (const auto& entry : stdfs::recursive_directory_iterator(a / "data")) {
     if (!entry.is_regular_file()) continue;
