@@ -8,25 +8,11 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/BattlePictures.h"
 
-namespace tovedata {
+namespace tovedata::battle {
 
 namespace {
 
-using battle::AddMask;
-using battle::Bolt;
-using battle::Glow;
-using battle::GlowEllipse;
-using battle::GlowLine;
-using battle::GlowPath;
-using battle::GlowRay;
-using battle::kPi;
-using battle::M;
-using battle::Mask;
-using battle::PointF;
-using battle::Ring;
-using battle::Star;
-
-constexpr int kSize = battle::kEffectPictureSize;
+constexpr int kSize = kEffectPictureSize;
 constexpr double kMid = kSize / 2.0;
 
 // A flame: a round foot and a wavering tip, in three nested layers.
@@ -437,7 +423,7 @@ void DrawHit(Canvas& c, int number) {
 
 }  // namespace
 
-const std::vector<std::string>& battle::EffectNames() {
+const std::vector<std::string>& EffectNames() {
   static const std::vector<std::string> names = {
       "ang",  "bin",  "cha",  "cnf",  "dar1", "dar2", "dar3", "evi",  "fai",  "fir1", "fir2", "fir3", "fir4",
       "fir5", "gra",  "ice1", "ice2", "ice3", "ice4", "ice5", "lif",  "lig1", "lig2", "lig3", "mag",  "met",
@@ -461,7 +447,7 @@ void FeatherBorder(Canvas& c, int width) {
 }  // namespace
 
 TOVE_DATA_MAKER(MakeEffectPictures, 220) {
-  for (const std::string& name : battle::EffectNames()) {
+  for (const std::string& name : EffectNames()) {
     Canvas canvas(kSize, kSize, 0);
     DrawEffect(canvas, name);
     FeatherBorder(canvas, 3);
@@ -474,4 +460,4 @@ TOVE_DATA_MAKER(MakeEffectPictures, 220) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tovedata::battle

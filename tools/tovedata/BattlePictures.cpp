@@ -16,23 +16,9 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tovedata::battle {
 
 namespace {
-
-using battle::AddMask;
-using battle::Glow;
-using battle::GlowLine;
-using battle::GlowPath;
-using battle::GlowRay;
-using battle::kPi;
-using battle::M;
-using battle::Mask;
-using battle::Material;
-using battle::Mat;
-using battle::Paint;
-using battle::PaintFlat;
-using battle::PointF;
 
 // ---- enemy attacks over the status strip ----------------------------------
 
@@ -243,4 +229,4 @@ TOVE_DATA_MAKER(MakeBattlePictures, 215) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tovedata::battle

@@ -8,7 +8,7 @@ namespace tovedata::battle {
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
+constexpr double kDegree = kPi / 180;
 
 std::vector<PointF> Mirror(const std::vector<PointF>& points, double axis) {
   std::vector<PointF> mirrored;
