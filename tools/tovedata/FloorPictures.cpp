@@ -313,8 +313,7 @@ void AddTorch(Canvas& canvas) {
 }
 
 // A carved circle of runes with a red glow in the middle of the wall.
-void AddRelief(Canvas& canvas, std::uint32_t seed) {
-  Random random(seed);
+void AddRelief(Canvas& canvas) {
   AddGlow(canvas, 65, 65, 60, {1.0, 0.35, 0.2}, 0.9);
   auto carve = [&](int x, int y, double glow) {
     const Colour old = FromRgb(canvas.Get(x, y));
@@ -344,7 +343,6 @@ void AddRelief(Canvas& canvas, std::uint32_t seed) {
       }
       if (cut) carve(x, y, std::max(0.0, 0.75 - r / 90));
     }
-  (void)random;
 }
 
 // ---------------------------------------------------------------------------
@@ -808,7 +806,7 @@ TOVE_DATA_MAKER(MakeFloorPictures, 250) {
   const Canvas templeWall = DrawMasonry(temple);
   save(templeWall, "temple");
   Canvas relief = templeWall;
-  AddRelief(relief, 52);
+  AddRelief(relief);
   save(relief, "temple_relief");
 
   save(DrawWoodDoor(stoneWall), "door_wood");
