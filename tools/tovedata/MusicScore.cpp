@@ -54,6 +54,7 @@ struct Part {
   int reverb = 40;
   int chorus = 0;
   int transpose = 0;
+  int accent = 0;  // velocity added on the bar's first beat (half of it on the other beats)
   std::vector<Line> body;
 };
 
@@ -165,6 +166,10 @@ bool Compiler::StartPart(const Line& line, const std::vector<std::string>& words
     if (key == "pan") target = &part.pan;
     if (key == "reverb") target = &part.reverb;
     if (key == "chorus") target = &part.chorus;
+    if (key == "accent") {
+      target = &part.accent;
+      high = 40;
+    }
     if (key == "transpose") {
       target = &part.transpose;
       low = -48;
@@ -188,7 +193,8 @@ bool Compiler::StartPart(const Line& line, const std::vector<std::string>& words
 // that repeats can jump back.
 class MmlReader {
  public:
-  MmlReader(const Part& part, std::uint32_t barTicks, std::string& error) : m_bar(barTicks), m_error(error) {
+  MmlReader(const Part& part, std::uint32_t barTicks, std::uint32_t beatTicks, std::string& error)
+      : m_bar(barTicks), m_beat(beatTicks), m_error(error) {
     for (const Line& line : part.body) {
       m_lineStarts.push_back({m_text.size(), line.number});
       m_text += StripComment(line.text);
@@ -196,6 +202,7 @@ class MmlReader {
     }
     m_transpose = part.transpose;
     m_channel = part.channel;
+    m_accent = part.accent;
   }
 
   bool Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, double>>& tempos, std::uint32_t& length, int& notes);
@@ -249,12 +256,23 @@ class MmlReader {
   }
 
   std::uint32_t m_bar;
+  std::uint32_t m_beat;
   std::string& m_error;
   std::string m_text;
   std::vector<std::pair<std::size_t, int>> m_lineStarts;
   std::size_t m_pos = 0;
+  // A note's velocity with the metric accent: the bar's downbeat, then the
+  // other beats (a beat is a quarter note, or a dotted quarter in 6/8).
+  int Accented(int velocity, std::uint32_t now) const {
+    if (m_accent == 0) return velocity;
+    if (now % m_bar == 0) return std::min(127, velocity + m_accent);
+    if (now % m_beat == 0) return std::min(127, velocity + m_accent / 2);
+    return velocity;
+  }
+
   int m_transpose = 0;
   int m_channel = 0;
+  int m_accent = 0;
   int m_gate = 90;
 };
 
@@ -291,7 +309,7 @@ bool MmlReader::Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, doubl
         if (!Length(defaultTicks, more)) return false;
         ticks += more;
       }
-      track.Note(now, Sounding(ticks), m_channel, key, velocity);
+      track.Note(now, Sounding(ticks), m_channel, key, Accented(velocity, now));
       ++notes;
       now += ticks;
     } else if (c == 'r') {
@@ -335,7 +353,7 @@ bool MmlReader::Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, doubl
         if (!Length(defaultTicks, more)) return false;
         ticks += more;
       }
-      for (int key : keys) track.Note(now, Sounding(ticks), m_channel, key, velocity);
+      for (int key : keys) track.Note(now, Sounding(ticks), m_channel, key, Accented(velocity, now));
       notes += static_cast<int>(keys.size());
       now += ticks;
     } else if (c == 'o') {
@@ -387,7 +405,10 @@ bool MmlReader::Run(MidiTrack& track, std::vector<std::pair<std::uint32_t, doubl
 }
 
 bool Compiler::Melodic(const Part& part, MidiTrack& track, std::uint32_t& length) {
-  MmlReader reader(part, BarTicks(), m_error);
+  // Compound metres (6/8, 9/8, 12/8) beat in dotted quarters.
+  const bool compound = m_beatUnit == 8 && m_beats % 3 == 0;
+  const std::uint32_t beat = compound ? kDivision * 3 / 2 : static_cast<std::uint32_t>(kDivision * 4 / m_beatUnit);
+  MmlReader reader(part, BarTicks(), beat, m_error);
   return reader.Run(track, m_tempoChanges, length, m_info.notes);
 }
 

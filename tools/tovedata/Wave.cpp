@@ -15,7 +15,10 @@ void Le(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void Tag(std::vector<std::uint8_t>& out, const char* fourcc) { out.insert(out.end(), fourcc, fourcc + 4); }
+// Byte by byte: GCC 12 warns falsely about a range insert into a reserved vector.
+void Tag(std::vector<std::uint8_t>& out, const char* fourcc) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(fourcc[i]));
+}
 
 // One sample of a band-limited waveform at `phase` (cycles), summing only
 // the harmonics below `limitHz`, so a bright square at 1.3 kHz does not fold

@@ -141,6 +141,33 @@ TEST(ScoreTest, ProgramChangesInsideAPartKeepTheirTime) {
   EXPECT_NE(error.find("line 2: @ wants a General MIDI program"), std::string::npos) << error;
 }
 
+TEST(ScoreTest, AccentsFollowTheMetre) {
+  struct Case {
+    std::string score;
+    std::vector<int> velocities;
+  } cases[] = {
+      // 4/4: the downbeat +20, the other quarter beats +10, the off-beats as written.
+      {"time 4/4\npart A channel 1 accent 20\n  v80 l8 c c c c c c c c |\n", {100, 80, 90, 80, 90, 80, 90, 80}},
+      // 6/8: two dotted-quarter beats.
+      {"time 6/8\npart A channel 1 accent 20\n  v80 l8 c c c c c c |\n", {100, 80, 80, 90, 80, 80}},
+      // Clamped at 127; no accent leaves every note alone.
+      {"time 2/4\npart A channel 1 accent 40\n  v100 l4 [c e] c |\n", {127, 127, 120}},
+      {"time 2/4\npart A channel 1\n  v100 l4 c c |\n", {100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    Bytes smf;
+    ScoreInfo info;
+    std::string error;
+    ASSERT_TRUE(CompileScore(c.score, smf, info, error)) << error;
+    const MidiSong song = Parse(smf);
+    std::vector<int> velocities;
+    for (const MidiEvent& e : song.events())
+      if ((e.status & 0xF0) == 0x90 && e.data2 > 0) velocities.push_back(e.data2);
+    EXPECT_EQ(velocities, c.velocities);
+  }
+}
+
 TEST(ScoreTest, MistakesAreReportedWithTheirLine) {
   const std::string head = "tempo 100\ntime 4/4\n";
   struct Case {
