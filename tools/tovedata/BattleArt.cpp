@@ -10,8 +10,6 @@ namespace {
 
 double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
-
 bool g_glowKeepsKey = false;
 
 // Adds colour x strength onto a pixel, saturating per channel.
@@ -19,12 +17,8 @@ void AddPixel(Canvas& canvas, int x, int y, std::uint32_t colour, double strengt
   if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height() || strength <= 0) return;
   std::uint32_t& pixel = canvas.Row(y)[x];
   if (g_glowKeepsKey && pixel == 0) return;
-  std::uint32_t result = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int add = static_cast<int>(Channel(colour, shift) * strength + 0.5);
-    result |= static_cast<std::uint32_t>(std::min(255, Channel(pixel, shift) + add)) << shift;
-  }
-  pixel = result;
+  pixel = ByChannel(
+      [&](int shift) { return Channel(pixel, shift) + static_cast<int>(Channel(colour, shift) * strength + 0.5); });
 }
 
 // Distance from p to the segment a-b, and the position t (0..1) along it.
@@ -273,11 +267,9 @@ void Paint(Canvas& canvas, const Mask& mask, const Material& material) {
       if (material.bottomColour) base = Mix(base, material.bottomColour, (cy - top) * 255 / span);
       const double light = material.ambient + material.diffuse * diffuse;
       const int grain = material.noise ? random.Range(-material.noise, material.noise) : 0;
-      std::uint32_t colour = 0;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const double v = Channel(base, shift) * light + specular * 255 + grain;
-        colour |= static_cast<std::uint32_t>(std::clamp(static_cast<int>(v + 0.5), 0, 255)) << shift;
-      }
+      std::uint32_t colour = ByChannel([&](int shift) {
+        return static_cast<int>(Channel(base, shift) * light + specular * 255 + grain + 0.5);
+      });
       const double d = at(x, y) == far ? 0 : at(x, y);
       if (material.outline > 0 && d <= material.outline + 0.5)
         colour = Mix(colour, outline, static_cast<int>(Clamp01(material.outline + 0.5 - d + 0.5) * 255));

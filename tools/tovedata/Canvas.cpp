@@ -11,21 +11,14 @@ namespace tovedata {
 
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int t) {
   t = std::clamp(t, 0, 255);
-  std::uint32_t result = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int ca = (a >> shift) & 255, cb = (b >> shift) & 255;
-    result |= static_cast<std::uint32_t>(ca + ((cb - ca) * t + 127) / 255) << shift;
-  }
-  return result;
+  return ByChannel([&](int shift) {
+    const int ca = Channel(a, shift), cb = Channel(b, shift);
+    return ca + ((cb - ca) * t + 127) / 255;
+  });
 }
 
 std::uint32_t Shade(std::uint32_t colour, int percent) {
-  std::uint32_t result = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int c = std::min(255, static_cast<int>((colour >> shift) & 255) * std::max(percent, 0) / 100);
-    result |= static_cast<std::uint32_t>(c) << shift;
-  }
-  return result;
+  return ByChannel([&](int shift) { return Channel(colour, shift) * std::max(percent, 0) / 100; });
 }
 
 Canvas::Canvas(int width, int height, std::uint32_t fill)
@@ -179,11 +172,7 @@ void Canvas::Noise(int x, int y, int w, int h, int amount, Random& random) {
     for (int col = x0; col < x1; ++col) {
       const int offset = random.Range(-amount, amount);
       std::uint32_t& pixel = Row(row)[col];
-      std::uint32_t result = 0;
-      for (int shift = 0; shift <= 16; shift += 8)
-        result |= static_cast<std::uint32_t>(std::clamp(static_cast<int>((pixel >> shift) & 255) + offset, 0, 255))
-                  << shift;
-      pixel = result;
+      pixel = ByChannel([&](int shift) { return Channel(pixel, shift) + offset; });
     }
 }
 

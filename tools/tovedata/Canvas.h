@@ -16,6 +16,17 @@ constexpr std::uint32_t Rgb(int r, int g, int b) {
   return (static_cast<std::uint32_t>(r & 255) << 16) | (static_cast<std::uint32_t>(g & 255) << 8) |
          static_cast<std::uint32_t>(b & 255);
 }
+// One channel of a colour: shift 16 red, 8 green, 0 blue.
+constexpr int Channel(std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 255); }
+// Builds a colour channel by channel: channel(shift) answers the value of
+// that channel, clamped to 0..255.
+template <typename F>
+std::uint32_t ByChannel(F channel) {
+  std::uint32_t result = 0;
+  for (int shift = 0; shift <= 16; shift += 8)
+    result |= static_cast<std::uint32_t>(std::clamp(channel(shift), 0, 255)) << shift;
+  return result;
+}
 // a + (b - a) * t, t in 0..255, per channel.
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int t);
 // Multiplies each channel by percent / 100 (clamped to 255).
