@@ -699,7 +699,7 @@ Canvas DrawFloorMark(Colour glow) {
         for (int sx = 0; sx < 4; ++sx) {
           // The mark is drawn at (25, 25) of the view one cell ahead.
           const ViewPoint p = Project(25 + x + (sx + 0.5) / 4, 25 + y + (sy + 0.5) / 4);
-          if (p.depth < 1 || p.depth > 2) continue;
+          if (p.depth < 1 || p.depth > 2 || std::fabs(p.lateral) > 1) continue;
           const double a = p.lateral, b = (p.depth - 1.5) * 2;
           const double r = std::hypot(a, b);
           double v = 0;

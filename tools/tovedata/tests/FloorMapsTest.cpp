@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -589,6 +590,74 @@ TEST_F(Floors, EveryEventCellCanBeReached) {
               << Utf8(name) << " (" << x << "," << y << ") event " << e << " cannot be reached";
         }
       }
+  }
+}
+
+// The 24-bit pixels of a BMP (rows top-down, 0xRRGGBB); empty when it is
+// not an uncompressed 24-bit BMP.
+std::vector<std::uint32_t> BmpPixels(const std::string& bytes, int& w, int& h) {
+  std::vector<std::uint32_t> pixels;
+  if (!BmpSize(bytes, w, h) || bytes.size() < 54 || bytes[28] != 24 || bytes[30] != 0) return pixels;
+  const std::size_t offset = static_cast<std::uint8_t>(bytes[10]) | static_cast<std::uint8_t>(bytes[11]) << 8;
+  const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~static_cast<std::size_t>(3);
+  if (offset + stride * static_cast<std::size_t>(h) > bytes.size()) return pixels;
+  for (int y = 0; y < h; ++y) {
+    const std::size_t row = offset + stride * static_cast<std::size_t>(h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+      pixels.push_back(static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16 |
+                       static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8 |
+                       static_cast<std::uint8_t>(bytes[at]));
+    }
+  }
+  return pixels;
+}
+
+// Wall pictures are drawn with black as the transparent key, the far faces
+// at half brightness: no wall pixel may turn black there (a hole in the
+// wall), except in pictures meant to be seen through. Floor marks are added
+// onto the view: anything lit outside the floor of the cell ahead would
+// glow on the walls.
+TEST_F(Floors, PicturesKeepTheViewsRules) {
+  std::set<std::string> walls, marks;
+  for (const auto& [name, map] : Maps()) {
+    for (int n = 0; n < 15; ++n)
+      if (!map.walls[n].empty()) walls.insert(map.walls[n]);
+    if (map.header.count("SpecialFloor")) marks.insert(map.header.at("SpecialFloor")[0]);
+  }
+  ASSERT_FALSE(walls.empty());
+  for (const std::string& name : walls) {
+    std::string bytes;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadGame(name, bytes)) << Utf8(name);
+    const std::vector<std::uint32_t> pixels = BmpPixels(bytes, w, h);
+    ASSERT_FALSE(pixels.empty()) << Utf8(name);
+    if (Utf8(name).find("bars") != std::string::npos) continue;  // a portcullis shows what is behind it
+    int holes = 0;
+    for (std::uint32_t pixel : pixels) holes += ((pixel >> 1) & 0x7F7F7F) == 0;
+    EXPECT_EQ(holes, 0) << Utf8(name) << " turns black (transparent) at half brightness";
+  }
+  for (const std::string& name : marks) {
+    std::string bytes;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadGame(name, bytes)) << Utf8(name);
+    const std::vector<std::uint32_t> pixels = BmpPixels(bytes, w, h);
+    ASSERT_EQ(w, 130) << Utf8(name);
+    ASSERT_EQ(h, 130) << Utf8(name);
+    // One cell ahead the mark covers the view from (25, 25); that cell's
+    // floor lies between the rows 126 and 155 of the view, 72 pixels wide
+    // at the far edge and 130 at the near one.
+    int lit = 0, astray = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (pixels[static_cast<std::size_t>(x + y * w)] == 0) continue;
+        ++lit;
+        const double viewY = y + 25.5, viewX = x + 25.5;
+        const double half = 36 + (viewY - 126) * (65 - 36) / (155 - 126.0);
+        if (viewY < 125 || std::fabs(viewX - 90) > half + 1.5) ++astray;
+      }
+    EXPECT_GT(lit, 500) << Utf8(name);
+    EXPECT_EQ(astray, 0) << Utf8(name) << " is lit outside the floor of the cell ahead";
   }
 }
 
