@@ -233,7 +233,8 @@ bool ReadFloor(Output& out, const std::string& file, Floor& floor) {
       out.Fail("floor %s: event block [%c] is on no cell", floor.name.c_str(), letter);
       return false;
     }
-    for (auto [x, y] : found->second) floor.cells[static_cast<std::size_t>(x + y * floor.width)].event = static_cast<int>(n) + 1;
+    for (auto [x, y] : found->second)
+      floor.cells[static_cast<std::size_t>(x + y * floor.width)].event = static_cast<int>(n) + 1;
   }
   for (const auto& [letter, cells] : floor.marks) {
     if (letter < 'a' || letter > 'z') continue;
