@@ -195,6 +195,53 @@ TEST(SoundEffectsTest, SoxSeesShortMonoPcmAtAGoodLevel) {
   }
 }
 
+// The samples of a generated effect (full scale 1.0).
+std::vector<double> EffectSamples(const char8_t* native) {
+  const Bytes wave = ReadFile(GeneratedRoot() + "/" + reinterpret_cast<const char*>(native));
+  std::vector<double> samples;
+  for (std::size_t i = 0; wave.size() >= 44 && i < (wave.size() - 44) / 2; ++i) samples.push_back(Sample(wave, i) / 32768.0);
+  return samples;
+}
+
+double RmsOf(const std::vector<double>& s, double fromSeconds, double toSeconds) {
+  const std::size_t from = static_cast<std::size_t>(fromSeconds * 22050);
+  const std::size_t to = std::min(s.size(), static_cast<std::size_t>(toSeconds * 22050));
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += s[i] * s[i];
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// Each effect has the shape of what it stands for, measured on the file.
+TEST(SoundEffectsTest, EachEffectSoundsLikeItsUse) {
+  ASSERT_FALSE(GeneratedRoot().empty()) << "the generator failed";
+  // Decide: the arpeggio rises (G5 at the start, E6 on the third note).
+  const auto decide = EffectSamples(u8"data/sound/pirori.wav");
+  EXPECT_NEAR(PitchOf(decide, 100, 700, 22050, 500.0, 1500.0), 784.0, 30.0);
+  EXPECT_NEAR(PitchOf(decide, 2100, 2800, 22050, 500.0, 1500.0), 1319.0, 50.0);
+  // Cancel: the squeak falls.
+  const auto cancel = EffectSamples(u8"data/sound/kyu.wav");
+  const double early = PitchOf(cancel, 200, 600, 22050, 300.0, 1400.0);
+  const double late = PitchOf(cancel, 2000, 2400, 22050, 300.0, 1400.0);
+  EXPECT_GT(early, late * 1.8);
+  // Cursor: a short high blip.
+  const auto blip = EffectSamples(u8"data/sound/pi.wav");
+  EXPECT_NEAR(PitchOf(blip, 100, 600, 22050, 600.0, 2000.0), 1319.0, 60.0);
+  // Hit: loud at once, dying within a third of a second.
+  const auto hit = EffectSamples(u8"data/sound/damage.wav");
+  EXPECT_GT(RmsOf(hit, 0.0, 0.05), 4 * RmsOf(hit, 0.25, 0.34));
+  // Door: the creak, a breath of silence, then the thud (its loudest moment).
+  const auto door = EffectSamples(u8"data/sound/door.wav");
+  EXPECT_LT(RmsOf(door, 0.325, 0.338), 0.2 * RmsOf(door, 0.1, 0.3));
+  EXPECT_GT(RmsOf(door, 0.34, 0.42), RmsOf(door, 0.1, 0.3));
+  // Step: soft and over in a tenth of a second.
+  const auto step = EffectSamples(u8"data/sound/walk.wav");
+  EXPECT_GT(RmsOf(step, 0.0, 0.05), 10 * RmsOf(step, 0.12, 0.15));
+  // Logo: a chime that rings out.
+  const auto logo = EffectSamples(u8"data/opening/ロゴサウンド.wav");
+  EXPECT_GT(RmsOf(logo, 0.2, 0.7), 4 * RmsOf(logo, 2.0, 2.5));
+  EXPECT_GT(RmsOf(logo, 2.0, 2.5), 0.0);
+}
+
 // Each effect goes through the game's loader and plays to the output.
 TEST(SoundEffectsTest, TheGamesLoaderTakesEveryEffect) {
   const std::string& root = GeneratedRoot();
