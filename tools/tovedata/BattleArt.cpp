@@ -198,6 +198,12 @@ Material Mat(std::uint32_t colour, double round, double shine, int noise) {
   return m;
 }
 
+Material GradedMat(std::uint32_t colour, std::uint32_t bottom, double round, double shine, int noise) {
+  Material m = Mat(colour, round, shine, noise);
+  m.bottomColour = bottom;
+  return m;
+}
+
 void Paint(Canvas& canvas, const Mask& mask, const Material& material) {
   if (mask.Empty()) return;
   // Chamfer distance to the outside over the mask's box (one pixel of margin

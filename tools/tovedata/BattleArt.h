@@ -86,6 +86,8 @@ struct Material {
 };
 
 Material Mat(std::uint32_t colour, double round = 8, double shine = 0.35, int noise = 0);
+// The same, its colour shifting to bottom towards the foot of the mask.
+Material GradedMat(std::uint32_t colour, std::uint32_t bottom, double round = 8, double shine = 0.35, int noise = 0);
 
 // Paints the mask onto the canvas as a shaded body.
 void Paint(Canvas& canvas, const Mask& mask, const Material& material);

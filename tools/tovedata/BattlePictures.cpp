@@ -133,8 +133,7 @@ void DrawVault(Canvas& c) {
 
 void DrawChest(Canvas& c, bool open) {
   const Material wood = [] {
-    Material m = Mat(Rgb(150, 90, 44), 4, 0.25, 10);
-    m.bottomColour = Rgb(110, 64, 32);
+    Material m = GradedMat(Rgb(150, 90, 44), Rgb(110, 64, 32), 4, 0.25, 10);
     m.seed = 9;
     return m;
   }();

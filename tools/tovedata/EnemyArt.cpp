@@ -15,8 +15,7 @@ namespace {
 void DrawSlime(Canvas& c) {
   Mask body = M(c);
   body.Ellipse(50, 60, 45, 24).Ellipse(50, 46, 32, 28).Ellipse(51, 28, 16, 16).Limb(51, 30, 12, 58, 8, 2.5);
-  Material jelly = Mat(Rgb(80, 196, 92), 20, 0.8);
-  jelly.bottomColour = Rgb(30, 120, 70);
+  Material jelly = GradedMat(Rgb(80, 196, 92), Rgb(30, 120, 70), 20, 0.8);
   Paint(c, body, jelly);
   // Bubbles inside the jelly and a wet rim light.
   Glow(c, 30, 66, 6, Rgb(120, 255, 150), 0.5);
@@ -37,8 +36,7 @@ void DrawBat(Canvas& c) {
     Mask wing = M(c);
     wing.Polygon({{X(10), 38}, {X(38), 18}, {X(72), 10}, {X(70), 30}, {X(62), 44}, {X(52), 40}, {X(46), 56},
                   {X(34), 52}, {X(26), 66}, {X(14), 58}});
-    Material membrane = Mat(Rgb(112, 62, 128), 4, 0.15, 6);
-    membrane.bottomColour = Rgb(70, 36, 90);
+    Material membrane = GradedMat(Rgb(112, 62, 128), Rgb(70, 36, 90), 4, 0.15, 6);
     membrane.seed = 7 + side;
     Paint(c, wing, membrane);
     Mask bones = M(c);

@@ -19,8 +19,7 @@ std::vector<PointF> Mirror(const std::vector<PointF>& points, double axis) {
 }  // namespace
 
 void DrawWraith(Canvas& c) {
-  Material cloak = Mat(Rgb(96, 84, 132), 10, 0.2, 6);
-  cloak.bottomColour = Rgb(36, 28, 64);
+  Material cloak = GradedMat(Rgb(96, 84, 132), Rgb(36, 28, 64), 10, 0.2, 6);
   // The cloak flows down into ragged tatters.
   Mask robe = M(c);
   robe.Polygon({{66, 8}, {92, 26}, {100, 60}, {118, 110}, {124, 150}, {110, 140}, {102, 160}, {90, 144}, {78, 162},
@@ -59,8 +58,7 @@ void DrawWraith(Canvas& c) {
 }
 
 void DrawThunderbird(Canvas& c) {
-  Material plume = Mat(Rgb(244, 204, 64), 8, 0.45, 6);
-  plume.bottomColour = Rgb(210, 140, 40);
+  Material plume = GradedMat(Rgb(244, 204, 64), Rgb(210, 140, 40), 8, 0.45, 6);
   const Material tip = Mat(Rgb(70, 120, 220), 5, 0.5, 4);
   for (int side = -1; side <= 1; side += 2) {
     auto X = [&](double dx) { return 86 + side * dx; };
@@ -110,8 +108,7 @@ void DrawDarkKnight(Canvas& c) {
   // The cape behind.
   Mask cape = M(c);
   cape.Polygon({{34, 46}, {90, 46}, {108, 160}, {90, 152}, {76, 166}, {62, 152}, {46, 166}, {34, 152}, {16, 160}});
-  Material capeMat = Mat(Rgb(130, 24, 40), 8, 0.2, 4);
-  capeMat.bottomColour = Rgb(70, 10, 24);
+  Material capeMat = GradedMat(Rgb(130, 24, 40), Rgb(70, 10, 24), 8, 0.2, 4);
   Paint(c, cape, capeMat);
   // Legs.
   Mask legs = M(c);
@@ -144,8 +141,7 @@ void DrawDarkKnight(Canvas& c) {
   // The great sword, point down in front.
   Mask blade = M(c);
   blade.Polygon({{57, 100}, {67, 100}, {66, 160}, {62, 168}, {58, 160}});
-  Material dark = Mat(Rgb(60, 40, 90), 3, 0.9);
-  dark.bottomColour = Rgb(30, 20, 50);
+  Material dark = GradedMat(Rgb(60, 40, 90), Rgb(30, 20, 50), 3, 0.9);
   Paint(c, blade, dark);
   GlowPath(c, {{62, 106}, {62, 156}}, 3, Rgb(180, 60, 255), 0.9);
   Mask hilt = M(c);
@@ -166,8 +162,7 @@ void DrawDarkKnight(Canvas& c) {
 }
 
 void DrawChimera(Canvas& c) {
-  Material hide = Mat(Rgb(200, 160, 96), 10, 0.3, 8);
-  hide.bottomColour = Rgb(150, 110, 64);
+  Material hide = GradedMat(Rgb(200, 160, 96), Rgb(150, 110, 64), 10, 0.3, 8);
   // The snake tail rises behind, its head looking forward.
   Mask snake = M(c);
   snake.Tail({{120, 84}, {150, 78}, {162, 50}, {148, 28}, {130, 26}}, 9, 5).Ellipse(124, 26, 10, 7, 10);
@@ -233,8 +228,7 @@ void DrawMirage(Canvas& c) {
     const double s = 5 + random.Range(0, 4);
     Mask shard = M(c);
     shard.Polygon({{x, y - s * 1.6}, {x + s, y}, {x, y + s * 1.6}, {x - s, y}});
-    Material glass = Mat(Rgb(150, 200, 255), 3, 0.9);
-    glass.bottomColour = Rgb(190, 140, 255);
+    Material glass = GradedMat(Rgb(150, 200, 255), Rgb(190, 140, 255), 3, 0.9);
     Paint(c, shard, glass);
   }
   // The frame: a tall hexagon of violet crystal, and the mirror in it.
@@ -242,13 +236,11 @@ void DrawMirage(Canvas& c) {
   const std::vector<PointF> inner = {{66, 24}, {100, 46}, {100, 114}, {66, 136}, {32, 114}, {32, 46}};
   Mask frame = M(c);
   frame.Polygon(outer);
-  Material crystal = Mat(Rgb(150, 100, 220), 6, 0.9, 3);
-  crystal.bottomColour = Rgb(90, 60, 170);
+  Material crystal = GradedMat(Rgb(150, 100, 220), Rgb(90, 60, 170), 6, 0.9, 3);
   Paint(c, frame, crystal);
   Mask glass = M(c);
   glass.Polygon(inner);
-  Material mirror = Mat(Rgb(170, 220, 250), 14, 0.6);
-  mirror.bottomColour = Rgb(90, 120, 220);
+  Material mirror = GradedMat(Rgb(170, 220, 250), Rgb(90, 120, 220), 14, 0.6);
   Paint(c, glass, mirror);
   // Facets: light bands across the glass.
   Mask band = M(c);
@@ -286,10 +278,8 @@ struct DragonPalette {
 };
 
 void DrawDragonIn(Canvas& c, const DragonPalette& p) {
-  Material scale = Mat(p.scale, 10, 0.5, 8);
-  scale.bottomColour = Shade(p.scale, 60);
-  Material wingMat = Mat(p.wing, 5, 0.25, 6);
-  wingMat.bottomColour = Shade(p.wing, 55);
+  Material scale = GradedMat(p.scale, Shade(p.scale, 60), 10, 0.5, 8);
+  Material wingMat = GradedMat(p.wing, Shade(p.wing, 55), 5, 0.25, 6);
   const Material hornMat = Mat(p.horn, 3, 0.6);
   // Wings spread behind, with their bones.
   for (int side = -1; side <= 1; side += 2) {
@@ -377,8 +367,7 @@ void DrawDragonRaging(Canvas& c) {
 }
 
 void DrawBeast(Canvas& c) {
-  Material hide = Mat(Rgb(120, 84, 90), 12, 0.3, 10);
-  hide.bottomColour = Rgb(80, 54, 64);
+  Material hide = GradedMat(Rgb(120, 84, 90), Rgb(80, 54, 64), 12, 0.3, 10);
   const Material plate = Mat(Rgb(150, 150, 170), 5, 0.8, 4);
   Mask farLegs = M(c);
   farLegs.Limb(86, 96, 12, 84, 128, 10).Limb(140, 92, 12, 144, 128, 10);

@@ -7,8 +7,7 @@ namespace tovedata::battle {
 
 void DrawToad(Canvas& c) {
   const std::uint32_t hide = Rgb(116, 74, 156);
-  Material skin = Mat(hide, 12, 0.45, 5);
-  skin.bottomColour = Rgb(78, 50, 120);
+  Material skin = GradedMat(hide, Rgb(78, 50, 120), 12, 0.45, 5);
   // Folded hind legs, then the body and the head.
   Mask hind = M(c);
   hind.Ellipse(22, 76, 18, 22, -20).Ellipse(118, 76, 18, 22, 20).Ellipse(18, 98, 16, 5).Ellipse(122, 98, 16, 5);
@@ -47,8 +46,7 @@ void DrawSkeleton(Canvas& c) {
   // The rusty sword behind the right hand.
   Mask blade = M(c);
   blade.Polygon({{78, 96}, {87, 96}, {100, 20}, {95, 10}, {89, 18}});
-  Material steel = Mat(Rgb(170, 150, 130), 3, 0.8, 14);
-  steel.bottomColour = Rgb(150, 96, 60);
+  Material steel = GradedMat(Rgb(170, 150, 130), Rgb(150, 96, 60), 3, 0.8, 14);
   Paint(c, blade, steel);
   Mask guard = M(c);
   guard.Limb(72, 96, 3, 92, 100, 3);
@@ -120,8 +118,7 @@ void DrawPlant(Canvas& c) {
   Paint(c, petals, Mat(Rgb(236, 120, 60), 6, 0.3, 4));
   Mask head = M(c);
   head.Ellipse(62, 50, 38, 30);
-  Material headMat = Mat(Rgb(196, 60, 140), 14, 0.4, 4);
-  headMat.bottomColour = Rgb(140, 30, 100);
+  Material headMat = GradedMat(Rgb(196, 60, 140), Rgb(140, 30, 100), 14, 0.4, 4);
   Paint(c, head, headMat);
   Mask maw = M(c);
   maw.Ellipse(62, 54, 28, 16);
@@ -146,8 +143,7 @@ void DrawPlant(Canvas& c) {
 
 void DrawSalamander(Canvas& c) {
   const Material scale = [] {
-    Material m = Mat(Rgb(216, 84, 40), 9, 0.5, 8);
-    m.bottomColour = Rgb(150, 40, 30);
+    Material m = GradedMat(Rgb(216, 84, 40), Rgb(150, 40, 30), 9, 0.5, 8);
     return m;
   }();
   // The tail curls back to the left and burns at its tip.
@@ -156,8 +152,7 @@ void DrawSalamander(Canvas& c) {
   Paint(c, tail, scale);
   Mask fire = M(c);
   fire.Polygon({{2, 50}, {6, 34}, {10, 40}, {13, 22}, {17, 36}, {22, 30}, {22, 50}}).Circle(12, 50, 9);
-  Material flame = Mat(Rgb(255, 140, 30), 6, 0.5);
-  flame.bottomColour = Rgb(255, 220, 90);
+  Material flame = GradedMat(Rgb(255, 140, 30), Rgb(255, 220, 90), 6, 0.5);
   flame.outlineColour = Rgb(150, 40, 10);
   Paint(c, fire, flame);
   Glow(c, 12, 46, 10, Rgb(255, 240, 160), 0.9, 1.5);
@@ -192,8 +187,7 @@ void DrawSalamander(Canvas& c) {
 }
 
 void DrawWolf(Canvas& c) {
-  Material fur = Mat(Rgb(196, 216, 236), 10, 0.3, 10);
-  fur.bottomColour = Rgb(120, 150, 190);
+  Material fur = GradedMat(Rgb(196, 216, 236), Rgb(120, 150, 190), 10, 0.3, 10);
   // The bushy tail up to the right.
   Mask tail = M(c);
   tail.Tail({{128, 64}, {146, 50}, {154, 28}}, 10, 6).Ellipse(154, 24, 8, 12, 10);
@@ -235,8 +229,7 @@ void DrawWolf(Canvas& c) {
 }
 
 void DrawGolem(Canvas& c) {
-  Material stone = Mat(Rgb(146, 136, 122), 6, 0.25, 16);
-  stone.bottomColour = Rgb(100, 92, 84);
+  Material stone = GradedMat(Rgb(146, 136, 122), Rgb(100, 92, 84), 6, 0.25, 16);
   stone.seed = 11;
   // Legs, torso, arms (boulders), head.
   Mask legs = M(c);
