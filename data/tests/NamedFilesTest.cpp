@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "data/tests/DataFolder.h"
@@ -86,6 +87,23 @@ TEST(NamedFiles, EveryListedFileIsGeneratedWithItsSize) {
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// The other way round: every file the generator made is listed by the area
+// that made it (or by the fixed names), so the lists stay complete.
+TEST(NamedFiles, EveryGeneratedFileIsListed) {
+  const Lists lists = AllLists();
+  std::set<std::string> listed;
+  for (const ExpectedFile& f : lists.files) listed.insert(f.name);
+  const std::filesystem::path root = GameDataRoot();
+  int made = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "data")) {
+    if (!entry.is_regular_file()) continue;
+    ++made;
+    const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+    EXPECT_TRUE(listed.count(name)) << name << " is made but listed in no manifest-<area>.txt";
+  }
+  EXPECT_GT(made, 0);
 }
 
 // A known-missing name that has appeared since is reported (not failed:
