@@ -6,20 +6,11 @@
 #include "toveSDK/kernels/FillRect.h"
 #include "toveSDK/kernels/KeyedCopy.h"
 
-#define TOVE_DEFINE_CONVERT(Name, Src, Dst, ...)                                                            \
-  int Name(Src, const SurfaceInfo* src, Dst, SurfaceInfo* dst, ConvertArg, int x, int y, const RECT* srcRect, \
-           const SIZE* dstSize, const RECT* clip) {                                                        \
-    return tove_pixel::BlitWalk<Src, Dst>(src, dst, __VA_ARGS__{}, x, y, srcRect, dstSize, clip);          \
-  }
+#define TOVE_DEFINE_CONVERT(Name, Src, Dst, ...) TOVE_DEFINE_BLIT(Name, Src, Dst, ConvertArg, __VA_ARGS__)
 TOVE_CONVERT_COPY_ROUTINES(TOVE_DEFINE_CONVERT)
 TOVE_INLINE_COPY_ROUTINES(TOVE_DEFINE_CONVERT)
 #undef TOVE_DEFINE_CONVERT
-
-#define TOVE_DEFINE_KEYED(Name, Src, Dst, ...)                                                                \
-  int Name(Src, const SurfaceInfo* src, Dst, SurfaceInfo* dst, KeyArg arg, int x, int y, const RECT* srcRect, \
-           const SIZE* dstSize, const RECT* clip) {                                                          \
-    return tove_pixel::BlitWalk<Src, Dst>(src, dst, __VA_ARGS__(arg.key), x, y, srcRect, dstSize, clip);     \
-  }
+#define TOVE_DEFINE_KEYED(Name, Src, Dst, ...) TOVE_DEFINE_BLIT(Name, Src, Dst, KeyArg, __VA_ARGS__)
 TOVE_KEYED_COPY_ROUTINES(TOVE_DEFINE_KEYED)
 #undef TOVE_DEFINE_KEYED
 

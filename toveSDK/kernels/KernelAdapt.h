@@ -37,10 +37,46 @@ int AdaptInPlace(SurfaceInfo* pic, const KernelArgs& args, const RECT* area) {
   return Routine(typename T::Format{}, pic, args.value & Mask, area);
 }
 
+// Builds a routine's per-pixel operation from the routine's argument (by
+// reference: the ramp operation points into the routine's own copy).
+template <class Op>
+Op MakeOp(const ConvertArg&) {
+  return Op{};
+}
+template <class Op>
+Op MakeOp(const KeyArg& a) {
+  return Op(a.key);
+}
+template <class Op>
+Op MakeOp(const RatioArg& a) {
+  return Op(a.ratio);
+}
+template <class Op>
+Op MakeOp(const KeyRatioArg& a) {
+  return Op(a.key, a.ratio);
+}
+template <class Op>
+Op MakeOp(const RatioKeyArg& a) {
+  return Op(a.key, a.ratio);
+}
+template <class Op>
+Op MakeOp(const RampArg& a) {
+  return Op(a.ramp);
+}
+
 }  // namespace tove_pixel
 
 // Declares / defines a named two-picture routine: one instance of the walk
-// over (source type, destination type, per-pixel operation).
+// over (source type, destination type, per-pixel operation built from the
+// argument by MakeOp). A family's .cpp defines every routine of its X-macro
+// list with one line: #define F(Name, Src, Dst, ...) TOVE_DEFINE_BLIT(Name,
+// Src, Dst, ArgType, __VA_ARGS__).
 #define TOVE_DECLARE_BLIT(Name, Src, Dst, Arg)                                                               \
   int Name(Src, const SurfaceInfo* src, Dst, SurfaceInfo* dst, Arg arg, int x, int y, const RECT* srcRect = nullptr, \
            const SIZE* dstSize = nullptr, const RECT* clip = nullptr);
+#define TOVE_DEFINE_BLIT(Name, Src, Dst, Arg, ...)                                                             \
+  int Name(Src, const SurfaceInfo* src, Dst, SurfaceInfo* dst, Arg arg, int x, int y, const RECT* srcRect,     \
+           const SIZE* dstSize, const RECT* clip) {                                                           \
+    return tove_pixel::BlitWalk<Src, Dst>(src, dst, tove_pixel::MakeOp<__VA_ARGS__>(arg), x, y, srcRect, dstSize, \
+                                          clip);                                                              \
+  }
