@@ -20,6 +20,7 @@
 #include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/PixelOps.h"
 #include "toveSDK/kernels/ScaleMath.h"
 #include "toveSDK/kernels/SimdRows.h"
 
@@ -70,47 +71,72 @@ inline std::uint32_t ScaledSource(const BYTE* s) {
   }
 }
 
-// The saturating copy of source format S onto destination D.
+// A same-format source pixel as the destination's colour is read from it.
+template <class S>
+inline std::uint32_t RawSource(const BYTE* s) {
+  if constexpr (S::bytes == 2 || S::alphaBits == 4) return Read16(s);
+  else if constexpr (S::bytes == 3) return Read24(s);
+  else return Read32(s);
+}
+
+// Saturates destination pixel d with the source colour sv (in d's layout)
+// and writes what else the destination gets: RGB555 bit 15 = d15 xor s15;
+// ARGB4555 cells bit 15 written 0; ARGB8888/ABGR8888 alpha 255; the
+// XBGR8888 subtract byte 3 written 0; other XRGB8888/XBGR8888 keep byte 3,
+// or, with WrapTop (sv a same-format pixel of the plain copies), get
+// (d3 +/- s3) mod 256.
+template <class D, bool Sub, bool WrapTop = false>
+inline void SatStore(BYTE* d, std::uint32_t sv) {
+  if constexpr (D::bytes == 2) {
+    Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), sv));
+  } else if constexpr (D::bytes == 3) {
+    const std::uint32_t v = SatBytes<Sub>(Read24(d), sv);
+    d[0] = static_cast<BYTE>(v), d[1] = static_cast<BYTE>(v >> 8), d[2] = static_cast<BYTE>(v >> 16);
+  } else if constexpr (D::alphaBits == 4) {
+    // The widened clamped form gives the same channels.
+    constexpr bool is565 = D::code == ARGB4565::code;
+    const std::uint16_t w = SatWord<Sub, is565>(Read16(d), sv);
+    Write16(d, is565 ? w : static_cast<std::uint16_t>(w & 0x7FFF));
+  } else if constexpr (D::alphaBits == 8) {
+    Write32(d, SatBytes<Sub>(Read32(d), sv) | 0xFF000000u);
+  } else {
+    const std::uint32_t dv = Read32(d);
+    std::uint32_t top;
+    if constexpr (Sub && D::code == XBGR8888::code) top = 0;  // subtracts byte by byte and writes 0
+    else if constexpr (!WrapTop) top = dv & 0xFF000000u;
+    else if constexpr (Sub) top = (dv - (sv & 0xFF000000u)) & 0xFF000000u;
+    else top = (dv + (sv & 0xFF000000u)) & 0xFF000000u;
+    Write32(d, SatBytes<Sub>(dv, sv) | top);
+  }
+}
+
+#if TOVE_SIMD_ROWS
+// SatStore of four four-byte pixels (colour formats of one byte order).
+template <class D, bool Sub, bool WrapTop = false>
+inline __m128i SatStore4(__m128i dv, __m128i sv) {
+  if constexpr (D::alphaBits == 8) return simd::Saturate<Sub, simd::Top::Opaque>(dv, sv);
+  else if constexpr (Sub && D::code == XBGR8888::code) return simd::Saturate<Sub, simd::Top::Zero>(dv, sv);
+  else return simd::Saturate<Sub, WrapTop ? simd::Top::Wrap : simd::Top::Keep>(dv, sv);
+}
+
+// The last one to three pixels of a SIMD row, one by one. Out of line: the
+// row's vector loop keeps its registers (inlined, the scalar pixels cost
+// the XRGB8888 add's loop a spilled register and a fifth of its speed).
+template <class Op>
+[[gnu::noinline]] void RowTail(const Op& op, BYTE* d, const BYTE* s, int n) {
+  for (int i = 0; i < n; ++i) op(d + 4 * i, s + 4 * i);
+}
+#endif
+
+// The saturating copy of source format S onto destination D: a same-format
+// source as it is, an alpha source onto an opaque format scaled first.
 template <class S, class D, bool Sub>
 struct SatCopy {
+  static_assert(S::code == D::code || D::alphaBits == 0, "alpha sources go onto opaque formats only");
   explicit SatCopy(int = 0) {}
   void operator()(BYTE* d, const BYTE* s) const {
-    if constexpr (S::code == D::code) {
-      if constexpr (D::bytes == 2) {
-        Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), Read16(s)));
-      } else if constexpr (D::bytes == 3) {
-        const std::uint32_t r = SatBytes<Sub>(Read24(d), Read24(s));
-        d[0] = static_cast<BYTE>(r), d[1] = static_cast<BYTE>(r >> 8), d[2] = static_cast<BYTE>(r >> 16);
-      } else if constexpr (D::alphaBits == 4) {
-        // The widened clamped form gives the same channels; ARGB4555's bit 15 is written 0.
-        constexpr bool is565 = D::code == ARGB4565::code;
-        const std::uint16_t w = SatWord<Sub, is565>(Read16(d), Read16(s));
-        Write16(d, is565 ? w : static_cast<std::uint16_t>(w & 0x7FFF));
-      } else if constexpr (D::alphaBits == 8) {
-        Write32(d, SatBytes<Sub>(Read32(d), Read32(s)) | 0xFF000000u);
-      } else {
-        const std::uint32_t dv = Read32(d), sv = Read32(s);
-        std::uint32_t top;
-        if constexpr (!Sub) top = (dv + (sv & 0xFF000000u)) & 0xFF000000u;
-        else if constexpr (D::code == XRGB8888::code) top = (dv - (sv & 0xFF000000u)) & 0xFF000000u;
-        else top = 0;  // XBGR8888 subtracts byte by byte and writes 0
-        Write32(d, SatBytes<Sub>(dv, sv) | top);
-      }
-    } else {
-      const std::uint32_t sv = ScaledSource<S>(s);
-      if constexpr (D::bytes == 2) {
-        Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), sv));
-      } else if constexpr (D::bytes == 3) {
-        const std::uint32_t r = SatBytes<Sub>(Read24(d), sv);
-        d[0] = static_cast<BYTE>(r), d[1] = static_cast<BYTE>(r >> 8), d[2] = static_cast<BYTE>(r >> 16);
-      } else {
-        const std::uint32_t dv = Read32(d);
-        // The scaled source has byte 3 = 0: the destination's byte 3 stays,
-        // except that the XBGR8888 subtract writes it 0.
-        const std::uint32_t top = (Sub && D::code == XBGR8888::code) ? 0 : (dv & 0xFF000000u);
-        Write32(d, SatBytes<Sub>(dv, sv) | top);
-      }
-    }
+    if constexpr (S::code == D::code) SatStore<D, Sub, true>(d, RawSource<S>(s));
+    else SatStore<D, Sub>(d, ScaledSource<S>(s));
   }
 #if TOVE_SIMD_ROWS
   // Four-byte pixels four at a time: the same bytes as operator().
@@ -120,19 +146,13 @@ struct SatCopy {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
       const __m128i dv = simd::Load(d + 4 * i), sv = simd::Load(s + 4 * i);
-      __m128i out;
       if constexpr (S::code == D::code) {
-        if constexpr (D::alphaBits == 8) out = simd::Saturate<Sub, simd::Top::Opaque>(dv, sv);
-        else if constexpr (Sub && D::code == XBGR8888::code) out = simd::Saturate<Sub, simd::Top::Zero>(dv, sv);
-        else out = simd::Saturate<Sub, simd::Top::Wrap>(dv, sv);
+        simd::Store(d + 4 * i, SatStore4<D, Sub, true>(dv, sv));
       } else {
-        const __m128i scaled = _mm_and_si128(simd::MulByTop(sv), simd::ColourMask());
-        if constexpr (Sub && D::code == XBGR8888::code) out = simd::Saturate<Sub, simd::Top::Zero>(dv, scaled);
-        else out = simd::Saturate<Sub, simd::Top::Keep>(dv, scaled);
+        simd::Store(d + 4 * i, SatStore4<D, Sub>(dv, _mm_and_si128(simd::MulByTop(sv), simd::ColourMask())));
       }
-      simd::Store(d + 4 * i, out);
     }
-    for (; i < n; ++i) (*this)(d + 4 * i, s + 4 * i);
+    if (i < n) RowTail(*this, d + 4 * i, s + 4 * i, n - i);
   }
 #endif
 };
@@ -173,25 +193,7 @@ struct SatCopyRatio {
       else return w;
     }
   }
-  void Apply(BYTE* d, std::uint32_t sv) const {
-    if constexpr (D::bytes == 2) {
-      Write16(d, SatWord<Sub, D::code == RGB565::code>(Read16(d), sv));
-    } else if constexpr (D::bytes == 3) {
-      const std::uint32_t v = SatBytes<Sub>(Read24(d), sv);
-      d[0] = static_cast<BYTE>(v), d[1] = static_cast<BYTE>(v >> 8), d[2] = static_cast<BYTE>(v >> 16);
-    } else if constexpr (D::alphaBits == 4) {
-      constexpr bool is565 = D::code == ARGB4565::code;
-      const std::uint16_t w = SatWord<Sub, is565>(Read16(d), sv);
-      Write16(d, is565 ? w : static_cast<std::uint16_t>(w & 0x7FFF));
-    } else if constexpr (D::alphaBits == 8) {
-      Write32(d, SatBytes<Sub>(Read32(d), sv) | 0xFF000000u);
-    } else {
-      const std::uint32_t dv = Read32(d);
-      const std::uint32_t top = (Sub && D::code == XBGR8888::code) ? 0 : (dv & 0xFF000000u);
-      Write32(d, SatBytes<Sub>(dv, sv) | top);
-    }
-  }
-  void operator()(BYTE* d, const BYTE* s) const { Apply(d, Scaled(s)); }
+  void operator()(BYTE* d, const BYTE* s) const { SatStore<D, Sub>(d, Scaled(s)); }
 #if TOVE_SIMD_ROWS
   void Row(BYTE* d, const BYTE* s, int n) const
     requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
@@ -204,13 +206,9 @@ struct SatCopyRatio {
       if constexpr (S::code != D::code) {
         scaled = simd::MulBytes(scaled, simd::SpreadTop(simd::Low16(sv)), simd::SpreadTop(simd::High16(sv)));
       }
-      __m128i out;
-      if constexpr (D::alphaBits == 8) out = simd::Saturate<Sub, simd::Top::Opaque>(dv, scaled);
-      else if constexpr (Sub && D::code == XBGR8888::code) out = simd::Saturate<Sub, simd::Top::Zero>(dv, scaled);
-      else out = simd::Saturate<Sub, simd::Top::Keep>(dv, scaled);
-      simd::Store(d + 4 * i, out);
+      simd::Store(d + 4 * i, SatStore4<D, Sub>(dv, scaled));
     }
-    for (; i < n; ++i) (*this)(d + 4 * i, s + 4 * i);
+    if (i < n) RowTail(*this, d + 4 * i, s + 4 * i, n - i);
   }
 #endif
 };
@@ -230,35 +228,22 @@ struct SatCopyRatio565 : SatCopyRatio<RGB565, RGB565, Sub> {
   }
 };
 
-// Skips source pixels equal to the key (compared as the source format says);
-// the rest of the arguments build the inner operation.
-template <class S, class Inner>
-struct KeyedSat {
-  std::uint32_t key;
-  Inner inner;
-  template <class... A>
-  explicit KeyedSat(std::uint32_t k, A... a) : key(k & S::keyMask), inner(a...) {}
-  void operator()(BYTE* d, const BYTE* s) const {
-    if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
-  }
-};
-
 template <class S, class D>
 using Add = SatCopy<S, D, false>;
 template <class S, class D>
 using Subtract = SatCopy<S, D, true>;
 template <class S, class D>
-using KeyedAdd = KeyedSat<S, SatCopy<S, D, false>>;
+using KeyedAdd = Keyed<S, SatCopy<S, D, false>>;
 template <class S, class D>
-using KeyedSubtract = KeyedSat<S, SatCopy<S, D, true>>;
+using KeyedSubtract = Keyed<S, SatCopy<S, D, true>>;
 template <class S, class D>
 using AddRatio = SatCopyRatio<S, D, false>;
 template <class S, class D>
 using SubRatio = SatCopyRatio<S, D, true>;
 template <class S, class D>
-using KeyedAddRatio = KeyedSat<S, SatCopyRatio<S, D, false>>;
+using KeyedAddRatio = Keyed<S, SatCopyRatio<S, D, false>>;
 template <class S, class D>
-using KeyedSubRatio = KeyedSat<S, SatCopyRatio<S, D, true>>;
+using KeyedSubRatio = Keyed<S, SatCopyRatio<S, D, true>>;
 
 }  // namespace tove_pixel
 
@@ -309,31 +294,6 @@ inline void FadePixel_RGB555(WORD& p, int ratio) {
   p = static_cast<WORD>(tove_pixel::Scale555(p, (static_cast<std::uint32_t>(ratio) & 0xFF) >> 4));
 }
 
-// Per-pixel objects of the planes' own keyed loops.
-using KeyedAddPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedAdd<ARGB4565, RGB565>;
-using KeyedAddPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedAdd<ARGB4555, RGB555>;
-using KeyedAddPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedAdd<ARGB8888, RGB888>;
-using KeyedSubPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedSubtract<ARGB4565, RGB565>;
-using KeyedSubPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedSubtract<ARGB4555, RGB555>;
-using KeyedSubPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedSubtract<ARGB8888, RGB888>;
-// The planes' plain loops of the alpha cells onto their words.
-using AddPixelAlpha_ARGB4565_to_RGB565 = tove_pixel::Add<ARGB4565, RGB565>;
-using AddPixelAlpha_ARGB4555_to_RGB555 = tove_pixel::Add<ARGB4555, RGB555>;
-using SubPixelAlpha_ARGB4565_to_RGB565 = tove_pixel::Subtract<ARGB4565, RGB565>;
-using SubPixelAlpha_ARGB4555_to_RGB555 = tove_pixel::Subtract<ARGB4555, RGB555>;
-using AddPixelRatio_ARGB4565_to_RGB565 = tove_pixel::AddRatio<ARGB4565, RGB565>;
-using AddPixelRatio_ARGB4555_to_RGB555 = tove_pixel::AddRatio<ARGB4555, RGB555>;
-using AddPixelRatio_ARGB8888_to_RGB888 = tove_pixel::AddRatio<ARGB8888, RGB888>;
-using SubPixelRatio_ARGB4565_to_RGB565 = tove_pixel::SubRatio<ARGB4565, RGB565>;
-using SubPixelRatio_ARGB4555_to_RGB555 = tove_pixel::SubRatio<ARGB4555, RGB555>;
-using SubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::SubRatio<ARGB8888, RGB888>;
-using KeyedAddPixelRatio_ARGB4565_to_RGB565 = tove_pixel::KeyedAddRatio<ARGB4565, RGB565>;
-using KeyedAddPixelRatio_ARGB4555_to_RGB555 = tove_pixel::KeyedAddRatio<ARGB4555, RGB555>;
-using KeyedAddPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedAddRatio<ARGB8888, RGB888>;
-using KeyedSubPixelRatio_ARGB4565_to_RGB565 = tove_pixel::KeyedSubRatio<ARGB4565, RGB565>;
-using KeyedSubPixelRatio_ARGB4555_to_RGB555 = tove_pixel::KeyedSubRatio<ARGB4555, RGB555>;
-using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888, RGB888>;
-
 // X(name, source type, destination type, per-pixel operation): no argument.
 #define TOVE_SAT_COPY_ROUTINES(X)                                                                             \
   X(AdditiveCopy_RGB565, RGB565, RGB565, tove_pixel::Add<RGB565, RGB565>)                                     \
@@ -347,8 +307,8 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(AdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Add<ABGR8888, BGR888>)                     \
   X(AdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Add<ARGB8888, XRGB8888>)               \
   X(AdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Add<ABGR8888, XBGR8888>)               \
-  X(InlineAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, AddPixelAlpha_ARGB4565_to_RGB565)                        \
-  X(InlineAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, AddPixelAlpha_ARGB4555_to_RGB555)                        \
+  X(InlineAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Add<ARGB4565, RGB565>)                        \
+  X(InlineAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Add<ARGB4555, RGB555>)                        \
   X(SubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::Subtract<RGB565, RGB565>)                             \
   X(SubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::Subtract<RGB555, RGB555>)                             \
   X(SubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::Subtract<RGB888, RGB888>)                             \
@@ -361,8 +321,8 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(SubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Subtract<ABGR8888, BGR888>)             \
   X(SubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Subtract<ARGB8888, XRGB8888>)       \
   X(SubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Subtract<ABGR8888, XBGR8888>)       \
-  X(InlineSub_ARGB4565_to_RGB565, ARGB4565, RGB565, SubPixelAlpha_ARGB4565_to_RGB565)                   \
-  X(InlineSub_ARGB4555_to_RGB555, ARGB4555, RGB555, SubPixelAlpha_ARGB4555_to_RGB555)
+  X(InlineSub_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Subtract<ARGB4565, RGB565>)                   \
+  X(InlineSub_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Subtract<ARGB4555, RGB555>)
 
 // Keyed, built from the key.
 #define TOVE_KEYED_SAT_COPY_ROUTINES(X)                                                                          \
@@ -376,9 +336,9 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(KeyedAdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedAdd<ABGR8888, BGR888>)              \
   X(KeyedAdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedAdd<ARGB8888, XRGB8888>)        \
   X(KeyedAdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedAdd<ABGR8888, XBGR8888>)        \
-  X(InlineKeyedAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedAddPixel_ARGB4565_to_RGB565)                       \
-  X(InlineKeyedAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedAddPixel_ARGB4555_to_RGB555)                       \
-  X(InlineKeyedAdd_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedAddPixel_ARGB8888_to_RGB888)                       \
+  X(InlineKeyedAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedAdd<ARGB4565, RGB565>)                       \
+  X(InlineKeyedAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedAdd<ARGB4555, RGB555>)                       \
+  X(InlineKeyedAdd_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedAdd<ARGB8888, RGB888>)                       \
   X(KeyedSubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedSubtract<RGB565, RGB565>)                      \
   X(KeyedSubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::KeyedSubtract<RGB555, RGB555>)                      \
   X(KeyedSubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedSubtract<RGB888, RGB888>)                      \
@@ -390,9 +350,9 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(KeyedSubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSubtract<ABGR8888, BGR888>)      \
   X(KeyedSubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSubtract<ARGB8888, XRGB8888>) \
   X(KeyedSubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSubtract<ABGR8888, XBGR8888>) \
-  X(InlineKeyedSub_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedSubPixel_ARGB4565_to_RGB565)                       \
-  X(InlineKeyedSub_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedSubPixel_ARGB4555_to_RGB555)                       \
-  X(InlineKeyedSub_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedSubPixel_ARGB8888_to_RGB888)
+  X(InlineKeyedSub_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedSubtract<ARGB4565, RGB565>)                       \
+  X(InlineKeyedSub_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedSubtract<ARGB4555, RGB555>)                       \
+  X(InlineKeyedSub_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedSubtract<ARGB8888, RGB888>)
 
 // X(name, source type, destination type, per-pixel operation): built from the ratio.
 #define TOVE_SAT_RATIO_ROUTINES(X)                                                                            \
@@ -409,9 +369,9 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(AdditiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AddRatio<ABGR8888, BGR888>)          \
   X(AdditiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AddRatio<ARGB8888, XRGB8888>)    \
   X(AdditiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AddRatio<ABGR8888, XBGR8888>)    \
-  X(InlineAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, AddPixelRatio_ARGB4565_to_RGB565)                   \
-  X(InlineAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, AddPixelRatio_ARGB4555_to_RGB555)                   \
-  X(InlineAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, AddPixelRatio_ARGB8888_to_RGB888)                   \
+  X(InlineAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::AddRatio<ARGB4565, RGB565>)                   \
+  X(InlineAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::AddRatio<ARGB4555, RGB555>)                   \
+  X(InlineAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::AddRatio<ARGB8888, RGB888>)                   \
   X(SubtractiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::SatCopyRatio565<true>)                           \
   X(SubtractiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::SubRatio<RGB555, RGB555>)                       \
   X(SubtractiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::SubRatio<RGB888, RGB888>)                       \
@@ -425,9 +385,9 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(SubtractiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::SubRatio<ABGR8888, BGR888>)       \
   X(SubtractiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::SubRatio<ARGB8888, XRGB8888>) \
   X(SubtractiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::SubRatio<ABGR8888, XBGR8888>) \
-  X(InlineSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, SubPixelRatio_ARGB4565_to_RGB565)                   \
-  X(InlineSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, SubPixelRatio_ARGB4555_to_RGB555)                   \
-  X(InlineSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, SubPixelRatio_ARGB8888_to_RGB888)
+  X(InlineSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::SubRatio<ARGB4565, RGB565>)                   \
+  X(InlineSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::SubRatio<ARGB4555, RGB555>)                   \
+  X(InlineSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::SubRatio<ARGB8888, RGB888>)
 
 // Keyed, built from (key, ratio). The RGB565 instances scale every pixel by
 // the multiply-shift: they have no pairs.
@@ -445,9 +405,9 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(KeyedAdditiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedAddRatio<ABGR8888, BGR888>)          \
   X(KeyedAdditiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedAddRatio<ARGB8888, XRGB8888>)    \
   X(KeyedAdditiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedAddRatio<ABGR8888, XBGR8888>)    \
-  X(InlineKeyedAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedAddPixelRatio_ARGB4565_to_RGB565)                   \
-  X(InlineKeyedAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedAddPixelRatio_ARGB4555_to_RGB555)                   \
-  X(InlineKeyedAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedAddPixelRatio_ARGB8888_to_RGB888)                   \
+  X(InlineKeyedAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedAddRatio<ARGB4565, RGB565>)                   \
+  X(InlineKeyedAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedAddRatio<ARGB4555, RGB555>)                   \
+  X(InlineKeyedAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedAddRatio<ARGB8888, RGB888>)                   \
   X(KeyedSubtractiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::KeyedSubRatio<RGB565, RGB565>)                       \
   X(KeyedSubtractiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::KeyedSubRatio<RGB555, RGB555>)                       \
   X(KeyedSubtractiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::KeyedSubRatio<RGB888, RGB888>)                       \
@@ -461,9 +421,9 @@ using KeyedSubPixelRatio_ARGB8888_to_RGB888 = tove_pixel::KeyedSubRatio<ARGB8888
   X(KeyedSubtractiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSubRatio<ABGR8888, BGR888>)       \
   X(KeyedSubtractiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSubRatio<ARGB8888, XRGB8888>) \
   X(KeyedSubtractiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSubRatio<ABGR8888, XBGR8888>) \
-  X(InlineKeyedSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedSubPixelRatio_ARGB4565_to_RGB565)                   \
-  X(InlineKeyedSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedSubPixelRatio_ARGB4555_to_RGB555)                   \
-  X(InlineKeyedSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedSubPixelRatio_ARGB8888_to_RGB888)
+  X(InlineKeyedSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedSubRatio<ARGB4565, RGB565>)                   \
+  X(InlineKeyedSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedSubRatio<ARGB4555, RGB555>)                   \
+  X(InlineKeyedSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedSubRatio<ARGB8888, RGB888>)
 
 #define TOVE_DECLARE_SAT(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, ConvertArg)
 TOVE_SAT_COPY_ROUTINES(TOVE_DECLARE_SAT)

@@ -22,6 +22,7 @@
 #include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/PixelOps.h"
 #include "toveSDK/kernels/SimdRows.h"
 
 namespace tove_pixel {
@@ -187,25 +188,13 @@ struct ChannelBlend {
 #endif
 };
 
-// Skips source pixels equal to the key (compared as the source format says),
-// before any table is read.
-template <class S, class Inner>
-struct KeyedBlend {
-  std::uint32_t key;
-  Inner inner;
-  KeyedBlend(std::uint32_t k, int ratio) : key(k & S::keyMask), inner(ratio) {}
-  void operator()(BYTE* d, const BYTE* s) const {
-    if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
-  }
-};
-
 }  // namespace tove_pixel
 
 // The per-pixel objects of the pairs the planes loop over themselves.
-using KeyedBlendPixelRatio_ARGB4565_to_RGB565 = tove_pixel::KeyedBlend<ARGB4565, tove_pixel::CellBlendRatio<ARGB4565>>;
-using KeyedBlendPixelRatio_ARGB4555_to_RGB555 = tove_pixel::KeyedBlend<ARGB4555, tove_pixel::CellBlendRatio<ARGB4555>>;
+using KeyedBlendPixelRatio_ARGB4565_to_RGB565 = tove_pixel::Keyed<ARGB4565, tove_pixel::CellBlendRatio<ARGB4565>>;
+using KeyedBlendPixelRatio_ARGB4555_to_RGB555 = tove_pixel::Keyed<ARGB4555, tove_pixel::CellBlendRatio<ARGB4555>>;
 using KeyedBlendPixelRatio_ARGB8888_to_RGB888 =
-    tove_pixel::KeyedBlend<ARGB8888, tove_pixel::ChannelBlend<ARGB8888, RGB888, tove_pixel::Weight::AlphaRatio>>;
+    tove_pixel::Keyed<ARGB8888, tove_pixel::ChannelBlend<ARGB8888, RGB888, tove_pixel::Weight::AlphaRatio>>;
 
 namespace tove_pixel {
 template <class F>
@@ -247,28 +236,28 @@ using AlphaOnly = ChannelBlend<S, D, Weight::Alpha>;
 
 // Keyed, built from (key, ratio).
 #define TOVE_KEYED_BLEND_ROUTINES(X)                                                                              \
-  X(KeyedBlendCopyRatio_RGB565, RGB565, RGB565, tove_pixel::KeyedBlend<RGB565, tove_pixel::WordBlendRatio<RGB565>>) \
-  X(KeyedBlendCopyRatio_RGB555, RGB555, RGB555, tove_pixel::KeyedBlend<RGB555, tove_pixel::WordBlendRatio<RGB555>>) \
-  X(KeyedBlendCopyRatio_RGB888, RGB888, RGB888, tove_pixel::KeyedBlend<RGB888, tove_pixel::SameRatio<RGB888>>)     \
-  X(KeyedBlendCopyRatio_BGR888, BGR888, BGR888, tove_pixel::KeyedBlend<BGR888, tove_pixel::SameRatio<BGR888>>)     \
+  X(KeyedBlendCopyRatio_RGB565, RGB565, RGB565, tove_pixel::Keyed<RGB565, tove_pixel::WordBlendRatio<RGB565>>) \
+  X(KeyedBlendCopyRatio_RGB555, RGB555, RGB555, tove_pixel::Keyed<RGB555, tove_pixel::WordBlendRatio<RGB555>>) \
+  X(KeyedBlendCopyRatio_RGB888, RGB888, RGB888, tove_pixel::Keyed<RGB888, tove_pixel::SameRatio<RGB888>>)     \
+  X(KeyedBlendCopyRatio_BGR888, BGR888, BGR888, tove_pixel::Keyed<BGR888, tove_pixel::SameRatio<BGR888>>)     \
   X(KeyedBlendCopyRatio_XRGB8888, XRGB8888, XRGB8888,                                                             \
-    tove_pixel::KeyedBlend<XRGB8888, tove_pixel::SameRatio<XRGB8888>>)                                            \
+    tove_pixel::Keyed<XRGB8888, tove_pixel::SameRatio<XRGB8888>>)                                            \
   X(KeyedBlendCopyRatio_XBGR8888, XBGR8888, XBGR8888,                                                             \
-    tove_pixel::KeyedBlend<XBGR8888, tove_pixel::SameRatio<XBGR8888>>)                                            \
+    tove_pixel::Keyed<XBGR8888, tove_pixel::SameRatio<XBGR8888>>)                                            \
   X(KeyedBlendCopyRatio_ARGB4565, ARGB4565, ARGB4565,                                                             \
-    tove_pixel::KeyedBlend<ARGB4565, tove_pixel::AlphaRatio<ARGB4565, ARGB4565>>)                                 \
+    tove_pixel::Keyed<ARGB4565, tove_pixel::AlphaRatio<ARGB4565, ARGB4565>>)                                 \
   X(KeyedBlendCopyRatio_ARGB4555, ARGB4555, ARGB4555,                                                             \
-    tove_pixel::KeyedBlend<ARGB4555, tove_pixel::AlphaRatio<ARGB4555, ARGB4555>>)                                 \
+    tove_pixel::Keyed<ARGB4555, tove_pixel::AlphaRatio<ARGB4555, ARGB4555>>)                                 \
   X(KeyedBlendCopyRatio_ARGB8888, ARGB8888, ARGB8888,                                                             \
-    tove_pixel::KeyedBlend<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, ARGB8888>>)                                 \
+    tove_pixel::Keyed<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, ARGB8888>>)                                 \
   X(KeyedBlendCopyRatio_ABGR8888, ABGR8888, ABGR8888,                                                             \
-    tove_pixel::KeyedBlend<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, ABGR8888>>)                                 \
+    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, ABGR8888>>)                                 \
   X(KeyedBlendCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888,                                                     \
-    tove_pixel::KeyedBlend<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, BGR888>>)                                   \
+    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, BGR888>>)                                   \
   X(KeyedBlendCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888,                                                 \
-    tove_pixel::KeyedBlend<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, XRGB8888>>)                                 \
+    tove_pixel::Keyed<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, XRGB8888>>)                                 \
   X(KeyedBlendCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888,                                                 \
-    tove_pixel::KeyedBlend<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, XBGR8888>>)                                 \
+    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, XBGR8888>>)                                 \
   X(InlineKeyedBlendRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedBlendPixelRatio_ARGB4565_to_RGB565)         \
   X(InlineKeyedBlendRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedBlendPixelRatio_ARGB4555_to_RGB555)         \
   X(InlineKeyedBlendRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedBlendPixelRatio_ARGB8888_to_RGB888)

@@ -95,24 +95,19 @@ struct Fade {
   {
     const __m128i w = _mm_set1_epi16(static_cast<short>(ratio));
     auto one = [&](__m128i v) { return _mm_and_si128(simd::MulBytes(v, w, w), simd::ColourMask()); };
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      const __m128i a = simd::Load(p + 4 * i), b = simd::Load(p + 4 * i + 16);
-      simd::Store(p + 4 * i, one(a));
-      simd::Store(p + 4 * i + 16, one(b));
-    }
-    for (; i + 4 <= n; i += 4) simd::Store(p + 4 * i, one(simd::Load(p + 4 * i)));
-    for (; i < n; ++i) (*this)(p + 4 * i);
+    simd::InPlaceRow4(p, n, one, *this);
   }
 #endif
 };
 
 // A constant (already in the plane's layout) added or subtracted per
-// channel with saturation. RGB555 keeps bit 15 (the constant has none);
-// XRGB8888: the fourth byte becomes (p3 +/- c3) mod 256; ZeroTop (the
-// XBGR8888 subtract) writes it 0.
-template <class F, bool Sub, bool ZeroTop = false>
+// channel with saturation, as the plain saturating copy of a same-format
+// pixel (SatStore): RGB555 keeps bit 15 (the constant has none); XRGB8888:
+// the fourth byte becomes (p3 +/- c3) mod 256; the XBGR8888 subtract writes
+// it 0.
+template <class F, bool Sub>
 struct SatConstant {
+  static constexpr bool ZeroTop = Sub && F::code == XBGR8888::code;
   std::uint32_t c;
   explicit SatConstant(std::uint32_t v) : c(v) {}
   void operator()(BYTE* p) const {
@@ -122,16 +117,9 @@ struct SatConstant {
       if constexpr (Sub) SatSubPixel_RGB565(w, k);
       else SatAddPixel_RGB565(w, k);
       Write16(p, w);
-    } else if constexpr (F::code == RGB555::code) {
-      Write16(p, SatWord<Sub, false>(Read16(p), c & 0x7FFF));
-    } else if constexpr (F::bytes == 3) {
-      const std::uint32_t v = SatBytes<Sub>(Read24(p), c);
-      p[0] = static_cast<BYTE>(v), p[1] = static_cast<BYTE>(v >> 8), p[2] = static_cast<BYTE>(v >> 16);
     } else {
-      const std::uint32_t v = Read32(p);
-      std::uint32_t top = 0;
-      if constexpr (!ZeroTop) top = (Sub ? v - (c & 0xFF000000u) : v + (c & 0xFF000000u)) & 0xFF000000u;
-      Write32(p, SatBytes<Sub>(v, c) | top);
+      static_assert(F::alphaBits == 0, "constant colours go onto opaque formats");
+      SatStore<F, Sub, true>(p, F::code == RGB555::code ? c & 0x7FFF : c);
     }
   }
   // RGB565 rows: a first pixel alone when it is not on a 32-bit boundary,
@@ -165,14 +153,7 @@ struct SatConstant {
       else if constexpr (Sub) return _mm_sub_epi8(_mm_subs_epu8(v, colour), top);
       else return _mm_add_epi8(_mm_adds_epu8(v, colour), top);
     };
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      const __m128i a = simd::Load(p + 4 * i), b = simd::Load(p + 4 * i + 16);
-      simd::Store(p + 4 * i, one(a));
-      simd::Store(p + 4 * i + 16, one(b));
-    }
-    for (; i + 4 <= n; i += 4) simd::Store(p + 4 * i, one(simd::Load(p + 4 * i)));
-    for (; i < n; ++i) (*this)(p + 4 * i);
+    simd::InPlaceRow4(p, n, one, *this);
   }
 #endif
 };
@@ -212,7 +193,7 @@ struct SatConstant {
   X(SaturateSubConstant_RGB555, RGB555, tove_pixel::SatConstant<RGB555, true>)                 \
   X(SaturateSubConstant_RGB888, RGB888, tove_pixel::SatConstant<RGB888, true>)                 \
   X(SaturateSubConstant_XRGB8888, XRGB8888, tove_pixel::SatConstant<XRGB8888, true>)           \
-  X(SaturateSubConstant_XBGR8888, XBGR8888, tove_pixel::SatConstant<XBGR8888, true, true>)     \
+  X(SaturateSubConstant_XBGR8888, XBGR8888, tove_pixel::SatConstant<XBGR8888, true>)           \
   X(InlineSubColor_RGB565, RGB565, tove_pixel::SatConstant<RGB565, true>)
 
 #define TOVE_DECLARE_IN_PLACE(Name, F, ...) int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area);

@@ -52,12 +52,16 @@ template <class Op>
 concept RowMoveOp = requires { requires Op::kRowMove; };
 
 // Skips source pixels that match the colour key, compared as the source
-// format says (colour word, low 24 bits, or the whole 32-bit word).
+// format says (colour word, low 24 bits, or the whole 32-bit word), before
+// the inner operation reads anything; the arguments after the key build the
+// inner operation (a blend's or a saturating copy's ratio). Every keyed
+// family (copies, blends, additive and subtractive copies) uses this one.
 template <class S, class Inner>
 struct Keyed {
   std::uint32_t key;
-  Inner inner{};
-  explicit Keyed(std::uint32_t k) : key(k & S::keyMask) {}
+  Inner inner;
+  template <class... A>
+  explicit Keyed(std::uint32_t k, A... a) : key(k & S::keyMask), inner(a...) {}
   void operator()(BYTE* d, const BYTE* s) const {
     if constexpr (RowMoveOp<Inner> && (S::bytes == 2 || S::bytes == 4)) {
       // Whole-cell copies choose between the old and the new word without

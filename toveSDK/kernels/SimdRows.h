@@ -113,6 +113,20 @@ inline __m128i WordLevelBlend(__m128i d, __m128i s, __m128i k) {
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, RS), _mm_slli_epi16(g, 5)), b);
 }
 
+// An in-place row of four-byte pixels: one(v) on eight, then four pixels
+// at a time, tail(p) on the rest one by one.
+template <class One, class Tail>
+inline void InPlaceRow4(BYTE* p, int n, One one, Tail tail) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = Load(p + 4 * i), b = Load(p + 4 * i + 16);
+    Store(p + 4 * i, one(a));
+    Store(p + 4 * i + 16, one(b));
+  }
+  for (; i + 4 <= n; i += 4) Store(p + 4 * i, one(Load(p + 4 * i)));
+  for (; i < n; ++i) tail(p + 4 * i);
+}
+
 }  // namespace tove_pixel::simd
 #endif
 
