@@ -464,37 +464,40 @@ int CFastPlane::AlphaBlend(CPlaneBase* src, int x, int y, const RECT* srcRect, c
 int CFastPlane::AlphaBlendLevelWhole(CPlaneBase* src, int x, int y, int level) {
   return AlphaBlendRatio(src, x, y, level, nullptr, nullptr, nullptr);
 }
-// The blends draw only from display-format planes; any other source is an
-// unsupported pair.
+namespace {
+
+// The blends draw only from display-format planes: any other source is
+// null here, which DrawPair answers as an unsupported pair (2).
+const CFastPlane* DisplayPlane(CPlaneBase* src) {
+  return src != nullptr && src->GetKind() == CPlaneBase::KIND_FASTPLANE ? static_cast<const CFastPlane*>(src) : nullptr;
+}
+// The keyed forms take the source's colour key (a null source has none).
+DWORD KeyOf(const CFastPlane* src) { return src != nullptr ? src->GetColorKey() : 0; }
+
+}  // namespace
+
 int CFastPlane::BlendKeyedRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
                                 const RECT* clip) {
-  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
-  const auto* source = static_cast<const CFastPlane*>(src);
-  return DrawPair(static_cast<int>(BlitOp::BlendKeyedRatio), source, source->GetColorKey(), x, y, srcRect, dstSize,
-                  clip, ratio);
+  const CFastPlane* source = DisplayPlane(src);
+  return DrawPair(static_cast<int>(BlitOp::BlendKeyedRatio), source, KeyOf(source), x, y, srcRect, dstSize, clip,
+                  ratio);
 }
 int CFastPlane::BlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
                            const RECT* clip) {
-  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
-  return DrawPair(static_cast<int>(BlitOp::BlendRatio), static_cast<const CFastPlane*>(src), 0, x, y, srcRect,
-                  dstSize, clip, ratio);
+  return DrawPair(static_cast<int>(BlitOp::BlendRatio), DisplayPlane(src), 0, x, y, srcRect, dstSize, clip, ratio);
 }
 int CFastPlane::AlphaBlendPerPixel(CPlaneBase* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
                                    const RECT* clip) {
-  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
-  return DrawPair(static_cast<int>(BlitOp::AlphaBlendPerPixel), static_cast<const CFastPlane*>(src), 0, x, y,
-                  srcRect, dstSize, clip);
+  return DrawPair(static_cast<int>(BlitOp::AlphaBlendPerPixel), DisplayPlane(src), 0, x, y, srcRect, dstSize, clip);
 }
 int CFastPlane::AlphaBlendRatio(CPlaneBase* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
                                 const RECT* clip) {
-  if (src == nullptr || src->GetKind() != KIND_FASTPLANE) return 2;
-  return DrawPair(static_cast<int>(BlitOp::AlphaBlendRatio), static_cast<const CFastPlane*>(src), 0, x, y, srcRect,
-                  dstSize, clip, ratio);
+  return DrawPair(static_cast<int>(BlitOp::AlphaBlendRatio), DisplayPlane(src), 0, x, y, srcRect, dstSize, clip,
+                  ratio);
 }
 int CFastPlane::AddKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
                          const RECT* clip) {
-  if (src == nullptr) return 2;
-  return DrawPair(static_cast<int>(BlitOp::AddKeyed), src, src->GetColorKey(), x, y, srcRect, dstSize, clip);
+  return DrawPair(static_cast<int>(BlitOp::AddKeyed), src, KeyOf(src), x, y, srcRect, dstSize, clip);
 }
 int CFastPlane::Add(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
                     const RECT* clip) {
@@ -502,8 +505,7 @@ int CFastPlane::Add(const CFastPlane* src, int x, int y, const RECT* srcRect, co
 }
 int CFastPlane::SubKeyed(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
                          const RECT* clip) {
-  if (src == nullptr) return 2;
-  return DrawPair(static_cast<int>(BlitOp::SubKeyed), src, src->GetColorKey(), x, y, srcRect, dstSize, clip);
+  return DrawPair(static_cast<int>(BlitOp::SubKeyed), src, KeyOf(src), x, y, srcRect, dstSize, clip);
 }
 int CFastPlane::Sub(const CFastPlane* src, int x, int y, const RECT* srcRect, const SIZE* dstSize,
                     const RECT* clip) {
@@ -520,9 +522,7 @@ int CFastPlane::AddRatio(const CFastPlane* src, int x, int y, int ratio, const R
 int CFastPlane::AddKeyedRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect,
                               const SIZE* dstSize, const RECT* clip) {
   if ((ratio & 0xFF) == 255) return AddKeyed(src, x, y, srcRect, dstSize, clip);
-  if (src == nullptr) return 2;
-  return DrawPair(static_cast<int>(BlitOp::AddKeyedRatio), src, src->GetColorKey(), x, y, srcRect, dstSize, clip,
-                  ratio);
+  return DrawPair(static_cast<int>(BlitOp::AddKeyedRatio), src, KeyOf(src), x, y, srcRect, dstSize, clip, ratio);
 }
 int CFastPlane::SubRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect, const SIZE* dstSize,
                          const RECT* clip) {
@@ -532,9 +532,7 @@ int CFastPlane::SubRatio(const CFastPlane* src, int x, int y, int ratio, const R
 int CFastPlane::SubKeyedRatio(const CFastPlane* src, int x, int y, int ratio, const RECT* srcRect,
                               const SIZE* dstSize, const RECT* clip) {
   if ((ratio & 0xFF) == 255) return SubKeyed(src, x, y, srcRect, dstSize, clip);
-  if (src == nullptr) return 2;
-  return DrawPair(static_cast<int>(BlitOp::SubKeyedRatio), src, src->GetColorKey(), x, y, srcRect, dstSize, clip,
-                  ratio);
+  return DrawPair(static_cast<int>(BlitOp::SubKeyedRatio), src, KeyOf(src), x, y, srcRect, dstSize, clip, ratio);
 }
 
 int CFastPlane::AlphaFromRule(CFastPlane* rule, int low, int high, int below, int above, const RECT* area) {
@@ -584,65 +582,43 @@ bool ConstantPixel(int type, COLORREF colour, std::uint32_t* out) {
 
 }  // namespace
 
-int CFastPlane::AddColor(COLORREF colour, const RECT* area) {
+int CFastPlane::DrawInPlace(int op, std::uint32_t value, const RECT* area) {
   if (Lock() != 0) return 1;
-  KernelArgs args;
-  if (ConstantPixel(surfaceType_, colour, &args.value)) {
-    if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::AddColor, surfaceType_)) {
-      args.value &= row->valueMask;
-      row->fn(&info_, args, area);
-    }
-  }
-  Unlock();
-  return 0;
-}
-
-int CFastPlane::SubColor(COLORREF colour, const RECT* area) {
-  if (Lock() != 0) return 1;
-  KernelArgs args;
-  if (ConstantPixel(surfaceType_, colour, &args.value)) {
-    if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::SubColor, surfaceType_)) {
-      args.value &= row->valueMask;
-      row->fn(&info_, args, area);
-    }
-  }
-  Unlock();
-  return 0;
-}
-
-int CFastPlane::Brightness(int ratio, const RECT* area) {
-  if (Lock() != 0) return 1;
-  if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::Fade, surfaceType_)) {
+  if (const InPlaceKernelEntry* row = FindInPlaceKernel(static_cast<InPlaceOp>(op), surfaceType_)) {
     KernelArgs args;
-    args.value = static_cast<std::uint32_t>(ratio) & 0xFF;
+    args.value = value & row->valueMask;
     row->fn(&info_, args, area);
   }
   Unlock();
   return 0;
+}
+
+// Formats without a constant colour have no row either: they lock and
+// change nothing.
+int CFastPlane::AddColor(COLORREF colour, const RECT* area) {
+  std::uint32_t value = 0;
+  ConstantPixel(surfaceType_, colour, &value);
+  return DrawInPlace(static_cast<int>(InPlaceOp::AddColor), value, area);
+}
+
+int CFastPlane::SubColor(COLORREF colour, const RECT* area) {
+  std::uint32_t value = 0;
+  ConstantPixel(surfaceType_, colour, &value);
+  return DrawInPlace(static_cast<int>(InPlaceOp::SubColor), value, area);
+}
+
+int CFastPlane::Brightness(int ratio, const RECT* area) {
+  return DrawInPlace(static_cast<int>(InPlaceOp::Fade), static_cast<std::uint32_t>(ratio) & 0xFF, area);
 }
 
 // A cell size below 1 is refused before locking: 0 has no cells, and a
 // negative one would step backwards for ever.
 int CFastPlane::Mosaic(int cellSize, const RECT* area) {
   if (cellSize < 1) return 1;
-  if (Lock() != 0) return 1;
-  if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::Mosaic, surfaceType_)) {
-    KernelArgs args;
-    args.value = static_cast<std::uint32_t>(cellSize);
-    row->fn(&info_, args, area);
-  }
-  Unlock();
-  return 0;
+  return DrawInPlace(static_cast<int>(InPlaceOp::Mosaic), static_cast<std::uint32_t>(cellSize), area);
 }
 
-int CFastPlane::Negative(const RECT* area) {
-  if (Lock() != 0) return 1;
-  if (const InPlaceKernelEntry* row = FindInPlaceKernel(InPlaceOp::Negative, surfaceType_)) {
-    row->fn(&info_, KernelArgs{}, area);
-  }
-  Unlock();
-  return 0;
-}
+int CFastPlane::Negative(const RECT* area) { return DrawInPlace(static_cast<int>(InPlaceOp::Negative), 0, area); }
 
 // --- software pictures -------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 // left nothing), 1 (a lock failed) or 2 (the pair is not supported).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -207,6 +208,9 @@ public:
 private:
   int DrawPair(int op, const CFastPlane* src, DWORD key, int x, int y, const RECT* srcRect, const SIZE* dstSize,
                const RECT* clip, int ratio = 0);
+  // The in-place effects: the plane's row of the operation (an InPlaceOp)
+  // given the value (cut to the row's valueMask); no row changes nothing.
+  int DrawInPlace(int op, std::uint32_t value, const RECT* area);
   int DisplayType() const;
   void RefreshFillValue();
 
