@@ -21,6 +21,6 @@ if(TOVE_TESTS)
     LIBS tove_sound tove_platform_midi)
   target_compile_definitions(tovedata_sound_test PRIVATE
     TOVEDATA_PROGRAM="$<TARGET_FILE:tovedata>"
-    TOVE_SOURCE_FALLBACK="${CMAKE_SOURCE_DIR}")
+    TOVE_DATA_SOURCE="${CMAKE_SOURCE_DIR}/data")
   add_dependencies(tovedata_sound_test tovedata)
 endif()

@@ -160,12 +160,9 @@ TEST(SongsTest, TheGeneratorMakesTheSameBytesTwice) {
   const std::string& root = GeneratedRoot();
   ASSERT_FALSE(root.empty()) << "the generator failed";
   TempFolder again;
-  ASSERT_EQ(std::system((std::string("'") + TOVEDATA_PROGRAM + "' '" + again.Path() + "' '" + SourceDir() +
-                         "/data' MakeSoundEffects MakeMusic >/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(MakeSoundsInto(again.Path() + "/b"));
   int status = 0;
-  const std::string diff = Capture("diff -r '" + root + "/data' '" + again.Path() + "/data' 2>&1", &status);
+  const std::string diff = Capture("diff -r '" + root + "/data' '" + again.Path() + "/b/data' 2>&1", &status);
   EXPECT_EQ(status, 0) << diff;
 }
 

@@ -1,26 +1,27 @@
-// Shared by the sound and music tests of the data generator: the generated
-// sound folder (the real tovedata program, run with the sound makers only,
-// into a temporary folder removed at exit) and small file helpers.
+// Shared by the sound and music tests of the data generator, on top of the
+// generator test kit: the generated sound folder (the real tovedata program,
+// run with the sound makers only, into a temporary folder removed at exit)
+// and small file and shell helpers.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tools/tovedata/tests/GeneratorTestKit.h"
 
 namespace sounddata {
 
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
+  const std::string bytes = generatortest::Slurp(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 inline void WriteFile(const std::string& path, const Bytes& b) {
@@ -43,37 +44,28 @@ inline std::string Capture(const std::string& command, int* status = nullptr) {
   return text;
 }
 
-inline std::string SourceDir() {
-  const char* dir = std::getenv("TOVE_SOURCE_DIR");
-  return dir ? dir : TOVE_SOURCE_FALLBACK;
-}
+// The repository (the song sources, the test's Python reader).
+inline std::string SourceDir() { return generatortest::DataSource() + "/.."; }
 
-// A temporary folder made on first use and removed when the program ends.
-class TempFolder {
+// A temporary folder made at once, removed with the object.
+class TempFolder : public generatortest::TempFolder {
  public:
-  TempFolder() {
-    char name[] = "/tmp/tove-sounddata-XXXXXX";
-    if (::mkdtemp(name)) m_path = name;
-  }
-  ~TempFolder() {
-    if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
-  }
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
+  TempFolder() { Make("tove-sounddata-"); }
 };
 
 // The generator's sound output: `<folder>/data/sound/...` and the logo
 // chime, made once per test program. Empty when the generator failed.
 inline const std::string& GeneratedRoot() {
   static TempFolder folder;
-  static const std::string root = [] {
-    const std::string command = std::string("'") + TOVEDATA_PROGRAM + "' '" + folder.Path() + "/a' '" + SourceDir() +
-                                "/data' MakeSoundEffects MakeMusic >/dev/null";
-    return std::system(command.c_str()) == 0 ? folder.Path() + "/a" : std::string();
-  }();
+  static const std::string root = generatortest::RunMakers(folder.Path() + "/a", "MakeSoundEffects MakeMusic")
+                                      ? folder.Path() + "/a"
+                                      : std::string();
   return root;
+}
+
+// Runs the sound makers into another folder (false with the log as a failure).
+inline bool MakeSoundsInto(const std::string& out) {
+  return generatortest::RunMakers(out, "MakeSoundEffects MakeMusic");
 }
 
 }  // namespace sounddata
