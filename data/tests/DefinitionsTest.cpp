@@ -179,6 +179,24 @@ TEST_F(Definitions, ElevenClassesTeachTheWholeCommandTable) {
   }
 }
 
+// Every class finds items for each of its slots among the definitions, in
+// each tier (so a class change never leaves a slot with nothing to wear).
+TEST_F(Definitions, EveryClassHasItemsForEverySlotInEveryTier) {
+  for (const char* name : kClassNames) {
+    const Count_Ptr<CDungeonClass> c = FindClass(name);
+    for (int slot = 0; slot < 6; ++slot) {
+      if (c->getEquipMask(slot) == 0) continue;  // a slot the class leaves empty
+      for (int file = 0; file < 3; ++file) {
+        bool found = false;
+        for (int n = file == 0 ? 1 : GetItemFileEnd(file - 1); n < GetItemFileEnd(file) && !found; ++n) {
+          found = c->canEquip(slot, GetItemByIndex(n).getCategory()) && GetItemByIndex(n).getCategory() != kItemConsumable;
+        }
+        EXPECT_TRUE(found) << name << " slot " << slot << ": nothing in item" << file + 1 << ".txt";
+      }
+    }
+  }
+}
+
 TEST_F(Definitions, StartingClassesTakeTheStartingItems) {
   const CDungeonItem weapon = FindItem("スティレット");
   const CDungeonItem clothes = FindItem("布服");
