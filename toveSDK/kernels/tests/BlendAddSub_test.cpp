@@ -397,27 +397,21 @@ TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
   for (BlitOp op : {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio}) {
     const bool sub = op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
     const bool keyed = op == BlitOp::AddKeyedRatio || op == BlitOp::SubKeyedRatio;
-    int count = 0;
-    const BlitKernelEntry* rows = BlitKernelRows(&count);
-    for (int i = 0; i < count; ++i) {
-      if (rows[i].op != op) continue;
-      const int s = rows[i].src, d = rows[i].dst;
+    ForEachRow(op, [&](const BlitKernelEntry& row) {
+      const int s = row.src, d = row.dst;
       for (const auto& pl : placements) {
         for (int ratio : {0, 7, 8, 16, 100, 128, 254, 255, 0x1C0}) {
-          SCOPED_TRACE(std::string(rows[i].name) + " " + pl.what + " ratio " + std::to_string(ratio));
-          TestPicture src(19, 13, CellBytes(s)), dst(24, 18, CellBytes(d));
-          src.Randomize(rng);
-          dst.Randomize(rng);
+          SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
+          RandomPair pics(s, d, rng);
           // Planes hold RGB555 bit 15 at 0; the bit-parallel forms rely on it.
           if (s == k555)
             for (int y = 0; y < 13; ++y)
-              for (int x = 0; x < 19; ++x) src.Set(x, y, src.Get(x, y) & 0x7FFF);
-          const std::uint32_t key = src.Get(5, 4);
-          for (int n = 0; n < 30; ++n) src.Set(static_cast<int>(rng() % 19), static_cast<int>(rng() % 13), key);
-          TestPicture want = dst;
+              for (int x = 0; x < 19; ++x) pics.src.Set(x, y, pics.src.Get(x, y) & 0x7FFF);
+          const std::uint32_t key = pics.ScatterKey(rng);
+          TestPicture want = pics.dst;
           const RECT cov = Covered(pl);
           const bool pairs = s == k565 && d == k565 && !keyed && pl.size.cx == 0;
-          ModelPlacementAt(pl, src, want, [&](std::uint32_t sp, std::uint32_t dp, int X, int) {
+          ModelPlacementAt(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp, int X, int) {
             bool pair = false;
             if (pairs) {
               const int first = cov.left + (cov.left & 1);
@@ -429,13 +423,11 @@ TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
           KernelArgs args;
           args.key = key;
           args.ratio = ratio & 0xFF;
-          const SIZE size = pl.size;
-          rows[i].fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
-                     pl.clip.right ? &pl.clip : nullptr);
-          ASSERT_EQ(dst.memory, want.memory);
+          DrawAt(row, pl, pics.src, pics.dst, args);
+          ASSERT_EQ(pics.dst.memory, want.memory);
         }
       }
-    }
+    });
   }
 }
 
@@ -452,29 +444,21 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
   for (BlitOp op : {BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}) {
     const bool sub = op == BlitOp::Sub || op == BlitOp::SubKeyed;
     const bool keyed = op == BlitOp::AddKeyed || op == BlitOp::SubKeyed;
-    int count = 0;
-    const BlitKernelEntry* rows = BlitKernelRows(&count);
-    for (int i = 0; i < count; ++i) {
-      if (rows[i].op != op) continue;
-      const int s = rows[i].src, d = rows[i].dst;
+    ForEachRow(op, [&](const BlitKernelEntry& row) {
+      const int s = row.src, d = row.dst;
       for (const auto& pl : placements) {
-        SCOPED_TRACE(std::string(rows[i].name) + " " + pl.what);
-        TestPicture src(19, 13, CellBytes(s)), dst(24, 18, CellBytes(d));
-        src.Randomize(rng);
-        dst.Randomize(rng);
-        const std::uint32_t key = src.Get(5, 4);
-        for (int n = 0; n < 30; ++n) src.Set(static_cast<int>(rng() % 19), static_cast<int>(rng() % 13), key);
-        TestPicture want = dst;
-        ModelPlacement(pl, src, want,
+        SCOPED_TRACE(std::string(row.name) + " " + pl.what);
+        RandomPair pics(s, d, rng);
+        const std::uint32_t key = pics.ScatterKey(rng);
+        TestPicture want = pics.dst;
+        ModelPlacement(pl, pics.src, want,
                        [&](std::uint32_t sp, std::uint32_t dp) { return Model(sub, keyed, s, d, sp, dp, key); });
         KernelArgs args;
         args.key = key;
-        const SIZE size = pl.size;
-        rows[i].fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
-                   pl.clip.right ? &pl.clip : nullptr);
-        ASSERT_EQ(dst.memory, want.memory);
+        DrawAt(row, pl, pics.src, pics.dst, args);
+        ASSERT_EQ(pics.dst.memory, want.memory);
       }
-    }
+    });
   }
 }
 

@@ -249,18 +249,13 @@ TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
   std::mt19937 rng(23);
   BYTE ramp[256];
   for (auto& b : ramp) b = static_cast<BYTE>(rng());
-  int count = 0;
-  const BlitKernelEntry* rows = BlitKernelRows(&count);
-  for (int i = 0; i < count; ++i) {
-    if (rows[i].op != BlitOp::AlphaFromRule) continue;
-    const int s = rows[i].src, d = rows[i].dst;
+  kernel_test::ForEachRow(BlitOp::AlphaFromRule, [&](const BlitKernelEntry& row) {
+    const int s = row.src, d = row.dst;
     for (const auto& pl : placements) {
-      SCOPED_TRACE(std::string(rows[i].name) + " " + pl.what);
-      TestPicture src(19, 13, CellBytes(s)), dst(24, 18, CellBytes(d));
-      src.Randomize(rng);
-      dst.Randomize(rng);
-      TestPicture want = dst;
-      kernel_test::ModelPlacement(pl, src, want, [&](std::uint32_t sp, std::uint32_t dp) {
+      SCOPED_TRACE(std::string(row.name) + " " + pl.what);
+      kernel_test::RandomPair pics(s, d, rng);
+      TestPicture want = pics.dst;
+      kernel_test::ModelPlacement(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp) {
         unsigned blue;
         if (s <= 4 || s == 10 || s == 11) blue = (sp & 31) * 8;
         else if (s == 6 || s == 8 || s == 13) blue = (sp >> 16) & 255;
@@ -270,12 +265,10 @@ TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
       });
       KernelArgs args;
       args.ramp = ramp;
-      const SIZE size = pl.size;
-      rows[i].fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
-                 pl.clip.right ? &pl.clip : nullptr);
-      ASSERT_EQ(dst.memory, want.memory);
+      kernel_test::DrawAt(row, pl, pics.src, pics.dst, args);
+      ASSERT_EQ(pics.dst.memory, want.memory);
     }
-  }
+  });
 }
 
 }  // namespace

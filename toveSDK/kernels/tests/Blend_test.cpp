@@ -238,33 +238,25 @@ TEST_F(BlendTables, EveryRowMatchesTheModel) {
   {
 #endif
   for (BlitOp op : {BlitOp::BlendRatio, BlitOp::BlendKeyedRatio, BlitOp::AlphaBlendPerPixel, BlitOp::AlphaBlendRatio}) {
-    int count = 0;
-    const BlitKernelEntry* rows = BlitKernelRows(&count);
-    for (int i = 0; i < count; ++i) {
-      if (rows[i].op != op) continue;
-      const int s = rows[i].src, d = rows[i].dst;
+    ForEachRow(op, [&](const BlitKernelEntry& row) {
+      const int s = row.src, d = row.dst;
       for (const auto& pl : placements) {
         for (int ratio : {0, 15, 16, 127, 128, 240, 254, 255, 0x1C0}) {
-          SCOPED_TRACE(std::string(rows[i].name) + " " + pl.what + " ratio " + std::to_string(ratio));
-          TestPicture src(19, 13, CellBytes(s)), dst(24, 18, CellBytes(d));
-          src.Randomize(rng);
-          dst.Randomize(rng);
-          const std::uint32_t key = src.Get(5, 4);
-          for (int n = 0; n < 30; ++n) src.Set(static_cast<int>(rng() % 19), static_cast<int>(rng() % 13), key);
-          TestPicture want = dst;
-          ModelPlacement(pl, src, want, [&](std::uint32_t sp, std::uint32_t dp) {
+          SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
+          RandomPair pics(s, d, rng);
+          const std::uint32_t key = pics.ScatterKey(rng);
+          TestPicture want = pics.dst;
+          ModelPlacement(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp) {
             return Model(op, s, d, sp, dp, static_cast<unsigned>(ratio), key);
           });
           KernelArgs args;
           args.key = key;
           args.ratio = ratio;
-          const SIZE size = pl.size;
-          rows[i].fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
-                     pl.clip.right ? &pl.clip : nullptr);
-          ASSERT_EQ(dst.memory, want.memory);
+          DrawAt(row, pl, pics.src, pics.dst, args);
+          ASSERT_EQ(pics.dst.memory, want.memory);
         }
       }
-    }
+    });
   }
   }
 #if TOVE_WIDE_ROWS

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 #include "platform/core/wintypes.h"
+#include "toveSDK/kernels/KernelTable.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
 namespace kernel_test {
@@ -69,6 +71,41 @@ void ModelPlacementAt(const Placement& pl, const TestPicture& src, TestPicture& 
       want.Set(X, Y, model(sp, want.Get(X, Y), X, Y));
     }
   }
+}
+
+// Calls f(row) for every table row of the operation.
+template <class F>
+void ForEachRow(BlitOp op, F f) {
+  int count = 0;
+  const BlitKernelEntry* rows = BlitKernelRows(&count);
+  for (int i = 0; i < count; ++i) {
+    if (rows[i].op == op) f(rows[i]);
+  }
+}
+
+// The pictures the model tests draw between: a random 19x13 source of
+// format s and a random 24x18 destination of format d.
+struct RandomPair {
+  TestPicture src, dst;
+  RandomPair(int s, int d, std::mt19937& rng) : src(19, 13, CellBytes(s)), dst(24, 18, CellBytes(d)) {
+    src.Randomize(rng);
+    dst.Randomize(rng);
+  }
+  // The colour key of the keyed forms: source pixel (5, 4), also put at 30
+  // random places so keyed runs of every length occur.
+  std::uint32_t ScatterKey(std::mt19937& rng) {
+    const std::uint32_t key = src.Get(5, 4);
+    for (int n = 0; n < 30; ++n) src.Set(static_cast<int>(rng() % 19), static_cast<int>(rng() % 13), key);
+    return key;
+  }
+};
+
+// Draws a table row from src onto dst as the placement says.
+inline int DrawAt(const BlitKernelEntry& row, const Placement& pl, const TestPicture& src, TestPicture& dst,
+                  const KernelArgs& args) {
+  const SIZE size = pl.size;
+  return row.fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
+                pl.clip.right ? &pl.clip : nullptr);
 }
 
 }  // namespace kernel_test
