@@ -228,22 +228,11 @@ struct SatCopyRatio565 : SatCopyRatio<RGB565, RGB565, Sub> {
   }
 };
 
-template <class S, class D>
-using Add = SatCopy<S, D, false>;
-template <class S, class D>
-using Subtract = SatCopy<S, D, true>;
-template <class S, class D>
-using KeyedAdd = Keyed<S, SatCopy<S, D, false>>;
-template <class S, class D>
-using KeyedSubtract = Keyed<S, SatCopy<S, D, true>>;
-template <class S, class D>
-using AddRatio = SatCopyRatio<S, D, false>;
-template <class S, class D>
-using SubRatio = SatCopyRatio<S, D, true>;
-template <class S, class D>
-using KeyedAddRatio = Keyed<S, SatCopyRatio<S, D, false>>;
-template <class S, class D>
-using KeyedSubRatio = Keyed<S, SatCopyRatio<S, D, true>>;
+// The keyed forms: source pixels equal to the key are skipped.
+template <class S, class D, bool Sub>
+using KeyedSatCopy = Keyed<S, SatCopy<S, D, Sub>>;
+template <class S, class D, bool Sub>
+using KeyedSatCopyRatio = Keyed<S, SatCopyRatio<S, D, Sub>>;
 
 }  // namespace tove_pixel
 
@@ -294,136 +283,98 @@ inline void FadePixel_RGB555(WORD& p, int ratio) {
   p = static_cast<WORD>(tove_pixel::Scale555(p, (static_cast<std::uint32_t>(ratio) & 0xFF) >> 4));
 }
 
-// X(name, source type, destination type, per-pixel operation): no argument.
-#define TOVE_SAT_COPY_ROUTINES(X)                                                                             \
-  X(AdditiveCopy_RGB565, RGB565, RGB565, tove_pixel::Add<RGB565, RGB565>)                                     \
-  X(AdditiveCopy_RGB555, RGB555, RGB555, tove_pixel::Add<RGB555, RGB555>)                                     \
-  X(AdditiveCopy_RGB888, RGB888, RGB888, tove_pixel::Add<RGB888, RGB888>)                                     \
-  X(AdditiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::Add<XRGB8888, XRGB8888>)                           \
-  X(AdditiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::Add<ARGB4565, ARGB4565>)                           \
-  X(AdditiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::Add<ARGB4555, ARGB4555>)                           \
-  X(AdditiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::Add<ARGB8888, ARGB8888>)                           \
-  X(AdditiveCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::Add<ARGB8888, RGB888>)                     \
-  X(AdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Add<ABGR8888, BGR888>)                     \
-  X(AdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Add<ARGB8888, XRGB8888>)               \
-  X(AdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Add<ABGR8888, XBGR8888>)               \
-  X(InlineAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Add<ARGB4565, RGB565>)                        \
-  X(InlineAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Add<ARGB4555, RGB555>)                        \
-  X(SubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::Subtract<RGB565, RGB565>)                             \
-  X(SubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::Subtract<RGB555, RGB555>)                             \
-  X(SubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::Subtract<RGB888, RGB888>)                             \
-  X(SubtractiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::Subtract<XRGB8888, XRGB8888>)                   \
-  X(SubtractiveCopy_XBGR8888, XBGR8888, XBGR8888, tove_pixel::Subtract<XBGR8888, XBGR8888>)                   \
-  X(SubtractiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::Subtract<ARGB4565, ARGB4565>)                   \
-  X(SubtractiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::Subtract<ARGB4555, ARGB4555>)                   \
-  X(SubtractiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::Subtract<ARGB8888, ARGB8888>)                   \
-  X(SubtractiveCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::Subtract<ARGB8888, RGB888>)             \
-  X(SubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::Subtract<ABGR8888, BGR888>)             \
-  X(SubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::Subtract<ARGB8888, XRGB8888>)       \
-  X(SubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::Subtract<ABGR8888, XBGR8888>)       \
-  X(InlineSub_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Subtract<ARGB4565, RGB565>)                   \
-  X(InlineSub_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Subtract<ARGB4555, RGB555>)
+// Each form lists its pairs once for both operators: X(name, source type,
+// destination type, per-pixel operation), the name made of the form's stem
+// and the pair (AdditiveCopy_RGB565, SubtractiveCopyRatio_ARGB8888_to_XRGB8888;
+// the planes' own pairs InlineAdd_ARGB4565_to_RGB565, InlineKeyedSubRatio_...)
+// and the operation chosen by Sub (false: add, true: subtract). The XBGR8888
+// subtract has a routine of its own (its fourth byte is written 0); the add
+// shares XRGB8888's.
+//
+// No argument.
+#define TOVE_SAT_COPY_PAIRS(X, Stem, Inline, Sub)                                                  \
+  X(Stem##_RGB565, RGB565, RGB565, tove_pixel::SatCopy<RGB565, RGB565, Sub>)                       \
+  X(Stem##_RGB555, RGB555, RGB555, tove_pixel::SatCopy<RGB555, RGB555, Sub>)                       \
+  X(Stem##_RGB888, RGB888, RGB888, tove_pixel::SatCopy<RGB888, RGB888, Sub>)                       \
+  X(Stem##_XRGB8888, XRGB8888, XRGB8888, tove_pixel::SatCopy<XRGB8888, XRGB8888, Sub>)             \
+  X(Stem##_ARGB4565, ARGB4565, ARGB4565, tove_pixel::SatCopy<ARGB4565, ARGB4565, Sub>)             \
+  X(Stem##_ARGB4555, ARGB4555, ARGB4555, tove_pixel::SatCopy<ARGB4555, ARGB4555, Sub>)             \
+  X(Stem##_ARGB8888, ARGB8888, ARGB8888, tove_pixel::SatCopy<ARGB8888, ARGB8888, Sub>)             \
+  X(Stem##_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::SatCopy<ARGB8888, RGB888, Sub>)       \
+  X(Stem##_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::SatCopy<ABGR8888, BGR888, Sub>)       \
+  X(Stem##_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::SatCopy<ARGB8888, XRGB8888, Sub>) \
+  X(Stem##_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::SatCopy<ABGR8888, XBGR8888, Sub>) \
+  X(Inline##_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::SatCopy<ARGB4565, RGB565, Sub>)     \
+  X(Inline##_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::SatCopy<ARGB4555, RGB555, Sub>)
+#define TOVE_SAT_COPY_ROUTINES(X)                                                                \
+  TOVE_SAT_COPY_PAIRS(X, AdditiveCopy, InlineAdd, false)                                         \
+  TOVE_SAT_COPY_PAIRS(X, SubtractiveCopy, InlineSub, true)                                       \
+  X(SubtractiveCopy_XBGR8888, XBGR8888, XBGR8888, tove_pixel::SatCopy<XBGR8888, XBGR8888, true>)
 
 // Keyed, built from the key.
-#define TOVE_KEYED_SAT_COPY_ROUTINES(X)                                                                          \
-  X(KeyedAdditiveCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedAdd<RGB565, RGB565>)                              \
-  X(KeyedAdditiveCopy_RGB555, RGB555, RGB555, tove_pixel::KeyedAdd<RGB555, RGB555>)                              \
-  X(KeyedAdditiveCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedAdd<RGB888, RGB888>)                              \
-  X(KeyedAdditiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedAdd<XRGB8888, XRGB8888>)                    \
-  X(KeyedAdditiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedAdd<ARGB4565, ARGB4565>)                    \
-  X(KeyedAdditiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedAdd<ARGB4555, ARGB4555>)                    \
-  X(KeyedAdditiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedAdd<ARGB8888, ARGB8888>)                    \
-  X(KeyedAdditiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedAdd<ABGR8888, BGR888>)              \
-  X(KeyedAdditiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedAdd<ARGB8888, XRGB8888>)        \
-  X(KeyedAdditiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedAdd<ABGR8888, XBGR8888>)        \
-  X(InlineKeyedAdd_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedAdd<ARGB4565, RGB565>)                       \
-  X(InlineKeyedAdd_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedAdd<ARGB4555, RGB555>)                       \
-  X(InlineKeyedAdd_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedAdd<ARGB8888, RGB888>)                       \
-  X(KeyedSubtractiveCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedSubtract<RGB565, RGB565>)                      \
-  X(KeyedSubtractiveCopy_RGB555, RGB555, RGB555, tove_pixel::KeyedSubtract<RGB555, RGB555>)                      \
-  X(KeyedSubtractiveCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedSubtract<RGB888, RGB888>)                      \
-  X(KeyedSubtractiveCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedSubtract<XRGB8888, XRGB8888>)            \
-  X(KeyedSubtractiveCopy_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedSubtract<XBGR8888, XBGR8888>)            \
-  X(KeyedSubtractiveCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedSubtract<ARGB4565, ARGB4565>)            \
-  X(KeyedSubtractiveCopy_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedSubtract<ARGB4555, ARGB4555>)            \
-  X(KeyedSubtractiveCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedSubtract<ARGB8888, ARGB8888>)            \
-  X(KeyedSubtractiveCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSubtract<ABGR8888, BGR888>)      \
-  X(KeyedSubtractiveCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSubtract<ARGB8888, XRGB8888>) \
-  X(KeyedSubtractiveCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSubtract<ABGR8888, XBGR8888>) \
-  X(InlineKeyedSub_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedSubtract<ARGB4565, RGB565>)                       \
-  X(InlineKeyedSub_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedSubtract<ARGB4555, RGB555>)                       \
-  X(InlineKeyedSub_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedSubtract<ARGB8888, RGB888>)
+#define TOVE_KEYED_SAT_COPY_PAIRS(X, Stem, Inline, Sub)                                                 \
+  X(Stem##_RGB565, RGB565, RGB565, tove_pixel::KeyedSatCopy<RGB565, RGB565, Sub>)                       \
+  X(Stem##_RGB555, RGB555, RGB555, tove_pixel::KeyedSatCopy<RGB555, RGB555, Sub>)                       \
+  X(Stem##_RGB888, RGB888, RGB888, tove_pixel::KeyedSatCopy<RGB888, RGB888, Sub>)                       \
+  X(Stem##_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedSatCopy<XRGB8888, XRGB8888, Sub>)             \
+  X(Stem##_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedSatCopy<ARGB4565, ARGB4565, Sub>)             \
+  X(Stem##_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedSatCopy<ARGB4555, ARGB4555, Sub>)             \
+  X(Stem##_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedSatCopy<ARGB8888, ARGB8888, Sub>)             \
+  X(Stem##_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSatCopy<ABGR8888, BGR888, Sub>)       \
+  X(Stem##_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSatCopy<ARGB8888, XRGB8888, Sub>) \
+  X(Stem##_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSatCopy<ABGR8888, XBGR8888, Sub>) \
+  X(Inline##_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedSatCopy<ARGB4565, RGB565, Sub>)     \
+  X(Inline##_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedSatCopy<ARGB4555, RGB555, Sub>)     \
+  X(Inline##_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedSatCopy<ARGB8888, RGB888, Sub>)
+#define TOVE_KEYED_SAT_COPY_ROUTINES(X)                                                                    \
+  TOVE_KEYED_SAT_COPY_PAIRS(X, KeyedAdditiveCopy, InlineKeyedAdd, false)                                   \
+  TOVE_KEYED_SAT_COPY_PAIRS(X, KeyedSubtractiveCopy, InlineKeyedSub, true)                                 \
+  X(KeyedSubtractiveCopy_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedSatCopy<XBGR8888, XBGR8888, true>)
 
 // X(name, source type, destination type, per-pixel operation): built from the ratio.
-#define TOVE_SAT_RATIO_ROUTINES(X)                                                                            \
-  X(AdditiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::SatCopyRatio565<false>)                             \
-  X(AdditiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::AddRatio<RGB555, RGB555>)                          \
-  X(AdditiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::AddRatio<RGB888, RGB888>)                          \
-  X(AdditiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::AddRatio<BGR888, BGR888>)                          \
-  X(AdditiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::AddRatio<XRGB8888, XRGB8888>)                \
-  X(AdditiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::AddRatio<XBGR8888, XBGR8888>)                \
-  X(AdditiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::AddRatio<ARGB4565, ARGB4565>)                \
-  X(AdditiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::AddRatio<ARGB4555, ARGB4555>)                \
-  X(AdditiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::AddRatio<ARGB8888, ARGB8888>)                \
-  X(AdditiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::AddRatio<ABGR8888, ABGR8888>)                \
-  X(AdditiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AddRatio<ABGR8888, BGR888>)          \
-  X(AdditiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AddRatio<ARGB8888, XRGB8888>)    \
-  X(AdditiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AddRatio<ABGR8888, XBGR8888>)    \
-  X(InlineAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::AddRatio<ARGB4565, RGB565>)                   \
-  X(InlineAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::AddRatio<ARGB4555, RGB555>)                   \
-  X(InlineAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::AddRatio<ARGB8888, RGB888>)                   \
-  X(SubtractiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::SatCopyRatio565<true>)                           \
-  X(SubtractiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::SubRatio<RGB555, RGB555>)                       \
-  X(SubtractiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::SubRatio<RGB888, RGB888>)                       \
-  X(SubtractiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::SubRatio<BGR888, BGR888>)                       \
-  X(SubtractiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::SubRatio<XRGB8888, XRGB8888>)             \
-  X(SubtractiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::SubRatio<XBGR8888, XBGR8888>)             \
-  X(SubtractiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::SubRatio<ARGB4565, ARGB4565>)             \
-  X(SubtractiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::SubRatio<ARGB4555, ARGB4555>)             \
-  X(SubtractiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::SubRatio<ARGB8888, ARGB8888>)             \
-  X(SubtractiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::SubRatio<ABGR8888, ABGR8888>)             \
-  X(SubtractiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::SubRatio<ABGR8888, BGR888>)       \
-  X(SubtractiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::SubRatio<ARGB8888, XRGB8888>) \
-  X(SubtractiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::SubRatio<ABGR8888, XBGR8888>) \
-  X(InlineSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::SubRatio<ARGB4565, RGB565>)                   \
-  X(InlineSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::SubRatio<ARGB4555, RGB555>)                   \
-  X(InlineSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::SubRatio<ARGB8888, RGB888>)
+#define TOVE_SAT_RATIO_PAIRS(X, Stem, Inline, Sub)                                                      \
+  X(Stem##_RGB565, RGB565, RGB565, tove_pixel::SatCopyRatio565<Sub>)                                    \
+  X(Stem##_RGB555, RGB555, RGB555, tove_pixel::SatCopyRatio<RGB555, RGB555, Sub>)                       \
+  X(Stem##_RGB888, RGB888, RGB888, tove_pixel::SatCopyRatio<RGB888, RGB888, Sub>)                       \
+  X(Stem##_BGR888, BGR888, BGR888, tove_pixel::SatCopyRatio<BGR888, BGR888, Sub>)                       \
+  X(Stem##_XRGB8888, XRGB8888, XRGB8888, tove_pixel::SatCopyRatio<XRGB8888, XRGB8888, Sub>)             \
+  X(Stem##_XBGR8888, XBGR8888, XBGR8888, tove_pixel::SatCopyRatio<XBGR8888, XBGR8888, Sub>)             \
+  X(Stem##_ARGB4565, ARGB4565, ARGB4565, tove_pixel::SatCopyRatio<ARGB4565, ARGB4565, Sub>)             \
+  X(Stem##_ARGB4555, ARGB4555, ARGB4555, tove_pixel::SatCopyRatio<ARGB4555, ARGB4555, Sub>)             \
+  X(Stem##_ARGB8888, ARGB8888, ARGB8888, tove_pixel::SatCopyRatio<ARGB8888, ARGB8888, Sub>)             \
+  X(Stem##_ABGR8888, ABGR8888, ABGR8888, tove_pixel::SatCopyRatio<ABGR8888, ABGR8888, Sub>)             \
+  X(Stem##_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::SatCopyRatio<ABGR8888, BGR888, Sub>)       \
+  X(Stem##_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::SatCopyRatio<ARGB8888, XRGB8888, Sub>) \
+  X(Stem##_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::SatCopyRatio<ABGR8888, XBGR8888, Sub>) \
+  X(Inline##_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::SatCopyRatio<ARGB4565, RGB565, Sub>)     \
+  X(Inline##_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::SatCopyRatio<ARGB4555, RGB555, Sub>)     \
+  X(Inline##_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::SatCopyRatio<ARGB8888, RGB888, Sub>)
+#define TOVE_SAT_RATIO_ROUTINES(X)                                    \
+  TOVE_SAT_RATIO_PAIRS(X, AdditiveCopyRatio, InlineAddRatio, false)   \
+  TOVE_SAT_RATIO_PAIRS(X, SubtractiveCopyRatio, InlineSubRatio, true)
 
 // Keyed, built from (key, ratio). The RGB565 instances scale every pixel by
 // the multiply-shift: they have no pairs.
-#define TOVE_KEYED_SAT_RATIO_ROUTINES(X)                                                                             \
-  X(KeyedAdditiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::KeyedAddRatio<RGB565, RGB565>)                          \
-  X(KeyedAdditiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::KeyedAddRatio<RGB555, RGB555>)                          \
-  X(KeyedAdditiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::KeyedAddRatio<RGB888, RGB888>)                          \
-  X(KeyedAdditiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::KeyedAddRatio<BGR888, BGR888>)                          \
-  X(KeyedAdditiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedAddRatio<XRGB8888, XRGB8888>)                \
-  X(KeyedAdditiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedAddRatio<XBGR8888, XBGR8888>)                \
-  X(KeyedAdditiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedAddRatio<ARGB4565, ARGB4565>)                \
-  X(KeyedAdditiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedAddRatio<ARGB4555, ARGB4555>)                \
-  X(KeyedAdditiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedAddRatio<ARGB8888, ARGB8888>)                \
-  X(KeyedAdditiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::KeyedAddRatio<ABGR8888, ABGR8888>)                \
-  X(KeyedAdditiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedAddRatio<ABGR8888, BGR888>)          \
-  X(KeyedAdditiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedAddRatio<ARGB8888, XRGB8888>)    \
-  X(KeyedAdditiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedAddRatio<ABGR8888, XBGR8888>)    \
-  X(InlineKeyedAddRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedAddRatio<ARGB4565, RGB565>)                   \
-  X(InlineKeyedAddRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedAddRatio<ARGB4555, RGB555>)                   \
-  X(InlineKeyedAddRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedAddRatio<ARGB8888, RGB888>)                   \
-  X(KeyedSubtractiveCopyRatio_RGB565, RGB565, RGB565, tove_pixel::KeyedSubRatio<RGB565, RGB565>)                       \
-  X(KeyedSubtractiveCopyRatio_RGB555, RGB555, RGB555, tove_pixel::KeyedSubRatio<RGB555, RGB555>)                       \
-  X(KeyedSubtractiveCopyRatio_RGB888, RGB888, RGB888, tove_pixel::KeyedSubRatio<RGB888, RGB888>)                       \
-  X(KeyedSubtractiveCopyRatio_BGR888, BGR888, BGR888, tove_pixel::KeyedSubRatio<BGR888, BGR888>)                       \
-  X(KeyedSubtractiveCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedSubRatio<XRGB8888, XRGB8888>)             \
-  X(KeyedSubtractiveCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedSubRatio<XBGR8888, XBGR8888>)             \
-  X(KeyedSubtractiveCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedSubRatio<ARGB4565, ARGB4565>)             \
-  X(KeyedSubtractiveCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedSubRatio<ARGB4555, ARGB4555>)             \
-  X(KeyedSubtractiveCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedSubRatio<ARGB8888, ARGB8888>)             \
-  X(KeyedSubtractiveCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::KeyedSubRatio<ABGR8888, ABGR8888>)             \
-  X(KeyedSubtractiveCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSubRatio<ABGR8888, BGR888>)       \
-  X(KeyedSubtractiveCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSubRatio<ARGB8888, XRGB8888>) \
-  X(KeyedSubtractiveCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSubRatio<ABGR8888, XBGR8888>) \
-  X(InlineKeyedSubRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedSubRatio<ARGB4565, RGB565>)                   \
-  X(InlineKeyedSubRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedSubRatio<ARGB4555, RGB555>)                   \
-  X(InlineKeyedSubRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedSubRatio<ARGB8888, RGB888>)
+#define TOVE_KEYED_SAT_RATIO_PAIRS(X, Stem, Inline, Sub)                                                     \
+  X(Stem##_RGB565, RGB565, RGB565, tove_pixel::KeyedSatCopyRatio<RGB565, RGB565, Sub>)                       \
+  X(Stem##_RGB555, RGB555, RGB555, tove_pixel::KeyedSatCopyRatio<RGB555, RGB555, Sub>)                       \
+  X(Stem##_RGB888, RGB888, RGB888, tove_pixel::KeyedSatCopyRatio<RGB888, RGB888, Sub>)                       \
+  X(Stem##_BGR888, BGR888, BGR888, tove_pixel::KeyedSatCopyRatio<BGR888, BGR888, Sub>)                       \
+  X(Stem##_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedSatCopyRatio<XRGB8888, XRGB8888, Sub>)             \
+  X(Stem##_XBGR8888, XBGR8888, XBGR8888, tove_pixel::KeyedSatCopyRatio<XBGR8888, XBGR8888, Sub>)             \
+  X(Stem##_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedSatCopyRatio<ARGB4565, ARGB4565, Sub>)             \
+  X(Stem##_ARGB4555, ARGB4555, ARGB4555, tove_pixel::KeyedSatCopyRatio<ARGB4555, ARGB4555, Sub>)             \
+  X(Stem##_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedSatCopyRatio<ARGB8888, ARGB8888, Sub>)             \
+  X(Stem##_ABGR8888, ABGR8888, ABGR8888, tove_pixel::KeyedSatCopyRatio<ABGR8888, ABGR8888, Sub>)             \
+  X(Stem##_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedSatCopyRatio<ABGR8888, BGR888, Sub>)       \
+  X(Stem##_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedSatCopyRatio<ARGB8888, XRGB8888, Sub>) \
+  X(Stem##_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedSatCopyRatio<ABGR8888, XBGR8888, Sub>) \
+  X(Inline##_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedSatCopyRatio<ARGB4565, RGB565, Sub>)     \
+  X(Inline##_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedSatCopyRatio<ARGB4555, RGB555, Sub>)     \
+  X(Inline##_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedSatCopyRatio<ARGB8888, RGB888, Sub>)
+#define TOVE_KEYED_SAT_RATIO_ROUTINES(X)                                              \
+  TOVE_KEYED_SAT_RATIO_PAIRS(X, KeyedAdditiveCopyRatio, InlineKeyedAddRatio, false)   \
+  TOVE_KEYED_SAT_RATIO_PAIRS(X, KeyedSubtractiveCopyRatio, InlineKeyedSubRatio, true)
 
 #define TOVE_DECLARE_SAT(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, ConvertArg)
 TOVE_SAT_COPY_ROUTINES(TOVE_DECLARE_SAT)
