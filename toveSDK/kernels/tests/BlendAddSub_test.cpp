@@ -47,18 +47,6 @@ TEST(BlendAddSubPairTable, AllEight) {
   EXPECT_EQ(names.size(), 32u);
 }
 
-std::uint32_t DrawOne(BlitOp op, int s, int d, std::uint32_t sp, std::uint32_t dp, std::uint32_t key = 0,
-                      int ratio = 0) {
-  TestPicture src(1, 1, CellBytes(s)), dst(1, 1, CellBytes(d));
-  src.Set(0, 0, sp);
-  dst.Set(0, 0, dp);
-  KernelArgs args;
-  args.key = key;
-  args.ratio = ratio;
-  EXPECT_EQ(FindBlitKernel(op, s, d)->fn(&src.info, &dst.info, args, 0, 0, nullptr, nullptr, nullptr), 0);
-  return dst.Get(0, 0);
-}
-
 TEST_F(BlendAddSub, PixelCases) {
   struct C {
     const char* what;
@@ -88,18 +76,11 @@ TEST_F(BlendAddSub, PixelCases) {
       {"C565 keyed-loop sub alpha 15 removes 29 of red 31", BlitOp::SubKeyed, kC565, k565, 0x000FF800, 0xF800,
        2u << 11},
   };
-  for (const auto& c : cases) EXPECT_EQ(DrawOne(c.op, c.s, c.d, c.src, c.dst, 0xFFFFFFFF), c.want) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(DrawOne(c.op, c.s, c.d, c.src, c.dst, 0, 0xFFFFFFFF), c.want) << c.what;
 }
 
 TEST_F(BlendAddSub, RatioPixelCases) {
-  struct C {
-    const char* what;
-    BlitOp op;
-    int s, d;
-    std::uint32_t src, dst;
-    int ratio;
-    std::uint32_t want;
-  } cases[] = {
+  const PixelCase cases[] = {
       {"565 keyed ratio 128: red 31 adds 31*16/32 = 15", BlitOp::AddKeyedRatio, k565, k565, 0xF800, 0, 128, 15u << 11},
       {"565 keyed ratio 7 adds nothing", BlitOp::AddKeyedRatio, k565, k565, 0xFFFF, 0x0841, 7, 0x0841},
       {"565 keyed ratio 8 adds 1 of green 32 or more", BlitOp::AddKeyedRatio, k565, k565, 0x07E0, 0, 8, 1u << 5},
@@ -139,7 +120,7 @@ TEST_F(BlendAddSub, RatioPixelCases) {
       {"C555 keyed ratio sub: a blue channel at 0 never borrows", BlitOp::SubKeyedRatio, kC555, k555, 0x000F001F,
        0x0020, 254, 0x0020},
   };
-  for (const auto& c : cases) EXPECT_EQ(DrawOne(c.op, c.s, c.d, c.src, c.dst, 0xFFFFFFFF, c.ratio), c.want) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(DrawOne(c.op, c.s, c.d, c.src, c.dst, c.ratio, 0xFFFFFFFF), c.want) << c.what;
 }
 
 // RGB565 with a ratio: pixels done in a pair (from an even column) are

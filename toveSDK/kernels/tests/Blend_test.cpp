@@ -47,29 +47,6 @@ TEST(BlendPairTable, AlphaBlendsTakeOnlyAnAlphaSourceOntoItsOpaqueFormat) {
 
 // --- pixel cases ---------------------------------------------------------------
 
-// One pixel of (op, source, destination) drawn through the table's row.
-std::uint32_t DrawOne(BlitOp op, int s, int d, std::uint32_t sp, std::uint32_t dp, int ratio, std::uint32_t key = 0) {
-  TestPicture src(1, 1, CellBytes(s)), dst(1, 1, CellBytes(d));
-  src.Set(0, 0, sp);
-  dst.Set(0, 0, dp);
-  const BlitKernelEntry* row = FindBlitKernel(op, s, d);
-  if (row == nullptr) return 0xDEADBEEF;
-  KernelArgs args;
-  args.key = key;
-  args.ratio = ratio;
-  EXPECT_EQ(row->fn(&src.info, &dst.info, args, 0, 0, nullptr, nullptr, nullptr), 0);
-  return dst.Get(0, 0);
-}
-
-struct PixelCase {
-  const char* what;
-  BlitOp op;
-  int s, d;
-  std::uint32_t src, dst;
-  int ratio;
-  std::uint32_t want;
-};
-
 TEST_F(BlendTables, PixelCases) {
   const PixelCase cases[] = {
       {"565 white on black at 128: level 8", BlitOp::BlendRatio, k565, k565, 0xFFFF, 0x0000, 128, 0x8430},

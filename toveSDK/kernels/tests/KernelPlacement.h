@@ -3,6 +3,8 @@
 // per-channel model gives for it, pixel by pixel, on a 24x18 destination.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 
@@ -72,6 +74,32 @@ void ModelPlacementAt(const Placement& pl, const TestPicture& src, TestPicture& 
     }
   }
 }
+
+// One pixel of (op, source, destination) drawn through the table's row;
+// 0xDEADBEEF when the pair has no row.
+inline std::uint32_t DrawOne(BlitOp op, int s, int d, std::uint32_t sp, std::uint32_t dp, int ratio,
+                             std::uint32_t key = 0) {
+  TestPicture src(1, 1, CellBytes(s)), dst(1, 1, CellBytes(d));
+  src.Set(0, 0, sp);
+  dst.Set(0, 0, dp);
+  const BlitKernelEntry* row = FindBlitKernel(op, s, d);
+  if (row == nullptr) return 0xDEADBEEF;
+  KernelArgs args;
+  args.key = key;
+  args.ratio = ratio;
+  EXPECT_EQ(row->fn(&src.info, &dst.info, args, 0, 0, nullptr, nullptr, nullptr), 0);
+  return dst.Get(0, 0);
+}
+
+// A table of one-pixel cases: (op, source, destination, pixels, ratio) -> result.
+struct PixelCase {
+  const char* what;
+  BlitOp op;
+  int s, d;
+  std::uint32_t src, dst;
+  int ratio;
+  std::uint32_t want;
+};
 
 // Calls f(row) for every table row of the operation.
 template <class F>
