@@ -50,6 +50,7 @@ int MosaicWalk(SurfaceInfo* pic, int n, const RECT* area) {
 // the alpha byte of a 4-bit-alpha cell 15.
 template <class F, std::uint32_t Mask, bool OpaqueCell = false>
 struct Negate {
+  explicit Negate(std::uint32_t = 0) {}  // the operation's value is not used
   void operator()(BYTE* p) const {
     if constexpr (F::bytes == 2) {
       Write16(p, static_cast<std::uint16_t>(Read16(p) ^ Mask));
@@ -160,7 +161,7 @@ struct SatConstant {
 
 }  // namespace tove_pixel
 
-// X(name, format, per-pixel operation)
+// X(name, format, per-pixel operation; built from the value, which it ignores)
 #define TOVE_NEGATE_ROUTINES(X)                                                                         \
   X(NegateInPlace_RGB888, RGB888, tove_pixel::Negate<RGB888, 0xFFFFFFu>)                                \
   X(NegateInPlace_XRGB8888, XRGB8888, tove_pixel::Negate<XRGB8888, 0x00FFFFFFu>)                        \
@@ -196,8 +197,6 @@ struct SatConstant {
   X(SaturateSubConstant_XBGR8888, XBGR8888, tove_pixel::SatConstant<XBGR8888, true>)           \
   X(InlineSubColor_RGB565, RGB565, tove_pixel::SatConstant<RGB565, true>)
 
-#define TOVE_DECLARE_IN_PLACE(Name, F, ...) int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area);
 TOVE_NEGATE_ROUTINES(TOVE_DECLARE_IN_PLACE)
 TOVE_MOSAIC_ROUTINES(TOVE_DECLARE_IN_PLACE)
 TOVE_VALUE_EFFECT_ROUTINES(TOVE_DECLARE_IN_PLACE)
-#undef TOVE_DECLARE_IN_PLACE

@@ -80,3 +80,12 @@ Op MakeOp(const RampArg& a) {
     return tove_pixel::BlitWalk<Src, Dst>(src, dst, tove_pixel::MakeOp<__VA_ARGS__>(arg), x, y, srcRect, dstSize, \
                                           clip);                                                              \
   }
+
+// Declares / defines a named in-place routine: one instance of the in-place
+// walk over (format, per-pixel operation built from the operation's value).
+#define TOVE_DECLARE_IN_PLACE(Name, F, ...) \
+  int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area = nullptr);
+#define TOVE_DEFINE_IN_PLACE(Name, F, ...)                                \
+  int Name(F, SurfaceInfo* pic, std::uint32_t value, const RECT* area) { \
+    return tove_pixel::InPlaceWalk<F>(pic, __VA_ARGS__(value), area);   \
+  }
