@@ -27,20 +27,17 @@ struct AlphaFromRampOp {
 
 }  // namespace tove_pixel
 
-// The per-pixel object of the planes' own ARGB4565-from-RGB565 loop.
-using AlphaFromRampPixel_RGB565_to_ARGB4565 = tove_pixel::AlphaFromRampOp<RGB565, ARGB4565>;
-
 // X(name, rule type, destination type, per-pixel operation)
-#define TOVE_ALPHA_RAMP_ROUTINES(X)                                                                       \
-  X(AlphaFromRamp_ARGB4565, ARGB4565, ARGB4565, tove_pixel::AlphaFromRampOp<ARGB4565, ARGB4565>)          \
-  X(AlphaFromRamp_RGB555_to_ARGB4555, RGB555, ARGB4555, tove_pixel::AlphaFromRampOp<RGB555, ARGB4555>)    \
-  X(AlphaFromRamp_RGB888_to_ARGB8888, RGB888, ARGB8888, tove_pixel::AlphaFromRampOp<RGB888, ARGB8888>)    \
-  X(AlphaFromRamp_XRGB8888_to_ARGB8888, XRGB8888, ARGB8888,                                               \
-    tove_pixel::AlphaFromRampOp<XRGB8888, ARGB8888>)                                                      \
-  X(AlphaFromRamp_BGR888_to_ABGR8888, BGR888, ABGR8888, tove_pixel::AlphaFromRampOp<BGR888, ABGR8888>)    \
-  X(AlphaFromRamp_XBGR8888_to_ABGR8888, XBGR8888, ABGR8888,                                               \
-    tove_pixel::AlphaFromRampOp<XBGR8888, ABGR8888>)                                                      \
-  X(InlineAlphaFromRamp_RGB565_to_ARGB4565, RGB565, ARGB4565, AlphaFromRampPixel_RGB565_to_ARGB4565)
+#define TOVE_ALPHA_RAMP_ROUTINES(X)                                                                          \
+  X(AlphaFromRamp_ARGB4565, ARGB4565, ARGB4565, tove_pixel::AlphaFromRampOp<ARGB4565, ARGB4565>)             \
+  X(AlphaFromRamp_RGB555_to_ARGB4555, RGB555, ARGB4555, tove_pixel::AlphaFromRampOp<RGB555, ARGB4555>)       \
+  X(AlphaFromRamp_RGB888_to_ARGB8888, RGB888, ARGB8888, tove_pixel::AlphaFromRampOp<RGB888, ARGB8888>)       \
+  X(AlphaFromRamp_XRGB8888_to_ARGB8888, XRGB8888, ARGB8888,                                                  \
+    tove_pixel::AlphaFromRampOp<XRGB8888, ARGB8888>)                                                         \
+  X(AlphaFromRamp_BGR888_to_ABGR8888, BGR888, ABGR8888, tove_pixel::AlphaFromRampOp<BGR888, ABGR8888>)       \
+  X(AlphaFromRamp_XBGR8888_to_ABGR8888, XBGR8888, ABGR8888,                                                  \
+    tove_pixel::AlphaFromRampOp<XBGR8888, ABGR8888>)                                                         \
+  X(InlineAlphaFromRamp_RGB565_to_ARGB4565, RGB565, ARGB4565, tove_pixel::AlphaFromRampOp<RGB565, ARGB4565>)
 
 #define TOVE_DECLARE_ALPHA_RAMP(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, RampArg)
 TOVE_ALPHA_RAMP_ROUTINES(TOVE_DECLARE_ALPHA_RAMP)

@@ -188,15 +188,7 @@ struct ChannelBlend {
 #endif
 };
 
-}  // namespace tove_pixel
-
-// The per-pixel objects of the pairs the planes loop over themselves.
-using KeyedBlendPixelRatio_ARGB4565_to_RGB565 = tove_pixel::Keyed<ARGB4565, tove_pixel::CellBlendRatio<ARGB4565>>;
-using KeyedBlendPixelRatio_ARGB4555_to_RGB555 = tove_pixel::Keyed<ARGB4555, tove_pixel::CellBlendRatio<ARGB4555>>;
-using KeyedBlendPixelRatio_ARGB8888_to_RGB888 =
-    tove_pixel::Keyed<ARGB8888, tove_pixel::ChannelBlend<ARGB8888, RGB888, tove_pixel::Weight::AlphaRatio>>;
-
-namespace tove_pixel {
+// The 8-bit channel blends by their weight.
 template <class F>
 using SameRatio = ChannelBlend<F, F, Weight::Ratio>;
 template <class S, class D>
@@ -206,61 +198,61 @@ using AlphaOnly = ChannelBlend<S, D, Weight::Alpha>;
 }  // namespace tove_pixel
 
 // X(name, source type, destination type, per-pixel operation), built from the ratio.
-#define TOVE_BLEND_RATIO_ROUTINES(X)                                                                            \
-  X(BlendCopyRatio_RGB565, RGB565, RGB565, tove_pixel::WordBlendRatio<RGB565>)                                  \
-  X(BlendCopyRatio_RGB555, RGB555, RGB555, tove_pixel::WordBlendRatio<RGB555>)                                  \
-  X(BlendCopyRatio_RGB888, RGB888, RGB888, tove_pixel::SameRatio<RGB888>)                                       \
-  X(BlendCopyRatio_BGR888, BGR888, BGR888, tove_pixel::SameRatio<BGR888>)                                       \
-  X(BlendCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::SameRatio<XRGB8888>)                               \
-  X(BlendCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::SameRatio<XBGR8888>)                               \
-  X(BlendCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::AlphaRatio<ARGB4565, ARGB4565>)                    \
-  X(BlendCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::AlphaRatio<ARGB4555, ARGB4555>)                    \
-  X(BlendCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::AlphaRatio<ARGB8888, ARGB8888>)                    \
-  X(BlendCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::AlphaRatio<ABGR8888, ABGR8888>)                    \
-  X(AlphaBlendCopyRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::CellBlendRatio<ARGB4555>)             \
-  X(AlphaBlendCopyRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::AlphaRatio<ARGB8888, RGB888>)         \
-  X(AlphaBlendCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AlphaRatio<ABGR8888, BGR888>)         \
-  X(AlphaBlendCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AlphaRatio<ARGB8888, XRGB8888>)   \
-  X(AlphaBlendCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AlphaRatio<ABGR8888, XBGR8888>)   \
-  X(InlineBlendRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::CellBlendRatio<ARGB4565>)                \
+#define TOVE_BLEND_RATIO_ROUTINES(X)                                                                          \
+  X(BlendCopyRatio_RGB565, RGB565, RGB565, tove_pixel::WordBlendRatio<RGB565>)                                \
+  X(BlendCopyRatio_RGB555, RGB555, RGB555, tove_pixel::WordBlendRatio<RGB555>)                                \
+  X(BlendCopyRatio_RGB888, RGB888, RGB888, tove_pixel::SameRatio<RGB888>)                                     \
+  X(BlendCopyRatio_BGR888, BGR888, BGR888, tove_pixel::SameRatio<BGR888>)                                     \
+  X(BlendCopyRatio_XRGB8888, XRGB8888, XRGB8888, tove_pixel::SameRatio<XRGB8888>)                             \
+  X(BlendCopyRatio_XBGR8888, XBGR8888, XBGR8888, tove_pixel::SameRatio<XBGR8888>)                             \
+  X(BlendCopyRatio_ARGB4565, ARGB4565, ARGB4565, tove_pixel::AlphaRatio<ARGB4565, ARGB4565>)                  \
+  X(BlendCopyRatio_ARGB4555, ARGB4555, ARGB4555, tove_pixel::AlphaRatio<ARGB4555, ARGB4555>)                  \
+  X(BlendCopyRatio_ARGB8888, ARGB8888, ARGB8888, tove_pixel::AlphaRatio<ARGB8888, ARGB8888>)                  \
+  X(BlendCopyRatio_ABGR8888, ABGR8888, ABGR8888, tove_pixel::AlphaRatio<ABGR8888, ABGR8888>)                  \
+  X(AlphaBlendCopyRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::CellBlendRatio<ARGB4555>)           \
+  X(AlphaBlendCopyRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::AlphaRatio<ARGB8888, RGB888>)       \
+  X(AlphaBlendCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AlphaRatio<ABGR8888, BGR888>)       \
+  X(AlphaBlendCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AlphaRatio<ARGB8888, XRGB8888>) \
+  X(AlphaBlendCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AlphaRatio<ABGR8888, XBGR8888>) \
+  X(InlineBlendRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::CellBlendRatio<ARGB4565>)              \
   X(InlineBlendRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::CellBlendRatio<ARGB4555>)
 
 // Per-pixel alpha, no argument.
-#define TOVE_ALPHA_BLEND_ROUTINES(X)                                                                          \
-  X(AlphaBlendCopy_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::CellBlendAlpha<ARGB4555>)                \
-  X(AlphaBlendCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::AlphaOnly<ARGB8888, RGB888>)             \
-  X(AlphaBlendCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AlphaOnly<ABGR8888, BGR888>)             \
-  X(AlphaBlendCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AlphaOnly<ARGB8888, XRGB8888>)       \
-  X(AlphaBlendCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AlphaOnly<ABGR8888, XBGR8888>)       \
+#define TOVE_ALPHA_BLEND_ROUTINES(X)                                                                    \
+  X(AlphaBlendCopy_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::CellBlendAlpha<ARGB4555>)          \
+  X(AlphaBlendCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::AlphaOnly<ARGB8888, RGB888>)       \
+  X(AlphaBlendCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::AlphaOnly<ABGR8888, BGR888>)       \
+  X(AlphaBlendCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::AlphaOnly<ARGB8888, XRGB8888>) \
+  X(AlphaBlendCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::AlphaOnly<ABGR8888, XBGR8888>) \
   X(InlineAlphaBlend_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::CellBlendAlpha<ARGB4565>)
 
 // Keyed, built from (key, ratio).
-#define TOVE_KEYED_BLEND_ROUTINES(X)                                                                              \
-  X(KeyedBlendCopyRatio_RGB565, RGB565, RGB565, tove_pixel::Keyed<RGB565, tove_pixel::WordBlendRatio<RGB565>>) \
-  X(KeyedBlendCopyRatio_RGB555, RGB555, RGB555, tove_pixel::Keyed<RGB555, tove_pixel::WordBlendRatio<RGB555>>) \
-  X(KeyedBlendCopyRatio_RGB888, RGB888, RGB888, tove_pixel::Keyed<RGB888, tove_pixel::SameRatio<RGB888>>)     \
-  X(KeyedBlendCopyRatio_BGR888, BGR888, BGR888, tove_pixel::Keyed<BGR888, tove_pixel::SameRatio<BGR888>>)     \
-  X(KeyedBlendCopyRatio_XRGB8888, XRGB8888, XRGB8888,                                                             \
-    tove_pixel::Keyed<XRGB8888, tove_pixel::SameRatio<XRGB8888>>)                                            \
-  X(KeyedBlendCopyRatio_XBGR8888, XBGR8888, XBGR8888,                                                             \
-    tove_pixel::Keyed<XBGR8888, tove_pixel::SameRatio<XBGR8888>>)                                            \
-  X(KeyedBlendCopyRatio_ARGB4565, ARGB4565, ARGB4565,                                                             \
-    tove_pixel::Keyed<ARGB4565, tove_pixel::AlphaRatio<ARGB4565, ARGB4565>>)                                 \
-  X(KeyedBlendCopyRatio_ARGB4555, ARGB4555, ARGB4555,                                                             \
-    tove_pixel::Keyed<ARGB4555, tove_pixel::AlphaRatio<ARGB4555, ARGB4555>>)                                 \
-  X(KeyedBlendCopyRatio_ARGB8888, ARGB8888, ARGB8888,                                                             \
-    tove_pixel::Keyed<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, ARGB8888>>)                                 \
-  X(KeyedBlendCopyRatio_ABGR8888, ABGR8888, ABGR8888,                                                             \
-    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, ABGR8888>>)                                 \
-  X(KeyedBlendCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888,                                                     \
-    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, BGR888>>)                                   \
-  X(KeyedBlendCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888,                                                 \
-    tove_pixel::Keyed<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, XRGB8888>>)                                 \
-  X(KeyedBlendCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888,                                                 \
-    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, XBGR8888>>)                                 \
-  X(InlineKeyedBlendRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedBlendPixelRatio_ARGB4565_to_RGB565)         \
-  X(InlineKeyedBlendRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedBlendPixelRatio_ARGB4555_to_RGB555)         \
-  X(InlineKeyedBlendRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedBlendPixelRatio_ARGB8888_to_RGB888)
+#define TOVE_KEYED_BLEND_ROUTINES(X)                                                                                                                                     \
+  X(KeyedBlendCopyRatio_RGB565, RGB565, RGB565, tove_pixel::Keyed<RGB565, tove_pixel::WordBlendRatio<RGB565>>)                                                           \
+  X(KeyedBlendCopyRatio_RGB555, RGB555, RGB555, tove_pixel::Keyed<RGB555, tove_pixel::WordBlendRatio<RGB555>>)                                                           \
+  X(KeyedBlendCopyRatio_RGB888, RGB888, RGB888, tove_pixel::Keyed<RGB888, tove_pixel::SameRatio<RGB888>>)                                                                \
+  X(KeyedBlendCopyRatio_BGR888, BGR888, BGR888, tove_pixel::Keyed<BGR888, tove_pixel::SameRatio<BGR888>>)                                                                \
+  X(KeyedBlendCopyRatio_XRGB8888, XRGB8888, XRGB8888,                                                                                                                    \
+    tove_pixel::Keyed<XRGB8888, tove_pixel::SameRatio<XRGB8888>>)                                                                                                        \
+  X(KeyedBlendCopyRatio_XBGR8888, XBGR8888, XBGR8888,                                                                                                                    \
+    tove_pixel::Keyed<XBGR8888, tove_pixel::SameRatio<XBGR8888>>)                                                                                                        \
+  X(KeyedBlendCopyRatio_ARGB4565, ARGB4565, ARGB4565,                                                                                                                    \
+    tove_pixel::Keyed<ARGB4565, tove_pixel::AlphaRatio<ARGB4565, ARGB4565>>)                                                                                             \
+  X(KeyedBlendCopyRatio_ARGB4555, ARGB4555, ARGB4555,                                                                                                                    \
+    tove_pixel::Keyed<ARGB4555, tove_pixel::AlphaRatio<ARGB4555, ARGB4555>>)                                                                                             \
+  X(KeyedBlendCopyRatio_ARGB8888, ARGB8888, ARGB8888,                                                                                                                    \
+    tove_pixel::Keyed<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, ARGB8888>>)                                                                                             \
+  X(KeyedBlendCopyRatio_ABGR8888, ABGR8888, ABGR8888,                                                                                                                    \
+    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, ABGR8888>>)                                                                                             \
+  X(KeyedBlendCopyRatio_ABGR8888_to_BGR888, ABGR8888, BGR888,                                                                                                            \
+    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, BGR888>>)                                                                                               \
+  X(KeyedBlendCopyRatio_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888,                                                                                                        \
+    tove_pixel::Keyed<ARGB8888, tove_pixel::AlphaRatio<ARGB8888, XRGB8888>>)                                                                                             \
+  X(KeyedBlendCopyRatio_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888,                                                                                                        \
+    tove_pixel::Keyed<ABGR8888, tove_pixel::AlphaRatio<ABGR8888, XBGR8888>>)                                                                                             \
+  X(InlineKeyedBlendRatio_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::Keyed<ARGB4565, tove_pixel::CellBlendRatio<ARGB4565>>)                                       \
+  X(InlineKeyedBlendRatio_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::Keyed<ARGB4555, tove_pixel::CellBlendRatio<ARGB4555>>)                                       \
+  X(InlineKeyedBlendRatio_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::Keyed<ARGB8888, tove_pixel::ChannelBlend<ARGB8888, RGB888, tove_pixel::Weight::AlphaRatio>>)
 
 #define TOVE_DECLARE_RATIO_BLEND(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, RatioArg)
 TOVE_BLEND_RATIO_ROUTINES(TOVE_DECLARE_RATIO_BLEND)

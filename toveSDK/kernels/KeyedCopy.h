@@ -16,36 +16,29 @@ template <class F>
 using KeyedStraight = Keyed<F, Straight<F>>;
 }  // namespace tove_pixel
 
-// Per-pixel operations of the planes' own keyed loops (they hold the key).
-using KeyedCopyPixel_ARGB4565_to_RGB565 = tove_pixel::KeyedConvert<ARGB4565, RGB565>;
-using KeyedCopyPixel_ARGB4555_to_RGB555 = tove_pixel::KeyedConvert<ARGB4555, RGB555>;  // bit 15 cleared
-using KeyedCopyPixel_ARGB8888_to_RGB888 = tove_pixel::KeyedConvert<ARGB8888, RGB888>;
-using KeyedCopyPixel_ABGR8888_to_BGR888 = tove_pixel::KeyedConvert<ABGR8888, BGR888>;
-using KeyedCopyPixel_ARGB8888_to_XRGB8888 = tove_pixel::KeyedConvert<ARGB8888, XRGB8888>;
-
 // X(name, source type, destination type, per-pixel operation)
-#define TOVE_KEYED_COPY_ROUTINES(X)                                                                    \
-  X(KeyedCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedStraight<RGB565>)                                \
-  X(KeyedCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedStraight<RGB888>)                                \
-  X(KeyedCopy_BGR888, BGR888, BGR888, tove_pixel::KeyedStraight<BGR888>)                                \
-  X(KeyedCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedStraight<XRGB8888>)                        \
-  X(KeyedCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedStraight<ARGB4565>)                        \
-  X(KeyedCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedStraight<ARGB8888>)                        \
-  X(KeyedCopy_RGB565_to_ARGB4565, RGB565, ARGB4565, tove_pixel::Keyed<RGB565, tove_pixel::WordOpaqueCell>) \
-  X(KeyedCopy_RGB888_to_ARGB8888, RGB888, ARGB8888, tove_pixel::KeyedConvert<RGB888, ARGB8888>)       \
-  X(KeyedCopy_BGR888_to_ARGB8888, BGR888, ARGB8888, tove_pixel::KeyedConvert<BGR888, ARGB8888>)       \
-  X(KeyedCopy_XRGB8888_to_ARGB8888, XRGB8888, ARGB8888, tove_pixel::KeyedConvert<XRGB8888, ARGB8888>) \
-  X(KeyedCopy_XBGR8888_to_ARGB8888, XBGR8888, ARGB8888, tove_pixel::KeyedConvert<XBGR8888, ARGB8888>) \
-  X(KeyedCopy_RGB888_to_ABGR8888, RGB888, ABGR8888, tove_pixel::KeyedConvert<RGB888, ABGR8888>)       \
-  X(KeyedCopy_BGR888_to_ABGR8888, BGR888, ABGR8888, tove_pixel::KeyedConvert<BGR888, ABGR8888>)       \
-  X(KeyedCopy_XRGB8888_to_ABGR8888, XRGB8888, ABGR8888, tove_pixel::KeyedConvert<XRGB8888, ABGR8888>) \
-  X(KeyedCopy_XBGR8888_to_ABGR8888, XBGR8888, ABGR8888, tove_pixel::KeyedConvert<XBGR8888, ABGR8888>) \
-  X(KeyedCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedConvert<ABGR8888, XBGR8888>) \
-  X(InlineKeyedCopy_ARGB4565_to_RGB565, ARGB4565, RGB565, KeyedCopyPixel_ARGB4565_to_RGB565)           \
-  X(InlineKeyedCopy_ARGB4555_to_RGB555, ARGB4555, RGB555, KeyedCopyPixel_ARGB4555_to_RGB555)           \
-  X(InlineKeyedCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, KeyedCopyPixel_ARGB8888_to_RGB888)           \
-  X(InlineKeyedCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, KeyedCopyPixel_ABGR8888_to_BGR888)           \
-  X(InlineKeyedCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, KeyedCopyPixel_ARGB8888_to_XRGB8888)
+#define TOVE_KEYED_COPY_ROUTINES(X)                                                                                        \
+  X(KeyedCopy_RGB565, RGB565, RGB565, tove_pixel::KeyedStraight<RGB565>)                                                   \
+  X(KeyedCopy_RGB888, RGB888, RGB888, tove_pixel::KeyedStraight<RGB888>)                                                   \
+  X(KeyedCopy_BGR888, BGR888, BGR888, tove_pixel::KeyedStraight<BGR888>)                                                   \
+  X(KeyedCopy_XRGB8888, XRGB8888, XRGB8888, tove_pixel::KeyedStraight<XRGB8888>)                                           \
+  X(KeyedCopy_ARGB4565, ARGB4565, ARGB4565, tove_pixel::KeyedStraight<ARGB4565>)                                           \
+  X(KeyedCopy_ARGB8888, ARGB8888, ARGB8888, tove_pixel::KeyedStraight<ARGB8888>)                                           \
+  X(KeyedCopy_RGB565_to_ARGB4565, RGB565, ARGB4565, tove_pixel::Keyed<RGB565, tove_pixel::WordOpaqueCell>)                 \
+  X(KeyedCopy_RGB888_to_ARGB8888, RGB888, ARGB8888, tove_pixel::KeyedConvert<RGB888, ARGB8888>)                            \
+  X(KeyedCopy_BGR888_to_ARGB8888, BGR888, ARGB8888, tove_pixel::KeyedConvert<BGR888, ARGB8888>)                            \
+  X(KeyedCopy_XRGB8888_to_ARGB8888, XRGB8888, ARGB8888, tove_pixel::KeyedConvert<XRGB8888, ARGB8888>)                      \
+  X(KeyedCopy_XBGR8888_to_ARGB8888, XBGR8888, ARGB8888, tove_pixel::KeyedConvert<XBGR8888, ARGB8888>)                      \
+  X(KeyedCopy_RGB888_to_ABGR8888, RGB888, ABGR8888, tove_pixel::KeyedConvert<RGB888, ABGR8888>)                            \
+  X(KeyedCopy_BGR888_to_ABGR8888, BGR888, ABGR8888, tove_pixel::KeyedConvert<BGR888, ABGR8888>)                            \
+  X(KeyedCopy_XRGB8888_to_ABGR8888, XRGB8888, ABGR8888, tove_pixel::KeyedConvert<XRGB8888, ABGR8888>)                      \
+  X(KeyedCopy_XBGR8888_to_ABGR8888, XBGR8888, ABGR8888, tove_pixel::KeyedConvert<XBGR8888, ABGR8888>)                      \
+  X(KeyedCopy_ABGR8888_to_XBGR8888, ABGR8888, XBGR8888, tove_pixel::KeyedConvert<ABGR8888, XBGR8888>)                      \
+  X(InlineKeyedCopy_ARGB4565_to_RGB565, ARGB4565, RGB565, tove_pixel::KeyedConvert<ARGB4565, RGB565>)                      \
+  X(InlineKeyedCopy_ARGB4555_to_RGB555, ARGB4555, RGB555, tove_pixel::KeyedConvert<ARGB4555, RGB555>) /* bit 15 cleared */ \
+  X(InlineKeyedCopy_ARGB8888_to_RGB888, ARGB8888, RGB888, tove_pixel::KeyedConvert<ARGB8888, RGB888>)                      \
+  X(InlineKeyedCopy_ABGR8888_to_BGR888, ABGR8888, BGR888, tove_pixel::KeyedConvert<ABGR8888, BGR888>)                      \
+  X(InlineKeyedCopy_ARGB8888_to_XRGB8888, ARGB8888, XRGB8888, tove_pixel::KeyedConvert<ARGB8888, XRGB8888>)
 
 #define TOVE_DECLARE_KEYED(Name, Src, Dst, ...) TOVE_DECLARE_BLIT(Name, Src, Dst, KeyArg)
 TOVE_KEYED_COPY_ROUTINES(TOVE_DECLARE_KEYED)
