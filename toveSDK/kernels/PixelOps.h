@@ -83,6 +83,8 @@ struct Keyed {
 // In place: writes one raw value into every pixel.
 template <class F>
 struct FillValue {
+  // Spelled out: clang 14 has no parenthesised aggregate initialisation.
+  explicit FillValue(std::uint32_t v) : value(v) {}
   std::uint32_t value;
   void operator()(BYTE* p) const { F::StoreValue(p, value); }
 };

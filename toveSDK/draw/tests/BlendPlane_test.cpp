@@ -318,7 +318,9 @@ TEST(BlendPlaneEffectInPlace, OddColumnsAndWidthsGiveTheSamePixels) {
         whole.AddColor(RGB(100, 50, 200));
         for (int x = 0; x < 16; ++x) {
           const bool in = x >= left && x < left + width;
-          if (in) EXPECT_EQ(p.Get(x, 0), whole.Get(x, 0)) << type << " " << left << "+" << width << " @" << x;
+          if (in) {
+            EXPECT_EQ(p.Get(x, 0), whole.Get(x, 0)) << type << " " << left << "+" << width << " @" << x;
+          }
         }
         EXPECT_EQ(p.Get(0, 1), 0u);
       }
