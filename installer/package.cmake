@@ -1,15 +1,29 @@
 # The package of our game, made by every build: build/installer/package/
 # holds the install program, "UNINST.UIS" and the game's files (the Dungeon
-# program when the build has one, and a read-me).
+# program when the build has one, a read-me, and every file of the game's
+# data folder when the build makes one).
 set(TOVE_PACKAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(TOVE_PACKAGE_DUNGEON ${CMAKE_BINARY_DIR}/game/Dungeon)
+# The data folder is made by the target gamedata of data/ (configured before
+# installer/: directories go in name order); the clang fuzzing build has none,
+# and its package goes without data.
+set(TOVE_PACKAGE_DATA_ARGS)
+set(TOVE_PACKAGE_DATA_DEPENDS)
+if(TARGET gamedata)
+  set(TOVE_PACKAGE_DATA_ARGS -DDATA=${CMAKE_BINARY_DIR}/gamedata/data)
+  set(TOVE_PACKAGE_DATA_DEPENDS ${CMAKE_BINARY_DIR}/gamedata/data.stamp)
+endif()
 add_custom_target(tove_package ALL
   COMMAND ${CMAKE_COMMAND} -DINSTALLER=$<TARGET_FILE:tove_install> -DDUNGEON=${TOVE_PACKAGE_DUNGEON}
-          -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/package -DOUT=${TOVE_PACKAGE_DIR}
+          -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/package -DOUT=${TOVE_PACKAGE_DIR} ${TOVE_PACKAGE_DATA_ARGS}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/package/MakePackage.cmake
   DEPENDS tove_install ${CMAKE_CURRENT_SOURCE_DIR}/package/MakePackage.cmake ${CMAKE_CURRENT_SOURCE_DIR}/package/README.txt
+          ${TOVE_PACKAGE_DATA_DEPENDS}
   COMMENT "Package of the game for the installer"
   VERBATIM)
+if(TARGET gamedata)
+  add_dependencies(tove_package gamedata)
+endif()
 
 # The game program is someone else's target and may come later in the
 # configure, or not at all: wait for every executable of game/ that builds a
@@ -39,4 +53,13 @@ if(TOVE_TESTS)
   add_test(NAME installer_package
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_test.py ${TOVE_PACKAGE_DIR})
   set_tests_properties(installer_package PROPERTIES TIMEOUT 60 LABELS installer)
+  if(TARGET gamedata)
+    # The data folder arrives whole under the install folder and leaves with
+    # the uninstall; compared byte for byte with build/gamedata/data.
+    add_test(NAME installer_package_data
+      COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_data_test.py ${TOVE_PACKAGE_DIR}
+              ${CMAKE_BINARY_DIR}/gamedata/data ${CMAKE_COMMAND} ${CMAKE_CURRENT_SOURCE_DIR}/package/MakePackage.cmake
+              ${CMAKE_CURRENT_SOURCE_DIR}/package $<TARGET_FILE:tove_install>)
+    set_tests_properties(installer_package_data PROPERTIES TIMEOUT 60 LABELS installer)
+  endif()
 endif()

@@ -1,6 +1,22 @@
 # Builds the package folder of our game: the install program, its setup
 # file "UNINST.UIS" (Shift-JIS, CR LF) listing the game's files, and the
 # files. Run with -DINSTALLER=... -DDUNGEON=... -DSOURCE=... -DOUT=...
+# and, when the build makes the game's data folder, -DDATA=<build>/gamedata/data.
+#
+# The installer takes every file from its own folder by the file-name part
+# of its [File] key, so the package folder is flat: each file of the data
+# folder is copied under one flat name, its path with "/" made "_" and a
+# "data_" prefix ("data/battle/enemy/bat.bmp" -> "data_battle_enemy_bat.bmp"),
+# and its line puts it back under %INSTALLDIR%\data\battle\enemy with its own
+# name. Names keep their Japanese characters: on disk they are UTF-8 as the
+# game's file layer maps its Shift-JIS names, and the setup file is written
+# in UTF-8 here and converted to CP932 below.
+cmake_minimum_required(VERSION 3.25)
+
+# The installer's [File] table holds this many entries; lines past it are
+# never read, so such a package would install an incomplete game.
+set(max_files 1502)
+
 file(MAKE_DIRECTORY ${OUT})
 file(COPY ${INSTALLER} DESTINATION ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(READ ${SOURCE}/README.txt readme)
@@ -14,6 +30,103 @@ if(EXISTS ${DUNGEON} AND NOT IS_DIRECTORY ${DUNGEON})
 else()
   file(REMOVE ${OUT}/Dungeon)
 endif()
+
+# --- the data folder -----------------------------------------------------------
+set(data_files)  # paths below the data folder, "/"-separated, sorted
+if(DEFINED DATA AND NOT DATA STREQUAL "")
+  if(NOT IS_DIRECTORY ${DATA})
+    message(FATAL_ERROR "The game's data folder ${DATA} is missing: build the target gamedata first")
+  endif()
+  file(GLOB_RECURSE data_files RELATIVE ${DATA} ${DATA}/*)
+  list(SORT data_files)
+endif()
+
+set(file_count 1)  # README.txt
+if(have_game)
+  math(EXPR file_count "${file_count} + 1")
+endif()
+list(LENGTH data_files n)
+math(EXPR file_count "${file_count} + ${n}")
+if(file_count GREATER max_files)
+  message(FATAL_ERROR "The package would list ${file_count} files (${n} of them from ${DATA}), "
+                      "but the installer reads at most ${max_files} [File] entries: "
+                      "the game would be installed incomplete. Pack some of the data into an archive.")
+endif()
+
+# A field of a [File] line: "=" cannot stand in a key nor in a value the
+# installer unescapes, so it is written "?", which the installer turns back
+# into "=". A real "?", the field separator "|", and the characters the
+# installer cuts a file name at (":" "\") cannot be written at all.
+function(_package_check_name rel)
+  if(rel MATCHES "[?|:\\\\\r\n]")
+    message(FATAL_ERROR "The data file \"data/${rel}\" has a character the setup file cannot hold (? | : \\ or a line break)")
+  endif()
+  if(NOT EXISTS ${DATA}/${rel} OR IS_DIRECTORY ${DATA}/${rel})
+    # A name with ";" falls apart in CMake's lists.
+    message(FATAL_ERROR "The data file \"data/${rel}\" could not be read back (a name with ';'?)")
+  endif()
+endfunction()
+
+set(file_lines "")
+set(flat_names)
+set(flat_upper)
+set(total_bytes 0)
+foreach(rel IN LISTS data_files)
+  _package_check_name("${rel}")
+  string(REPLACE "/" "_" flat "data_${rel}")
+  # The installer matches [File] keys without regard to ASCII case and takes
+  # the first line of a key: two names equal but for case would install one
+  # file twice.
+  string(TOUPPER "${flat}" up)
+  list(FIND flat_upper "${up}" clash)
+  if(NOT clash EQUAL -1)
+    list(GET flat_names ${clash} other)
+    message(FATAL_ERROR "Two data files share the package name \"${flat}\" (\"${other}\" already): "
+                        "rename one of them")
+  endif()
+  list(APPEND flat_upper "${up}")
+  list(APPEND flat_names "${flat}")
+
+  get_filename_component(name "${rel}" NAME)
+  get_filename_component(dir "${rel}" DIRECTORY)
+  set(sub "data")
+  if(NOT dir STREQUAL "")
+    string(REPLACE "/" "\\" dir "${dir}")
+    set(sub "data\\${dir}")
+  endif()
+  string(REPLACE "=" "?" key "${flat}")
+  string(REPLACE "=" "?" sub "${sub}")
+  string(REPLACE "=" "?" name "${name}")
+  # BaseFolder|SubFolder|AskOverwrite|DisplayName|IsFolder|RegisterServer|OSMask|DestName
+  string(APPEND file_lines "${key}=%INSTALLDIR%|${sub}|0||0|0|31|${name}\n")
+
+  file(COPY_FILE ${DATA}/${rel} ${OUT}/${flat} ONLY_IF_DIFFERENT)
+  file(SIZE ${DATA}/${rel} size)
+  math(EXPR total_bytes "${total_bytes} + ${size}")
+endforeach()
+
+# Files of data that is gone (renamed or no longer made) leave the package.
+file(GLOB old_data RELATIVE ${OUT} ${OUT}/data_*)
+foreach(old IN LISTS old_data)
+  list(FIND flat_names "${old}" keep)
+  if(keep EQUAL -1)
+    file(REMOVE ${OUT}/${old})
+  endif()
+endforeach()
+
+# --- the setup file --------------------------------------------------------------
+# The size the installation takes: every installed file, in KB rounded up (the
+# installer compares it with the free space in KB), and as text in MB.
+file(SIZE ${OUT}/README.txt.utf8 size)  # CP932 is never longer than its UTF-8
+math(EXPR total_bytes "${total_bytes} + ${size}")
+if(have_game)
+  file(SIZE ${OUT}/Dungeon size)
+  math(EXPR total_bytes "${total_bytes} + ${size}")
+endif()
+math(EXPR size_kb "(${total_bytes} + 1023) / 1024")
+math(EXPR size_tenths "(${size_kb} * 10 + 1023) / 1024")
+math(EXPR size_mb "${size_tenths} / 10")
+math(EXPR size_mb_tenth "${size_tenths} % 10")
 
 set(t "; Setup file of the game's package, made by the build.\n")
 string(APPEND t "[Install]\n")
@@ -31,8 +144,8 @@ string(APPEND t "UnInstall=1\n")
 string(APPEND t "PackegeMethod=2\n")
 string(APPEND t "ShowReadMe=1\n")
 string(APPEND t "ReadMe=README.txt\n")
-string(APPEND t "InstallSize=1MB\n")
-string(APPEND t "InstallSizeInt=1024\n")
+string(APPEND t "InstallSize=${size_mb}.${size_mb_tenth}MB\n")
+string(APPEND t "InstallSizeInt=${size_kb}\n")
 string(APPEND t "[LicenseInfo]\n")
 string(APPEND t "UseLicenseInfo=1\n")
 string(APPEND t "Publisher=Tove Dungeon Project\n")
@@ -42,6 +155,9 @@ string(APPEND t "[File]\n")
 string(APPEND t "README.txt=%INSTALLDIR%|doc|0|お読みください\n")
 if(have_game)
   string(APPEND t "Dungeon=|||トーブダンジョン\n")
+endif()
+string(APPEND t "${file_lines}")
+if(have_game)
   string(APPEND t "[StartMenuItem]\n")
   string(APPEND t "Menu=トーブダンジョン|Dungeon||1|0|%InstallDir%\n")
   string(APPEND t "Desktop=トーブダンジョン|Dungeon||0|0|%InstallDir%\n")
