@@ -23,6 +23,7 @@
 #include "platform/core/Clock.h"
 #include "platform/fs/Path.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/image/BmpImage.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/draw/FastDraw.h"
@@ -39,24 +40,7 @@ struct BenchApp : CAppBase {
 };
 
 void WriteBmp(const std::string& path, int w, int h, const std::vector<std::uint32_t>& px) {
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> f(static_cast<std::size_t>(54 + row * h), 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  f[26] = 1, f[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t v = px[static_cast<std::size_t>((h - 1 - y) * w + x)];
-      unsigned char* p = &f[static_cast<std::size_t>(54 + y * row + x * 3)];
-      p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF;
-    }
+  const std::vector<std::uint8_t> f = BmpEncode24(w, h, px.data());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
                                               static_cast<std::streamsize>(f.size()));
 }

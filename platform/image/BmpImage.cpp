@@ -268,3 +268,38 @@ int BmpDecode32(const BmpImage& b, std::uint32_t* dst, std::ptrdiff_t pitchBytes
   }
   return 0;
 }
+
+std::vector<std::uint8_t> BmpEncode24(int width, int height, const std::uint32_t* pixels, std::ptrdiff_t pitchPixels) {
+  if (width < 1 || height < 1 || width > kBmpMaxSide || height > kBmpMaxSide ||
+      static_cast<std::int64_t>(width) * height > kBmpMaxPixels || !pixels)
+    return {};
+  if (pitchPixels == 0) pitchPixels = width;
+  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+  std::vector<std::uint8_t> bytes(54 + static_cast<std::size_t>(imageSize), 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, static_cast<std::uint32_t>(bytes.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, imageSize, 4);
+  put(38, 2835, 4);  // 72 dpi
+  put(42, 2835, 4);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = &bytes[54 + static_cast<std::size_t>(height - 1 - y) * stride];
+    const std::uint32_t* in = pixels + y * pitchPixels;
+    for (int x = 0; x < width; ++x) {
+      out[x * 3] = in[x] & 255;
+      out[x * 3 + 1] = (in[x] >> 8) & 255;
+      out[x * 3 + 2] = (in[x] >> 16) & 255;
+    }
+  }
+  return bytes;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/wintypes.h"
 
@@ -52,3 +53,9 @@ int BmpParse(const void* data, std::size_t size, BmpImage* out);
 // as black; RLE runs that would leave the picture are cut. Returns 0, or 1 when
 // the RLE stream ends early (the rest of the picture is then black).
 int BmpDecode32(const BmpImage& bmp, std::uint32_t* dst, std::ptrdiff_t pitchBytes);
+
+// Writes a 24-bit BI_RGB file image (40-byte header, rows bottom-up and
+// 4-byte aligned, 72 dpi) of 0x00RRGGBB pixels given top row first, rows
+// pitchPixels apart (0: the width). Empty for a size outside the limits.
+std::vector<std::uint8_t> BmpEncode24(int width, int height, const std::uint32_t* pixels,
+                                      std::ptrdiff_t pitchPixels = 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/font/Font.h"
+#include "platform/image/BmpImage.h"
 #include "platform/fs/Codepage.h"
 
 namespace tovedata {
@@ -297,40 +298,7 @@ void Canvas::Replace(std::uint32_t from, std::uint32_t to) {
 }
 
 std::vector<std::uint8_t> Canvas::EncodeBmp() const {
-  const std::uint32_t stride = (static_cast<std::uint32_t>(m_width) * 3 + 3) & ~3u;
-  const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(m_height);
-  const std::uint32_t fileSize = 54 + imageSize;
-  std::vector<std::uint8_t> bytes(fileSize, 0);
-  auto put16 = [&](std::size_t at, std::uint32_t v) {
-    bytes[at] = v & 255;
-    bytes[at + 1] = (v >> 8) & 255;
-  };
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, fileSize);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(m_width));
-  put32(22, static_cast<std::uint32_t>(m_height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, imageSize);
-  put32(38, 2835);  // 72 dpi
-  put32(42, 2835);
-  for (int row = 0; row < m_height; ++row) {
-    std::uint8_t* out = &bytes[54 + static_cast<std::size_t>(m_height - 1 - row) * stride];
-    const std::uint32_t* in = Row(row);
-    for (int col = 0; col < m_width; ++col) {
-      out[col * 3] = in[col] & 255;
-      out[col * 3 + 1] = (in[col] >> 8) & 255;
-      out[col * 3 + 2] = (in[col] >> 16) & 255;
-    }
-  }
-  return bytes;
+  return BmpEncode24(m_width, m_height, m_pixels.data());
 }
 
 }  // namespace tovedata

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "platform/image/tests/ImageMagick.h"
 
@@ -239,3 +241,33 @@ TEST(BmpDecode32, RleRunsLeavingThePictureAreCut) {
 }
 
 }  // namespace
+
+// The writer's files read back the same through our reader and through
+// ImageMagick; odd widths exercise the row padding, a pitch wider than the
+// width reads only each row's first pixels.
+TEST(BmpEncode24, ReadsBackThroughOurReaderAndConvert) {
+  for (const auto& [w, h, pitch] : {std::tuple{1, 1, 0}, {5, 3, 0}, {6, 2, 9}, {31, 7, 0}}) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>((pitch ? pitch : w) * h));
+    std::uint32_t seed = 12345;
+    for (std::uint32_t& v : px) v = (seed = seed * 1103515245u + 12345u) >> 8;
+    const std::vector<std::uint8_t> file = BmpEncode24(w, h, px.data(), pitch);
+    const int stride = pitch ? pitch : w;
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) expected.push_back(px[static_cast<std::size_t>(y * stride + x)]);
+    BmpImage bmp{};
+    ASSERT_EQ(BmpParse(file.data(), file.size(), &bmp), 0) << w << "x" << h;
+    std::vector<std::uint32_t> ours(static_cast<std::size_t>(w * h));
+    ASSERT_EQ(BmpDecode32(bmp, ours.data(), w * 4), 0);
+    EXPECT_EQ(ours, expected) << w << "x" << h;
+    if (imagemagick::Available()) {
+      imagemagick::TempDir dir;
+      imagemagick::WriteFile(dir / "p.bmp", file);
+      EXPECT_EQ(imagemagick::Dump(dir / "p.bmp", false, dir), expected) << w << "x" << h;
+    }
+  }
+  std::uint32_t one = 0;
+  EXPECT_TRUE(BmpEncode24(0, 1, &one).empty());
+  EXPECT_TRUE(BmpEncode24(1, kBmpMaxSide + 1, &one).empty());
+  EXPECT_TRUE(BmpEncode24(1, 1, nullptr).empty());
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/image/BmpImage.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
@@ -25,25 +26,7 @@ struct EffectApp : CAppBase {
 
 // A 24-bit bottom-up BMP of 0x00RRGGBB pixels given top row first.
 std::vector<std::uint8_t> Bmp(int w, int h, const std::vector<std::uint32_t>& px) {
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> f(static_cast<std::size_t>(54 + row * h), 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  f[26] = 1, f[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t v = px[static_cast<std::size_t>((h - 1 - y) * w + x)];
-      std::uint8_t* p = &f[static_cast<std::size_t>(54 + y * row + x * 3)];
-      p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF;
-    }
-  return f;
+  return BmpEncode24(w, h, px.data());
 }
 
 // A bound display manager (32-bit display, so plane pixels compare exactly

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/input/EventInjection.h"
 #include "toveSDK/frame/AppBase.h"
@@ -51,3 +52,18 @@ inline void RunInInputApp(std::function<void(CInputApp&)> body) {
   CInputApp app(std::move(body));
   EXPECT_EQ(app.Run(), 0);
 }
+
+// A hook that records the messages that reach it (a place in the hook chain).
+struct CMessageLog : CWinHook {
+  LRESULT WndProc(HWND, UINT message, WPARAM, LPARAM) override {
+    seen.push_back(message);
+    return 0;
+  }
+  bool Saw(UINT m) const {
+    for (UINT s : seen) {
+      if (s == m) return true;
+    }
+    return false;
+  }
+  std::vector<UINT> seen;
+};

@@ -446,20 +446,6 @@ TEST(InputDIJoyStick, KeyboardsAndJoysticksShareOneDirectInputObject) {
   }));
 }
 
-struct CMessageLog : CWinHook {
-  LRESULT WndProc(HWND, UINT message, WPARAM, LPARAM) override {
-    seen.push_back(message);
-    return 0;
-  }
-  bool Saw(UINT m) const {
-    for (UINT s : seen) {
-      if (s == m) return true;
-    }
-    return false;
-  }
-  std::vector<UINT> seen;
-};
-
 TEST(InputDIJoyStick, KeyboardMessagesEndTheHookChainAtTheJoystick) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     ASSERT_EQ(AttachVirtualJoystick(2, 2), 0);

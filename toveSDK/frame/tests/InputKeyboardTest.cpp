@@ -13,20 +13,6 @@
 
 namespace {
 
-struct CMessageLog : CWinHook {
-  LRESULT WndProc(HWND, UINT message, WPARAM, LPARAM) override {
-    seen.push_back(message);
-    return 0;
-  }
-  bool Saw(UINT m) const {
-    for (UINT s : seen) {
-      if (s == m) return true;
-    }
-    return false;
-  }
-  std::vector<UINT> seen;
-};
-
 TEST(InputKeyboard, ScriptedFramesReportPushOnceAndPressWhileHeld) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     CDirectInput kb;
