@@ -1,17 +1,12 @@
 #include "installer/MainForm.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-
-#include "installer/InstallSystem.h"
+#include "installer/PassText.h"
 #include "installer/RegAPI.h"
 #include "installer/SetupFile.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
-#include "platform/registry/Registry.h"
+#include "platform/fs/Path.h"
 #include "platform/shell/Cp932.h"
-#include "platform/shell/DesktopEntry.h"
 #include "platform/shell/Files.h"
 
 const char* const kSetupProductName = "ヴェルナセットアップ";
@@ -20,12 +15,10 @@ const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\
 
 namespace {
 
-const char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const char kNext[] = "次へ(&N)";
 const char kCancel[] = "キャンセル";
 const char kAgree[] = "同意する";
 const char kDisagree[] = "同意しない";
-const char kFinish[] = "完了";
 
 constexpr unsigned kNavy = 0x01000080u;
 constexpr unsigned kWhite = 0x01FFFFFFu;
@@ -45,9 +38,6 @@ ControlSpec Spec(const char* name, const char* parent, ControlKind kind, int x, 
   s.visible = visible;
   return s;
 }
-
-std::string Upper(const std::string& s) { return tove_shell::SjisUpper(s); }
-std::string Slash(const std::string& s) { return tove_shell::SlashPath(s); }
 
 }  // namespace
 
@@ -175,9 +165,9 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
   UninstallMode = false;
   InstallerFolder = IncludeTrailingDelimiter(ExtractFilePath(programFile).empty() ? std::string("./")
                                                                                    : ExtractFilePath(programFile));
-  if (::chdir(tove_shell::NativePath(InstallerFolder).c_str()) != 0) {
-    // The package files are named from InstallerFolder, never from the current folder.
-  }
+  // The package files are named from InstallerFolder, never from the
+  // current folder: a folder that cannot be entered changes nothing.
+  platform::fs::SetCurrentDirectory(InstallerFolder);
   ProgramsFolder = ExcludeTrailingDelimiter(GetShellFolder(1));
   hasArgument_ = !arguments.empty();
 
@@ -348,53 +338,7 @@ void TfrmMainForm::btnNextClick() {
           return;
         }
       }
-      Step = 4;
-      progressMax_ = Settings.StartMenuCount + Settings.RegistryCount + Settings.FileCount;
-      progress_ = 0;
-      f_.SetProgress("PrgAll", progressMax_, 0);
-      std::string folder = ExcludeTrailingDelimiter(edit);
-      f_.SetVisible("btnRetry", false);
-      f_.SetEnabled("btnNext", false);
-      f_.SetEnabled("btnCancel", false);
-      f_.SetVisible("pnlShortCut", false);
-      f_.SetVisible("pnlDisposition", true);
-      f_.PumpMessages();
-
-      ProcessFiles(folder, false);
-      f_.SetVisible("lblinstallFolder", false);
-      f_.PumpMessages();
-      if (Settings.RegistStartMenu && Settings.StartMenuCount > 0) {
-        f_.SetText("statProgress", "スタートメニューの設定をしています");
-        ProcessShortcuts(folder, ExcludeTrailingDelimiter(f_.Text("cmbGroupName")), false);
-      }
-      bool registered = false;
-      if (Settings.Registry && Settings.RegistryCount > 0) {
-        f_.SetText("statProgress", "レジストリ値を書き込んでいます");
-        PassFailed = !ProcessRegistryItems(folder, false);
-      }
-      if (!PassFailed && Settings.UnInstall && !Settings.ProjectName.empty()) {
-        RegisterUninstall(folder);
-        registered = true;
-      }
-      if (PassFailed) {
-        f_.SetText("lblInstallingMessage", "インストールを中断しました。完了ボタンをクリックしてください");
-      } else {
-        std::string done = "インストールが完了しました。完了ボタンをクリックしてください";
-        if (registered) done += "\n\nアプリケーションを削除する場合は「アプリケーションの追加と削除」から行ってください";
-        f_.SetText("lblInstallingMessage", done);
-      }
-      f_.SetVisible("statProgress", false);
-      if (!PassFailed && Settings.InstallBeforeRunProgram && Settings.RunProgram) {
-        f_.SetChecked("cbRunProgram", true);
-        f_.SetVisible("cbRunProgram", !RebootNeeded);
-      }
-      if (RebootNeeded) {
-        f_.SetVisible("cbReboot", true);
-        f_.SetChecked("cbRunProgram", false);
-      }
-      f_.SetVisible("PrgAll", false);
-      f_.SetEnabled("btnNext", true);
-      f_.SetText("btnNext", kFinish);
+      InstallPass(ExcludeTrailingDelimiter(edit));
       break;
     }
 
@@ -484,391 +428,4 @@ void TfrmMainForm::AnimateStop() {
 void TfrmMainForm::Advance() {
   ++progress_;
   f_.SetProgress("PrgAll", progressMax_, progress_);
-}
-
-std::string TfrmMainForm::TargetFolder(const TFileInfo& f, const std::string& installFolder) {
-  std::string t;
-  if (f.BaseFolder.empty()) {
-    t = installFolder;
-  } else if (ContainsText("%INSTALLDIR%", f.BaseFolder)) {
-    t = installFolder + "\\" + f.SubFolder;
-  } else if (ContainsText("%SEARCHFILEDIR%", f.BaseFolder)) {
-    t = ExpandFolderMacro(f.BaseFolder + "\\" + f.SourceName);
-  } else {
-    t = ExpandFolderMacro(f.BaseFolder + "\\" + f.SubFolder);
-  }
-  return IncludeTrailingDelimiter(t);
-}
-
-namespace {
-// Rows whose folder is the install folder or below it.
-bool UsesInstallFolder(const TFileInfo& f) { return f.BaseFolder.empty() || ContainsText("%INSTALLDIR%", f.BaseFolder); }
-}  // namespace
-
-void TfrmMainForm::ProcessFiles(const std::string& installFolder, bool uninstall) {
-  if (!uninstall) {
-    bool all = false;
-    for (int i = 0; i < Settings.FileCount; ++i) {
-      const TFileInfo& fi = FileInfos[i];
-      std::string folder = TargetFolder(fi, installFolder);
-      std::string shown = fi.DisplayName.empty() ? fi.DestName : fi.DisplayName;
-      if (IsOSUnsupported(fi.OSMask)) {
-        Advance();
-        continue;
-      }
-      if (fi.IsFolder != 0) {
-        f_.SetText("lblinstallFolder", "フォルダを作成しています");
-        tove_shell::ForceFolders(folder);
-        Advance();
-        continue;
-      }
-      std::string dest = folder + fi.DestName;
-      std::string source = InstallerFolder + fi.SourceName;
-      bool deferred = false;
-      if (fi.AskOverwrite == 0 || !tove_shell::FileExists(dest)) {
-        f_.SetText("lblinstallFolder", shown + "をインストールしています\n" + Slash(dest));
-        deferred = InstallFile(source, dest, Settings.IgNoreTimeStamp);
-      } else {
-        int answer = all ? mrYes
-                         : f_.MessageBox(shown + "は既に存在しますが上書きしてもよろしいですか", kSetupProductName,
-                                         MsgKind::Information, mbYes | mbNo | mbAll);
-        if (answer == mrAll) all = true;
-        if (answer == mrYes || answer == mrAll) {
-          f_.SetText("lblinstallFolder", shown + "を更新しています\n" + Slash(dest));
-          // The answer stands for deleting the old file first: the new one
-          // replaces it whatever the versions and dates say, but only once
-          // it is completely copied.
-          deferred = InstallFile(source, dest, true);
-        }
-      }
-      if (deferred) RebootNeeded = true;
-      if (fi.RegisterServer != 0) {
-        // Registering with the system's registration tool has no meaning
-        // here: the label is shown, nothing is run.
-        f_.SetText("lblinstallFolder", shown + "をレジストリに登録しています");
-      }
-      Advance();
-    }
-    return;
-  }
-
-  // Uninstall: the files, sparing shared and system files.
-  std::vector<std::string> shared;
-  for (const std::string& n : RegValueNames(RegRoot::LocalMachine, kSharedDllsKey)) shared.push_back(Upper(Slash(n)));
-  std::string windows = Slash(GetWindowsFolder());
-  std::string common = Slash(GetProgramFilesFolder() + "\\Common Files");
-  bool allShared = false;
-  for (int i = 0; i < Settings.FileCount; ++i) {
-    const TFileInfo& fi = FileInfos[i];
-    if (installFolder.empty() && UsesInstallFolder(fi)) {
-      // No recorded install folder: never fall back to the top folder.
-      Advance();
-      continue;
-    }
-    std::string folder = TargetFolder(fi, installFolder);
-    std::string file = folder + fi.DestName;
-    std::string shown = fi.DisplayName.empty() ? fi.DestName : fi.DisplayName;
-    bool underSystem = ContainsText(windows, Slash(folder)) || ContainsText(common, Slash(folder));
-    std::string fileKey = Upper(Slash(file));
-    bool isShared = std::find(shared.begin(), shared.end(), fileKey) != shared.end();
-    bool remove = false;
-    if (fi.IsFolder != 0 || fi.RegisterServer != 0 || fi.DestName.empty()) {
-      remove = false;
-    } else if (SFFileNoDelete) {
-      remove = !underSystem && !isShared;
-    } else if (!isShared) {
-      remove = !underSystem ||
-               !SystemFolderMessage ||
-               f_.MessageBox(shown + "は共有ファイルである可能性があります。削除してもよろしいですか\n"
-                                     "このファイルを使用しているアプリケーションが存在する場合もしくはわからない場合は「いいえ」を選択してください",
-                             kSetupProductName, MsgKind::Information, mbYes | mbNo) == mrYes;
-    } else {
-      int answer = allShared ? mrAll
-                             : f_.MessageBox(shown + " は共有ファイルです。削除してもよろしいですか。\n"
-                                                     "使用しているアプリケーションが存在する場合やわからない場合は「いいえ」を選択してください",
-                                             kSetupProductName, MsgKind::Information, mbYes | mbNo | mbAll);
-      if (answer == mrAll) allShared = true;
-      remove = answer == mrYes || answer == mrAll;
-    }
-    if (remove) {
-      // A file that is already gone counts as deleted.
-      if (!tove_shell::DeleteFilePath(file) && tove_shell::PathExists(file)) {
-        DeleteFailed = true;
-      } else if (isShared) {
-        for (const std::string& n : RegValueNames(RegRoot::LocalMachine, kSharedDllsKey))
-          if (Upper(Slash(n)) == fileKey) RegDeleteValue(RegRoot::LocalMachine, kSharedDllsKey, n);
-      }
-    }
-    tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
-    Advance();
-  }
-}
-
-void TfrmMainForm::ProcessShortcuts(const std::string& installFolder, const std::string& group, bool uninstall) {
-  std::vector<std::string> keys = LoadedSetup.ReadSection("File");
-  for (std::string& k : keys) k = Upper(k);
-  int count = std::min<int>(static_cast<int>(keys.size()), Settings.FileCount);
-  for (int i = 0; i < Settings.StartMenuCount; ++i) {
-    TStartMenu& m = StartMenus[i];
-    int match = -1;
-    for (int k = 0; k < count; ++k)
-      if (keys[k] == m.TargetFile) {
-        match = k;
-        break;
-      }
-    if (match < 0) continue;
-    if (!uninstall) {
-      const TFileInfo& fi = FileInfos[match];
-      std::string target = TargetFolder(fi, installFolder) + fi.DestName;
-      m.Arguments = ExpandInstallMacros(m.Arguments, installFolder);
-      if (tove_shell::FileExists(target)) {
-        bool make = (m.FolderKind == 0 && f_.Checked("cbCreateDesktopIcon")) || (m.FolderKind >= 1 && m.FolderKind <= 9);
-        if (make)
-          CreateShortcut(group, m.Name, target, m.Arguments, m.WorkFolder, installFolder, m.ShowMode, m.FolderKind);
-      }
-    } else {
-      std::string base = GetShellFolder(m.FolderKind);
-      if (m.FolderKind != 0 && m.FolderKind != 3 && m.FolderKind != 4 && !group.empty()) base += "\\" + group;
-      std::string file = base + "\\" + m.Name + kShortcutExtension;
-      if (tove_shell::FileExists(file)) tove_shell::DeleteFilePath(file);
-    }
-    Advance();
-  }
-}
-
-bool TfrmMainForm::ProcessRegistryItems(const std::string& installFolder, bool uninstall) {
-  for (int i = 0; i < Settings.RegistryCount; ++i) {
-    const TRegistryItem& r = RegistryItems[i];
-    if (uninstall) {
-      RegistryDeleteValue(r.RootKey, r.Key + "\\" + r.SubKey, r.ValueName);
-      Advance();
-      continue;
-    }
-    try {
-      std::int64_t n = 0;
-      auto number = [&](bool wide) {
-        if (!ParseSetupNumber(r.Data, n, wide)) throw ERegistryError("'" + r.Data + "' は有効な整数値ではありません");
-      };
-      switch (r.ValueType) {
-        case 0:
-          RegistryWriteString(r.RootKey, r.Key, r.SubKey, r.ValueName, ExpandInstallMacros(r.Data, installFolder));
-          break;
-        case 1:
-          number(true);
-          RegistryWriteInteger(r.RootKey, r.Key, r.SubKey, r.ValueName, static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
-          break;
-        case 2:
-          number(true);
-          RegistryWriteBinaryInteger(r.RootKey, r.Key, r.SubKey, r.ValueName,
-                                     static_cast<std::int32_t>(static_cast<std::uint32_t>(n)), r.DataSize);
-          break;
-        case 3:
-          number(false);
-          RegistryWriteBool(r.RootKey, r.Key, r.SubKey, r.ValueName, static_cast<std::uint8_t>(n));
-          break;
-        case 4: {
-          // DataSize bytes of the text; past its end, zero bytes.
-          std::string text = ExpandInstallMacros(r.Data, installFolder);
-          std::string bytes(r.DataSize > 0 ? static_cast<std::size_t>(r.DataSize) : 0, '\0');
-          std::copy_n(text.begin(), std::min(bytes.size(), text.size()), bytes.begin());
-          RegistryWriteBinary(r.RootKey, r.Key, r.SubKey, r.ValueName, bytes.data(), static_cast<int>(bytes.size()));
-          break;
-        }
-        default:
-          break;
-      }
-    } catch (const ERegistryError& e) {
-      f_.MessageBox(e.what(), kSetupProductName, MsgKind::Error, mbOK);
-      return false;
-    }
-    Advance();
-  }
-  return true;
-}
-
-void TfrmMainForm::DeletePackageFiles() {
-  if (UninstallMode || Settings.PackegeMethod == 2) return;
-  for (int i = 0; i < Settings.FileCount; ++i) tove_shell::DeleteFilePath(InstallerFolder + FileInfos[i].SourceName);
-  if (!Settings.Logo.empty()) tove_shell::DeleteFilePath(InstallerFolder + Settings.Logo);
-  tove_shell::DeleteFilePath(SetupFilePath);
-}
-
-void TfrmMainForm::RegisterUninstall(const std::string& installFolder) {
-  std::string setupName = ExtractFileName(SetupFilePath);
-  std::string installed = Slash(installFolder + "/" + setupName);
-  InstallFile(SetupFilePath, installed, true);
-  f_.SetText("statProgress", "アンインストール情報を書き込んでいます");
-  const std::string& p = Settings.ProjectName;
-  // The command names the installed copy exactly as it was written, and the
-  // shared uninstaller is this very program, whatever its file name.
-  std::string uninstaller = Slash(GetWindowsFolder()) + "/" + kSharedUninstallerName;
-  RegistryWriteString(0, kUninstallKey, p, "DisplayName", Settings.SoftName);
-  RegistryWriteString(0, kUninstallKey, p, "UnInstallString", uninstaller + " \"" + installed + "\"");
-  if (SupportInfo.UseLicenseInfo) {
-    RegistryWriteString(0, kUninstallKey, p, "InstallLocation", Slash(installFolder));
-    RegistryWriteString(0, kUninstallKey, p, "DisplayVersion", SupportInfo.Version);
-    RegistryWriteString(0, kUninstallKey, p, "HelpLink", SupportInfo.HelpLink);
-    RegistryWriteString(0, kUninstallKey, p, "HelpTelephon", SupportInfo.HelpTelephon);
-    RegistryWriteString(0, kUninstallKey, p, "URLInfoAbout", SupportInfo.URLInfoAbout);
-    RegistryWriteString(0, kUninstallKey, p, "URLUpdateInfo", SupportInfo.URLupdateInfo);
-    RegistryWriteString(0, kUninstallKey, p, "Publisher", SupportInfo.Publisher);
-  }
-  TSetupIni copy;
-  if (copy.LoadFromFile(installed)) {
-    copy.WriteString("UnInstall", "InstalledFolder", installFolder);
-    copy.WriteString("UnInstall", "InstalledGroup", f_.Text("cmbGroupName"));
-    copy.WriteString("Install", "PackegeMethod", "2");
-    copy.SaveToFile(installed);
-  }
-  f_.SetText("statProgress", "アンインストーラをコピーしています");
-  InstallFile(tove_shell::ExecutableFile(), uninstaller, false);
-}
-
-void TfrmMainForm::RemoveOldVersion() {
-  std::string found;
-  for (const std::string& name : {Settings.SoftName, Settings.ProjectName})
-    if (found.empty() && !name.empty() && RegistryKeyExists(0, std::string(kUninstallKey) + "\\" + name)) found = name;
-  if (found.empty()) return;
-  std::string command = RegistryReadString(0, kUninstallKey, found, "UnInstallString", "");
-  if (command.empty()) return;
-  Message("旧バージョンがインストールされています。アンインストールします");
-  for (const char* b : {"btnNext", "btnCancel", "btnRetry"}) f_.SetEnabled(b, false);
-  RunAndWait(command);
-  for (const char* b : {"btnNext", "btnCancel", "btnRetry"}) f_.SetEnabled(b, true);
-}
-
-void TfrmMainForm::RunFinishPrograms() {
-  for (int i = 0; i < Settings.RunProgramCount; ++i) {
-    TRunProgram& p = RunPrograms[i];
-    if (p.Run == 0 || !Settings.InstallBeforeRunProgram || !(p.NoAsk != 0 || f_.Checked("cbRunProgram"))) continue;
-    if (ContainsText("%INSTALLDIR%", p.WorkFolder)) {
-      p.WorkFolder = ReplaceAllText(p.WorkFolder, "%INSTALLDIR%", ExcludeTrailingDelimiter(f_.Text("edtFolderInput")));
-    } else {
-      p.WorkFolder = ExpandFolderMacro(p.WorkFolder);
-    }
-    int show = p.ShowMode == 1 ? 3 : p.ShowMode == 2 ? 2 : 1;
-    ShellExecuteFile(p.FileName, p.Parameters, p.WorkFolder, show);
-  }
-}
-
-void TfrmMainForm::UninstallPass() {
-  f_.SetEnabled("btnCancel", false);
-  TSetupIni installed;
-  installed.LoadFromFile(SetupFilePath);
-  std::string installFolder = ExcludeTrailingDelimiter(installed.ReadString("UnInstall", "InstalledFolder", ""));
-  Settings.GroupName = installed.ReadString("UnInstall", "InstalledGroup", "");
-  progressMax_ = Settings.StartMenuCount + Settings.RegistryCount + Settings.FileCount + Settings.DeleteKeyCount;
-  progress_ = 0;
-  f_.SetProgress("PrgAll", progressMax_, 0);
-
-  f_.SetText("statProgress", "ファイルを削除しています");
-  ProcessFiles(installFolder, true);
-  f_.SetVisible("lblinstallFolder", false);
-  if (Settings.RegistStartMenu && Settings.StartMenuCount > 0) {
-    f_.SetText("statProgress", "スタートメニューのショートカットを削除しています");
-    ProcessShortcuts(installFolder, Settings.GroupName, true);
-  }
-  f_.SetText("statProgress", "レジストリ情報の削除を行っています");
-  if (Settings.Registry && Settings.RegistryCount > 0) ProcessRegistryItems(installFolder, true);
-  if (UninstallRegistry) {
-    for (int i = 0; i < Settings.DeleteKeyCount; ++i) {
-      // An empty key (or one of separators only) would name the whole root.
-      if (!DeleteRegistryKeys[i].Key.empty()) RegistryDeleteKey(DeleteRegistryKeys[i].RootKey, DeleteRegistryKeys[i].Key);
-      Advance();
-    }
-  }
-  tove_shell::DeleteFilePath(SetupFilePath);
-  RemoveFileFolders(installFolder);
-  if (Settings.RegistStartMenu) RemoveShortcutFolders();
-  f_.SetText("statProgress", "アンインストール情報の削除を行っています");
-  std::string entry = !Settings.ProjectName.empty() ? Settings.ProjectName : Settings.SoftName;
-  if (!entry.empty()) RegistryDeleteKey(0, std::string(kUninstallKey) + "\\" + entry);
-  f_.SetText("lblInstallingMessage",
-             Settings.SoftName + "のアンインストールが終了しました。完了ボタンをクリックしてください");
-  if (DeleteFailed) {
-    f_.SetText("lblinstallFolder", "※一部のファイル(フォルダ)は削除できませんでした");
-    f_.SetVisible("lblinstallFolder", true);
-  }
-  f_.SetVisible("statProgress", false);
-  f_.SetVisible("PrgAll", false);
-  f_.SetText("btnNext", kFinish);
-  Step = 1;
-}
-
-namespace {
-// Case-blind sort, then reversed: every folder before the folders holding it.
-void SortDeepestFirst(std::vector<std::string>& list) {
-  std::sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
-  std::reverse(list.begin(), list.end());
-}
-void AddOnce(std::vector<std::string>& list, const std::string& text) {
-  std::string up = Upper(text);
-  for (const std::string& t : list)
-    if (Upper(t) == up) return;
-  list.push_back(text);
-}
-}  // namespace
-
-void TfrmMainForm::RemoveFileFolders(const std::string& installFolder) {
-  f_.SetText("statProgress", "フォルダリストを生成しています");
-  std::vector<std::string> list;
-  for (int i = 0; i < Settings.FileCount; ++i) AddOnce(list, FileInfos[i].BaseFolder + "|" + FileInfos[i].SubFolder);
-  std::size_t firstCount = list.size();
-  for (std::size_t i = 0; i < firstCount; ++i) {
-    std::string text = list[i];
-    for (std::size_t at = 0; (at = FirstCharPos(text, '\\', at)) != std::string::npos; ++at) {
-      if (at > 0) AddOnce(list, text.substr(0, at));
-      f_.PumpMessages();
-    }
-  }
-  SortDeepestFirst(list);
-  Settings.DeleteFolderCount = 0;
-  for (const std::string& t : list) {
-    if (t == "|" || Settings.DeleteFolderCount >= kMaxDeleteFolders) continue;
-    TDeleteFolder& d = DeleteFolders[Settings.DeleteFolderCount++];
-    d.BaseFolder = GetField(t, '|', 1);
-    d.SubFolder = UnescapeEquals(GetField(t, '|', 2));
-  }
-  f_.SetText("statProgress", "フォルダを削除しています");
-  for (int i = 0; i < Settings.DeleteFolderCount; ++i) {
-    const TDeleteFolder& d = DeleteFolders[i];
-    std::string folder;
-    if (ContainsText("%INSTALLDIR%", d.BaseFolder) || ContainsText("%SEARCHFILEDIR%", d.BaseFolder)) {
-      if (installFolder.empty()) continue;
-      folder = d.SubFolder.empty() ? installFolder : installFolder + "\\" + d.SubFolder;
-    } else if (d.BaseFolder.empty()) {
-      // Such rows install into the install folder itself: no folder of theirs.
-      continue;
-    } else {
-      folder = ExpandFolderMacro(d.BaseFolder + "\\" + d.SubFolder);
-    }
-    if (!folder.empty()) tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
-  }
-  if (!installFolder.empty()) tove_shell::RemoveEmptyFolder(installFolder);
-}
-
-void TfrmMainForm::RemoveShortcutFolders() {
-  f_.SetText("statProgress", "フォルダリストを生成しています");
-  std::vector<std::string> list;
-  for (int i = 0; i < Settings.StartMenuCount; ++i) {
-    const TStartMenu& m = StartMenus[i];
-    std::size_t cut = LastCharPos(m.Name, '\\');
-    std::string sub = cut == std::string::npos ? std::string() : m.Name.substr(0, cut);
-    std::string shell = ExcludeTrailingDelimiter(GetShellFolder(m.FolderKind));
-    std::string rel;
-    if (m.FolderKind != 0 && m.FolderKind != 3 && m.FolderKind != 4 && !Settings.GroupName.empty())
-      rel += "\\" + Settings.GroupName;
-    if (!sub.empty()) rel += "\\" + sub;
-    // The candidates lie below the shell folder: never it, nor above it.
-    for (std::size_t at = 1; (at = FirstCharPos(rel, '\\', at)) != std::string::npos; ++at)
-      AddOnce(list, shell + rel.substr(0, at));
-    if (!rel.empty() && rel != "\\") AddOnce(list, shell + rel);
-  }
-  SortDeepestFirst(list);
-  f_.SetText("statProgress", "フォルダを削除しています");
-  for (const std::string& folder : list) tove_shell::RemoveEmptyFolder(folder);
-  if (!Settings.GroupName.empty()) {
-    tove_shell::RemoveEmptyFolder(ProgramsFolder + "\\" + Settings.GroupName);
-    tove_shell::UpdateMenuGroup(Settings.GroupName);
-  }
 }

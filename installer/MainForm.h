@@ -2,7 +2,10 @@
 //
 // The form's controls live on an IForm (GTK on screen, the scripted form in
 // tests); this class holds the step machine of the Next and Back buttons
-// and the passes over the setup file's tables.
+// (MainForm.cpp) and the passes over the setup file's tables: the install
+// pass and the files (InstallPass.cpp), the shortcuts, registry values and
+// uninstall entry both ways (SystemEntries.cpp), the uninstall pass and the
+// removal of files and folders (UninstallPass.cpp).
 #pragma once
 
 #include <string>
@@ -39,6 +42,9 @@ class TfrmMainForm {
   void AnimateStart();
   void AnimateStop();
 
+  // The install pass over the install folder (no trailing separator),
+  // ending on the finish page.
+  void InstallPass(const std::string& folder);
   void ProcessFiles(const std::string& installFolder, bool uninstall);
   void ProcessShortcuts(const std::string& installFolder, const std::string& group, bool uninstall);
   // False when a value could not be written (the pass stops there).
@@ -64,6 +70,8 @@ class TfrmMainForm {
  private:
   void Message(const std::string& text);
   void Advance();
+  void InstallFiles(const std::string& installFolder);
+  void RemoveFiles(const std::string& installFolder);
   void RemoveFileFolders(const std::string& installFolder);
   void RemoveShortcutFolders();
   bool ReadMeShown() const;

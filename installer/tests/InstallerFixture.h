@@ -16,6 +16,7 @@
 #include "installer/SetupFile.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
+#include "platform/fs/Path.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Files.h"
 #include "platform/shell/tests/TempDir.h"
@@ -24,8 +25,7 @@ class InstallerSandbox : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_home_ = getenv("HOME") ? getenv("HOME") : "";
-    char cwd[4096];
-    saved_cwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    saved_cwd_ = platform::fs::CurrentDirectory();
     home = tmp.path() + "/home";
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
@@ -52,8 +52,7 @@ class InstallerSandbox : public ::testing::Test {
     SetDiskFreeBytesSource(nullptr);
     setenv("HOME", saved_home_.c_str(), 1);
     RegSetStoreFolder("");
-    if (chdir(saved_cwd_.c_str()) != 0) {
-    }
+    platform::fs::SetCurrentDirectory(saved_cwd_);
   }
 
   static void WriteFile(const std::string& path, const std::string& bytes) {

@@ -117,6 +117,11 @@ std::string CurrentDirectory() {
   return p;
 }
 
+bool SetCurrentDirectory(const std::string& path) {
+  std::string native = ToNativePath(path, true);
+  return !native.empty() && ::chdir(native.c_str()) == 0;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   std::string native = ToNativePath(path, true);
   if (native.empty()) {

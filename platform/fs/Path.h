@@ -29,6 +29,9 @@ std::string FromNativePath(const std::string& native);
 // The process's current directory in program form, without a trailing
 // separator; empty when it cannot be asked.
 std::string CurrentDirectory();
+// Makes a program path the process's current directory; false when it
+// cannot be entered (the current directory stays).
+bool SetCurrentDirectory(const std::string& path);
 
 // Opens a file with a C stdio mode. Reading modes find the file without
 // regard to case; writing modes resolve the folders that exist.
