@@ -3,6 +3,7 @@
 #include "installer/InstallSystem.h"
 #include "installer/PassText.h"
 #include "installer/SetupFile.h"
+#include "installer/StepPoint.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
 #include "platform/shell/Files.h"
@@ -10,6 +11,7 @@
 // The install pass: the files, the shortcuts, the registry values and the
 // uninstall entry, then the finish page.
 void TfrmMainForm::InstallPass(const std::string& folder) {
+  swept_.clear();
   Step = 4;
   progressMax_ = Settings.StartMenuCount + Settings.RegistryCount + Settings.FileCount;
   progress_ = 0;
@@ -34,8 +36,8 @@ void TfrmMainForm::InstallPass(const std::string& folder) {
     PassFailed = !ProcessRegistryItems(folder, false);
   }
   if (!PassFailed && Settings.UnInstall && !Settings.ProjectName.empty()) {
-    RegisterUninstall(folder);
-    registered = true;
+    PassFailed = !RegisterUninstall(folder);
+    registered = !PassFailed;
   }
   if (PassFailed) {
     f_.SetText("lblInstallingMessage", "インストールを中断しました。完了ボタンをクリックしてください");
@@ -94,9 +96,11 @@ void TfrmMainForm::InstallFiles(const std::string& installFolder) {
     if (fi.IsFolder != 0) {
       f_.SetText("lblinstallFolder", "フォルダを作成しています");
       tove_shell::ForceFolders(folder);
+      SweepTemporaries(folder);
       Advance();
       continue;
     }
+    SweepTemporaries(folder);
     std::string dest = folder + fi.DestName;
     std::string source = InstallerFolder + fi.SourceName;
     bool deferred = false;
@@ -122,6 +126,7 @@ void TfrmMainForm::InstallFiles(const std::string& installFolder) {
       // here: the label is shown, nothing is run.
       f_.SetText("lblinstallFolder", shown + "をレジストリに登録しています");
     }
+    StepPoint("file");
     Advance();
   }
 }
@@ -131,4 +136,10 @@ void TfrmMainForm::DeletePackageFiles() {
   for (int i = 0; i < Settings.FileCount; ++i) tove_shell::DeleteFilePath(InstallerFolder + FileInfos[i].SourceName);
   if (!Settings.Logo.empty()) tove_shell::DeleteFilePath(InstallerFolder + Settings.Logo);
   tove_shell::DeleteFilePath(SetupFilePath);
+}
+
+void TfrmMainForm::SweepTemporaries(const std::string& folder) {
+  std::string key = Slash(ExcludeTrailingDelimiter(folder));
+  if (key.empty() || !swept_.insert(key).second) return;
+  tove_shell::RemoveStaleTemporaries(key);
 }

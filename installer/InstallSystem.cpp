@@ -1,5 +1,6 @@
 #include "installer/InstallSystem.h"
 
+#include "installer/StepPoint.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
 #include "platform/shell/Files.h"
@@ -27,7 +28,11 @@ bool CopyFileDeferred(const std::string& source, const std::string& dest) {
     if (AskUser(ExtractFileName(dest) + "は書き込み禁止です。上書きしますか", mbYes | mbNo) != mrYes) return false;
     tove_shell::ClearReadOnly(dest);
   }
-  tove_shell::CopyResult r = tove_shell::CopyFileReplacing(source, dest, kCopyBlock, [] { ProcessMessages(); });
+  tove_shell::CopyResult r = tove_shell::CopyFileReplacing(source, dest, kCopyBlock, [] {
+    ProcessMessages();
+    // The temporary exists from the first block on: a kill here leaves it.
+    StepPoint("copy-block");
+  });
   g_lastCopy = r == tove_shell::CopyResult::Copied;
   return false;
 }

@@ -165,20 +165,36 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
   UninstallMode = false;
   InstallerFolder = IncludeTrailingDelimiter(ExtractFilePath(programFile).empty() ? std::string("./")
                                                                                    : ExtractFilePath(programFile));
+  hasArgument_ = !arguments.empty();
+  std::string argument;
+  if (hasArgument_) {
+    // The argument comes with its quotation marks removed; a relative path
+    // names a file from the folder the program was started in, so it is
+    // made absolute before the current folder changes.
+    argument = arguments[0];
+    if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
+      argument = argument.substr(1, argument.size() - 2);
+    if (!argument.empty()) argument = tove_shell::AbsolutePath(argument);
+  }
   // The package files are named from InstallerFolder, never from the
   // current folder: a folder that cannot be entered changes nothing.
   platform::fs::SetCurrentDirectory(InstallerFolder);
   ProgramsFolder = ExcludeTrailingDelimiter(GetShellFolder(1));
-  hasArgument_ = !arguments.empty();
 
-  if (!ReadSetupFile(hasArgument_ ? arguments[0] : std::string(), hasArgument_)) {
+  if (!ReadSetupFile(argument, hasArgument_)) {
     if (hasArgument_) {
-      Message("アンインストール情報ファイルが存在しません。");
+      Fail("アンインストール情報ファイルが存在しません。");
     } else {
-      Message(std::string("このプログラムは") + kSetupProductName + "のアンインストーラプログラムです。\n削除すると" +
-              kSetupProductName + "でインストールしたアプリケーションがアンインストールできなくなります。");
+      Fail(std::string("このプログラムは") + kSetupProductName + "のアンインストーラプログラムです。\n削除すると" +
+           kSetupProductName + "でインストールしたアプリケーションがアンインストールできなくなります。");
     }
-    f_.Close();
+    return;
+  }
+  // A file that lacks what its pass needs is refused before anything is
+  // changed or deleted.
+  std::string problem = SetupFileProblem(LoadedSetup, hasArgument_);
+  if (!problem.empty()) {
+    Fail(problem);
     return;
   }
 
@@ -203,9 +219,8 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
       for (const std::string& name : {Settings.SoftName, Settings.ProjectName})
         if (!found && !name.empty() && RegistryKeyExists(0, std::string(kUninstallKey) + "\\" + name)) found = true;
       if (found) {
-        Message("旧バージョンがインストールされています。\n最初に" + Settings.SoftName +
-                "をアンインストールしてから再度行ってください");
-        f_.Close();
+        Fail("旧バージョンがインストールされています。\n最初に" + Settings.SoftName +
+             "をアンインストールしてから再度行ってください");
         return;
       }
     }
@@ -334,6 +349,7 @@ void TfrmMainForm::btnNextClick() {
                           mbYes | mbNo) != mrYes) {
           Message("インストールを中断します。「OK」をクリックしてください");
           DeletePackageFiles();
+          ExitCode = 0;  // the user's own choice
           f_.Close();
           return;
         }
@@ -352,9 +368,10 @@ void TfrmMainForm::btnNextClick() {
       if (f_.Visible("cbReboot") && f_.Checked("cbReboot")) {
         RebootSystem();
         Message("更新はすでに反映されています。再起動の必要はありません");
+        ExitCode = 0;
         f_.Close();
       } else {
-        RunFinishPrograms();
+        ExitCode = RunFinishPrograms() ? 0 : 1;
         f_.Close();
       }
       break;
@@ -396,8 +413,15 @@ void TfrmMainForm::btnCancelClick() {
   if (f_.MessageBox("作業が完了していませんが中断しますか。", kSetupProductName, MsgKind::Information, mbYes | mbNo) ==
       mrYes) {
     DeletePackageFiles();
+    ExitCode = 0;  // the user's own choice
     f_.Close();
   }
+}
+
+void TfrmMainForm::Fail(const std::string& text) {
+  Message(text);
+  ExitCode = 1;
+  f_.Close();
 }
 
 void TfrmMainForm::btnBrowseFolderClick() {

@@ -8,6 +8,7 @@
 // removal of files and folders (UninstallPass.cpp).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,12 @@ class TfrmMainForm {
   // False when a value could not be written (the pass stops there).
   bool ProcessRegistryItems(const std::string& installFolder, bool uninstall);
   void DeletePackageFiles();
-  void RegisterUninstall(const std::string& installFolder);
+  // False when the installed setup-file copy or the entry could not be
+  // written (a message has said so; the installation is not registered).
+  bool RegisterUninstall(const std::string& installFolder);
   void RemoveOldVersion();
-  void RunFinishPrograms();
+  // False when a program could not be started (a message named it).
+  bool RunFinishPrograms();
   void UninstallPass();
 
   // The folder a [File] row installs into, with a trailing separator.
@@ -65,6 +69,10 @@ class TfrmMainForm {
   bool DeleteFailed = false;
   bool RebootNeeded = false;
   bool PassFailed = false;
+  // What the program's exit code says: 0 only after a finished install or
+  // uninstall, or a cancel the user chose; 1 after any failure, and while
+  // neither has happened.
+  int ExitCode = 1;
   TBrowseDialog BrowseDialog;
 
  private:
@@ -75,6 +83,12 @@ class TfrmMainForm {
   void RemoveFileFolders(const std::string& installFolder);
   void RemoveShortcutFolders();
   bool ReadMeShown() const;
+  // Shows a failure and closes the window; the program ends with ExitCode 1.
+  void Fail(const std::string& text);
+  // Removes the temporaries a killed copy left in a folder the pass
+  // touches (once per folder and run).
+  void SweepTemporaries(const std::string& folder);
+  std::set<std::string> swept_;
 
   IForm& f_;
   bool activated_ = false;

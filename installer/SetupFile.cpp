@@ -318,6 +318,35 @@ void ReadSetupText(const TSetupIni& ini) {
   }
 }
 
+std::string NoInstalledFolderText() {
+  return "アンインストール情報ファイルにインストール先のフォルダ ([UnInstall] InstalledFolder) がありません。\n"
+         "アンインストールを中止します";
+}
+
+std::string SetupFileProblem(const TSetupIni& ini, bool uninstall) {
+  const std::string stop = uninstall ? "アンインストールを中止します" : "インストールを中止します";
+  if (!ini.SectionExists("Install")) return "セットアップファイルに [Install] セクションがありません。\n" + stop;
+  struct Table {
+    const char* section;
+    int capacity;
+  };
+  static const Table kTables[] = {{"File", kMaxFiles},           {"StartMenuItem", kMaxStartMenus},
+                                  {"Registry", kMaxRegistryItems}, {"DeleteKey", kMaxDeleteKeys},
+                                  {"RunProgram", kMaxRunPrograms}};
+  for (const Table& t : kTables) {
+    std::size_t rows = ini.ReadSection(t.section).size();
+    if (rows > static_cast<std::size_t>(t.capacity))
+      return std::string("セットアップファイルの [") + t.section + "] セクションには " + std::to_string(t.capacity) +
+             " 行までしか書けません (" + std::to_string(rows) + " 行あります)。\n" + stop;
+  }
+  if (uninstall) {
+    if (ini.ReadString("UnInstall", "InstalledFolder", "").empty()) return NoInstalledFolderText();
+  } else if (ini.ReadSection("File").empty()) {
+    return "セットアップファイルの [File] セクションにインストールするファイルがありません。\n" + stop;
+  }
+  return {};
+}
+
 bool ReadSetupFile(const std::string& argumentIn, bool hasArgument) {
   std::string argument = argumentIn;
   // The argument comes with its quotation marks removed.

@@ -125,6 +125,16 @@ bool ReadSetupFile(const std::string& argument, bool hasArgument);
 // Fills the records and tables from setup-file text.
 void ReadSetupText(const TSetupIni& ini);
 
+// Why a setup file cannot drive its pass, as the message that says so; empty
+// when it can. An install needs the [Install] section and at least one
+// [File] row; an uninstall needs [UnInstall] InstalledFolder (without it no
+// installed file could be found); for both no list section may hold more
+// rows than its table (the message names the limit): rows past it would
+// be dropped and the game installed or removed incomplete.
+std::string SetupFileProblem(const TSetupIni& ini, bool uninstall);
+// The message of an installed copy without its install folder.
+std::string NoInstalledFolderText();
+
 std::string UnescapeEquals(const std::string& text);
 
 // The running system's bit of the operating-system mask. Linux counts as

@@ -288,8 +288,8 @@ std::string GetCommonShellFolder(int kind) {
 
 std::string GetShellFolder(int kind) { return GetCommonShellFolder(kind); }
 
-void ShellExecuteFile(const std::string& fileName, const std::string& parameters, const std::string& folder, int) {
-  tove_shell::OpenWithDefault(fileName, parameters, folder);
+bool ShellExecuteFile(const std::string& fileName, const std::string& parameters, const std::string& folder, int) {
+  return tove_shell::OpenWithDefault(fileName, parameters, folder);
 }
 
 std::string CreateShortcut(const std::string& group, const std::string& name, const std::string& target,

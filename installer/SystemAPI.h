@@ -53,7 +53,8 @@ bool ParseSetupNumber(const std::string& text, std::int64_t& value, bool wide = 
 std::string GetCommonShellFolder(int kind);
 std::string GetUserShellFolder(int kind);
 std::string GetShellFolder(int kind);
-void ShellExecuteFile(const std::string& fileName, const std::string& parameters, const std::string& folder,
+// False when nothing could be started.
+bool ShellExecuteFile(const std::string& fileName, const std::string& parameters, const std::string& folder,
                       int showCmd);
 // Writes a desktop entry; returns its file ("" when none was written).
 std::string CreateShortcut(const std::string& group, const std::string& name, const std::string& target,

@@ -6,6 +6,7 @@
 #include "installer/PassText.h"
 #include "installer/RegAPI.h"
 #include "installer/SetupFile.h"
+#include "installer/StepPoint.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
 #include "platform/shell/DesktopEntry.h"
@@ -34,14 +35,19 @@ void TfrmMainForm::ProcessShortcuts(const std::string& installFolder, const std:
       m.Arguments = ExpandInstallMacros(m.Arguments, installFolder);
       if (tove_shell::FileExists(target)) {
         bool make = (m.FolderKind == 0 && f_.Checked("cbCreateDesktopIcon")) || (m.FolderKind >= 1 && m.FolderKind <= 9);
-        if (make)
-          CreateShortcut(group, m.Name, target, m.Arguments, m.WorkFolder, installFolder, m.ShowMode, m.FolderKind);
+        if (make) {
+          std::string file =
+              CreateShortcut(group, m.Name, target, m.Arguments, m.WorkFolder, installFolder, m.ShowMode, m.FolderKind);
+          if (!file.empty()) SweepTemporaries(ExtractFilePath(file));
+          StepPoint("shortcut");
+        }
       }
     } else {
       std::string base = GetShellFolder(m.FolderKind);
       if (m.FolderKind != 0 && m.FolderKind != 3 && m.FolderKind != 4 && !group.empty()) base += "\\" + group;
       std::string file = base + "\\" + m.Name + kShortcutExtension;
       if (tove_shell::FileExists(file)) tove_shell::DeleteFilePath(file);
+      SweepTemporaries(ExtractFilePath(file));
     }
     Advance();
   }
@@ -92,40 +98,63 @@ bool TfrmMainForm::ProcessRegistryItems(const std::string& installFolder, bool u
       f_.MessageBox(e.what(), kSetupProductName, MsgKind::Error, mbOK);
       return false;
     }
+    StepPoint("registry");
     Advance();
   }
   return true;
 }
 
-void TfrmMainForm::RegisterUninstall(const std::string& installFolder) {
+bool TfrmMainForm::RegisterUninstall(const std::string& installFolder) {
   std::string setupName = ExtractFileName(SetupFilePath);
   std::string installed = Slash(installFolder + "/" + setupName);
-  InstallFile(SetupFilePath, installed, true);
+  // The installed copy goes from one complete state to the next: the
+  // package's setup file with its [UnInstall] keys is written whole to a
+  // temporary and renamed over the old copy, before the entry that names it.
+  // A kill at any moment leaves the old copy or the new one, never a copy
+  // without its keys (whose uninstall would leave every file behind).
+  TSetupIni copy;
+  bool written = copy.LoadFromFile(SetupFilePath);
+  if (written) {
+    copy.WriteString("UnInstall", "InstalledFolder", installFolder);
+    copy.WriteString("UnInstall", "InstalledGroup", f_.Text("cmbGroupName"));
+    copy.WriteString("Install", "PackegeMethod", "2");
+    tove_shell::ForceFolders(installFolder);
+    SweepTemporaries(installFolder);
+    written = copy.SaveToFile(installed);
+  }
+  if (!written) {
+    f_.MessageBox("アンインストール情報ファイル " + installed + " を書き込めませんでした", kSetupProductName,
+                  MsgKind::Error, mbOK);
+    return false;
+  }
+  StepPoint("setup-copy");
   f_.SetText("statProgress", "アンインストール情報を書き込んでいます");
   const std::string& p = Settings.ProjectName;
   // The command names the installed copy exactly as it was written, and the
   // shared uninstaller is this very program, whatever its file name.
   std::string uninstaller = Slash(GetWindowsFolder()) + "/" + kSharedUninstallerName;
-  RegistryWriteString(0, kUninstallKey, p, "DisplayName", Settings.SoftName);
-  RegistryWriteString(0, kUninstallKey, p, "UnInstallString", uninstaller + " \"" + installed + "\"");
-  if (SupportInfo.UseLicenseInfo) {
-    RegistryWriteString(0, kUninstallKey, p, "InstallLocation", Slash(installFolder));
-    RegistryWriteString(0, kUninstallKey, p, "DisplayVersion", SupportInfo.Version);
-    RegistryWriteString(0, kUninstallKey, p, "HelpLink", SupportInfo.HelpLink);
-    RegistryWriteString(0, kUninstallKey, p, "HelpTelephon", SupportInfo.HelpTelephon);
-    RegistryWriteString(0, kUninstallKey, p, "URLInfoAbout", SupportInfo.URLInfoAbout);
-    RegistryWriteString(0, kUninstallKey, p, "URLUpdateInfo", SupportInfo.URLupdateInfo);
-    RegistryWriteString(0, kUninstallKey, p, "Publisher", SupportInfo.Publisher);
+  try {
+    RegistryWriteString(0, kUninstallKey, p, "DisplayName", Settings.SoftName);
+    RegistryWriteString(0, kUninstallKey, p, "UnInstallString", uninstaller + " \"" + installed + "\"");
+    if (SupportInfo.UseLicenseInfo) {
+      RegistryWriteString(0, kUninstallKey, p, "InstallLocation", Slash(installFolder));
+      RegistryWriteString(0, kUninstallKey, p, "DisplayVersion", SupportInfo.Version);
+      RegistryWriteString(0, kUninstallKey, p, "HelpLink", SupportInfo.HelpLink);
+      RegistryWriteString(0, kUninstallKey, p, "HelpTelephon", SupportInfo.HelpTelephon);
+      RegistryWriteString(0, kUninstallKey, p, "URLInfoAbout", SupportInfo.URLInfoAbout);
+      RegistryWriteString(0, kUninstallKey, p, "URLUpdateInfo", SupportInfo.URLupdateInfo);
+      RegistryWriteString(0, kUninstallKey, p, "Publisher", SupportInfo.Publisher);
+    }
+  } catch (const ERegistryError& e) {
+    f_.MessageBox(e.what(), kSetupProductName, MsgKind::Error, mbOK);
+    return false;
   }
-  TSetupIni copy;
-  if (copy.LoadFromFile(installed)) {
-    copy.WriteString("UnInstall", "InstalledFolder", installFolder);
-    copy.WriteString("UnInstall", "InstalledGroup", f_.Text("cmbGroupName"));
-    copy.WriteString("Install", "PackegeMethod", "2");
-    copy.SaveToFile(installed);
-  }
+  StepPoint("entry");
   f_.SetText("statProgress", "アンインストーラをコピーしています");
+  SweepTemporaries(ExtractFilePath(uninstaller));
   InstallFile(tove_shell::ExecutableFile(), uninstaller, false);
+  StepPoint("uninstaller");
+  return true;
 }
 
 void TfrmMainForm::RemoveOldVersion() {
@@ -141,16 +170,37 @@ void TfrmMainForm::RemoveOldVersion() {
   for (const char* b : {"btnNext", "btnCancel", "btnRetry"}) f_.SetEnabled(b, true);
 }
 
-void TfrmMainForm::RunFinishPrograms() {
+bool TfrmMainForm::RunFinishPrograms() {
+  bool allStarted = true;
+  std::string installFolder = ExcludeTrailingDelimiter(f_.Text("edtFolderInput"));
   for (int i = 0; i < Settings.RunProgramCount; ++i) {
     TRunProgram& p = RunPrograms[i];
     if (p.Run == 0 || !Settings.InstallBeforeRunProgram || !(p.NoAsk != 0 || f_.Checked("cbRunProgram"))) continue;
     if (ContainsText("%INSTALLDIR%", p.WorkFolder)) {
-      p.WorkFolder = ReplaceAllText(p.WorkFolder, "%INSTALLDIR%", ExcludeTrailingDelimiter(f_.Text("edtFolderInput")));
+      p.WorkFolder = ReplaceAllText(p.WorkFolder, "%INSTALLDIR%", installFolder);
     } else {
       p.WorkFolder = ExpandFolderMacro(p.WorkFolder);
     }
     int show = p.ShowMode == 1 ? 3 : p.ShowMode == 2 ? 2 : 1;
-    ShellExecuteFile(p.FileName, p.Parameters, p.WorkFolder, show);
+    // A relative name is the file in the work folder, else in the install
+    // folder, never one the current folder (the package's, when it is kept)
+    // or the PATH happens to hold; a name found in neither goes as it is
+    // (a command or an address for the desktop to open).
+    std::string file = p.FileName;
+    if (!file.empty() && file[0] != '/' && file[0] != '\\') {
+      for (const std::string& folder : {p.WorkFolder, installFolder}) {
+        if (folder.empty()) continue;
+        std::string candidate = Slash(IncludeTrailingDelimiter(folder) + file);
+        if (tove_shell::FileExists(candidate)) {
+          file = candidate;
+          break;
+        }
+      }
+    }
+    if (!ShellExecuteFile(file, p.Parameters, p.WorkFolder, show)) {
+      f_.MessageBox(p.FileName + " を実行できませんでした", kSetupProductName, MsgKind::Error, mbOK);
+      allStarted = false;
+    }
   }
+  return allStarted;
 }

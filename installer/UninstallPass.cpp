@@ -13,9 +13,16 @@
 
 void TfrmMainForm::UninstallPass() {
   f_.SetEnabled("btnCancel", false);
+  swept_.clear();
   TSetupIni installed;
   installed.LoadFromFile(SetupFilePath);
   std::string installFolder = ExcludeTrailingDelimiter(installed.ReadString("UnInstall", "InstalledFolder", ""));
+  if (installFolder.empty()) {
+    // Without its folder the pass could remove the shortcuts and the entry
+    // but none of the installed files: refuse, so that nothing claims success.
+    Fail(NoInstalledFolderText());
+    return;
+  }
   Settings.GroupName = installed.ReadString("UnInstall", "InstalledGroup", "");
   progressMax_ = Settings.StartMenuCount + Settings.RegistryCount + Settings.FileCount + Settings.DeleteKeyCount;
   progress_ = 0;
@@ -43,6 +50,7 @@ void TfrmMainForm::UninstallPass() {
   f_.SetText("statProgress", "アンインストール情報の削除を行っています");
   std::string entry = !Settings.ProjectName.empty() ? Settings.ProjectName : Settings.SoftName;
   if (!entry.empty()) RegistryDeleteKey(0, std::string(kUninstallKey) + "\\" + entry);
+  SweepTemporaries(tove_shell::SjisPath(RegStoreFolder()));
   f_.SetText("lblInstallingMessage",
              Settings.SoftName + "のアンインストールが終了しました。完了ボタンをクリックしてください");
   if (DeleteFailed) {
@@ -53,6 +61,7 @@ void TfrmMainForm::UninstallPass() {
   f_.SetVisible("PrgAll", false);
   f_.SetText("btnNext", kFinishCaption);
   Step = 1;
+  ExitCode = DeleteFailed ? 1 : 0;
 }
 
 namespace {
@@ -102,9 +111,14 @@ void TfrmMainForm::RemoveFileFolders(const std::string& installFolder) {
     } else {
       folder = ExpandFolderMacro(d.BaseFolder + "\\" + d.SubFolder);
     }
-    if (!folder.empty()) tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
+    if (folder.empty()) continue;
+    SweepTemporaries(folder);
+    tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
   }
-  if (!installFolder.empty()) tove_shell::RemoveEmptyFolder(installFolder);
+  if (!installFolder.empty()) {
+    SweepTemporaries(installFolder);
+    tove_shell::RemoveEmptyFolder(installFolder);
+  }
 }
 
 void TfrmMainForm::RemoveShortcutFolders() {
@@ -126,7 +140,10 @@ void TfrmMainForm::RemoveShortcutFolders() {
   }
   SortDeepestFirst(list);
   f_.SetText("statProgress", "フォルダを削除しています");
-  for (const std::string& folder : list) tove_shell::RemoveEmptyFolder(folder);
+  for (const std::string& folder : list) {
+    SweepTemporaries(folder);
+    tove_shell::RemoveEmptyFolder(folder);
+  }
   if (!Settings.GroupName.empty()) {
     tove_shell::RemoveEmptyFolder(ProgramsFolder + "\\" + Settings.GroupName);
     tove_shell::UpdateMenuGroup(Settings.GroupName);
@@ -186,6 +203,7 @@ void TfrmMainForm::RemoveFiles(const std::string& installFolder) {
           if (Upper(Slash(n)) == fileKey) RegDeleteValue(RegRoot::LocalMachine, kSharedDllsKey, n);
       }
     }
+    SweepTemporaries(folder);
     tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
     Advance();
   }

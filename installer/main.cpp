@@ -26,5 +26,6 @@ int main(int argc, char** argv) {
   main.FormActivate(args, tove_shell::ExecutableFile());
   if (!form->Closed()) form->Run();
   SetUiForm(nullptr);
-  return 0;
+  // 0 only after a finished install or uninstall, or a cancel the user chose.
+  return main.ExitCode;
 }

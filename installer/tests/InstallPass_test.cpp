@@ -268,14 +268,41 @@ TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
   EXPECT_TRUE(form->Messages().empty());
 }
 
-TEST_F(Uninstall, WithoutInstalledFolderNothingOutsideIsTouched) {
-  WriteFile(tmp.path() + "/stray.uis", "[Install]\nSoftName=S\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
+// An installed copy without [UnInstall] (a reinstall killed before its keys
+// were written, in older versions) names no folder: the pass refuses and
+// says so instead of removing the shortcuts and the entry and reporting
+// success with every installed file left behind.
+TEST_F(Uninstall, WithoutInstalledFolderFailsAndRemovesNothing) {
+  WriteFile(tmp.path() + "/stray.uis", "[Install]\nSoftName=S\nProjectName=P\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
+  RegistryWriteString(0, kUninstallKey, "P", "DisplayName", "S");
   ASSERT_TRUE(ReadSetupFile(tmp.path() + "/stray.uis", true));
   main->UninstallMode = true;
   main->btnNextClick();
-  EXPECT_EQ(form->Text("btnNext"), "完了");
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, NoInstalledFolderText());
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(main->ExitCode, 1);
+  EXPECT_NE(form->Text("btnNext"), "完了");
   EXPECT_TRUE(Exists("/bin"));
-  EXPECT_FALSE(Exists(tmp.path() + "/stray.uis"));
+  EXPECT_TRUE(Exists(tmp.path() + "/stray.uis"));
+  EXPECT_TRUE(RegistryKeyExists(0, std::string(kUninstallKey) + "\\P"));
+}
+
+// A copy killed mid-way leaves its temporary beside its target; the next
+// install takes it away in the folders it copies into, the uninstall in
+// every folder it empties, so that the folders can go.
+TEST_F(Uninstall, TemporariesOfKilledCopiesGoBothWays) {
+  WriteFile(package + "/a", "a");
+  const std::string data = target() + "/data";
+  WriteFile(data + "/.a.tove-part-Qx81Zk", "half of an earlier copy");
+  Install("[Install]\nSoftName=Game\nProjectName=G\n[File]\na=%INSTALLDIR%|data\n");
+  EXPECT_EQ(ReadFile(data + "/a"), "a");
+  EXPECT_FALSE(Exists(data + "/.a.tove-part-Qx81Zk"));
+  WriteFile(target() + "/.UNINST.UIS.tove-part-7TgH2a", "half");
+  WriteFile(data + "/.a.tove-part-Zz00aa", "half");
+  main->btnNextClick();
+  EXPECT_FALSE(Exists(target()));
+  EXPECT_EQ(main->ExitCode, 0);
 }
 
 TEST_F(Uninstall, StartupAndProgramsFoldersStayWithoutAGroup) {

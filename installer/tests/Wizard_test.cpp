@@ -1,6 +1,8 @@
 // The wizard's step machine on the scripted form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
 
@@ -16,6 +18,17 @@ class Wizard : public InstallerSandbox {
     for (const char* p : {"pnlWelCome", "pnlReadMe", "pnlConfirmation", "pnlShortCut", "pnlDisposition"})
       if (form->Visible(p)) return p;
     return "";
+  }
+  // Every path below a folder, one a line, in name order.
+  static std::string Listing(const std::string& folder) {
+    std::vector<std::string> paths;
+    // The registry's lock files come with any read and change nothing.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+      if (e.path().extension() != ".lock") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    std::string text;
+    for (const std::string& p : paths) text += p + "\n";
+    return text;
   }
   void Package(const std::string& text) {
     WriteFile(package + "/UNINST.UIS", text);
@@ -39,7 +52,7 @@ TEST_F(Wizard, ArgumentNamingNoFile) {
 }
 
 TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
-  WriteFile(tmp.path() + "/any.uis", "whatever");
+  WriteFile(tmp.path() + "/any.uis", "[Install]\n[UnInstall]\nInstalledFolder=/nowhere\n");
   Activate({tmp.path() + "/any.uis"});
   EXPECT_TRUE(main->UninstallMode);
   EXPECT_EQ(Page(), "pnlDisposition");
@@ -48,7 +61,7 @@ TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
 }
 
 TEST_F(Wizard, UnsupportedSystemShowsOnlyTheCompatibilityWarning) {
-  Package("[Install]\nSoftName=Game\nProjectName=G\nInstallVersion=16\nOVNotInstall=1\n");
+  Package("[Install]\nSoftName=Game\nProjectName=G\nInstallVersion=16\nOVNotInstall=1\n[File]\nreadme.txt=|\n");
   RegistryWriteString(0, kUninstallKey, "G", "DisplayName", "Game");
   Activate();
   ASSERT_EQ(form->Messages().size(), 1u);
@@ -59,7 +72,7 @@ TEST_F(Wizard, UnsupportedSystemShowsOnlyTheCompatibilityWarning) {
 }
 
 TEST_F(Wizard, OlderInstallationRefused) {
-  Package("[Install]\nSoftName=Game\nProjectName=G\nOVNotInstall=1\n");
+  Package("[Install]\nSoftName=Game\nProjectName=G\nOVNotInstall=1\n[File]\nreadme.txt=|\n");
   RegistryWriteString(0, kUninstallKey, "G", "DisplayName", "Game");
   Activate();
   ASSERT_EQ(form->Messages().size(), 1u);
@@ -72,7 +85,7 @@ TEST_F(Wizard, PagesForwardAndBack) {
   WriteFile(home + "/.local/share/applications/loose.desktop", "");
   Package("[Install]\nSoftName=Game\nTitle=Setup of Game\nShowReadMe=1\nReadMe=readme.txt\nReadMeIsLicense=1\n"
           "Folder=%PROGRAMFILESDIR%\\Game\nGroupName=Grp\nRegistStartMenu=1\nCreateDesktop=1\nLicense=(c) us\n"
-          "[StartMenuItem]\n1=G|g||1\n");
+          "[StartMenuItem]\n1=G|g||1\n[File]\nreadme.txt=|\n");
   Activate();
   EXPECT_EQ(form->Caption(), "Setup of Game");
   EXPECT_EQ(form->Text("statLicense"), "(c) us");
@@ -119,7 +132,7 @@ TEST_F(Wizard, PagesForwardAndBack) {
 }
 
 TEST_F(Wizard, MissingReadMeSkipsItsPageBothWays) {
-  Package("[Install]\nSoftName=Game\nShowReadMe=1\nReadMe=gone.txt\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Package("[Install]\nSoftName=Game\nShowReadMe=1\nReadMe=gone.txt\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\nreadme.txt=|\n");
   Activate();
   form->Click("btnNext");
   EXPECT_EQ(Page(), "pnlConfirmation");
@@ -130,7 +143,7 @@ TEST_F(Wizard, MissingReadMeSkipsItsPageBothWays) {
 }
 
 TEST_F(Wizard, FreeSpaceMustExceedTheNeed) {
-  Package("[Install]\nSoftName=Game\nInstallSizeInt=100\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Package("[Install]\nSoftName=Game\nInstallSizeInt=100\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\nreadme.txt=|\n");
   SetDiskFreeBytesSource(FakeFree);
   Activate();
   form->Click("btnNext");
@@ -211,7 +224,7 @@ TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
 }
 
 TEST_F(Wizard, NoProjectNameNoUninstallEntry) {
-  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\nreadme.txt=|\n");
   std::filesystem::create_directories(home + "/opt/Game");
   Activate();
   form->Click("btnNext");
@@ -223,7 +236,7 @@ TEST_F(Wizard, NoProjectNameNoUninstallEntry) {
 }
 
 TEST_F(Wizard, BrowseButtonFillsTheFolder) {
-  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Package("[Install]\nSoftName=Game\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\nreadme.txt=|\n");
   Activate();
   form->Click("btnNext");
   form->QueueBrowse("/srv/games", true);
@@ -278,7 +291,7 @@ TEST_F(Wizard, OlderVersionIsUninstalledBeforeTheFolderPage) {
   // Found under SoftName first; ProjectName is then not tried.
   RegistryWriteString(0, kUninstallKey, "Game", "UnInstallString", home + "/old-uninstall.sh \"/opt/old dir/UNINST.UIS\"");
   RegistryWriteString(0, kUninstallKey, "G", "UnInstallString", "/bin/false");
-  Package("[Install]\nSoftName=Game\nProjectName=G\nUninstallOldVersion=1\nFolder=%PROGRAMFILESDIR%\\Game\n");
+  Package("[Install]\nSoftName=Game\nProjectName=G\nUninstallOldVersion=1\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\nreadme.txt=|\n");
   Activate();
   form->Click("btnNext");
   ASSERT_EQ(form->Messages().size(), 1u);
@@ -323,4 +336,128 @@ TEST_F(Wizard, FinishProgramsFollowRunNoAskAndTheRunBox) {
       EXPECT_EQ(RunPrograms[0].WorkFolder, home);
     }
   }
+}
+
+// A setup file that cannot drive an install (cut short, its sections gone,
+// no file to install, more rows than a table holds) is refused with one
+// message before anything changes: the package, the setup file and the
+// home stay as they were, and the program fails.
+TEST_F(Wizard, BrokenSetupFilesAreRefusedBeforeAnythingChanges) {
+  const std::string whole =
+      "[Install]\r\nSoftName=Game\r\nProjectName=G\r\nFolder=%PROGRAMFILESDIR%\\Game\r\n[File]\r\na.bin=|\r\n";
+  std::string manyFiles = "[Install]\nSoftName=Game\n[File]\n";
+  for (int i = 0; i <= kMaxFiles; ++i) manyFiles += "f" + std::to_string(i) + "=|\n";
+  std::string manyPrograms = "[Install]\nSoftName=Game\n[File]\na.bin=|\n[RunProgram]\n";
+  for (int i = 0; i <= kMaxRunPrograms; ++i) manyPrograms += std::to_string(i) + "=|x\n";
+  struct Case {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"", "[Install] セクションがありません"},
+      {whole.substr(0, 8), "[Install] セクションがありません"},
+      {whole.substr(0, 9), "インストールするファイルがありません"},  // "[Install]" without its line end
+      {whole.substr(0, 40), "インストールするファイルがありません"},
+      {whole.substr(0, 80), "インストールするファイルがありません"},
+      {"[File]\r\na.bin=|\r\n", "[Install] セクションがありません"},
+      {"[Install]\r\nSoftName=Game\r\n[File]\r\n", "インストールするファイルがありません"},
+      {manyFiles, "[File] セクションには 1502 行までしか書けません (1503 行あります)"},
+      {manyPrograms, "[RunProgram] セクションには 101 行までしか書けません (102 行あります)"},
+  };
+  WriteFile(package + "/a.bin", "a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    TearDown();
+    SetUp();
+    WriteFile(package + "/a.bin", "a");
+    Package(c.text);
+    const std::string homeBefore = Listing(home);
+    Activate();
+    ASSERT_EQ(form->Messages().size(), 1u);
+    EXPECT_NE(form->Messages()[0].text.find(c.says), std::string::npos) << form->Messages()[0].text;
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(main->ExitCode, 1);
+    EXPECT_EQ(ReadFile(package + "/UNINST.UIS"), c.text);
+    EXPECT_TRUE(Exists(package + "/a.bin"));
+    EXPECT_EQ(Listing(home), homeBefore);
+  }
+}
+
+TEST_F(Wizard, ExitCodeSaysWhetherTheRunFinished) {
+  WriteFile(package + "/a.bin", "a");
+  Package("[Install]\nSoftName=Game\nPackegeMethod=2\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\na.bin=|\n");
+  Activate();
+  EXPECT_EQ(main->ExitCode, 1);  // nothing finished yet
+  form->QueueAnswer(mrYes);
+  form->Click("btnCancel");
+  EXPECT_EQ(main->ExitCode, 0);  // the user's cancel
+
+  TearDown();
+  SetUp();
+  WriteFile(package + "/a.bin", "a");
+  Package("[Install]\nSoftName=Game\nPackegeMethod=2\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\na.bin=|\n");
+  Activate();
+  form->Click("btnNext");
+  form->QueueAnswer(mrYes);
+  form->Click("btnNext");
+  EXPECT_EQ(main->ExitCode, 1);  // the finish page is not the end
+  form->Click("btnNext");
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(main->ExitCode, 0);
+}
+
+// A relative finish program is the file in its work folder, then in the
+// install folder; never the package's copy in the current folder looked up
+// on PATH. One that cannot be started is reported and fails the run.
+TEST_F(Wizard, RelativeFinishProgramsAreFoundOrReported) {
+  const std::string target = home + "/opt/Game";
+  WriteFile(target + "/run.sh", "#!/bin/sh\ntouch \"$1\"\n");
+  chmod((target + "/run.sh").c_str(), 0755);
+  WriteFile(target + "/bin/tool.sh", "#!/bin/sh\ntouch \"$1\"\n");
+  chmod((target + "/bin/tool.sh").c_str(), 0755);
+  // The package (the current folder) holds a run.sh of its own, kept
+  // with PackegeMethod=2.
+  WriteFile(package + "/run.sh", "#!/bin/sh\nexit 0\n");
+  chmod((package + "/run.sh").c_str(), 0755);
+  platform::fs::SetCurrentDirectory(package);
+  struct Case {
+    std::string row;  // work folder|file name
+    std::string marker;
+    bool starts;
+  } cases[] = {
+      {"%INSTALLDIR%|run.sh", target + "/ran-work", true},
+      {"%INSTALLDIR%\\bin|tool.sh", target + "/ran-bin", true},
+      {"%INSTALLDIR%\\bin|run.sh", target + "/ran-install", true},  // not in bin: the install folder's
+      {"%INSTALLDIR%|missing.sh", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ResetSetupData();
+    form = std::make_unique<CScriptedForm>();
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    SetUiForm(form.get());
+    TSetupIni ini;
+    ini.LoadFromText("[Install]\nInstallBeforeRunProgram=1\nPackegeMethod=2\n[RunProgram]\n1=" + c.row + "|" +
+                     c.marker + "|1|1\n");
+    ReadSetupText(ini);
+    form->SetText("edtFolderInput", target);
+    EXPECT_EQ(main->RunFinishPrograms(), c.starts);
+    if (c.starts) {
+      for (int i = 0; i < 200 && !Exists(c.marker); ++i) usleep(10000);
+      EXPECT_TRUE(Exists(c.marker));
+      EXPECT_TRUE(form->Messages().empty());
+    } else {
+      ASSERT_EQ(form->Messages().size(), 1u);
+      EXPECT_EQ(form->Messages()[0].text, "missing.sh を実行できませんでした");
+    }
+  }
+}
+
+TEST_F(Wizard, RelativeSetupFileArgumentIsTakenFromTheStartFolder) {
+  WriteFile(tmp.path() + "/elsewhere/copy.uis", "[Install]\nSoftName=Game\n[UnInstall]\nInstalledFolder=/nowhere\n");
+  platform::fs::SetCurrentDirectory(tmp.path() + "/elsewhere");
+  Activate({"copy.uis"});
+  EXPECT_TRUE(main->UninstallMode);
+  EXPECT_EQ(SetupFilePath, tmp.path() + "/elsewhere/copy.uis");
+  EXPECT_FALSE(form->Closed());
 }

@@ -179,6 +179,15 @@ std::string MountPointOf(const std::string& path) {
   return SjisPath(cur);
 }
 
+std::string AbsolutePath(const std::string& path) {
+  std::string slashed = SlashPath(path);
+  if (!slashed.empty() && slashed[0] == '/') return slashed;
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return slashed;
+  std::string cwd = SjisPath(buf);
+  return cwd == "/" ? "/" + slashed : cwd + "/" + slashed;
+}
+
 std::string ExecutableFile() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -189,11 +198,12 @@ std::string ExecutableFile() {
 namespace {
 // A fresh temporary file in the folder of the native path target; its name
 // starts with a dot and the target's own name, so two copies into one
-// folder never share it.
+// folder never share it, and carries kTemporaryMark, so a temporary left by
+// a killed copy is known for what it is.
 int MakeTempBeside(const std::string& target, std::string& tempName) {
   std::string folder = ParentOf(target);
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-  std::string pattern = folder + "/." + base + ".XXXXXX";
+  std::string pattern = folder + "/." + base + kTemporaryMark + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = ::mkstemp(buf.data());
@@ -276,6 +286,26 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
   if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+bool IsTemporaryName(const std::string& name) {
+  // "." + a name + the mark + mkstemp's six letters or digits.
+  const std::size_t mark = std::char_traits<char>::length(kTemporaryMark);
+  if (name.size() < 1 + mark + 6 || name[0] != '.') return false;
+  std::size_t at = name.size() - 6 - mark;
+  if (name.compare(at, mark, kTemporaryMark) != 0) return false;
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) {
+  int removed = 0;
+  for (const FolderEntry& e : ListFolder(folder))
+    if (!e.isFolder && !e.link && IsTemporaryName(e.name) && DeleteFilePath(SlashPath(folder) + "/" + e.name)) ++removed;
+  return removed;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

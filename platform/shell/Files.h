@@ -52,6 +52,10 @@ std::int64_t FreeBytes(const std::string& path);
 // existing parent), Shift-JIS; "/" when it cannot be told.
 std::string MountPointOf(const std::string& path);
 
+// A relative path made absolute from the current folder (an absolute one
+// comes back as it is), Shift-JIS with '/'.
+std::string AbsolutePath(const std::string& path);
+
 // The running program's own file, Shift-JIS.
 std::string ExecutableFile();
 
@@ -66,6 +70,15 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
 
 // Writes a whole file through a temporary file and rename.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+
+// The temporaries of the two writers above are named "." + the target's
+// name + kTemporaryMark + six letters or digits. A process killed mid-way
+// leaves one behind; nothing else is named so.
+inline constexpr char kTemporaryMark[] = ".tove-part-";
+bool IsTemporaryName(const std::string& name);
+// Deletes the temporaries (by name, files only) in one folder, not below;
+// the number deleted.
+int RemoveStaleTemporaries(const std::string& folder);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // At most n bytes from the start of a file.
 bool ReadFilePrefix(const std::string& path, std::size_t n, std::string& bytes);

@@ -68,9 +68,10 @@ bool RunAndWait(const std::vector<std::string>& argv, const std::function<void()
 
 bool OpenWithDefault(const std::string& file, const std::string& params, const std::string& workFolder) {
   std::string path = file;
-  // A relative name is looked for in the working folder first.
-  if (!workFolder.empty() && !path.empty() && path[0] != '/' && !FileExists(path) &&
-      FileExists(workFolder + "/" + path))
+  // A relative name is the file in the working folder when there is one
+  // there (never one the current folder happens to hold: the program would
+  // then be looked up on PATH).
+  if (!workFolder.empty() && !path.empty() && path[0] != '/' && FileExists(workFolder + "/" + path))
     path = workFolder + "/" + path;
   struct stat st;
   std::string n = NativePath(path);

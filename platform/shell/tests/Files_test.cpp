@@ -74,6 +74,47 @@ TEST(Files, FailedCopyLeavesTheTargetAlone) {
   EXPECT_EQ(ListFolder(SjisPath(t.path())).size(), 2u);
 }
 
+// A copy killed between its first block and its rename leaves a temporary
+// that a later run must know by name, and nothing else may be taken for one.
+TEST(Files, StaleTemporariesAreKnownByName) {
+  TempDir t;
+  std::string left;
+  Write(t / "src", std::string(70000, 'a'));
+  // Stop the copy in its second block by throwing out of the pump: the
+  // temporary stays, as after a kill.
+  int pumps = 0;
+  try {
+    CopyFileReplacing(t / "src", t / "game.bin", 32768, [&] {
+      if (++pumps == 2) throw 1;
+    });
+  } catch (int) {
+  }
+  for (const FolderEntry& e : ListFolder(SjisPath(t.path())))
+    if (e.name != "src") left = e.name;
+  EXPECT_TRUE(IsTemporaryName(left)) << left;
+  EXPECT_EQ(left.rfind(".game.bin.tove-part-", 0), 0u) << left;
+  struct Case {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {".a.tove-part-Qx81Zk", true},   {".UNINST.UIS.tove-part-000000", true},
+      {".tove-part-abcdef", false},    // no target name
+      {"a.tove-part-abcdef", false},   // not hidden
+      {".a.tove-part-abcde", false},   // five letters
+      {".a.tove-part-abc_ef", false},  // not mkstemp's letters
+      {".a.tove-part-abcdefg", false}, {".a.XXXXXX", false}, {".bashrc", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+    Write(t / c.name, "x");
+  }
+  ::mkdir((t / ".b.tove-part-folder").c_str(), 0755);  // a folder is never one
+  EXPECT_EQ(RemoveStaleTemporaries(SjisPath(t.path())), 3);
+  for (const Case& c : cases) EXPECT_EQ(PathExists(SjisPath(t / c.name)), !c.temporary) << c.name;
+  EXPECT_FALSE(PathExists(SjisPath(t / left)));
+  EXPECT_TRUE(FolderExists(SjisPath(t / ".b.tove-part-folder")));
+}
+
 TEST(Files, ReadOnlyAndTimes) {
   TempDir t;
   Write(t / "f", "x");
