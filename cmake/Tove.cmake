@@ -6,6 +6,10 @@ include(GNUInstallDirs)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# No cycle between the project's own libraries (checked at the end of the
+# configure).
+include(ToveCycleCheck)
+
 # The system's text is Shift-JIS: narrow literals are compiled to CP932 bytes,
 # u8 literals stay UTF-8 for the Linux boundary. clang only knows UTF-8, so
 # the clang (fuzzing) build keeps UTF-8 literals.
