@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "platform/fs/Path.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/File.h"
 
 namespace dibtest {
