@@ -53,15 +53,16 @@ void ListenLoop(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
     bool allowed = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
-    char buf[sizeof kRequest] = {};
+    ActivationRequestReader reader;
+    ActivationRequestReader::Verdict verdict = ActivationRequestReader::kMore;
     pollfd rp{c, POLLIN, 0};
-    size_t got = 0;
-    while (allowed && got < sizeof kRequest - 1 && poll(&rp, 1, 1000) > 0) {
-      const ssize_t r = read(c, buf + got, sizeof kRequest - 1 - got);
+    char buf[64];
+    while (allowed && verdict == ActivationRequestReader::kMore && poll(&rp, 1, 1000) > 0) {
+      const ssize_t r = read(c, buf, reader.Wanted() < sizeof buf ? reader.Wanted() : sizeof buf);
       if (r <= 0) break;
-      got += static_cast<size_t>(r);
+      verdict = reader.Feed(buf, static_cast<size_t>(r));
     }
-    if (allowed && got == sizeof kRequest - 1 && std::memcmp(buf, kRequest, got) == 0) {
+    if (allowed && verdict == ActivationRequestReader::kAccept) {
       g_requests.fetch_add(1);
       (void)!write(c, "ok\n", 3);
     }
@@ -70,6 +71,20 @@ void ListenLoop(int fd) {
 }
 
 }  // namespace
+
+ActivationRequestReader::Verdict ActivationRequestReader::Feed(const char* data, size_t size) {
+  if (verdict_ != kMore) return verdict_;
+  for (size_t i = 0; i < size; ++i) {
+    // Byte by byte against the one request there is: a wrong byte or one
+    // past its end refuses the whole connection.
+    if (got_ >= sizeof kRequest - 1 || data[i] != kRequest[got_]) return verdict_ = kReject;
+    ++got_;
+  }
+  if (got_ == sizeof kRequest - 1) verdict_ = kAccept;
+  return verdict_;
+}
+
+size_t ActivationRequestReader::Wanted() const { return verdict_ == kMore ? sizeof kRequest - 1 - got_ : 0; }
 
 HINSTANCE GetModuleHandle(const char*) { return &g_instance; }
 

@@ -2,6 +2,8 @@
 // activation of a copy that is already running.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/core/wintypes.h"
 
 // The instance handle of the program (a fixed non-null token: Linux programs
@@ -27,3 +29,18 @@ bool RequestActivation(const char* key);
 // Number of activation requests received since the last call (reset to 0).
 // The message pump of the window thread reads it and raises its windows.
 int TakeActivationRequests();
+
+// What the listener reads from a connection, checked as it arrives: the
+// one request line, byte for byte; anything else or anything more is
+// refused. Feed takes the bytes of each read.
+class ActivationRequestReader {
+ public:
+  enum Verdict { kMore, kAccept, kReject };
+  Verdict Feed(const char* data, std::size_t size);
+  // Bytes still to read before a verdict (0 once there is one).
+  std::size_t Wanted() const;
+
+ private:
+  std::size_t got_ = 0;
+  Verdict verdict_ = kMore;
+};

@@ -182,6 +182,13 @@ bool MidiSong::Parse(const std::uint8_t* data, std::size_t size) {
     error_ = "no track";
     return false;
   }
+  if (found < tracks_) {
+    // A file cut short: what is left would play as a long silence (the
+    // missing tracks' notes gone, the tempo track's length kept).
+    error_ = "the file holds " + std::to_string(found) + " of the " + std::to_string(tracks_) +
+             " tracks its header declares";
+    return false;
+  }
 
   std::stable_sort(raw.begin(), raw.end(), [](const RawEvent& a, const RawEvent& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;

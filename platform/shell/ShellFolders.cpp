@@ -35,25 +35,32 @@ std::string HomeFolder() { return SjisPath(Trim(NativeHome())); }
 std::string ConfigHome() { return SjisPath(Trim(EnvOr("XDG_CONFIG_HOME", NativeHome() + "/.config"))); }
 std::string DataHome() { return SjisPath(Trim(EnvOr("XDG_DATA_HOME", NativeHome() + "/.local/share"))); }
 
+std::string DesktopFromUserDirs(const std::string& text, const std::string& home) {
+  // Shell-style lines: XDG_DESKTOP_DIR="$HOME/Desktop". The first line of
+  // the key that names an absolute folder wins.
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const std::string key = "XDG_DESKTOP_DIR=\"";
+    if (line.compare(0, key.size(), key) != 0) continue;
+    size_t close = line.find('"', key.size());
+    if (close == std::string::npos) continue;
+    std::string v = line.substr(key.size(), close - key.size());
+    if (v.compare(0, 5, "$HOME") == 0) v = home + v.substr(5);
+    if (!v.empty() && v[0] == '/') return v;
+  }
+  return {};
+}
+
 std::string DesktopFolder() {
-  // user-dirs.dirs holds shell-style lines: XDG_DESKTOP_DIR="$HOME/Desktop".
   std::string text;
   std::string home = NativeHome();
   if (ReadWholeFile(ConfigHome() + "/user-dirs.dirs", text)) {
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
-      const std::string key = "XDG_DESKTOP_DIR=\"";
-      if (line.compare(0, key.size(), key) != 0) continue;
-      size_t close = line.find('"', key.size());
-      if (close == std::string::npos) continue;
-      std::string v = line.substr(key.size(), close - key.size());
-      if (v.compare(0, 5, "$HOME") == 0) v = home + v.substr(5);
-      if (!v.empty() && v[0] == '/') return SjisPath(Trim(v));
-    }
+    std::string v = DesktopFromUserDirs(text, home);
+    if (!v.empty()) return SjisPath(Trim(v));
   }
   return SjisPath(Trim(home) + "/Desktop");
 }

@@ -9,6 +9,9 @@ namespace tove_shell {
 std::string HomeFolder();        // $HOME
 std::string ConfigHome();        // $XDG_CONFIG_HOME, else ~/.config
 std::string DataHome();          // $XDG_DATA_HOME, else ~/.local/share
+// The desktop folder a user-dirs.dirs text names (UTF-8, home as given);
+// empty when it names none.
+std::string DesktopFromUserDirs(const std::string& text, const std::string& home);
 std::string DesktopFolder();     // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
 std::string ApplicationsFolder();  // the applications menu: DataHome/applications
 std::string AutostartFolder();   // ConfigHome/autostart

@@ -100,21 +100,22 @@ bool LoadTable(const std::string& archiveArg, Bytes& archive, int& kind, std::ve
     std::fprintf(stderr, "tovepack: cannot read %s\n", archiveArg.c_str());
     return false;
   }
-  kind = archive.size() >= TovePack::kHeaderSize ? TovePack::KindOfMagic(reinterpret_cast<const char*>(archive.data())) : 0;
-  if (kind == 0) {
-    std::fprintf(stderr, "tovepack: %s is no archive\n", archiveArg.c_str());
-    return false;
+  switch (TovePack::ParseTable(archive.data(), archive.size(), kind, table)) {
+    case 0:
+      return true;
+    case 1:
+      std::fprintf(stderr, "tovepack: %s is no archive\n", archiveArg.c_str());
+      return false;
+    case 2:
+      std::fprintf(stderr, "tovepack: entry table runs past the end\n");
+      return false;
+    default:
+      // Checked before anything is allocated: a lying size never costs
+      // the memory it claims.
+      std::fprintf(stderr, "tovepack: member %s lies outside the archive or claims more than it holds\n",
+                   pfs::Cp932ToUtf8(table.back().name).c_str());
+      return false;
   }
-  DWORD count = TovePack::ReadLE32(&archive[8]);
-  const size_t entrySize = kind == 2 ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
-  if (count > (archive.size() - TovePack::kHeaderSize) / entrySize) {
-    std::fprintf(stderr, "tovepack: entry table runs past the end\n");
-    return false;
-  }
-  for (DWORD i = 0; i < count; ++i) {
-    table.push_back(TovePack::ParseEntry(&archive[TovePack::kHeaderSize + entrySize * i], kind));
-  }
-  return true;
 }
 
 int List(const std::string& archiveArg) {
@@ -141,10 +142,6 @@ int Extract(const std::string& archiveArg, const std::string& memberArg, const s
     std::string name = e.name;
     CFile::ToLowerSJIS(name);
     if (name != want) continue;
-    if (static_cast<unsigned long long>(e.offset) + e.stored > archive.size()) {
-      std::fprintf(stderr, "tovepack: member lies outside the archive\n");
-      return 1;
-    }
     Bytes out(archive.begin() + e.offset, archive.begin() + e.offset + e.stored);
     if (e.stored != e.size) {
       out.assign(e.size, 0);

@@ -137,13 +137,32 @@ long long FileSizeOf(std::FILE* f) {
   return size;
 }
 
-// Largest output an LZSS stream of `stored` bytes can give: a flag byte and
-// 8 references of 18 bytes each per 17 bytes.
-unsigned long long MaxUnpacked(DWORD stored) {
+}  // namespace
+
+// A flag byte and 8 references of 18 bytes each per 17 bytes.
+unsigned long long TovePack::MaxUnpacked(DWORD stored) {
   return static_cast<unsigned long long>(stored) * 144 / 17 + 18;
 }
 
-}  // namespace
+bool TovePack::EntryFits(const Entry& e, unsigned long long archiveSize) {
+  if (static_cast<unsigned long long>(e.offset) + e.stored > archiveSize) return false;
+  return e.stored == e.size || e.size <= MaxUnpacked(e.stored);
+}
+
+int TovePack::ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table) {
+  table.clear();
+  kind = size >= static_cast<size_t>(kHeaderSize) ? KindOfMagic(reinterpret_cast<const char*>(data)) : 0;
+  if (kind == 0) return 1;
+  DWORD count = ReadLE32(data + 8);
+  const size_t entrySize = kind == 2 ? kEntrySizePacked : kEntrySizePlain;
+  if (count > (size - kHeaderSize) / entrySize) return 2;
+  table.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    table.push_back(ParseEntry(data + kHeaderSize + entrySize * i, kind));
+    if (!EntryFits(table.back(), size)) return 3;
+  }
+  return 0;
+}
 
 CFile::CFile() = default;
 
@@ -193,10 +212,7 @@ int CFile::ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD&
     if (e.name != member) continue;
     // The member must lie inside the archive, and a packed member cannot
     // claim more than its stored bytes can unpack to.
-    if (static_cast<unsigned long long>(e.offset) + e.stored > static_cast<unsigned long long>(archiveSize)) {
-      return fail(4);
-    }
-    if (e.stored != e.size && e.size > MaxUnpacked(e.stored)) return fail(4);
+    if (!TovePack::EntryFits(e, static_cast<unsigned long long>(archiveSize))) return fail(4);
     if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return fail(1);
     size = e.size;
     stored = e.stored;

@@ -41,6 +41,17 @@ int KindOfMagic(const char magic[8]);
 Entry ParseEntry(const BYTE* bytes, int kind);
 DWORD ReadLE32(const BYTE* p);
 void WriteLE32(BYTE* p, DWORD v);
+// Largest output an LZSS stream of `stored` bytes can give.
+unsigned long long MaxUnpacked(DWORD stored);
+// The one size check of every archive reader, made before anything is
+// allocated: the member's stored bytes lie inside an archive of
+// archiveSize bytes, and a packed member claims no more than its stored
+// bytes can unpack to.
+bool EntryFits(const Entry& e, unsigned long long archiveSize);
+// Reads the header and entry table of a whole archive in memory (the
+// tools). 0 done: kind and table filled; 1 no archive; 2 the table runs
+// past the end; 3 an entry fails EntryFits.
+int ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table);
 }  // namespace TovePack
 
 // Writing archives (the tools and the data generator; the game only reads).

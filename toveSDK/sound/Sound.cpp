@@ -171,47 +171,19 @@ int CSound::Load(const std::string& name) {
   return LoadLocked(name);
 }
 
-int CSound::LoadLocked(const std::string& nameIn) {
-  const std::string name = nameIn;  // may be our own name, which Release empties
-  m_loop = false;
-  CDirectSound* ds = GetDirectSound();
-  if (ds == nullptr || ds->GetDevice() == nullptr) return 1;
-  SoundDevice* device = ds->GetDevice();
-  Release();
-  m_fileName.clear();
-  if (name.empty()) return 0;
-
-  for (CSound* other : LiveSounds()) {
-    if (other == this || other->m_fileName != name) continue;
-    other->Restore();
-    if (other->m_buffer == nullptr || FAILED(device->DuplicateSoundBuffer(other->m_buffer, &m_buffer))) {
-      m_buffer = nullptr;
-      return 1;
-    }
-    m_fileName = name;
-    m_bytesPerSecond = other->m_bytesPerSecond;
-    m_lengthMs = other->m_lengthMs;
-    return 0;
-  }
-
-  CFile file;
-  if (file.Read(name) != 0) {
-    Err.OutString("CSound::Load " + name + "のファイル読み込み時のエラー");
-    return 1;
-  }
-  const BYTE* image = static_cast<const BYTE*>(file.GetMemory());
+int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveImage& out) {
+  out = WaveImage();
   MMIOINFO info{};
   info.fccIOProc = FOURCC_MEM;
-  info.pchBuffer = static_cast<char*>(file.GetMemory());
-  info.cchBuffer = static_cast<LONG>(file.GetSize());
+  info.pchBuffer = reinterpret_cast<char*>(const_cast<BYTE*>(image));
+  info.cchBuffer = static_cast<LONG>(imageSize);
   HMMIO mmio = mmioOpen(nullptr, &info, MMIO_READ);
   if (mmio == nullptr) {
     Err.Out("CSound::Load : mmioOpenの失敗");
     return 2;
   }
 
-  CAcm acm;
-  WAVEFORMATEX format{};
+  WAVEFORMATEX& format = out.pcm;
   DWORD formatBytes = 0;
   const WAVEFORMATEX* formatInPlace = nullptr;
   const BYTE* data = nullptr;
@@ -220,7 +192,7 @@ int CSound::LoadLocked(const std::string& nameIn) {
   riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
   if (mmioDescend(mmio, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) {
     mmioClose(mmio, 0);
-    if (acm.Open(image, file.GetSize()) != 0) {
+    if (acm.Open(image, imageSize) != 0) {
       Err.Out("CSound::Load : Waveファイルでない");
       return 3;
     }
@@ -252,6 +224,7 @@ int CSound::LoadLocked(const std::string& nameIn) {
 
   const WAVEFORMATEX* chosen = &format;
   DWORD size = dataSize;
+  out.data = data;
   if (acm.IsOpen()) {
     chosen = acm.GetDestFormat();
     size = acm.GetDestSize();
@@ -268,6 +241,45 @@ int CSound::LoadLocked(const std::string& nameIn) {
     Err.Out("CSound::非対応のWAVE FORMAT");
     return 6;
   }
+  out.format = chosen;
+  out.size = size;
+  return 0;
+}
+
+int CSound::LoadLocked(const std::string& nameIn) {
+  const std::string name = nameIn;  // may be our own name, which Release empties
+  m_loop = false;
+  CDirectSound* ds = GetDirectSound();
+  if (ds == nullptr || ds->GetDevice() == nullptr) return 1;
+  SoundDevice* device = ds->GetDevice();
+  Release();
+  m_fileName.clear();
+  if (name.empty()) return 0;
+
+  for (CSound* other : LiveSounds()) {
+    if (other == this || other->m_fileName != name) continue;
+    other->Restore();
+    if (other->m_buffer == nullptr || FAILED(device->DuplicateSoundBuffer(other->m_buffer, &m_buffer))) {
+      m_buffer = nullptr;
+      return 1;
+    }
+    m_fileName = name;
+    m_bytesPerSecond = other->m_bytesPerSecond;
+    m_lengthMs = other->m_lengthMs;
+    return 0;
+  }
+
+  CFile file;
+  if (file.Read(name) != 0) {
+    Err.OutString("CSound::Load " + name + "のファイル読み込み時のエラー");
+    return 1;
+  }
+  CAcm acm;
+  WaveImage wave;
+  if (int rc = ReadWaveImage(static_cast<const BYTE*>(file.GetMemory()), file.GetSize(), acm, wave); rc != 0) return rc;
+  const WAVEFORMATEX* chosen = wave.format;
+  const BYTE* data = wave.data;
+  DWORD size = wave.size;
 
   DSBUFFERDESC desc{20, DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY, size, 0, chosen};
   if (FAILED(device->CreateSoundBuffer(&desc, &m_buffer))) {

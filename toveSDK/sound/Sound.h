@@ -7,6 +7,7 @@
 
 #include "platform/audio/SoundDevice.h"
 #include "toveSDK/frame/Window.h"
+#include "toveSDK/sound/Acm.h"
 #include "toveSDK/sound/SoundBase.h"
 
 // The DirectSound object of the process. It joins the application window's
@@ -95,6 +96,19 @@ class CSound : public CSoundBase {
 
   static int ReleaseAll();
   static int RestoreAll();
+
+  // What Load takes from a file image: the RIFF walk to the "fmt " and
+  // "data" chunks (or an MP3 image opened in acm), and the format the
+  // buffer gets. The pointers point into image, or, for a compressed
+  // format, at acm, which then converts into the buffer.
+  struct WaveImage {
+    WAVEFORMATEX pcm{};                     // the file's own format
+    const WAVEFORMATEX* format = nullptr;  // the buffer's: &pcm or acm's
+    const BYTE* data = nullptr;             // PCM bytes (when acm is not open)
+    DWORD size = 0;                         // the buffer's bytes
+  };
+  // 0, or Load's codes 2 to 6 (logged).
+  static int ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveImage& out);
 
   const std::string& GetFileName() const { return m_fileName; }
   int GetPauseCount() const { return m_pauseCount; }

@@ -131,6 +131,13 @@ TEST(MidiSongTest, BrokenFilesAreRefused) {
     EXPECT_FALSE(song.Parse(bad[i].data(), bad[i].size())) << i;
     EXPECT_FALSE(song.error().empty()) << i;
   }
+  // A file cut after its conductor track: the header declares the tune
+  // track it lost. It once parsed as a long song without a note.
+  Bytes cut = Song();
+  cut.resize(22 + ((cut[18] << 24) | (cut[19] << 16) | (cut[20] << 8) | cut[21]));  // header, conductor track
+  MidiSong truncated;
+  EXPECT_FALSE(truncated.Parse(cut.data(), cut.size()));
+  EXPECT_EQ(truncated.error(), "the file holds 1 of the 2 tracks its header declares");
   // Data bytes without any status end the track, not the song.
   MidiSong song;
   Bytes stray = Smf(0, {{0, 60, 64, 10, 0x90, 60, 64}}, 480);

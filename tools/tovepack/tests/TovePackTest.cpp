@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,3 +113,40 @@ TEST_F(Tools, BadInputsAreRefused) {
   EXPECT_NE(Run(pack_, "list cut.dat"), 0);
   EXPECT_NE(Run(pack_, "frobnicate"), 0);
 }
+
+// Archives whose entries lie about their sizes: the tool and the game's own
+// reader refuse them through the same check, before allocating what the
+// entry claims (a 4 GB claim used to cost 4 GB and 20 s).
+TEST_F(Tools, LyingSizesAreRefusedByToolAndGameAlike) {
+  struct Case {
+    const char* what;
+    bool packed;
+    DWORD offset, size, stored;
+  } cases[] = {
+      {"packed member claiming 4 GB", true, 56, 0xFFFFFFF0u, 16},
+      {"packed member claiming one byte past its bound", true, 56, 16 * 144 / 17 + 19, 16},
+      {"plain member running past the end", false, 52, 1000, 1000},
+      {"offset past the end", true, 0xFFFFFF00u, 16, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int header = TovePack::kHeaderSize, entry = c.packed ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
+    std::vector<BYTE> a(header + entry + 16, 0);
+    std::memcpy(a.data(), c.packed ? TovePack::kMagicPacked : TovePack::kMagicPlain, 8);
+    TovePack::WriteLE32(&a[8], 1);
+    std::memcpy(&a[header], "lie.bin", 7);
+    TovePack::WriteLE32(&a[header + 32], c.offset);
+    TovePack::WriteLE32(&a[header + 36], c.size);
+    if (c.packed) TovePack::WriteLE32(&a[header + 40], c.stored);
+    Put("lie.dat", std::string(a.begin(), a.end()));
+    EXPECT_NE(Run(pack_, "extract lie.dat lie.bin out.bin"), 0);
+    EXPECT_FALSE(stdfs::exists(root_ / "out.bin"));
+    EXPECT_NE(Slurp(root_ / "out.log").find("claims more than it holds"), std::string::npos) << Slurp(root_ / "out.log");
+    EXPECT_NE(Run(pack_, "list lie.dat"), 0);
+    EXPECT_EQ(ReadThroughCFile("lie\\lie.bin"), "<missing>");
+    int kind = 0;
+    std::vector<TovePack::Entry> table;
+    EXPECT_EQ(TovePack::ParseTable(a.data(), a.size(), kind, table), 3);
+  }
+}
+
