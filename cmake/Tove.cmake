@@ -115,8 +115,11 @@ function(tove_fuzz)
       set(_time 20)
     endif()
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
+    # The wrapper prints "NAME: N inputs in S s" and collects the same line
+    # in fuzz-inputs.txt of the build folder.
     add_test(NAME ${F_NAME}
-      COMMAND sh -c "mkdir -p '${_work}' && exec '$<TARGET_FILE:${F_NAME}>' -max_total_time=${_time} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${_work}' '${F_CORPUS}'")
+      COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
+              ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz-inputs.txt)
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
   elseif(TOVE_TESTS)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)

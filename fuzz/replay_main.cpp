@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,10 @@ uint32_t next_random() {
   return g_state >> 8;
 }
 
+std::size_t g_runs = 0;
+
 void run(const Bytes& b) {
+  ++g_runs;
   // Hand over an exact-size heap copy so reads past the end are caught by the
   // sanitizer build.
   std::vector<uint8_t> copy(b);
@@ -68,6 +72,8 @@ void mutate_and_run(const Bytes& seed, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   std::vector<Bytes> seeds;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p(argv[i]);
@@ -91,6 +97,8 @@ int main(int argc, char** argv) {
     for (auto& c : r) c = static_cast<uint8_t>(next_random());
     run(r);
   }
-  std::printf("replayed %zu seed(s) with mutations: no crash\n", seeds.size());
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+  std::printf("replayed %zu inputs (%zu seed(s) with mutations) in %.2f s: no crash\n", g_runs, seeds.size(), seconds);
   return 0;
 }

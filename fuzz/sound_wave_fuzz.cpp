@@ -1,17 +1,18 @@
-// WAVE files as the sound code reads them: the RIFF walk to the "fmt " and
-// "data" chunks, the conversion of compressed formats to PCM, the whole-file
-// decoder, and the stream reader over a file.
+// WAVE files as the sound code reads them: CSound::Load's RIFF walk to the
+// "fmt " and "data" chunks with its conversion of compressed formats to PCM,
+// the whole-file decoder, and the stream reader over a (memory) file.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/audio/Mmio.h"
 #include "platform/decode/AudioDecoder.h"
 #include "toveSDK/sound/Acm.h"
 #include "toveSDK/sound/PCMStream.h"
+#include "toveSDK/sound/Sound.h"
 
 namespace {
 
@@ -29,32 +30,20 @@ std::string TempFile(const std::uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   std::vector<std::uint8_t> image(data, data + size);
-  MMIOINFO info{};
-  info.fccIOProc = FOURCC_MEM;
-  info.pchBuffer = reinterpret_cast<char*>(image.data());
-  info.cchBuffer = static_cast<LONG>(image.size());
-  if (HMMIO h = mmioOpen(nullptr, &info, MMIO_READ)) {
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR) {
-      MMCKINFO fmt{};
-      fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-      if (mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && fmt.cksize >= sizeof(WAVEFORMATEX)) {
-        const auto* format = reinterpret_cast<const WAVEFORMATEX*>(image.data() + fmt.dwDataOffset);
-        mmioAscend(h, &fmt, 0);
-        MMCKINFO chunk{};
-        chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-        if (mmioDescend(h, &chunk, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && format->wFormatTag != WAVE_FORMAT_PCM) {
-          CAcm acm;
-          if (acm.OpenWave(format, fmt.cksize, image.data() + chunk.dwDataOffset, chunk.cksize) == 0 &&
-              acm.GetDestSize() < (16u << 20)) {
-            std::vector<BYTE> out(acm.GetDestSize());
-            acm.Convert(out.data());
-          }
-        }
+  {
+    // CSound::Load's own walk, then the buffer fill it makes.
+    CAcm acm;
+    CSound::WaveImage wave;
+    if (CSound::ReadWaveImage(image.data(), static_cast<DWORD>(image.size()), acm, wave) == 0 &&
+        wave.size < (16u << 20)) {
+      std::vector<BYTE> buffer(wave.size ? wave.size : 1);
+      if (acm.IsOpen()) {
+        acm.Convert(buffer.data());
+      } else {
+        std::memcpy(buffer.data(), wave.data, wave.size);
       }
+      (void)wave.format->nAvgBytesPerSec;
     }
-    mmioClose(h, 0);
   }
   if (auto d = OpenWaveMemory(image.data(), image.size())) {
     std::vector<std::uint8_t> buf(8192);

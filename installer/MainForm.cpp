@@ -11,6 +11,7 @@
 
 const char* const kSetupProductName = "ヴェルナセットアップ";
 const char* const kSharedUninstallerName = "zvunin";
+const char* const kBuiltInLogoName = "setup-logo.bmp";
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 namespace {
@@ -84,6 +85,7 @@ void TfrmMainForm::BuildControls() {
   f.AddControl(label("Label2", "pnlReadMe", 8, 6, 488, 16, "お読みください (Page Downキーで続きを見ることができます)", true, false));
   ControlSpec memo = Spec("mmReadMe", "pnlReadMe", ControlKind::Memo, 8, 26, 488, 204);
   memo.monospace = true;
+  memo.wrap = true;  // the read-me's long lines wrap inside the box
   f.AddControl(memo);
   f.AddControl(label("lblLicense", "pnlReadMe", 8, 234, 488, 20,
                      "ライセンス契約に同意しますか。同意はない場合はソフトをインストールすることはできません。", false));
@@ -235,7 +237,10 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
     f_.SetChecked("cbCreateStartupIcon", Settings.CreateStartup);
     f_.SetVisible("cbCreateStartupIcon", Settings.CreateStartup);
     if (Settings.ChangeMessage) f_.SetText("cbRunProgram", Settings.RunProgramMessage);
-    if (!Settings.Logo.empty()) f_.LoadPicture("imgLogo", InstallerFolder + Settings.Logo);
+    // The built-in logo is a picture shipped beside the program (a binary
+    // cannot hold pictures here); the setup file's Logo replaces it.
+    if (Settings.Logo.empty() || !f_.LoadPicture("imgLogo", InstallerFolder + Settings.Logo))
+      f_.LoadPicture("imgLogo", InstallerFolder + kBuiltInLogoName);
     // The group list: the proposed group, then the names without extension
     // (folders included) in the programs folder, in the order found.
     std::vector<std::string> groups{Settings.GroupName};

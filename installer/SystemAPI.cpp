@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/RegAPI.h"
+#include "installer/SetupFile.h"
 #include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
 #include "platform/shell/DesktopEntry.h"
@@ -292,6 +293,22 @@ bool ShellExecuteFile(const std::string& fileName, const std::string& parameters
   return tove_shell::OpenWithDefault(fileName, parameters, folder);
 }
 
+std::string ShortcutIcon(const std::string& target) {
+  // The icon installed with the program: the target's own name with an
+  // image extension, else the folder's "icon" picture; else the desktop's
+  // icon for programs.
+  std::string folder = ExtractFilePath(target);
+  std::string name = ExtractFileName(target);
+  std::size_t dot = LastCharPos(name, '.');
+  std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  for (const std::string& base : {stem, std::string("icon")})
+    for (const char* ext : {".png", ".svg", ".xpm"}) {
+      std::string candidate = tove_shell::SlashPath(folder + base + ext);
+      if (tove_shell::FileExists(candidate)) return candidate;
+    }
+  return "application-x-executable";
+}
+
 std::string CreateShortcut(const std::string& group, const std::string& name, const std::string& target,
                            const std::string& arguments, const std::string& workFolder,
                            const std::string& installFolder, int /*show: no meaning for desktop entries*/, int kind) {
@@ -309,7 +326,10 @@ std::string CreateShortcut(const std::string& group, const std::string& name, co
   std::size_t cut = LastCharPos(name, '\\');
   std::string shown = cut == std::string::npos ? name : name.substr(cut + 1);
   e.name = shown;
-  e.comment = shown;
+  // The description says what the entry does, not its name again.
+  e.comment = (Settings.SoftName.empty() || Settings.SoftName == shown ? shown : Settings.SoftName + ": " + shown) +
+              "を起動します";
+  e.icon = ShortcutIcon(target);
   std::string base = GetShellFolder(kind);
   if (kind != 0 && kind != 3 && kind != 4 && !group.empty()) base += "\\" + group;
   std::string folder = cut == std::string::npos ? base : base + "\\" + name.substr(0, cut);

@@ -56,7 +56,11 @@ std::string GetShellFolder(int kind);
 // False when nothing could be started.
 bool ShellExecuteFile(const std::string& fileName, const std::string& parameters, const std::string& folder,
                       int showCmd);
-// Writes a desktop entry; returns its file ("" when none was written).
+// The icon of a shortcut to target: an image file beside it named after it
+// (or "icon"), else the desktop's icon name for programs.
+std::string ShortcutIcon(const std::string& target);
+// Writes a desktop entry (executable, with an icon and a description);
+// returns its file ("" when none was written).
 std::string CreateShortcut(const std::string& group, const std::string& name, const std::string& target,
                            const std::string& arguments, const std::string& workFolder,
                            const std::string& installFolder, int show, int kind);

@@ -118,9 +118,13 @@ void CDungeonItemReader::load() {
     CFile file;
     if (file.Read(name) != 0) break;  // later files are not tried
     const char* bytes = static_cast<const char*>(file.GetMemory());
-    std::istringstream in(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? file.GetSize() : 0));
-    Parse(in, true, false);
-    SetItemFileEnd(n - 1, GetRegistNumber());
+    loadFile(n, bytes != nullptr ? std::string(bytes, file.GetSize()) : std::string());
   }
   CloseOutputs();
+}
+
+void CDungeonItemReader::loadFile(int n, const std::string& bytes) {
+  std::istringstream in(bytes);
+  Parse(in, true, false);
+  SetItemFileEnd(n - 1, GetRegistNumber());
 }

@@ -14,6 +14,9 @@ class CDungeonItemReader : public CTextDefineFileConvert {
   // Empties the item table and reads the item files in order, stopping at
   // the first that cannot be read; numbering runs on across files.
   void load();
+  // The n-th item file (1 to 10) from its bytes: its records join the table
+  // after those read so far.
+  void loadFile(int n, const std::string& bytes);
 
   void OnParam(int index, int number, std::string& text, bool valueEmpty, bool* present) override;
 

@@ -5,7 +5,9 @@
 #include <regex>
 
 #include "installer/RegAPI.h"
+#include "installer/SetupFile.h"
 #include "installer/tests/InstallerFixture.h"
+#include "platform/shell/DesktopEntry.h"
 #include "platform/shell/ShellFolders.h"
 
 TEST(Fields, SplitOnWholeCharacters) {
@@ -118,14 +120,39 @@ TEST_F(Macros, ShortcutsAreValidDesktopEntries) {
   std::string text = ReadFile(native);
   EXPECT_NE(text.find("Exec=" + home + "/opt/G/game -a \"b c\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Path=" + home + "/opt/G/w\n"), std::string::npos) << text;
-  if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
-    EXPECT_EQ(std::system(("desktop-file-validate '" + native + "'").c_str()), 0);
-  }
   // Desktop (0) and startup (3) take no group; an empty work folder is the target's.
   std::string desk = CreateShortcut("グループ", "Game", home + "/opt/G/game", "", "", "", 0, 0);
   EXPECT_EQ(desk, home + "/Desktop\\Game.desktop");
   EXPECT_NE(ReadFile(tove_shell::NativePath(desk)).find("Path=" + home + "/opt/G\n"), std::string::npos);
   EXPECT_EQ(CreateShortcut("g", "Auto", home + "/opt/G/game", "", "", "", 0, 3), home + "/.config/autostart\\Auto.desktop");
+
+  // Every file written is executable, describes itself and has an icon:
+  // the program's own picture once one is installed beside it.
+  Settings.SoftName = "ゲーム";
+  WriteFile(home + "/opt/G/game.png", "png");
+  std::string withIcon = CreateShortcut("", "Game", home + "/opt/G/game", "", "", "", 0, 0);
+  std::string iconText = ReadFile(tove_shell::NativePath(withIcon));
+  EXPECT_NE(iconText.find("Icon=" + home + "/opt/G/game.png\n"), std::string::npos) << iconText;
+  // The file is UTF-8.
+  EXPECT_NE(iconText.find(reinterpret_cast<const char*>(u8"Comment=ゲーム: Gameを起動します\n")), std::string::npos)
+      << iconText;
+  EXPECT_NE(text.find("Icon=application-x-executable\n"), std::string::npos) << text;
+  std::vector<std::string> written = {native, tove_shell::NativePath(withIcon),
+                                      home + "/.config/autostart/Auto.desktop",
+                                      tove_shell::NativePath(tove_shell::MenuGroupDirectoryFile("グループ"))};
+  for (const std::string& f : written) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(Exists(f));
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    if (f.size() > 8 && f.compare(f.size() - 8, 8, ".desktop") == 0) EXPECT_EQ(st.st_mode & 0111, 0111u);
+    if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
+      // No error and no warning: the validator prints nothing.
+      std::string out = home + "/validate.out";
+      EXPECT_EQ(std::system(("desktop-file-validate '" + f + "' >'" + out + "' 2>&1").c_str()), 0);
+      EXPECT_EQ(ReadFile(out), "");
+    }
+  }
 }
 
 TEST_F(Macros, RunAndWaitTakesACommandLineWithoutAShell) {

@@ -461,3 +461,29 @@ TEST_F(Wizard, RelativeSetupFileArgumentIsTakenFromTheStartFolder) {
   EXPECT_EQ(SetupFilePath, tmp.path() + "/elsewhere/copy.uis");
   EXPECT_FALSE(form->Closed());
 }
+
+// The logo area shows the setup file's picture, else the built-in one
+// shipped beside the program; the read-me box wraps its long lines.
+TEST_F(Wizard, LogoAndReadMeBox) {
+  WriteFile(package + "/" + kBuiltInLogoName, "BM");
+  WriteFile(package + "/own.bmp", "BM");
+  struct Case {
+    const char* logoKey;
+    std::string shown;
+  } cases[] = {
+      {"", package + "/" + kBuiltInLogoName},
+      {"Logo=own.bmp\n", package + "/own.bmp"},
+      {"Logo=missing.bmp\n", package + "/" + kBuiltInLogoName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logoKey);
+    TearDown();
+    SetUp();
+    WriteFile(package + "/" + kBuiltInLogoName, "BM");
+    WriteFile(package + "/own.bmp", "BM");
+    Package(std::string("[Install]\nSoftName=Game\n") + c.logoKey + "[File]\nreadme.txt=|\n");
+    Activate();
+    EXPECT_EQ(form->Find("imgLogo")->picture, c.shown);
+    EXPECT_TRUE(form->Find("mmReadMe")->spec.wrap);
+  }
+}

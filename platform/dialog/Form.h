@@ -27,7 +27,7 @@ struct ControlSpec {
   bool enabled = true;
   bool checked = false;
   bool bold = false;
-  bool wrap = false;
+  bool wrap = false;           // labels and memos break their long lines
   bool sunken = false;
   int align = 0;              // 0 left, 1 right, 2 centre
   int fontSize = 12;          // pixels

@@ -108,6 +108,9 @@ class CGtkForm : public CFormState {
         inner = gtk_text_view_new();
         gtk_text_view_set_editable(GTK_TEXT_VIEW(inner), FALSE);
         gtk_text_view_set_monospace(GTK_TEXT_VIEW(inner), spec.monospace);
+        // A wrapping memo breaks long lines at words (or anywhere in a run
+        // without blanks, as Japanese text is) and never scrolls sideways.
+        if (spec.wrap) gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(inner), GTK_WRAP_WORD_CHAR);
         gtk_container_add(GTK_CONTAINER(w), inner);
         gtk_widget_show(inner);
         textViews_[spec.name] = inner;

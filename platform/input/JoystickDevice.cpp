@@ -251,7 +251,7 @@ HRESULT JoystickDevice::Poll() {
   return DI_OK;
 }
 
-LONG JoystickDevice::Scale(const Axis& a, int padValue) const {
+LONG JoystickDevice::Scale(const Axis& a, int padValue) {
   // Centre-relative position -1..1 of the pad's -32768..32767.
   double u = (static_cast<double>(padValue) + 32768.0) / 65535.0 * 2.0 - 1.0;
   if (a.deadZone > 0) {
@@ -272,17 +272,29 @@ HRESULT JoystickDevice::GetDeviceState(DWORD size, void* data) {
     Unacquire();
     return DIERR_INPUTLOST;
   }
+  PadReading reading;
+  reading.axes = SDL_JoystickNumAxes(pad);
+  reading.hats = SDL_JoystickNumHats(pad);
+  reading.buttons = SDL_JoystickNumButtons(pad);
+  for (int i = 0; i < std::min(reading.axes, kShownAxes); ++i) reading.axis[i] = SDL_JoystickGetAxis(pad, i);
+  for (int i = 0; i < std::min(reading.hats, 4); ++i) reading.hat[i] = SDL_JoystickGetHat(pad, i);
+  for (int i = 0; i < std::min(reading.buttons, 32); ++i) reading.button[i] = SDL_JoystickGetButton(pad, i) != 0;
   DIJOYSTATE state{};
-  LONG* axes[kShownAxes] = {&state.lX,  &state.lY,  &state.lZ,          &state.lRx,
-                            &state.lRy, &state.lRz, &state.rglSlider[0], &state.rglSlider[1]};
-  const int nAxes = std::min({m_axes, SDL_JoystickNumAxes(pad), kShownAxes});
-  for (int i = 0; i < nAxes; ++i) *axes[i] = Scale(m_axis[i], SDL_JoystickGetAxis(pad, i));
-  const int nHats = std::min(SDL_JoystickNumHats(pad), 4);
-  for (int i = 0; i < 4; ++i) state.rgdwPOV[i] = i < nHats ? PovOf(SDL_JoystickGetHat(pad, i)) : kPovCentred;
-  const int nButtons = std::min(SDL_JoystickNumButtons(pad), 32);
-  for (int i = 0; i < nButtons; ++i) state.rgbButtons[i] = SDL_JoystickGetButton(pad, i) ? 0x80 : 0;
+  ReadState(m_axis, m_axes, reading, state);
   std::memcpy(data, &state, sizeof state);
   return DI_OK;
+}
+
+void JoystickDevice::ReadState(const Axis (&axis)[8], int deviceAxes, const PadReading& pad, DIJOYSTATE& state) {
+  state = DIJOYSTATE{};
+  LONG* axes[kShownAxes] = {&state.lX,  &state.lY,  &state.lZ,          &state.lRx,
+                            &state.lRy, &state.lRz, &state.rglSlider[0], &state.rglSlider[1]};
+  const int nAxes = std::min({deviceAxes, pad.axes, kShownAxes});
+  for (int i = 0; i < nAxes; ++i) *axes[i] = Scale(axis[i], pad.axis[i]);
+  const int nHats = std::min(pad.hats, 4);
+  for (int i = 0; i < 4; ++i) state.rgdwPOV[i] = i < nHats ? PovOf(pad.hat[i]) : kPovCentred;
+  const int nButtons = std::min(pad.buttons, 32);
+  for (int i = 0; i < nButtons; ++i) state.rgbButtons[i] = pad.button[i] ? 0x80 : 0;
 }
 
 // --- test hooks ---------------------------------------------------------------------

@@ -17,6 +17,8 @@
 // the next read fail with DIERR_INPUTLOST, as does pulling the pad out.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/wintypes.h"
 #include "platform/input/Keyboard.h"
 
@@ -123,15 +125,29 @@ class JoystickDevice {
   HRESULT GetDeviceState(DWORD size, void* data);
   const GUID& GetInstance() const { return m_instance; }
 
- private:
-  friend class DirectInputInterface;
+  // One axis as the program set it: range (min < max) and dead zone
+  // (0 to 10000).
   struct Axis {
     LONG min = kPadAxisMin;
     LONG max = kPadAxisMax;
     DWORD deadZone = 0;
   };
+  // One reading of a pad as the device reports it: its counts of axes, hats
+  // and buttons (any number; only what the arrays hold is read) and values.
+  struct PadReading {
+    int axes = 0, hats = 0, buttons = 0;
+    std::int16_t axis[8] = {};
+    std::uint8_t hat[4] = {};
+    bool button[32] = {};
+  };
+  // The state GetDeviceState gives for a reading, through the program's
+  // axes (the first `deviceAxes` of the eight are shown).
+  static void ReadState(const Axis (&axes)[8], int deviceAxes, const PadReading& pad, DIJOYSTATE& state);
+
+ private:
+  friend class DirectInputInterface;
   explicit JoystickDevice(const GUID& instance, int axes);
-  LONG Scale(const Axis& a, int padValue) const;
+  static LONG Scale(const Axis& a, int padValue);
   Axis* AxisAt(const DIPROPHEADER* header);
 
   GUID m_instance;

@@ -56,12 +56,13 @@ std::string DesktopEntryText(const DesktopEntry& e) {
   if (!e.comment.empty()) t += "Comment=" + EscapeValue(SjisToUtf8(e.comment)) + "\n";
   t += "Exec=" + EscapeValue(exec) + "\n";
   if (!e.workFolder.empty()) t += "Path=" + EscapeValue(NativePath(e.workFolder)) + "\n";
+  if (!e.icon.empty()) t += "Icon=" + EscapeValue(NativePath(e.icon)) + "\n";
   t += "Terminal=false\n";
   return t;
 }
 
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e) {
-  return WriteFileReplacing(path, DesktopEntryText(e));
+  return WriteFileReplacing(path, DesktopEntryText(e)) && SetExecutable(path);
 }
 
 namespace {

@@ -11,6 +11,7 @@ struct DesktopEntry {
   std::string comment;               // Shift-JIS; empty: none
   std::vector<std::string> command;  // program and its arguments, Shift-JIS
   std::string workFolder;            // Shift-JIS; empty: none
+  std::string icon;                  // Shift-JIS: an icon file's path or a theme icon's name; empty: none
 };
 
 // The text of the entry (UTF-8, as the format requires). The command is
@@ -18,7 +19,8 @@ struct DesktopEntry {
 // double quotes with '"', '`', '$' and '\\' escaped, '%' doubled, and the
 // whole value escaped once more as a desktop-entry string.
 std::string DesktopEntryText(const DesktopEntry& e);
-// Writes the entry through a temporary file and rename; the folder must exist.
+// Writes the entry through a temporary file and rename; the folder must
+// exist. The file is executable: desktops start only launchers that are.
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e);
 
 // The applications menu shows the entries below ApplicationsFolder()/group

@@ -121,6 +121,14 @@ bool ClearReadOnly(const std::string& path) {
   return ::chmod(NativePath(path).c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool SetExecutable(const std::string& path) {
+  struct stat st;
+  if (!StatOf(path, st)) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode |= (mode & 0444) >> 2;
+  return ::chmod(NativePath(path).c_str(), mode) == 0;
+}
+
 std::int64_t FileSize(const std::string& path) {
   struct stat st;
   if (!StatOf(path, st) || S_ISDIR(st.st_mode)) return -1;

@@ -34,6 +34,8 @@ bool SetFileWriteTime(const std::string& path, std::int64_t ns);
 // A file the owner may not write counts as read-only.
 bool IsReadOnlyFile(const std::string& path);
 bool ClearReadOnly(const std::string& path);
+// Adds execute permission wherever read permission is.
+bool SetExecutable(const std::string& path);
 std::int64_t FileSize(const std::string& path);  // -1 when missing
 
 struct FolderEntry {

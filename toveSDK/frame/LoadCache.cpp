@@ -86,6 +86,10 @@ int CLoadCache::Load(const std::string& listFile) {
   if (!m_reloadable && m_count != 0) return 0;
   CFile file;
   if (file.Read(listFile) != 0) return 1;
+  return LoadList(file);
+}
+
+int CLoadCache::LoadList(CFile& file) {
   char line[256];
   auto skipped = [](const char* l) { return l[0] == '\0' || (l[0] == '/' && l[1] == '/'); };
   int count = 0;

@@ -11,6 +11,8 @@
 
 #include "toveSDK/frame/Holders.h"
 
+class CFile;
+
 // One list entry: a file name (Shift-JIS, zero-terminated) and its level. A
 // table ends at the first entry whose name is null or empty.
 struct SLOAD_CACHE {
@@ -36,6 +38,8 @@ class CLoadCache {
   // changed: not reloadable), 1 the file could not be read or a line does
   // not fit 255 bytes (the old list stays).
   virtual int Load(const std::string& listFile);
+  // The same from a list file already read (Load's reader).
+  int LoadList(CFile& file);
   // Takes a table (kept by the caller; names are read from it at each load).
   // 0 (also when not reloadable and a table is already set).
   virtual int Set(const SLOAD_CACHE* table);
