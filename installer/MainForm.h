@@ -60,6 +60,8 @@ class TfrmMainForm {
   // False when a program could not be started (a message named it).
   bool RunFinishPrograms();
   void UninstallPass();
+  // Deletes the shared uninstaller when no uninstall entry names it any more.
+  void RemoveSharedUninstaller();
 
   // The folder a [File] row installs into, with a trailing separator.
   static std::string TargetFolder(const TFileInfo& f, const std::string& installFolder);

@@ -62,3 +62,5 @@ void RegistryDeleteKey(int root, const std::string& key) { RegDeleteTree(WriteRo
 void RegistryDeleteValue(int root, const std::string& key, const std::string& valueName) {
   RegDeleteValue(WriteRoot(root), key, valueName);
 }
+
+void RegistryDeleteEmptyKeys(int root, const std::string& key) { RegDeleteEmptyKeys(WriteRoot(root), key); }

@@ -33,3 +33,6 @@ void RegistryWriteBool(int root, const std::string& key, const std::string& subK
 // Deletes key with all its sub-keys; a key that names the root deletes nothing.
 void RegistryDeleteKey(int root, const std::string& key);
 void RegistryDeleteValue(int root, const std::string& key, const std::string& valueName);
+// Deletes the key when it is left without values and sub-keys, and each
+// parent left so (an uninstall leaves no empty keys behind).
+void RegistryDeleteEmptyKeys(int root, const std::string& key);

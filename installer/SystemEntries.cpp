@@ -58,6 +58,7 @@ bool TfrmMainForm::ProcessRegistryItems(const std::string& installFolder, bool u
     const TRegistryItem& r = RegistryItems[i];
     if (uninstall) {
       RegistryDeleteValue(r.RootKey, r.Key + "\\" + r.SubKey, r.ValueName);
+      RegistryDeleteEmptyKeys(r.RootKey, r.Key + "\\" + r.SubKey);
       Advance();
       continue;
     }

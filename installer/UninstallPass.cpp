@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/DesktopEntry.h"
 #include "platform/shell/Files.h"
+#include "platform/shell/ShellFolders.h"
 
 void TfrmMainForm::UninstallPass() {
   f_.SetEnabled("btnCancel", false);
@@ -40,7 +41,10 @@ void TfrmMainForm::UninstallPass() {
   if (UninstallRegistry) {
     for (int i = 0; i < Settings.DeleteKeyCount; ++i) {
       // An empty key (or one of separators only) would name the whole root.
-      if (!DeleteRegistryKeys[i].Key.empty()) RegistryDeleteKey(DeleteRegistryKeys[i].RootKey, DeleteRegistryKeys[i].Key);
+      if (!DeleteRegistryKeys[i].Key.empty()) {
+        RegistryDeleteKey(DeleteRegistryKeys[i].RootKey, DeleteRegistryKeys[i].Key);
+        RegistryDeleteEmptyKeys(DeleteRegistryKeys[i].RootKey, DeleteRegistryKeys[i].Key);
+      }
       Advance();
     }
   }
@@ -49,7 +53,11 @@ void TfrmMainForm::UninstallPass() {
   if (Settings.RegistStartMenu) RemoveShortcutFolders();
   f_.SetText("statProgress", "アンインストール情報の削除を行っています");
   std::string entry = !Settings.ProjectName.empty() ? Settings.ProjectName : Settings.SoftName;
-  if (!entry.empty()) RegistryDeleteKey(0, std::string(kUninstallKey) + "\\" + entry);
+  if (!entry.empty()) {
+    RegistryDeleteKey(0, std::string(kUninstallKey) + "\\" + entry);
+    RegistryDeleteEmptyKeys(0, std::string(kUninstallKey) + "\\" + entry);
+  }
+  RemoveSharedUninstaller();
   SweepTemporaries(tove_shell::SjisPath(RegStoreFolder()));
   f_.SetText("lblInstallingMessage",
              Settings.SoftName + "のアンインストールが終了しました。完了ボタンをクリックしてください");
@@ -201,10 +209,25 @@ void TfrmMainForm::RemoveFiles(const std::string& installFolder) {
       } else if (isShared) {
         for (const std::string& n : RegValueNames(RegRoot::LocalMachine, kSharedDllsKey))
           if (Upper(Slash(n)) == fileKey) RegDeleteValue(RegRoot::LocalMachine, kSharedDllsKey, n);
+        RegDeleteEmptyKeys(RegRoot::LocalMachine, kSharedDllsKey);
       }
     }
     SweepTemporaries(folder);
     tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
     Advance();
   }
+}
+
+void TfrmMainForm::RemoveSharedUninstaller() {
+  // The shared copy serves every entry whose command starts it; it goes
+  // with the last of them, and so do the folders it leaves empty.
+  std::string uninstaller = Slash(GetWindowsFolder()) + "/" + kSharedUninstallerName;
+  for (const std::string& name : RegSubKeyNames(RegRoot::LocalMachine, kUninstallKey)) {
+    std::string command = RegistryReadString(0, kUninstallKey, name, "UnInstallString", "");
+    if (command == uninstaller || command.rfind(uninstaller + " ", 0) == 0) return;
+  }
+  if (!tove_shell::FileExists(uninstaller)) return;
+  tove_shell::DeleteFilePath(uninstaller);
+  SweepTemporaries(ExtractFilePath(uninstaller));
+  tove_shell::RemoveEmptyFoldersUpTo(ExtractFilePath(uninstaller), tove_shell::HomeFolder());
 }

@@ -148,9 +148,14 @@ TEST_F(Passes, RegistryValueTypes) {
   RegValue v;
   EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "Ignored", v));
 
+  // A value of the user's own keeps its key; keys left empty go, with
+  // every parent left empty.
+  RegSetValue(RegRoot::CurrentUser, "Software\\Game\\Paths", "Mine", RegValue::String("x"));
   main->ProcessRegistryItems("/opt/g", true);
   EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "Dword", v));
-  EXPECT_TRUE(RegKeyExists(RegRoot::CurrentUser, "Software\\Game\\Nums"));  // keys stay
+  EXPECT_FALSE(RegKeyExists(RegRoot::CurrentUser, "Software\\Game\\Nums"));
+  EXPECT_EQ(RegValueNames(RegRoot::CurrentUser, "Software\\Game\\Paths"), std::vector<std::string>{"Mine"});
+  EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, "Software\\Game"));
 }
 
 TEST_F(Passes, RegistryPassStopsAtABadNumber) {
@@ -346,5 +351,5 @@ TEST_F(Uninstall, GroupKeptWithItsSeparatorStillLosesItsSubMenu) {
   ASSERT_EQ(std::distance(std::filesystem::directory_iterator(merged), {}), 1);
   main->btnNextClick();
   EXPECT_FALSE(Exists(home + "/.local/share/applications/Grp"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(merged), {}), 0);
+  EXPECT_FALSE(Exists(merged));  // emptied, the menu folders we made go too
 }

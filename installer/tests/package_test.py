@@ -62,10 +62,18 @@ def main():
     has_game = os.path.exists(os.path.join(package, "Dungeon"))
     before = sorted(os.listdir(package))
     home = tempfile.mkdtemp(prefix="tove-package-")
+    runtime = home
     try:
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "TOVE_REGISTRY_DIR"}
         env["HOME"] = home
-        target = os.path.join(home, "opt", "Tove Dungeon")
+        # The folders of a desktop session that are the user's, not ours:
+        # they stay; everything else the installer makes must go again.
+        users = ["Desktop", "Games", ".config", ".config/autostart", ".local", ".local/share", ".local/share/applications"]
+        for d in users:
+            os.makedirs(os.path.join(home, d), exist_ok=True)
+        runtime = tempfile.mkdtemp(prefix="tove-run-")
+        env["XDG_RUNTIME_DIR"] = runtime
+        target = os.path.join(home, "Games", "Tove Dungeon")  # in a folder the user has
         # welcome -> read-me -> folder (typed) -> group -> create folder? yes -> finish
         script = ("click:btnNext click:btnNext set:edtFolderInput=%s click:btnNext click:btnNext answer:yes "
                   "click:btnNext" % target.replace(" ", "\\s"))
@@ -132,10 +140,16 @@ def main():
         check(UNINSTALL_KEY.upper() not in hklm, "uninstall entry removed")
         hkcu = read_store(home, "HKEY_CURRENT_USER")
         check(not any(k.startswith("SOFTWARE\\TOVE\\DUNGEON") for k in hkcu), "[DeleteKey] removed the game's key")
-        check(os.path.isfile(uninstaller), "shared uninstaller stays")
+        check(not os.path.exists(uninstaller), "shared uninstaller gone with its last entry")
         check(sorted(os.listdir(package)) == before, "package folder untouched (PackegeMethod=2)")
+        # Nothing of the game in the home: no file, no folder, no lock.
+        left = sorted(os.path.relpath(os.path.join(d, n), home)
+                      for d, ds, fs in os.walk(home) for n in ds + fs)
+        check(left == sorted(users), "home holds only the user's folders: %s" % left)
+        check(os.listdir(runtime) == [], "no lock file left: %s" % os.listdir(runtime))
     finally:
         shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(runtime, ignore_errors=True)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,31 +70,80 @@ std::vector<std::string> Elements(const std::string& k) {
   return out;
 }
 
+std::string DefaultStoreFolder() { return tove_shell::NativePath(tove_shell::ConfigHome()) + "/tove/registry"; }
+
 std::string StoreFile(RegRoot root) {
   return RegStoreFolder() + "/" + kRootNames[static_cast<int>(root)] + ".reg";
 }
 
+// The folder of the lock files: $XDG_RUNTIME_DIR, else a folder of the
+// user's own in the temporary folder. Never the home: nothing of ours stays
+// there once the game is gone.
+std::string LockFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tove-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  // Only a folder that is ours and no one else's may hold our locks.
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    return {};
+  return folder;
+}
+
+// The lock file of one root of one store folder (its path hashed in).
+std::string LockFile(RegRoot root) {
+  std::string folder = LockFolder();
+  if (folder.empty()) return {};
+  unsigned long long h = 1469598103934665603ull;
+  for (char c : RegStoreFolder()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char name[96];
+  std::snprintf(name, sizeof name, "/tove-registry-%016llx-%s.lock", h, kRootNames[static_cast<int>(root)]);
+  return folder + name;
+}
+
 // The store of one root while a call works on it; the lock file keeps two
-// installer processes from interleaving their rewrites.
+// processes from interleaving their rewrites. Its holder removes it on
+// release; a process that locked a file removed meanwhile locks the new one.
 class Store {
  public:
   explicit Store(RegRoot root) : root_(root) {
-    std::string folder = RegStoreFolder();
-    tove_shell::ForceFolders(tove_shell::SjisPath(folder));
-    lockFd_ = ::open((folder + "/" + kRootNames[static_cast<int>(root)] + ".lock").c_str(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX);
+    lockPath_ = LockFile(root);
+    for (int tries = 0; !lockPath_.empty() && tries < 100; ++tries) {
+      lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (lockFd_ < 0) break;
+      ::flock(lockFd_, LOCK_EX);
+      struct stat held, named;
+      if (::fstat(lockFd_, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+          held.st_dev == named.st_dev)
+        break;
+      ::close(lockFd_);
+      lockFd_ = -1;
+    }
     std::string text;
     if (tove_shell::ReadWholeFile(tove_shell::SjisPath(StoreFile(root)), text)) keys_ = RegParseStore(root, text);
   }
   ~Store() {
     if (lockFd_ >= 0) {
+      ::unlink(lockPath_.c_str());
       ::flock(lockFd_, LOCK_UN);
       ::close(lockFd_);
     }
   }
+  // Writes the store; a store without keys leaves no file, and the default
+  // store folder goes with its last file.
   bool Save() {
-    return tove_shell::WriteFileReplacing(tove_shell::SjisPath(StoreFile(root_)), RegFormatStore(root_, keys_));
+    const std::string file = tove_shell::SjisPath(StoreFile(root_));
+    if (keys_.empty()) {
+      if (tove_shell::PathExists(file) && !tove_shell::DeleteFilePath(file)) return false;
+      const std::string folder = RegStoreFolder();
+      if (tove_shell::RemoveEmptyFolder(tove_shell::SjisPath(folder)) && folder == DefaultStoreFolder())
+        tove_shell::RemoveEmptyFolder(tove_shell::SjisPath(folder.substr(0, folder.rfind('/'))));
+      return true;
+    }
+    tove_shell::ForceFolders(tove_shell::SjisPath(RegStoreFolder()));
+    return tove_shell::WriteFileReplacing(file, RegFormatStore(root_, keys_));
   }
   RegKeyData* Find(const std::string& key) {
     std::string f = Fold(CleanKey(key));
@@ -118,6 +168,7 @@ class Store {
 
  private:
   RegRoot root_;
+  std::string lockPath_;
   int lockFd_ = -1;
   std::vector<RegKeyData> keys_;
 };
@@ -253,7 +304,7 @@ std::string RegStoreFolder() {
   }
   const char* env = std::getenv("TOVE_REGISTRY_DIR");
   if (env && env[0]) return env;
-  return tove_shell::NativePath(tove_shell::ConfigHome()) + "/tove/registry";
+  return DefaultStoreFolder();
 }
 
 const char* RegRootName(RegRoot root) { return kRootNames[static_cast<int>(Checked(root))]; }
@@ -388,6 +439,35 @@ bool RegDeleteTree(RegRoot root, const std::string& key) {
   for (size_t i = 0; i + 1 < el.size(); ++i) parent += (i ? "\\" : "") + el[i];
   if (!parent.empty() && !s.Exists(parent)) s.Create(parent);
   return s.Save();
+}
+
+bool RegDeleteEmptyKeys(RegRoot root, const std::string& key) {
+  Store s(Checked(root));
+  auto& keys = s.keys();
+  std::vector<std::string> el = Elements(CleanKey(key));
+  bool deleted = false;
+  for (std::size_t n = el.size(); n > 0 && !el[0].empty(); --n) {
+    std::string path;
+    for (std::size_t i = 0; i < n; ++i) path += (i ? "\\" : "") + el[i];
+    const std::string f = Fold(path);
+    bool empty = true, present = false;
+    for (const RegKeyData& k : keys) {
+      const std::string fk = Fold(k.path);
+      if (fk == f) {
+        present = true;
+        empty = empty && k.values.empty();
+      } else if (IsBelow(fk, f, false)) {
+        empty = false;
+      }
+    }
+    if (!empty) break;
+    if (present) {
+      keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const RegKeyData& k) { return Fold(k.path) == f; }),
+                 keys.end());
+      deleted = true;
+    }
+  }
+  return deleted ? s.Save() : false;
 }
 
 std::vector<std::string> RegValueNames(RegRoot root, const std::string& key) {

@@ -6,7 +6,9 @@
 // for tests). Key paths are '\\'-separated and relative to the root; names
 // of keys and values compare without regard to the case of ASCII letters.
 // Every change rewrites its root's file through a temporary file and
-// rename, under a lock file, so a reader never sees half a store.
+// rename, under a lock file in $XDG_RUNTIME_DIR (removed on release), so a
+// reader never sees half a store; reading creates nothing, and a root
+// without keys keeps no file.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,10 @@ bool RegDeleteValue(RegRoot root, const std::string& key, const std::string& nam
 // Deletes the key with all its sub-keys. A key path that names the root
 // itself (empty, or only backslashes) deletes nothing and answers false.
 bool RegDeleteTree(RegRoot root, const std::string& key);
+// Deletes the key when it holds neither values nor sub-keys, then each of
+// its parents that is left so; true when any was deleted. A root without
+// keys keeps no store file.
+bool RegDeleteEmptyKeys(RegRoot root, const std::string& key);
 std::vector<std::string> RegValueNames(RegRoot root, const std::string& key);
 std::vector<std::string> RegSubKeyNames(RegRoot root, const std::string& key);
 

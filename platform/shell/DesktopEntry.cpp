@@ -135,6 +135,9 @@ bool UpdateMenuGroup(const std::string& groupIn) {
   if (ids.empty()) {
     DeleteFilePath(menu);
     DeleteFilePath(directory);
+    // Their folders are ours to make; emptied, they go too.
+    RemoveEmptyFoldersUpTo(ExtractFolder(menu), HomeFolder());
+    RemoveEmptyFoldersUpTo(ExtractFolder(directory), HomeFolder());
     return true;
   }
   std::string name = XmlEscape(SjisToUtf8(group));

@@ -28,6 +28,9 @@ bool ForceFolders(const std::string& path);
 // Removes the folder only when it is empty; true when it was removed.
 bool RemoveEmptyFolder(const std::string& path);
 bool DeleteFilePath(const std::string& path);
+// Removes the folder when empty, then each parent left empty, stopping
+// below `stop` (never stop itself, nor anything outside it).
+void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop);
 // Last-write time in nanoseconds since the epoch; 0 when missing.
 std::int64_t FileWriteTime(const std::string& path);
 bool SetFileWriteTime(const std::string& path, std::int64_t ns);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "platform/shell/tests/TempDir.h"
@@ -127,4 +130,41 @@ TEST_F(RegistryStore, StrayLeadBytesRoundTrip) {
     ASSERT_TRUE(RegQueryValue(RegRoot::CurrentUser, "K\x81", s, v));
     EXPECT_EQ(v.text, s);
   }
+}
+
+// Nothing of the store stays where nothing is kept: reading creates no
+// folder, the lock files live in the runtime folder and go on release, a
+// root without keys keeps no file, and emptied keys go with their parents.
+TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
+  const std::string runtime = dir.path() + "/run";
+  ::mkdir(runtime.c_str(), 0700);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  auto count = [](const std::string& folder) {
+    int n = 0;
+    if (std::filesystem::exists(folder))
+      for (auto it = std::filesystem::directory_iterator(folder); it != std::filesystem::directory_iterator(); ++it) ++n;
+    return n;
+  };
+  RegValue v;
+  EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "A", "x", v));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/reg"));
+
+  ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "x", RegValue::Dword(1)));
+  ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Other", "y", RegValue::Dword(2)));
+  EXPECT_EQ(count(runtime), 0);  // released locks are gone
+  EXPECT_TRUE(RegDeleteValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "x"));
+  EXPECT_TRUE(RegDeleteEmptyKeys(RegRoot::CurrentUser, "Software\\Game\\Nums"));
+  EXPECT_FALSE(RegKeyExists(RegRoot::CurrentUser, "Software\\Game"));
+  EXPECT_TRUE(RegKeyExists(RegRoot::CurrentUser, "Software\\Other"));
+  // A key with a value, or with a sub-key, stays.
+  EXPECT_FALSE(RegDeleteEmptyKeys(RegRoot::CurrentUser, "Software\\Other"));
+  EXPECT_FALSE(RegDeleteEmptyKeys(RegRoot::CurrentUser, "Software"));
+
+  EXPECT_TRUE(RegDeleteTree(RegRoot::CurrentUser, "Software\\Other"));
+  EXPECT_TRUE(RegDeleteEmptyKeys(RegRoot::CurrentUser, "Software\\Other"));
+  EXPECT_EQ(count(dir.path() + "/reg"), 0);
+  EXPECT_EQ(count(runtime), 0);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }
