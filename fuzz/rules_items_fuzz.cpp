@@ -16,10 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // that runs on across files is read too.
   reader.loadFile(1, text);
   reader.loadFile(2, text);
-  for (int i = -1; i <= static_cast<int>(ItemTable.size()); ++i) {
-    CDungeonItem item = GetItemByIndex(i);
+  // Every registered item by its name and its index, and the table's edges
+  // (the table runs to the highest number: walking all of it would make
+  // every input cost 65536 look-ups).
+  const int count = static_cast<int>(ItemTable.size());
+  for (const auto& [name, index] : ItemIndexByName) {
+    CDungeonItem item = FindItem(name);
+    if (GetItemByIndex(index).getName() != item.getName()) __builtin_trap();
+    (void)GetItemPriceByIndex(index);
+  }
+  for (int i : {-1, 0, 1, count - 1, count, count + 1}) {
+    (void)GetItemByIndex(i).getName();
     (void)GetItemPriceByIndex(i);
-    (void)item.getName();
   }
   for (int n = 0; n < 10; ++n) (void)GetItemFileEnd(n);
   return 0;
