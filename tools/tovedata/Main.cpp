@@ -1,15 +1,22 @@
-// tovedata OUTPUT SOURCE [MAKER...]
+// tovedata [--force] OUTPUT SOURCE [MAKER...]
 //   Makes the game's data folder OUTPUT/data from the sources in SOURCE (the
 //   repository's data/ folder). The old OUTPUT/data is removed first so no
 //   stale file survives. Naming makers runs only those (for quick work on
 //   one area); "--list" prints the makers in run order.
+//   OUTPUT must be new, empty, or a folder tovedata made before (it leaves
+//   its mark file there): a mistyped OUTPUT never loses somebody's folder.
 #include <ftw.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
+#include "tools/ToolInfo.h"
 #include "tools/tovedata/Makers.h"
 
 namespace tovedata {
@@ -22,6 +29,47 @@ std::vector<Maker>& Registry() {
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
+
+constexpr const char kHelp[] =
+    "usage: tovedata [--force] OUTPUT SOURCE [MAKER...]\n"
+    "       tovedata --list | --help | --version\n"
+    "\n"
+    "Makes the game's data folder OUTPUT/data from the sources in SOURCE (the\n"
+    "repository's data/ folder). A full run removes the old OUTPUT/data first;\n"
+    "naming makers runs only those. OUTPUT must be new, empty or made by\n"
+    "tovedata before (it holds the file \".tovedata\"); --force takes any folder.\n"
+    "--list prints the makers in run order.\n";
+
+// The mark file that tells a folder tovedata made (and may empty again).
+constexpr const char kMarkFile[] = ".tovedata";
+
+// Whether OUTPUT may be written: true when it is missing (it is made), empty,
+// or marked as ours; the mark is written when it is missing. Says why not.
+bool ClaimOutputFolder(const std::string& out, bool force) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path mark = fs::path(out) / kMarkFile;
+  if (fs::exists(out, ec) && !fs::is_directory(out, ec)) {
+    std::fprintf(stderr, "tovedata: %s is not a folder\n", out.c_str());
+    return false;
+  }
+  if (!force && fs::is_directory(out, ec) && !fs::exists(mark, ec) && !fs::is_empty(out, ec)) {
+    std::fprintf(stderr,
+                 "tovedata: %s is not empty and was not made by tovedata (no %s in it): its data folder "
+                 "would be removed. Give an empty or new folder, or --force to use this one.\n",
+                 out.c_str(), kMarkFile);
+    return false;
+  }
+  fs::create_directories(out, ec);
+  if (!fs::exists(mark, ec)) {
+    std::ofstream(mark) << "This folder is made by tovedata: each full run removes its data folder and makes it anew.\n";
+  }
+  if (!fs::exists(mark, ec)) {
+    std::fprintf(stderr, "tovedata: cannot write in %s\n", out.c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -42,14 +90,18 @@ std::vector<Maker> RegisteredMakers() {
 
 int main(int argc, char** argv) {
   using namespace tovedata;
+  if (tovetools::AnswerHelpOrVersion(argc, argv, "tovedata", kHelp)) return 0;
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (const Maker& maker : RegisteredMakers()) std::printf("%4d %s\n", maker.order, maker.name);
     return 0;
   }
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: tovedata OUTPUT SOURCE [MAKER...] | tovedata --list\n");
-    return 2;
+  const bool force = argc > 1 && std::strcmp(argv[1], "--force") == 0;
+  if (force) {
+    --argc;
+    ++argv;
   }
+  if (argc < 3 || argv[1][0] == '-') return tovetools::WrongUsage(kHelp);
+  if (!ClaimOutputFolder(argv[1], force)) return 2;
   Output out(argv[1], argv[2]);
   const bool all = argc == 3;
   if (all) {
