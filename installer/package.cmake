@@ -10,17 +10,22 @@ set(TOVE_PACKAGE_DUNGEON ${CMAKE_BINARY_DIR}/game/Dungeon)
 set(TOVE_PACKAGE_DATA_ARGS)
 set(TOVE_PACKAGE_DATA_DEPENDS)
 if(TARGET gamedata)
-  set(TOVE_PACKAGE_DATA_ARGS -DDATA=${CMAKE_BINARY_DIR}/gamedata/data)
+  set(TOVE_PACKAGE_DATA_ARGS -DDATA=${CMAKE_BINARY_DIR}/gamedata/data -DSETUP=${CMAKE_BINARY_DIR}/gamedata/setup)
   set(TOVE_PACKAGE_DATA_DEPENDS ${CMAKE_BINARY_DIR}/gamedata/data.stamp)
 endif()
-add_custom_target(tove_package ALL
+# Made again only when one of its inputs changed (the stamp is its output):
+# a build with nothing new does not touch the package.
+set(TOVE_PACKAGE_STAMP ${CMAKE_CURRENT_BINARY_DIR}/package.stamp)
+add_custom_command(OUTPUT ${TOVE_PACKAGE_STAMP}
   COMMAND ${CMAKE_COMMAND} -DINSTALLER=$<TARGET_FILE:tove_install> -DDUNGEON=${TOVE_PACKAGE_DUNGEON}
           -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/package -DOUT=${TOVE_PACKAGE_DIR} ${TOVE_PACKAGE_DATA_ARGS}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/package/MakePackage.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${TOVE_PACKAGE_STAMP}
   DEPENDS tove_install ${CMAKE_CURRENT_SOURCE_DIR}/package/MakePackage.cmake ${CMAKE_CURRENT_SOURCE_DIR}/package/README.txt
-          ${TOVE_PACKAGE_DATA_DEPENDS}
+          ${TOVE_PACKAGE_DATA_DEPENDS} $<$<TARGET_EXISTS:Dungeon>:${TOVE_PACKAGE_DUNGEON}>
   COMMENT "Package of the game for the installer"
   VERBATIM)
+add_custom_target(tove_package ALL DEPENDS ${TOVE_PACKAGE_STAMP})
 if(TARGET gamedata)
   add_dependencies(tove_package gamedata)
 endif()

@@ -9,7 +9,8 @@ target_sources(tovedata PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScreensFaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreensScenery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreensTitle.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScreensTown.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensTown.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SetupPictures.cpp)
 
 # The pictures checked against the game's places, keys and glyph rectangles
 # (the clang fuzzing build keeps UTF-8 literals and makes no data folder).

@@ -281,3 +281,23 @@ TEST_F(ScreensPictures, QuestTabsAndBadgesSitSeamlesslyOnTheBoard) {
 }
 
 }  // namespace
+
+// The package's own pictures: the installer's logo fills its 97 x 241 area
+// and the game's icon is a 64 x 64 PNG with an alpha channel, transparent in
+// its corners and opaque in the middle, as ImageMagick reads it.
+TEST(SetupPictures, LogoFitsTheInstallerAndIconHasItsAlpha) {
+  generatortest::TempFolder folder;
+  ASSERT_TRUE(folder.Make("tove_setup_"));
+  ASSERT_TRUE(generatortest::RunMakers(folder.Path() + "/out", "MakeSetupPictures"));
+  const std::string setup = folder.Path() + "/out/setup";
+  const Picture logo = generatortest::LoadPicture(setup, "logo.bmp");
+  EXPECT_EQ(logo.width, 97);
+  EXPECT_EQ(logo.height, 241);
+  if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is missing";
+  const std::string report = folder.Path() + "/icon.txt";
+  const std::string command = "convert '" + setup + "/Dungeon.png' -format '%m %w %h %[channels] %[fx:p{0,0}.a] " +
+                              "%[fx:p{63,63}.a] %[fx:p{32,32}.a] %[fx:p{32,32}.b > p{32,32}.r]' info: >'" + report + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Slurp(report), "PNG 64 64 srgba 0 0 1 1") << "format, size, channels, alpha at two corners and the middle, "
+                                                        "and a night-blue middle";
+}
