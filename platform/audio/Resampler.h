@@ -1,8 +1,11 @@
 // The rate conversion of one sound buffer's voice: the buffer's frames, read
 // from its play cursor on, become frames at the output rate through a
-// band-limited resampler (speexdsp, quality 5: above 100 dB of signal to
-// noise and a few hundred times real time per voice, the best of the
-// resamplers measured for our use beside libsamplerate and soxr).
+// band-limited resampler (speexdsp, quality 5: about 107 dB of signal to
+// noise on a 5 kHz sine and some 900 times real time per stereo voice).
+// bench/sound_resample.cpp measures it beside libsamplerate (cleaner, four
+// to seven times slower) and soxr: soxr's fixed-ratio stream is faster
+// still, but a frequency change then needs its variable-rate mode, about
+// nine times real time; speexdsp changes the ratio in the same state.
 //
 // The voice's play cursor stays the mixer's own (frames passed at the
 // voice's frequency); the resampler reads a few frames ahead of it (half
