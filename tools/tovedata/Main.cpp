@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tools/ToolInfo.h"
 #include "tools/tovedata/Makers.h"
@@ -31,14 +32,38 @@ std::vector<Maker>& Registry() {
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
 
 constexpr const char kHelp[] =
-    "usage: tovedata [--force] OUTPUT SOURCE [MAKER...]\n"
+    "usage: tovedata [--force] [--depfile FILE TARGET] OUTPUT SOURCE [MAKER...]\n"
     "       tovedata --list | --help | --version\n"
     "\n"
     "Makes the game's data folder OUTPUT/data from the sources in SOURCE (the\n"
     "repository's data/ folder). A full run removes the old OUTPUT/data first;\n"
     "naming makers runs only those. OUTPUT must be new, empty or made by\n"
     "tovedata before (it holds the file \".tovedata\"); --force takes any folder.\n"
-    "--list prints the makers in run order.\n";
+    "--depfile writes FILE in make's form: TARGET depends on every source file\n"
+    "read and source folder listed. --list prints the makers in run order.\n";
+
+// "TARGET: dependency ..." with the spaces, '#' and '$' of names escaped as
+// make and ninja read them.
+bool WriteDepfile(const std::string& file, const std::string& target, const std::vector<std::string>& used) {
+  auto escaped = [](const std::string& path) {
+    std::string out;
+    for (char c : path) {
+      if (c == ' ' || c == '#') out += '\\';
+      if (c == '$') out += '$';
+      out += c;
+    }
+    return out;
+  };
+  std::vector<std::string> sorted = used;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::string text = escaped(target) + ":";
+  for (const std::string& path : sorted) text += " \\\n  " + escaped(path);
+  text += "\n";
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
 
 // The mark file that tells a folder tovedata made (and may empty again).
 constexpr const char kMarkFile[] = ".tovedata";
@@ -95,12 +120,24 @@ int main(int argc, char** argv) {
     for (const Maker& maker : RegisteredMakers()) std::printf("%4d %s\n", maker.order, maker.name);
     return 0;
   }
-  const bool force = argc > 1 && std::strcmp(argv[1], "--force") == 0;
-  if (force) {
-    --argc;
-    ++argv;
+  bool force = false;
+  const char* depfile = nullptr;
+  const char* depTarget = nullptr;
+  while (argc > 1 && argv[1][0] == '-') {
+    if (std::strcmp(argv[1], "--force") == 0) {
+      force = true;
+      --argc;
+      ++argv;
+    } else if (std::strcmp(argv[1], "--depfile") == 0 && argc > 3) {
+      depfile = argv[2];
+      depTarget = argv[3];
+      argc -= 3;
+      argv += 3;
+    } else {
+      return tovetools::WrongUsage(kHelp);
+    }
   }
-  if (argc < 3 || argv[1][0] == '-') return tovetools::WrongUsage(kHelp);
+  if (argc < 3) return tovetools::WrongUsage(kHelp);
   if (!ClaimOutputFolder(argv[1], force)) return 2;
   Output out(argv[1], argv[2]);
   const bool all = argc == 3;
@@ -117,6 +154,10 @@ int main(int argc, char** argv) {
     if (out.Failures() != before) std::fprintf(stderr, "tovedata: %s failed\n", maker.name);
   }
   if (out.Failures()) return 1;
+  if (depfile != nullptr && !WriteDepfile(depfile, depTarget, out.SourcesUsed())) {
+    std::fprintf(stderr, "tovedata: cannot write %s\n", depfile);
+    return 1;
+  }
   std::printf("tovedata: %zu files in %s/data\n", out.Written().size(), argv[1]);
   return 0;
 }

@@ -103,3 +103,42 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// The depfile the build reads: the target, then every source file the named
+// makers read and every source folder they listed, escaped as make reads them.
+TEST(Depfile, NamesEverySourceReadAndFolderListed) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Make("tove dep "));  // a space in every path
+  const fs::path source = fs::path(temp.Path()) / "src";
+  fs::create_directories(source);
+  fs::copy(DataSource() + "/define", source / "define", fs::copy_options::recursive);
+  const std::string log = temp.Path() + "/run.log";
+  const std::string depfile = temp.Path() + "/data.d";
+  ASSERT_EQ(RunGenerator("--depfile '" + depfile + "' 'the stamp' '" + temp.Path() + "/out' '" + source.string() +
+                             "' MakeDefinitions",
+                         log),
+            0)
+      << Slurp(log);
+  const std::string text = Slurp(depfile);
+  auto escaped = [](std::string path) {
+    std::string out;
+    for (char c : path) out += c == ' ' ? std::string("\\ ") : std::string(1, c);
+    return out;
+  };
+  EXPECT_EQ(text.rfind("the\\ stamp: \\\n", 0), 0u) << text;
+  for (const char* name : {"define/class.txt", "define/item1.txt", "define/item2.txt", "define/item3.txt",
+                           "define/itemshop.txt"}) {
+    const std::string line = "  " + escaped((source / name).string());
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << name << "\n" << text;
+    const std::string after = text.substr(at + line.size(), 3);
+    EXPECT_TRUE(after == " \\\n" || after == "\n") << name << "\n" << text;  // the whole name, then the next line
+  }
+  // Nothing but what was used: the enemy roster is another maker's.
+  EXPECT_EQ(text.find("enemy.txt"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace
