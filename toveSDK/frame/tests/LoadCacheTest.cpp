@@ -13,7 +13,8 @@
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/LoadCache.h"
 #include "toveSDK/sound/Sound.h"
-#include "toveSDK/sound/tests/SoundTestKit.h"
+#include "testing/ManualSoundClock.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -151,8 +152,15 @@ TEST(LoadCacheTest, ListenerMayChangeTheEntry) {
   EXPECT_FALSE(p.IsLoaded(0));
 }
 
-// A fresh current folder for the list files and sounds, removed afterwards.
-class CacheFolderTest : public soundtest::SoundFolderTest {};
+// A fresh current folder for the list files and sounds, removed afterwards;
+// sounds play on the manual clock.
+class CacheFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_.Enter(); }
+
+  tove_testing::ManualSoundClock sound_;
+  tove_testing::TempGameFolder folder_{"tove-cache"};
+};
 
 TEST_F(CacheFolderTest, ListFilesGiveNamesAndLevels) {
   std::ofstream("list.txt") << "// pictures of the title\r\ndata/a.bmp 2\r\n\r\ndata/b.bmp\r\n-data.bmp 5\r\n"
