@@ -1,8 +1,14 @@
-# Build conventions shared by every directory of the tree.
+# Build conventions shared by every directory of the tree. Each directory's
+# CMakeLists.txt names its sources and its sub-directories explicitly; the
+# helpers below make its tests, benchmarks and fuzz harnesses.
 
 include(GNUInstallDirs)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+
+# No cycle between the project's own libraries (checked at the end of the
+# configure).
+include(ToveCycleCheck)
 
 # The system's text is Shift-JIS: narrow literals are compiled to CP932 bytes,
 # u8 literals stay UTF-8 for the Linux boundary. clang only knows UTF-8, so
@@ -52,27 +58,6 @@ set(TOVE_TEST_ENV
   SDL_AUDIODRIVER=dummy
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
-
-# A directory's CMakeLists.txt is just tove_directory(): it includes every
-# *.cmake fragment of the directory (one per area, owned by whoever builds
-# that area) and then every sub-directory that has a CMakeLists.txt.
-macro(tove_directory)
-  file(GLOB _tove_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  list(SORT _tove_fragments)
-  foreach(_f IN LISTS _tove_fragments)
-    include(${_f})
-  endforeach()
-  file(GLOB _tove_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _tove_children)
-  foreach(_c IN LISTS _tove_children)
-    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
-      get_filename_component(_n ${_c} NAME)
-      if(NOT _n MATCHES "^(build.*|cmake|scripts|\\..*)$")
-        add_subdirectory(${_c})
-      endif()
-    endif()
-  endforeach()
-endmacro()
 
 # tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...])
 # One GoogleTest program; each test case becomes a CTest test.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "testing/TempGameFolder.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/frame/COM.h"
 
 namespace dibtest {
 

@@ -7,9 +7,9 @@
 #include "platform/core/Clock.h"
 #include "platform/video/Video.h"
 #include "testing/BoundDisplay.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {

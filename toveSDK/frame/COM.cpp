@@ -1,15 +1,10 @@
-#include "toveSDK/draw/COM.h"
+#include "toveSDK/frame/COM.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
-#if __has_include("toveSDK/frame/ErrorLog.h")
 #include "toveSDK/frame/ErrorLog.h"
-#define TOVE_LOG(text) Err.Out(text)
-#else
-#define TOVE_LOG(text) ((void)0)
-#endif
 
 namespace {
 // Process-wide, touched only from the primary thread (as the devices are).
@@ -68,7 +63,7 @@ int COMInitialize() {
     ++g_comCount;
     return 0;
   }
-  TOVE_LOG("CoInitializeに失敗...");
+  Err.Out("CoInitializeに失敗...");
   return 1;
 }
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace {
 

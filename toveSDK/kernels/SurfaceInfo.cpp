@@ -1,4 +1,4 @@
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 #include <algorithm>
 #include <climits>
