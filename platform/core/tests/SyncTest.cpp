@@ -183,31 +183,32 @@ TEST(NamedMutex, WithoutRuntimeFolderUsesAPrivateFolderOfTheUser) {
 TEST(NamedMutex, RemovingTheFileNeverLetsTwoOwnersIn) {
   RuntimeFolder run(true);
   auto* shared = static_cast<std::atomic<int>*>(
-      mmap(nullptr, 2 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+      mmap(nullptr, 3 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(shared, MAP_FAILED);
   std::atomic<int>& holders = shared[0];
   std::atomic<int>& clashes = shared[1];
+  std::atomic<int>& owned = shared[2];
   holders = 0;
   clashes = 0;
+  owned = 0;
   constexpr int kProcesses = 4;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t child = fork();
     if (child == 0) {
-      int owned = 0;
       for (int i = 0; i < 1000; ++i) {
         bool existed = false;
         HANDLE m = CreateNamedMutex("contended", &existed);
         if (m != nullptr && !existed) {
           if (holders.fetch_add(1) != 0) clashes.fetch_add(1);
-          ++owned;
+          owned.fetch_add(1);
           usleep(20);  // a holder keeps it a moment, long enough to be met
           holders.fetch_sub(1);
           ReleaseMutex(m);
         }
         CloseHandle(m);
       }
-      _exit(owned > 0 ? 0 : 2);
+      _exit(0);
     }
     children.push_back(child);
   }
@@ -217,6 +218,7 @@ TEST(NamedMutex, RemovingTheFileNeverLetsTwoOwnersIn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(clashes.load(), 0);
+  EXPECT_GT(owned.load(), 100);  // the name was taken and released again and again
   EXPECT_TRUE(run.Files().empty());
-  munmap(shared, 2 * sizeof(std::atomic<int>));
+  munmap(shared, 3 * sizeof(std::atomic<int>));
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "testing/TempGameFolder.h"
 #include "tools/tovedata/tests/GeneratorTestKit.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 using generatortest::DataSource;
 using generatortest::Program;
 using generatortest::Slurp;
-using generatortest::TempFolder;
+using tove_testing::TempGameFolder;
 
 int RunGenerator(const std::string& args, const std::string& log) {
   const std::string command = "timeout 120 '" + Program() + "' " + args + " >'" + log + "' 2>&1";
@@ -42,8 +43,7 @@ class OutputFolder : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OutputFolder, OnlyAFolderOfItsOwnIsEmptied) {
   const Case c = GetParam();
-  TempFolder temp;
-  ASSERT_TRUE(temp.Make("toveout"));
+  TempGameFolder temp("toveout");
   const fs::path out = fs::path(temp.Path()) / "out";
   switch (c.folder) {
     case Folder::kMissing:
@@ -109,8 +109,7 @@ namespace {
 // The depfile the build reads: the target, then every source file the named
 // makers read and every source folder they listed, escaped as make reads them.
 TEST(Depfile, NamesEverySourceReadAndFolderListed) {
-  TempFolder temp;
-  ASSERT_TRUE(temp.Make("tove dep "));  // a space in every path
+  TempGameFolder temp("tove dep ");  // a space in every path
   const fs::path source = fs::path(temp.Path()) / "src";
   fs::create_directories(source);
   fs::copy(DataSource() + "/define", source / "define", fs::copy_options::recursive);
