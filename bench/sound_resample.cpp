@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio/Resampler.h"
+#include "testing/SineFit.h"
 
 namespace {
 
@@ -171,25 +172,11 @@ std::vector<double> Stream(Converter& c, const std::vector<float>& sound, int bl
   return left;
 }
 
-// The sine of frequency hz that fits best, against the rest, in dB.
+// How clean the middle half of a stream is: the 5 kHz sine over the rest, in dB.
 double SnrDb(const std::vector<double>& all, double hz) {
   const std::vector<double> x(all.begin() + static_cast<std::ptrdiff_t>(all.size() / 4),
                               all.end() - static_cast<std::ptrdiff_t>(all.size() / 4));
-  double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double s = std::sin(2 * M_PI * hz * static_cast<double>(i) / kOut);
-    const double c = std::cos(2 * M_PI * hz * static_cast<double>(i) / kOut);
-    ss += s * s, cc += c * c, sc += s * c, xs += x[i] * s, xc += x[i] * c;
-  }
-  const double det = ss * cc - sc * sc, a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
-  double signal = 0, error = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double m = a * std::sin(2 * M_PI * hz * static_cast<double>(i) / kOut) +
-                     b * std::cos(2 * M_PI * hz * static_cast<double>(i) / kOut);
-    signal += m * m;
-    error += (x[i] - m) * (x[i] - m);
-  }
-  return 10 * std::log10(signal / std::max(error, 1e-12));
+  return tove_testing::FitSine(x, hz, kOut).snrDb;
 }
 
 void Run(benchmark::State& state, const std::function<std::unique_ptr<Converter>(const std::vector<float>*)>& make) {

@@ -12,6 +12,7 @@
 
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
+#include "testing/SineFit.h"
 
 namespace {
 
@@ -437,49 +438,6 @@ std::vector<double> Left(const std::vector<std::int16_t>& out) {
   return l;
 }
 
-// Pitch from the upward zero crossings (interpolated between samples).
-double Pitch(const std::vector<double>& x, int rate) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (std::size_t i = 1; i < x.size(); ++i) {
-    if (x[i - 1] < 0 && x[i] >= 0) {
-      const double t = (static_cast<double>(i) - 1 + x[i - 1] / (x[i - 1] - x[i])) / rate;
-      if (first < 0) {
-        first = t;
-      } else {
-        ++crossings;
-      }
-      last = t;
-    }
-  }
-  return crossings > 0 ? crossings / (last - first) : 0.0;
-}
-
-// The sinusoid of frequency hz that fits x best (least squares): its
-// amplitude, and how far above the rest (noise, images, distortion) it stands.
-struct Fit {
-  double amplitude;
-  double snrDb;
-};
-Fit FitSine(const std::vector<double>& x, double hz, int rate) {
-  double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double s = std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
-    const double c = std::cos(2 * M_PI * hz * static_cast<double>(i) / rate);
-    ss += s * s, cc += c * c, sc += s * c, xs += x[i] * s, xc += x[i] * c;
-  }
-  const double det = ss * cc - sc * sc;
-  const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
-  double signal = 0, error = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double m = a * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate) +
-                     b * std::cos(2 * M_PI * hz * static_cast<double>(i) / rate);
-    signal += m * m;
-    error += (x[i] - m) * (x[i] - m);
-  }
-  return {std::hypot(a, b), 10 * std::log10(signal / std::max(error, 1e-9))};
-}
-
 }  // namespace
 
 // A sound at another rate than the output's is resampled without images or
@@ -497,8 +455,8 @@ TEST_F(MixerTest, ResampledSinesKeepPitchLevelAndCleanness) {
     ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
     Render(2205);  // the first 50 ms: the filter's start
     const std::vector<double> x = Left(Render(22050));
-    EXPECT_NEAR(Pitch(x, kSoundOutputRate), c.hz, c.hz * 1e-4);
-    const Fit fit = FitSine(x, c.hz, kSoundOutputRate);
+    EXPECT_NEAR(tove_testing::ZeroCrossingPitch(x, kSoundOutputRate), c.hz, c.hz * 1e-4);
+    const tove_testing::SineFit fit = tove_testing::FitSine(x, c.hz, kSoundOutputRate);
     EXPECT_NEAR(20 * std::log10(fit.amplitude / 16000), 0.0, 0.1);
     EXPECT_GT(fit.snrDb, c.minSnrDb);
     DWORD play = 0;
@@ -522,8 +480,8 @@ TEST_F(MixerTest, FrequencyChangeMovesThePitchAndKeepsTheLevel) {
   b->GetCurrentPosition(&play, nullptr);
   EXPECT_EQ(play, (start / 2 + 22050u * 3 / 4) % 22050u * 2);
   const std::vector<double> settled(after.begin() + 441, after.end());
-  EXPECT_NEAR(Pitch(settled, kSoundOutputRate), 1500.0, 0.15);
-  const Fit fit = FitSine(settled, 1500.0, kSoundOutputRate);
+  EXPECT_NEAR(tove_testing::ZeroCrossingPitch(settled, kSoundOutputRate), 1500.0, 0.15);
+  const tove_testing::SineFit fit = tove_testing::FitSine(settled, 1500.0, kSoundOutputRate);
   EXPECT_NEAR(20 * std::log10(fit.amplitude / 12000), 0.0, 0.1);
   EXPECT_GT(fit.snrDb, 75);
   // No step at the change: the first frames after it continue the wave.
