@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace platform::fs;
@@ -88,7 +89,7 @@ TEST(Cp932, WholeDoubleByteTableMatchesIconv) {
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
       char16_t u;
-      if (Cp932DecodeChar(two, 2, &u) == 2) {
+      if (Cp932DecodeChar(two, 2, &u) == 2 && !IsCp932Escape(u)) {
         all.append(two, 2);
         units += u;
       }
@@ -116,14 +117,54 @@ TEST(Cp932, SingleBytesMatchIconv) {
 
 TEST(Cp932, BytesWithoutAMappingSurviveTheRoundTrip) {
   // 0x80, 0xA0 and 0xFD-0xFF start no character; 0x81 0x20 is a lead byte
-  // whose pair has no mapping; a lead byte at the very end.
+  // whose pair has no mapping (one character all the same); a lead byte at
+  // the very end.
   const std::string odd("\x80\xA0\xFD\xFF\x81\x20x\x83", 8);
   std::u16string w = Cp932ToUtf16(odd);
-  EXPECT_EQ(w.size(), 8u);
+  ASSERT_EQ(w.size(), 7u);
   EXPECT_EQ(w[0], kEscapeBase + 0x80);
-  EXPECT_EQ(w[5], u' ');
+  EXPECT_TRUE(IsCp932Escape(w[4]));
+  EXPECT_EQ(w[5], u'x');
+  EXPECT_EQ(w[6], kEscapeBase + 0x83);
   EXPECT_EQ(Utf16ToCp932(w), odd);
+  EXPECT_EQ(Cp932ToUtf8(odd), odd);
   EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(odd)), odd);
+}
+
+// A lead byte and any byte but NUL are one character: every pair CP932
+// leaves unassigned has a wide unit of its own that converts back to the
+// same two bytes, and no Linux name can forge one.
+TEST(Cp932, EveryUnassignedPairIsOneUnitOfItsOwn) {
+  std::vector<bool> seen(0x10000, false);
+  int unassigned = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x01; trail <= 0xFF; ++trail) {
+      const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char16_t u = 0;
+      ASSERT_EQ(Cp932DecodeChar(two, 2, &u), 2) << Hex(std::string(two, 2));
+      if (!IsCp932Escape(u)) continue;
+      ++unassigned;
+      EXPECT_FALSE(seen[u]) << Hex(std::string(two, 2));
+      seen[u] = true;
+      char back[2] = {};
+      ASSERT_EQ(Cp932EncodeChar(u, back), 2);
+      EXPECT_EQ(std::string(back, 2), std::string(two, 2));
+      std::string utf8;
+      utf8 += static_cast<char>(0xE0 | (u >> 12));
+      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+      if (u < 0xD800 || u > 0xDFFF) {
+        EXPECT_EQ(Utf8ToCp932(utf8), "?") << Hex(std::string(two, 2));
+      }
+    }
+  }
+  // Glibc's CP932 leaves some 5700 of the 60 x 255 pairs unassigned.
+  EXPECT_GT(unassigned, 5000);
+  const char nul[2] = {'\x83', '\0'};
+  char16_t u = 0;
+  EXPECT_EQ(Cp932DecodeChar(nul, 2, &u), 1);  // a NUL is never a second byte
+  EXPECT_EQ(u, kEscapeBase + 0x83);
 }
 
 TEST(Cp932, UnitsWithoutACp932FormBecomeQuestionMarks) {
