@@ -1,55 +1,16 @@
 // CP932 conversions checked against the real iconv program.
 #include "platform/fs/Codepage.h"
+#include "testing/Iconv.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 using namespace platform::fs;
 
-namespace {
-
-// Runs `iconv -f from -t to` over the bytes and returns its output; fails the
-// test when iconv reports an error.
-std::string RunIconv(const std::string& bytes, const char* from, const char* to) {
-  char path[] = "/tmp/tove_cp932_XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string cmd = std::string("iconv -f ") + from + " -t " + to + " " + path;
-  FILE* p = popen(cmd.c_str(), "r");
-  EXPECT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  unlink(path);
-  EXPECT_EQ(rc, 0) << cmd;
-  return out;
-}
-
-std::string Hex(const std::string& s) {
-  std::ostringstream o;
-  for (unsigned char c : s) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X ", c);
-    o << b;
-  }
-  return o.str();
-}
-
-}  // namespace
+using tove_testing::HexBytes;
+using tove_testing::Iconv;
 
 // Texts whose second bytes look like ASCII signs: a byte-wise conversion or
 // scan would split them.
@@ -67,10 +28,10 @@ TEST(Cp932, TrailByteTextsMatchIconv) {
   };
   for (const char* t : texts) {
     std::string sjis(t);
-    std::string viaIconv = RunIconv(sjis, "CP932", "UTF-8");
-    EXPECT_EQ(Cp932ToUtf8(sjis), viaIconv) << Hex(sjis);
-    EXPECT_EQ(Utf8ToCp932(viaIconv), RunIconv(viaIconv, "UTF-8", "CP932")) << Hex(sjis);
-    EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(sjis)), sjis) << Hex(sjis);
+    std::string viaIconv = Iconv(sjis, "CP932", "UTF-8");
+    EXPECT_EQ(Cp932ToUtf8(sjis), viaIconv) << HexBytes(sjis);
+    EXPECT_EQ(Utf8ToCp932(viaIconv), Iconv(viaIconv, "UTF-8", "CP932")) << HexBytes(sjis);
+    EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(sjis)), sjis) << HexBytes(sjis);
   }
 }
 
@@ -96,9 +57,9 @@ TEST(Cp932, WholeDoubleByteTableMatchesIconv) {
     }
   }
   ASSERT_GT(all.size(), 7000u * 2);
-  std::string utf8 = RunIconv(all, "CP932", "UTF-8");
+  std::string utf8 = Iconv(all, "CP932", "UTF-8");
   EXPECT_EQ(Cp932ToUtf8(all), utf8);
-  EXPECT_EQ(Utf8ToCp932(utf8), RunIconv(utf8, "UTF-8", "CP932"));
+  EXPECT_EQ(Utf8ToCp932(utf8), Iconv(utf8, "UTF-8", "CP932"));
 }
 
 TEST(Cp932, SingleBytesMatchIconv) {
@@ -112,7 +73,7 @@ TEST(Cp932, SingleBytesMatchIconv) {
     }
   }
   EXPECT_EQ(all.size(), 127u + 63u);  // ASCII and half-width katakana
-  EXPECT_EQ(Cp932ToUtf8(all), RunIconv(all, "CP932", "UTF-8"));
+  EXPECT_EQ(Cp932ToUtf8(all), Iconv(all, "CP932", "UTF-8"));
 }
 
 TEST(Cp932, BytesWithoutAMappingSurviveTheRoundTrip) {
@@ -142,10 +103,10 @@ TEST(Cp932, EveryUnassignedPairIsOneUnitOfItsOwn) {
     for (int trail = 0x01; trail <= 0xFF; ++trail) {
       const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
       char16_t u = 0;
-      ASSERT_EQ(Cp932DecodeChar(two, 2, &u), 2) << Hex(std::string(two, 2));
+      ASSERT_EQ(Cp932DecodeChar(two, 2, &u), 2) << HexBytes(std::string(two, 2));
       if (!IsCp932Escape(u)) continue;
       ++unassigned;
-      EXPECT_FALSE(seen[u]) << Hex(std::string(two, 2));
+      EXPECT_FALSE(seen[u]) << HexBytes(std::string(two, 2));
       seen[u] = true;
       char back[2] = {};
       ASSERT_EQ(Cp932EncodeChar(u, back), 2);
@@ -155,7 +116,7 @@ TEST(Cp932, EveryUnassignedPairIsOneUnitOfItsOwn) {
       utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       utf8 += static_cast<char>(0x80 | (u & 0x3F));
       if (u < 0xD800 || u > 0xDFFF) {
-        EXPECT_EQ(Utf8ToCp932(utf8), "?") << Hex(std::string(two, 2));
+        EXPECT_EQ(Utf8ToCp932(utf8), "?") << HexBytes(std::string(two, 2));
       }
     }
   }
@@ -186,7 +147,7 @@ TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
       {"", ""},
   };
   for (const auto& c : toUtf8) {
-    EXPECT_EQ(Cp932ToUtf8(c.sjis, BadInput::kReplace), c.utf8) << Hex(c.sjis);
+    EXPECT_EQ(Cp932ToUtf8(c.sjis, BadInput::kReplace), c.utf8) << HexBytes(c.sjis);
   }
   const struct {
     std::string utf8, sjis;
@@ -201,7 +162,7 @@ TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
       {"\xE3\x82\xBD|", "\x83\x5C|"},      // "ソ" and a real '|'
   };
   for (const auto& c : toSjis) {
-    EXPECT_EQ(Utf8ToCp932(c.utf8, BadInput::kReplace), c.sjis) << Hex(c.utf8);
+    EXPECT_EQ(Utf8ToCp932(c.utf8, BadInput::kReplace), c.sjis) << HexBytes(c.utf8);
   }
   // The default keeps the bytes instead.
   EXPECT_EQ(Utf8ToCp932("a\xE2\x82z"), "a\xE2\x82z");
@@ -212,8 +173,8 @@ TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
 // sign in a Linux file name into the program's path separator.
 TEST(Cp932, OneWayMappingsOfIconvAreNotUsed) {
   const std::string yen = "\xC2\xA5", overline = "\xE2\x80\xBE";
-  ASSERT_EQ(RunIconv(yen, "UTF-8", "CP932"), "\\");
-  ASSERT_EQ(RunIconv(overline, "UTF-8", "CP932"), "~");
+  ASSERT_EQ(Iconv(yen, "UTF-8", "CP932"), "\\");
+  ASSERT_EQ(Iconv(overline, "UTF-8", "CP932"), "~");
   for (BadInput bad : {BadInput::kKeep, BadInput::kReplace}) {
     EXPECT_EQ(Utf8ToCp932("a" + yen + "b", bad), "a?b");
     EXPECT_EQ(Utf8ToCp932("a" + overline + "b", bad), "a?b");

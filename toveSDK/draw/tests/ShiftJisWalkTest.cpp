@@ -7,20 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
 #include "platform/shell/Cp932.h"
+#include "testing/Iconv.h"
 #include "toveSDK/draw/TextWalk.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/StringHelpers.h"
@@ -31,15 +29,7 @@ namespace {
 namespace pfs = platform::fs;
 using Pieces = std::vector<std::string>;
 
-std::string Hex(const std::string& s) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : s) {
-    std::snprintf(b, sizeof b, "%02X ", c);
-    out += b;
-  }
-  return out;
-}
+std::string Hex(const std::string& s) { return tove_testing::HexBytes(s); }
 
 std::string Hex(const Pieces& pieces) {
   std::string out;
@@ -298,21 +288,6 @@ void ExpectOnlyLettersChanged(const std::string& in, const std::string& out, pfs
   }
 }
 
-std::string RunIconvToUtf16(const std::string& bytes) {
-  char path[] = "/tmp/tove_sjiswalk_XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  FILE* p = popen((std::string("iconv -f CP932 -t UTF-16LE ") + path).c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  EXPECT_EQ(p ? pclose(p) : -1, 0);
-  unlink(path);
-  return out;
-}
-
 }  // namespace
 
 // For random bytes every helper leaves each byte as it was or changes it
@@ -503,5 +478,5 @@ TEST(ShiftJisWalk, RandomBytesKeepTheirCharacters) {
     units += static_cast<char>(u >> 8);
   }
   ASSERT_GT(assigned.size(), 100u);
-  EXPECT_EQ(RunIconvToUtf16(bytes), units);
+  EXPECT_EQ(tove_testing::Iconv(bytes, "CP932", "UTF-16LE"), units);
 }
