@@ -70,7 +70,8 @@ function(tove_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Every test stands on the test kit (testing/).
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # gtest_discover_tests hands its PROPERTIES on word by word, so a list
   # for ENVIRONMENT would keep only its first item: the test program runs
   # under env(1) with the whole environment instead (discovery too).
@@ -89,7 +90,7 @@ function(tove_bench)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   if(TOVE_TESTS)
     add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
     set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)

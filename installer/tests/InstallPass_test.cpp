@@ -4,7 +4,10 @@
 #include "installer/InstallSystem.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
-#include "platform/shell/tests/PeFixture.h"
+#include "testing/Utf8.h"
+#include "platform/shell/testing/PeFixture.h"
+
+using tove_testing::U8;
 
 using pe_fixture::MakePE;
 
@@ -278,9 +281,9 @@ TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
 // says so instead of removing the shortcuts and the entry and reporting
 // success with every installed file left behind.
 TEST_F(Uninstall, WithoutInstalledFolderFailsAndRemovesNothing) {
-  WriteFile(tmp.path() + "/stray.uis", "[Install]\nSoftName=S\nProjectName=P\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
+  WriteFile(tmp.Path() + "/stray.uis", "[Install]\nSoftName=S\nProjectName=P\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
   RegistryWriteString(0, kUninstallKey, "P", "DisplayName", "S");
-  ASSERT_TRUE(ReadSetupFile(tmp.path() + "/stray.uis", true));
+  ASSERT_TRUE(ReadSetupFile(tmp.Path() + "/stray.uis", true));
   main->UninstallMode = true;
   main->btnNextClick();
   ASSERT_EQ(form->Messages().size(), 1u);
@@ -289,7 +292,7 @@ TEST_F(Uninstall, WithoutInstalledFolderFailsAndRemovesNothing) {
   EXPECT_EQ(main->ExitCode, 1);
   EXPECT_NE(form->Text("btnNext"), "完了");
   EXPECT_TRUE(Exists("/bin"));
-  EXPECT_TRUE(Exists(tmp.path() + "/stray.uis"));
+  EXPECT_TRUE(Exists(tmp.Path() + "/stray.uis"));
   EXPECT_TRUE(RegistryKeyExists(0, std::string(kUninstallKey) + "\\P"));
 }
 

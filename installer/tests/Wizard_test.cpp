@@ -45,15 +45,15 @@ TEST_F(Wizard, WithoutSetupFileTheProgramPresentsItselfAndEnds) {
 
 TEST_F(Wizard, ArgumentNamingNoFile) {
   Package("[Install]\nSoftName=Game\n");
-  Activate({tmp.path() + "/none.uis"});
+  Activate({tmp.Path() + "/none.uis"});
   ASSERT_EQ(form->Messages().size(), 1u);
   EXPECT_EQ(form->Messages()[0].text, "アンインストール情報ファイルが存在しません。");
   EXPECT_TRUE(form->Closed());
 }
 
 TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
-  WriteFile(tmp.path() + "/any.uis", "[Install]\n[UnInstall]\nInstalledFolder=/nowhere\n");
-  Activate({tmp.path() + "/any.uis"});
+  WriteFile(tmp.Path() + "/any.uis", "[Install]\n[UnInstall]\nInstalledFolder=/nowhere\n");
+  Activate({tmp.Path() + "/any.uis"});
   EXPECT_TRUE(main->UninstallMode);
   EXPECT_EQ(Page(), "pnlDisposition");
   EXPECT_EQ(form->Caption(), "アンインストール");
@@ -454,11 +454,11 @@ TEST_F(Wizard, RelativeFinishProgramsAreFoundOrReported) {
 }
 
 TEST_F(Wizard, RelativeSetupFileArgumentIsTakenFromTheStartFolder) {
-  WriteFile(tmp.path() + "/elsewhere/copy.uis", "[Install]\nSoftName=Game\n[UnInstall]\nInstalledFolder=/nowhere\n");
-  platform::fs::SetCurrentDirectory(tmp.path() + "/elsewhere");
+  WriteFile(tmp.Path() + "/elsewhere/copy.uis", "[Install]\nSoftName=Game\n[UnInstall]\nInstalledFolder=/nowhere\n");
+  platform::fs::SetCurrentDirectory(tmp.Path() + "/elsewhere");
   Activate({"copy.uis"});
   EXPECT_TRUE(main->UninstallMode);
-  EXPECT_EQ(SetupFilePath, tmp.path() + "/elsewhere/copy.uis");
+  EXPECT_EQ(SetupFilePath, tmp.Path() + "/elsewhere/copy.uis");
   EXPECT_FALSE(form->Closed());
 }
 

@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/shell/tests/TempDir.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
 class RegistryStore : public ::testing::Test {
  protected:
-  void SetUp() override { RegSetStoreFolder(dir.path() + "/reg"); }
+  void SetUp() override { RegSetStoreFolder(dir.Path() + "/reg"); }
   void TearDown() override { RegSetStoreFolder(""); }
   std::string FileText(const char* root) {
-    std::ifstream f(dir.path() + "/reg/" + root + ".reg", std::ios::binary);
+    std::ifstream f(dir.Path() + "/reg/" + root + ".reg", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  TempDir dir;
+  tove_testing::TempGameFolder dir;
 };
 
 }  // namespace
@@ -114,10 +114,10 @@ TEST_F(RegistryStore, DefaultFolderIsUnderXdgConfig) {
   RegSetStoreFolder("");
   std::string old = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
   unsetenv("TOVE_REGISTRY_DIR");
-  setenv("XDG_CONFIG_HOME", (dir.path() + "/cfg").c_str(), 1);
-  EXPECT_EQ(RegStoreFolder(), dir.path() + "/cfg/tove/registry");
-  setenv("TOVE_REGISTRY_DIR", (dir.path() + "/env").c_str(), 1);
-  EXPECT_EQ(RegStoreFolder(), dir.path() + "/env");
+  setenv("XDG_CONFIG_HOME", (dir.Path() + "/cfg").c_str(), 1);
+  EXPECT_EQ(RegStoreFolder(), dir.Path() + "/cfg/tove/registry");
+  setenv("TOVE_REGISTRY_DIR", (dir.Path() + "/env").c_str(), 1);
+  EXPECT_EQ(RegStoreFolder(), dir.Path() + "/env");
   unsetenv("TOVE_REGISTRY_DIR");
   if (old.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", old.c_str(), 1);
 }
@@ -136,7 +136,7 @@ TEST_F(RegistryStore, StrayLeadBytesRoundTrip) {
 // folder, the lock files live in the runtime folder and go on release, a
 // root without keys keeps no file, and emptied keys go with their parents.
 TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
-  const std::string runtime = dir.path() + "/run";
+  const std::string runtime = dir.Path() + "/run";
   ::mkdir(runtime.c_str(), 0700);
   const char* old = getenv("XDG_RUNTIME_DIR");
   const std::string saved = old ? old : "";
@@ -149,7 +149,7 @@ TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
   };
   RegValue v;
   EXPECT_FALSE(RegQueryValue(RegRoot::CurrentUser, "A", "x", v));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/reg"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/reg"));
 
   ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Game\\Nums", "x", RegValue::Dword(1)));
   ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Other", "y", RegValue::Dword(2)));
@@ -164,7 +164,7 @@ TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
 
   EXPECT_TRUE(RegDeleteTree(RegRoot::CurrentUser, "Software\\Other"));
   EXPECT_TRUE(RegDeleteEmptyKeys(RegRoot::CurrentUser, "Software\\Other"));
-  EXPECT_EQ(count(dir.path() + "/reg"), 0);
+  EXPECT_EQ(count(dir.Path() + "/reg"), 0);
   EXPECT_EQ(count(runtime), 0);
   if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }

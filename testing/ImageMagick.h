@@ -1,5 +1,8 @@
-// Helpers for tests that check our decoders against ImageMagick's own
-// `convert`: it writes the files, and its raw dump is the expected pixels.
+// Checks against ImageMagick's own `convert`, an independent reader and
+// writer of pictures: it writes the files our decoders read, and its raw
+// dump of a file is the expected pixels. Tests skip when it is missing:
+//
+//   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
 #pragma once
 
 #include <cstdint>
@@ -11,30 +14,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "testing/TempGameFolder.h"
 
 namespace imagemagick {
 
 inline bool Available() { return std::system("convert -version >/dev/null 2>&1") == 0; }
-
-// A private temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tove-image-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
 
 inline bool Run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -50,7 +34,7 @@ inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& 
 
 // `convert`'s dump of a picture as 0x00RRGGBB (or 0xAARRGGBB with alpha)
 // pixels, top row first.
-inline std::vector<std::uint32_t> Dump(const std::string& file, bool alpha, const TempDir& dir) {
+inline std::vector<std::uint32_t> Dump(const std::string& file, bool alpha, const tove_testing::TempGameFolder& dir) {
   std::string raw = dir / "dump.raw";
   std::vector<std::uint32_t> px;
   if (!Run("convert '" + file + "' -depth 8 " + (alpha ? "rgba:'" : "rgb:'") + raw + "'")) return px;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/Window.h"
 

@@ -1,4 +1,4 @@
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 
 #include "platform/core/NativeWindow.h"
 #include "platform/input/Joystick.h"
