@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 
+from registry_store import read_store, unquote
+
 UNINSTALL_KEY = "SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\UNINSTALL\\CRASHGAME"
 FILES = {  # package name -> (folder under the install folder, contents by version)
     "game.sh": ("", lambda v: b"#!/bin/sh\necho version %d\n" % v),
@@ -57,27 +59,6 @@ def make_package(folder, program, version):
               "[DeleteKey]", "1=2|Software\\Crash"]
     with open(os.path.join(folder, "UNINST.UIS"), "wb") as f:
         f.write("\r\n".join(lines).encode("cp932") + b"\r\n")
-
-
-def read_store(home, root):
-    """{KEY: {NAME: raw value text}} of one root of the registry store."""
-    path = os.path.join(home, ".config", "tove", "registry", root + ".reg")
-    keys = {}
-    if not os.path.exists(path):
-        return keys
-    cur = None
-    with open(path, encoding="cp932", newline="") as f:
-        for line in f.read().split("\r\n"):
-            if line.startswith("[") and line.endswith("]"):
-                cur = keys.setdefault(line[1:-1][len(root) + 1:].upper(), {})
-            elif cur is not None and "=" in line:
-                name, value = line.split("=", 1)
-                cur[name.strip('"').upper()] = value
-    return keys
-
-
-def unquote(value):
-    return value[1:-1].replace('\\\\', '\\').replace('\\"', '"')
 
 
 def run(argv, env, extra=None):

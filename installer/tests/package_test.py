@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from registry_store import read_store, unquote
+
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ToveDungeon"
 failures = []
 
@@ -22,30 +24,6 @@ def check(cond, what):
     if not cond:
         failures.append(what)
         print("FAIL:", what)
-
-
-def read_store(home, root):
-    """REGEDIT4 text of one root as {key: {name: raw value text}}."""
-    path = os.path.join(home, ".config", "tove", "registry", root + ".reg")
-    keys = {}
-    if not os.path.exists(path):
-        return keys
-    cur = None
-    with open(path, encoding="cp932", newline="") as f:
-        for line in f.read().split("\r\n"):
-            if line.startswith("[") and line.endswith("]"):
-                name = line[1:-1]
-                prefix = root + "\\"
-                cur = keys.setdefault(name[len(prefix):].upper(), {})
-            elif cur is not None and "=" in line:
-                name, value = line.split("=", 1)
-                cur[name.strip('"').upper()] = value
-    return keys
-
-
-def unquote(value):
-    assert value.startswith('"') and value.endswith('"'), value
-    return value[1:-1].replace('\\\\', '\\').replace('\\"', '"')
 
 
 def run(argv, env, script):
