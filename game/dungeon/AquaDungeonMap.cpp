@@ -375,7 +375,11 @@ void CAquaDungeonMap::addTreasure(const std::string& name, int32_t number) { tre
 
 bool CAquaDungeonMap::save(std::ostream& out) const {
   // Everything is checked before the first byte goes out.
-  auto oneLine = [](const std::string& s) { return s.find('\n') == std::string::npos; };
+  // A line feed would split the value; a carriage return at its end would be
+  // taken for a CR LF line end when read back.
+  auto oneLine = [](const std::string& s) {
+    return s.find('\n') == std::string::npos && (s.empty() || s.back() != '\r');
+  };
   for (const std::string* s : {&mapName, &midiName, &mp3Name, &backPic, &specialFloor}) {
     if (!oneLine(*s)) return false;
   }

@@ -51,7 +51,8 @@ class CAquaDungeonMap {
   const std::vector<std::string>& getLoadProblems() const { return loadProblems; }
   // Writes the floor as a floor map file that load reads back to the same
   // floor. False, with nothing written, when it cannot be written so: an event
-  // number outside 1..99 with events, or a name holding a line feed.
+  // number outside 1..99 with events, or a name holding a line feed or ending
+  // with a carriage return.
   bool save(std::ostream& out) const;
 
   // Sizes below 1 become 1, above kMaxSide become kMaxSide; the new grid is
