@@ -227,7 +227,6 @@ bool CFloorEventCure::read(std::istream& in) {
 // --- Label, EnemyApproach, Jump: one string each ----------------------------
 namespace {
 
-template <class Event>
 bool ReadOneString(std::istream& in, const char* wanted, std::string& target) {
   target.clear();
   return ReadKeyLines(in, [&](const std::string& key, const std::string& value) {
@@ -244,7 +243,7 @@ bool CFloorEventLabel::write(std::ostream& out) const {
   WriteLine(out, "Label", label);
   return true;
 }
-bool CFloorEventLabel::read(std::istream& in) { return ReadOneString<CFloorEventLabel>(in, "Label", label); }
+bool CFloorEventLabel::read(std::istream& in) { return ReadOneString(in, "Label", label); }
 
 std::string CFloorEventEnemyApproach::getKindName() const { return "敵出現"; }
 bool CFloorEventEnemyApproach::write(std::ostream& out) const {
@@ -252,7 +251,7 @@ bool CFloorEventEnemyApproach::write(std::ostream& out) const {
   return true;
 }
 bool CFloorEventEnemyApproach::read(std::istream& in) {
-  return ReadOneString<CFloorEventEnemyApproach>(in, "Enemy", enemyName);
+  return ReadOneString(in, "Enemy", enemyName);
 }
 
 std::string CFloorEventJump::getKindName() const { return "ジャンプ"; }
@@ -260,7 +259,7 @@ bool CFloorEventJump::write(std::ostream& out) const {
   WriteLine(out, "Jump", target);
   return true;
 }
-bool CFloorEventJump::read(std::istream& in) { return ReadOneString<CFloorEventJump>(in, "Jump", target); }
+bool CFloorEventJump::read(std::istream& in) { return ReadOneString(in, "Jump", target); }
 
 std::string CFloorEventSavePoint::getKindName() const { return "セーブポイント"; }
 std::string CFloorEventQuestClear::getKindName() const { return "クエストクリア"; }
