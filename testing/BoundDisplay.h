@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestDisplay.h"
 #include "toveSDK/draw/FastDraw.h"

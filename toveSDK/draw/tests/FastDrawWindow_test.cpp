@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 #include "platform/core/Window.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/FastDraw.h"

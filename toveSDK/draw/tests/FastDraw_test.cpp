@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 #include "platform/video/Video.h"
 #include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/testing/COMTesting.h"
 
 namespace {
 
