@@ -37,6 +37,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 bool FileExists(const std::string& path);   // a readable regular file
 bool FolderExists(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Makes a folder and the folders on its way (those that exist are fine).
+bool MakeFolders(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
 
 // Folder listing in the program's form; names are Shift-JIS.
 struct FolderEntry {
