@@ -232,7 +232,7 @@ void SetSoundOutputTap(std::function<void(const std::int16_t*, int)> tap) {
 
 bool IsSoundOutputOpen() { return CurrentCore() != nullptr; }
 
-void MarkAllSoundBuffersLost() {
+void LoseAllSoundBuffers() {
   auto core = CurrentCore();
   if (!core) return;
   std::lock_guard<std::mutex> lock(core->mutex);

@@ -22,11 +22,6 @@ void SetSoundOutputTap(std::function<void(const std::int16_t* samples, int frame
 // Whether the process-wide output is open (some device or source holds it).
 bool IsSoundOutputOpen();
 
-// Test hook: every buffer becomes lost, as when another program takes the
-// sound device. Playing stops; Lock and Play fail with DSERR_BUFFERLOST
-// until Restore.
-void MarkAllSoundBuffersLost();
-
 // Mixer lines of our own mixer (the system mixer is never touched). Values
 // are 0..65535 per channel; 65535 is unity gain. Lines hold their values for
 // the whole process, whether the output is open or not.

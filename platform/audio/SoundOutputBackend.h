@@ -24,3 +24,8 @@ class ISoundOutputBackend {
 // The backend for the output's next opening (null: SDL's); gives the one
 // installed before (null for SDL's). An output already open keeps its own.
 ISoundOutputBackend* SetSoundOutputBackend(ISoundOutputBackend* backend);
+
+// For backends: every buffer becomes lost, as when another program takes
+// the sound device. Playing stops; Lock and Play fail with DSERR_BUFFERLOST
+// until Restore.
+void LoseAllSoundBuffers();

@@ -19,6 +19,8 @@ class CManualSoundOutput final : public ISoundOutputBackend {
   // Mixes `frames` stereo frames into `out` (2 * frames values). False, and
   // silence, when no output is open on this backend.
   bool Render(std::int16_t* out, int frames);
+  // Every buffer becomes lost (as when another program takes the device).
+  void LoseAllBuffers() { LoseAllSoundBuffers(); }
 
  private:
   std::mutex m_mutex;  // Stop waits for a Render in progress

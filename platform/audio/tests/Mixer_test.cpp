@@ -310,7 +310,7 @@ TEST_F(MixerTest, LostBuffersRefuseUntilRestored) {
   auto s = Ramp(100);
   SoundBuffer* b = Make(Pcm(1, kSoundOutputRate, 16), Mono16(s));
   b->Play(0, 0, DSBPLAY_LOOPING);
-  MarkAllSoundBuffersLost();
+  ManualSoundOutput().LoseAllBuffers();
   DWORD status;
   b->GetStatus(&status);
   EXPECT_EQ(status, DSBSTATUS_BUFFERLOST);
