@@ -70,6 +70,7 @@ bool Output::WriteText(const std::string& sjisPath, const std::string& utf8, boo
 
 bool Output::ReadSource(const std::string& relative, std::string& bytes) {
   const std::string native = m_sourceRoot + "/" + relative;
+  m_sourcesUsed.push_back(native);
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (!file) {
     Fail("missing source %s", native.c_str());
@@ -88,6 +89,7 @@ bool Output::ReadSource(const std::string& relative, std::string& bytes) {
 std::vector<std::string> Output::ListSources(const std::string& relativeFolder) const {
   std::vector<std::string> names;
   const std::string native = m_sourceRoot + "/" + relativeFolder;
+  m_sourcesUsed.push_back(native);  // a folder's time changes when a file comes or goes
   std::vector<platform::fs::FolderEntry> entries;
   if (platform::fs::ListFolder(platform::fs::FromNativePath(native), entries)) {
     for (const platform::fs::FolderEntry& entry : entries) {
