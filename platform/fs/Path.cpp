@@ -219,4 +219,14 @@ bool MakeTemporaryFile(const std::string& prefix, std::string& name) {
   return true;
 }
 
+bool MakeTemporaryFolder(const std::string& prefix, std::string& name) {
+  const char* t = std::getenv("TMPDIR");
+  std::string folder = (t && *t) ? t : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  std::string templ = folder + Cp932ToUtf8(prefix) + "XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) return false;
+  name = FromNativePath(templ);
+  return true;
+}
+
 }  // namespace platform::fs

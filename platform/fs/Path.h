@@ -62,5 +62,8 @@ std::string TemporaryFolder();
 // Creates a new empty file "<prefix>XXXXXX.tmp" in the temporary folder with
 // mkstemps and gives its full program-form name. False on failure.
 bool MakeTemporaryFile(const std::string& prefix, std::string& name);
+// Creates a new empty folder "<prefix>XXXXXX" there with mkdtemp and gives
+// its program-form name. False on failure.
+bool MakeTemporaryFolder(const std::string& prefix, std::string& name);
 
 }  // namespace platform::fs
