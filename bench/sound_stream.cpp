@@ -17,6 +17,7 @@
 #include "toveSDK/frame/File.h"
 #include "toveSDK/sound/LongSound.h"
 #include "testing/TempGameFolder.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void WriteSawtooth(const std::string& name, int seconds) {
 
 void BM_StreamUnderrunsWithTwoBusyCores(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  SelectSoundOutput(SoundOutputKind::kSdl);
+  SetSoundOutputBackend(nullptr);
   tove_testing::TempGameFolder folder("tove-bench-stream");
   folder.Enter();
   // The sawtooth length is not a whole number of periods: the loop point
@@ -105,7 +106,7 @@ void BM_StreamUnderrunsWithTwoBusyCores(benchmark::State& state) {
     state.counters["underruns"] = static_cast<double>(breaks.load());
     state.counters["heard_s"] = static_cast<double>(heard.load()) / kSoundOutputRate;
   }
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
 }
 BENCHMARK(BM_StreamUnderrunsWithTwoBusyCores)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

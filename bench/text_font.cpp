@@ -40,7 +40,7 @@ void BM_ExtendedFontDrawRGB565(benchmark::State& state) {
   int w = 0, h = 0;
   font.GetSize(w, h);
   CFastPlane plane;
-  plane.CreateSurfaceOfTypeForTest(w, h, 3);
+  plane.CreateSurfaceOfType(w, h, 3);
   for (auto _ : state) {
     font.GetSize(w, h);
     HDC dc = plane.BeginPaint();

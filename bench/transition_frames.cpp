@@ -13,8 +13,8 @@ namespace {
 struct Planes {
   CFastPlane dst, src;
   Planes() {
-    dst.CreateSurfaceOfTypeForTest(320, 240, 3);  // RGB565
-    src.CreateSurfaceOfTypeForTest(320, 240, 3);
+    dst.CreateSurfaceOfType(320, 240, 3);  // RGB565
+    src.CreateSurfaceOfType(320, 240, 3);
   }
 };
 

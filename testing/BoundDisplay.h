@@ -1,7 +1,9 @@
 // A display manager bound to the test's thread as the game has it: an
 // application registered for the thread, the display in a chosen pixel
-// format, a CFastDraw on a headless window, and a manual clock installed (so
-// the manager's settle waits and any frame pacing take no real time).
+// format, a CFastDraw on a headless window shown through the test display
+// (Screen(): what was shown, presents, refused full screen, lost surfaces),
+// and a manual clock installed (so the manager's settle waits and any frame
+// pacing take no real time).
 // Everything comes undone when the object goes: the manager is deleted, the
 // application removed, the clock put back and the display format set back
 // to RGB565, the default every test starts from.
@@ -15,8 +17,9 @@
 
 #include <memory>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 #include "platform/video/Video.h"
+#include "platform/video/testing/TestDisplay.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
 
@@ -37,6 +40,8 @@ class BoundDisplay {
   CFastDraw* operator->() { return m_draw.get(); }
   // The clock every GetTickCount/Sleep of the process reads while bound.
   CManualTimeSource& Clock() { return m_clock; }
+  // The screen the manager shows into.
+  CTestDisplay& Screen() { return m_screen; }
 
  private:
   // The thread's application entry; it runs for as long as the test does.
@@ -46,6 +51,7 @@ class BoundDisplay {
 
   CManualTimeSource m_clock;
   CScopedTimeSource m_clockInstalled{&m_clock};
+  CTestDisplay m_screen;
   App m_app;
   std::unique_ptr<CFastDraw> m_draw;
 };

@@ -3,14 +3,15 @@
 #include <stdexcept>
 
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 namespace tove_testing {
 
-ManualSoundClock::ManualSoundClock() { SelectSoundOutput(SoundOutputKind::kManual); }
+ManualSoundClock::ManualSoundClock() { SetSoundOutputBackend(&ManualSoundOutput()); }
 
 std::vector<std::int16_t> ManualSoundClock::Render(int frames) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * kSoundOutputChannels);
-  if (!RenderSoundOutput(out.data(), frames)) {
+  if (!ManualSoundOutput().Render(out.data(), frames)) {
     throw std::runtime_error("the sound output is not open on the manual clock");
   }
   return out;

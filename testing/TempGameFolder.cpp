@@ -1,8 +1,5 @@
 #include "testing/TempGameFolder.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,11 +14,11 @@ namespace tove_testing {
 namespace stdfs = std::filesystem;
 
 TempGameFolder::TempGameFolder(std::string_view prefix) {
-  std::string pattern = (stdfs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder " + pattern);
+  std::string made;
+  if (!platform::fs::MakeTemporaryFolder(std::string(prefix) + "-", made)) {
+    throw std::runtime_error("cannot make a temporary folder " + std::string(prefix) + "-XXXXXX");
   }
-  m_path = pattern;
+  m_path = platform::fs::ToNativePath(made, false);
 }
 
 TempGameFolder::~TempGameFolder() {
@@ -68,7 +65,8 @@ void TempGameFolder::Enter() {
   if (m_entered) return;
   std::error_code ec;
   m_previousNative = stdfs::current_path(ec).string();
-  if (ec || ::chdir(m_path.c_str()) != 0) throw std::runtime_error("cannot enter " + m_path);
+  if (!ec) stdfs::current_path(m_path, ec);
+  if (ec) throw std::runtime_error("cannot enter " + m_path);
   m_previousGame = CFile::GetCurrentFolder();
   CFile::SetCurrentFolder(GamePath());
   m_entered = true;
@@ -79,8 +77,8 @@ void TempGameFolder::Leave() {
   m_entered = false;
   // The folder the test began in may be gone too; CFile gets its old
   // folder back either way.
-  if (::chdir(m_previousNative.c_str()) != 0) {
-  }
+  std::error_code ignored;
+  stdfs::current_path(m_previousNative, ignored);
   CFile::SetCurrentFolder(m_previousGame);
 }
 

@@ -3,11 +3,10 @@
 // Every buffer is a voice of one mixing core. The core is made by the first
 // user (a device or a sound source) and closed with the last one. All voice
 // state sits under the core's mutex; the mixing thread (SDL's callback, or
-// the caller of RenderSoundOutput) takes the same mutex for one block.
+// the test that renders the manual output) takes the same mutex for one
+// block. Where the blocks go is the output backend's business.
 // Lock hands out a private copy of the locked bytes that Unlock writes back
 // under the mutex, so the mixer never reads memory a caller is writing.
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,7 +19,9 @@
 
 #include "platform/audio/Resampler.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/audio/SdlSoundOutput.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/SoundOutputBackend.h"
 
 struct MixLock {
   std::vector<std::uint8_t> staging;
@@ -54,9 +55,7 @@ struct MixCore {
   std::vector<float> mix;
   std::vector<float> sourceMix;
   std::vector<float> voiceFrames;  // one voice's block at the output rate
-  SoundOutputKind kind = SoundOutputKind::kManual;
-  SDL_AudioDeviceID sdlDevice = 0;
-  bool sdlInit = false;
+  ISoundOutputBackend* backend = nullptr;  // started; stopped by the destructor
 
   ~MixCore();
   void Mix(std::int16_t* out, int frames);
@@ -67,8 +66,7 @@ namespace {
 
 std::mutex g_coreMutex;
 std::weak_ptr<MixCore> g_core;
-SoundOutputKind g_selected = SoundOutputKind::kSdl;
-bool g_selectedFromEnv = false;
+ISoundOutputBackend* g_backend = nullptr;  // for the next core; null: SDL's
 std::atomic<std::uint32_t> g_lines[kSoundLineCount] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 std::mutex g_tapMutex;
 std::function<void(const std::int16_t*, int)> g_tap;
@@ -86,38 +84,14 @@ float GainOf(LONG volume) {
   return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
-void SdlCallback(void* user, Uint8* stream, int len) {
-  static_cast<MixCore*>(user)->Mix(reinterpret_cast<std::int16_t*>(stream), len / (2 * kSoundOutputChannels));
-}
-
-SoundOutputKind EffectiveKind() {
-  if (!g_selectedFromEnv) {
-    const char* env = std::getenv("TOVE_SOUND_OUTPUT");
-    if (env != nullptr && std::strcmp(env, "manual") == 0) g_selected = SoundOutputKind::kManual;
-    g_selectedFromEnv = true;
-  }
-  return g_selected;
-}
-
 std::shared_ptr<MixCore> AcquireCore() {
   std::lock_guard<std::mutex> lock(g_coreMutex);
   if (auto core = g_core.lock()) return core;
   auto core = std::make_shared<MixCore>();
-  core->kind = EffectiveKind();
-  if (core->kind == SoundOutputKind::kSdl) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-    core->sdlInit = true;
-    SDL_AudioSpec want{};
-    want.freq = kSoundOutputRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kSoundOutputChannels;
-    want.samples = 1024;
-    want.callback = SdlCallback;
-    want.userdata = core.get();
-    core->sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (core->sdlDevice == 0) return nullptr;  // the destructor quits the subsystem
-    SDL_PauseAudioDevice(core->sdlDevice, 0);
-  }
+  ISoundOutputBackend* backend = g_backend != nullptr ? g_backend : &SdlSoundOutput();
+  MixCore* mixer = core.get();
+  if (!backend->Start([mixer](std::int16_t* out, int frames) { mixer->Mix(out, frames); })) return nullptr;
+  core->backend = backend;
   g_core = core;
   return core;
 }
@@ -164,8 +138,7 @@ DWORD PlayByte(const MixVoice& v) { return static_cast<DWORD>(v.pos >> 32) * v.f
 }  // namespace
 
 MixCore::~MixCore() {
-  if (sdlDevice != 0) SDL_CloseAudioDevice(sdlDevice);
-  if (sdlInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (backend != nullptr) backend->Stop();
 }
 
 void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, float lineR) {
@@ -266,25 +239,11 @@ void MixCore::Mix(std::int16_t* out, int frames) {
 
 // ---- SoundOutput -----------------------------------------------------------
 
-void SelectSoundOutput(SoundOutputKind kind) {
+ISoundOutputBackend* SetSoundOutputBackend(ISoundOutputBackend* backend) {
   std::lock_guard<std::mutex> lock(g_coreMutex);
-  g_selected = kind;
-  g_selectedFromEnv = true;
-}
-
-SoundOutputKind SelectedSoundOutput() {
-  std::lock_guard<std::mutex> lock(g_coreMutex);
-  return EffectiveKind();
-}
-
-bool RenderSoundOutput(std::int16_t* out, int frames) {
-  auto core = CurrentCore();
-  if (!core || core->kind != SoundOutputKind::kManual) {
-    std::fill(out, out + static_cast<std::size_t>(frames) * 2, std::int16_t{0});
-    return false;
-  }
-  core->Mix(out, frames);
-  return true;
+  ISoundOutputBackend* old = g_backend;
+  g_backend = backend;
+  return old;
 }
 
 void SetSoundOutputTap(std::function<void(const std::int16_t*, int)> tap) {
@@ -294,7 +253,7 @@ void SetSoundOutputTap(std::function<void(const std::int16_t*, int)> tap) {
 
 bool IsSoundOutputOpen() { return CurrentCore() != nullptr; }
 
-void MarkAllSoundBuffersLost() {
+void LoseAllSoundBuffers() {
   auto core = CurrentCore();
   if (!core) return;
   std::lock_guard<std::mutex> lock(core->mutex);

@@ -167,6 +167,21 @@ bool RemoveFile(const std::string& path) {
   return !native.empty() && ::unlink(native.c_str()) == 0;
 }
 
+bool MakeFolders(const std::string& path) {
+  const std::string native = ToNativePath(path, true);
+  if (native.empty()) return false;
+  for (std::size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
+    const std::string folder = native.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+bool RemoveFolder(const std::string& path) {
+  const std::string native = ToNativePath(path, true);
+  return !native.empty() && ::rmdir(native.c_str()) == 0;
+}
+
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
   out.clear();
   std::string native = ToNativePath(path, true);
@@ -206,6 +221,16 @@ bool MakeTemporaryFile(const std::string& prefix, std::string& name) {
   if (fd < 0) return false;
   ::close(fd);
   name = FromNativePath(buf.data());
+  return true;
+}
+
+bool MakeTemporaryFolder(const std::string& prefix, std::string& name) {
+  const char* t = std::getenv("TMPDIR");
+  std::string folder = (t && *t) ? t : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  std::string templ = folder + Cp932ToUtf8(prefix) + "XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) return false;
+  name = FromNativePath(templ);
   return true;
 }
 

@@ -45,6 +45,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 bool FileExists(const std::string& path);   // a readable regular file
 bool FolderExists(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Makes a folder and the folders on its way (those that exist are fine).
+bool MakeFolders(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
 
 // Folder listing in the program's form; names are Shift-JIS.
 struct FolderEntry {
@@ -61,5 +65,8 @@ std::string TemporaryFolder();
 // Creates a new empty file "<prefix>XXXXXX.tmp" in the temporary folder with
 // mkstemps and gives its full program-form name. False on failure.
 bool MakeTemporaryFile(const std::string& prefix, std::string& name);
+// Creates a new empty folder "<prefix>XXXXXX" there with mkdtemp and gives
+// its program-form name. False on failure.
+bool MakeTemporaryFolder(const std::string& prefix, std::string& name);
 
 }  // namespace platform::fs

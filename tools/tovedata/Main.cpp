@@ -5,8 +5,6 @@
 //   one area); "--list" prints the makers in run order.
 //   OUTPUT must be new, empty, or a folder tovedata made before (it leaves
 //   its mark file there): a mistyped OUTPUT never loses somebody's folder.
-#include <ftw.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,8 +26,6 @@ std::vector<Maker>& Registry() {
   static std::vector<Maker> makers;
   return makers;
 }
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
 
 constexpr const char kHelp[] =
     "usage: tovedata [--force] [--depfile FILE TARGET] OUTPUT SOURCE [MAKER...]\n"
@@ -143,7 +139,8 @@ int main(int argc, char** argv) {
   const bool all = argc == 3;
   if (all) {
     const std::string old = std::string(argv[1]) + "/data";
-    ::nftw(old.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    std::error_code ignored;  // a folder that is not there is fine
+    std::filesystem::remove_all(old, ignored);  // links are removed, not followed
   }
   for (const Maker& maker : RegisteredMakers()) {
     bool wanted = all;

@@ -12,6 +12,7 @@
 
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 #include "testing/SineFit.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct Event {
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SelectSoundOutput(SoundOutputKind::kManual);
+    SetSoundOutputBackend(&ManualSoundOutput());
     ASSERT_EQ(SoundDevice::Create(&device_), DS_OK);
   }
   void TearDown() override {
@@ -65,7 +66,7 @@ class MixerTest : public ::testing::Test {
   }
   static std::vector<std::int16_t> Render(int frames) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
-    EXPECT_TRUE(RenderSoundOutput(out.data(), frames));
+    EXPECT_TRUE(ManualSoundOutput().Render(out.data(), frames));
     return out;
   }
   static std::vector<std::uint8_t> Mono16(const std::vector<std::int16_t>& s) {
@@ -310,7 +311,7 @@ TEST_F(MixerTest, LostBuffersRefuseUntilRestored) {
   auto s = Ramp(100);
   SoundBuffer* b = Make(Pcm(1, kSoundOutputRate, 16), Mono16(s));
   b->Play(0, 0, DSBPLAY_LOOPING);
-  MarkAllSoundBuffersLost();
+  ManualSoundOutput().LoseAllBuffers();
   DWORD status;
   b->GetStatus(&status);
   EXPECT_EQ(status, DSBSTATUS_BUFFERLOST);
@@ -367,28 +368,28 @@ struct ConstantSource : SoundSource {
 };
 
 TEST(SoundSourceTest, SourcesKeepTheOutputOpenAndFollowTheirLine) {
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   ConstantSource src;
   AddSoundSource(&src, SoundLine::kSynth);
   EXPECT_TRUE(IsSoundOutputOpen());
   std::int16_t out[4];
-  ASSERT_TRUE(RenderSoundOutput(out, 2));
+  ASSERT_TRUE(ManualSoundOutput().Render(out, 2));
   EXPECT_NEAR(out[0], 8192, 1);
   SetSoundLineVolume(SoundLine::kSynth, 32768, 0);
-  RenderSoundOutput(out, 2);
+  ManualSoundOutput().Render(out, 2);
   EXPECT_NEAR(out[0], 4096, 1);
   EXPECT_EQ(out[1], 0);
   SetSoundLineVolume(SoundLine::kSynth, 65535, 65535);
   RemoveSoundSource(&src);
   EXPECT_FALSE(IsSoundOutputOpen());
-  EXPECT_FALSE(RenderSoundOutput(out, 2));
+  EXPECT_FALSE(ManualSoundOutput().Render(out, 2));
 }
 
 // The real SDL path, on SDL's dummy driver: its thread pulls the mix, the
 // tap hears it and the cursor moves. Waits are bounded and generous.
 TEST(SdlOutputTest, DummyDriverPullsTheMix) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);  // never a real card, whatever runs us
-  SelectSoundOutput(SoundOutputKind::kSdl);
+  SetSoundOutputBackend(nullptr);
   SoundDevice* device = nullptr;
   ASSERT_EQ(SoundDevice::Create(&device), DS_OK);
   std::atomic<int> loud{0};
@@ -415,7 +416,7 @@ TEST(SdlOutputTest, DummyDriverPullsTheMix) {
   b->Release();
   device->Release();
   EXPECT_FALSE(IsSoundOutputOpen());
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
 }
 
 }  // namespace

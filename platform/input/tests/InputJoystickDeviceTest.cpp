@@ -9,6 +9,7 @@
 #include "platform/core/Window.h"
 #include "platform/input/testing/EventInjection.h"
 #include "platform/input/JoystickDevice.h"
+#include "platform/input/testing/InputTesting.h"
 
 namespace {
 

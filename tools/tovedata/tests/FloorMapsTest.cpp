@@ -6,6 +6,12 @@
 // labels, items, enemies, pictures, music), every event cell reachable, all
 // eleven event kinds in use; the quest files load silently and name floors
 // that exist; the manifest lists exactly the files made.
+//
+// The reader below is kept apart from the game's (CAquaDungeonMap in
+// game/dungeon) on purpose: it is stricter than the game (no slack in any
+// line) and shares no code with it, so a fault in the game's reader and the
+// same fault in the generator cannot hide each other. The game's reader is
+// checked against these floors in game/dungeon/tests.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

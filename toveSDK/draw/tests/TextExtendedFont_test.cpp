@@ -199,7 +199,7 @@ TEST_P(TextPlaneDraw, ColourMarkupAndCentredLines) {
   int w = 0, h = 0;
   ASSERT_EQ(font.GetSize(w, h), 0);
   CFastPlane plane;
-  ASSERT_EQ(plane.CreateSurfaceOfTypeForTest(w, h, GetParam()), 0);
+  ASSERT_EQ(plane.CreateSurfaceOfType(w, h, GetParam()), 0);
   plane.SetFillColor(0);
   plane.Clear();
   HDC dc = plane.BeginPaint();
@@ -269,7 +269,7 @@ TEST(TextPictureDraw, DrawToDIBWithBackground) {
 
 TEST(TextPictureDraw, EmptyTextReleasesThePlane) {
   CFastPlane plane;
-  ASSERT_EQ(plane.CreateSurfaceOfTypeForTest(8, 8, 7), 0);
+  ASSERT_EQ(plane.CreateSurfaceOfType(8, 8, 7), 0);
   CExtendedFont font;
   font.DrawToPlane(&plane);
   int w = -1, h = -1;

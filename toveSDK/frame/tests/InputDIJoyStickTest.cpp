@@ -17,6 +17,7 @@
 #include "testing/FreshProcess.h"
 #include "testing/InputApp.h"
 #include "testing/TempGameFolder.h"
+#include "platform/input/testing/InputTesting.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "toveSDK/frame/ErrorLog.h"
 #include "testing/FreshProcess.h"
 #include "testing/InputApp.h"
+#include "platform/input/testing/InputTesting.h"
 
 namespace {
 
