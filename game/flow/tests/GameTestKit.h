@@ -1,0 +1,107 @@
+// Fixtures shared by the game's tests: a temporary game folder made the
+// current folder, and a recording sound device.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "toveSDK/frame/File.h"
+#include "toveSDK/sound/SoundBase.h"
+
+namespace gametest {
+
+// A fresh folder made the current folder (the game reads "data/..."
+// relative to it); the old current folder comes back and the folder goes
+// at the end.
+class TempGameFolder {
+ public:
+  TempGameFolder() {
+    m_old = std::filesystem::current_path();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tove-game-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+    m_dir = tmpl;
+    std::filesystem::current_path(m_dir);
+    CFile::RefreshCurrentFolder();
+  }
+  ~TempGameFolder() {
+    std::filesystem::current_path(m_old);
+    CFile::RefreshCurrentFolder();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  TempGameFolder(const TempGameFolder&) = delete;
+  TempGameFolder& operator=(const TempGameFolder&) = delete;
+
+  // Writes a file (folders made as needed) relative to the folder.
+  void write(const std::string& relative, const std::string& bytes = "x") const {
+    const auto p = m_dir / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  const std::filesystem::path& path() const { return m_dir; }
+
+ private:
+  std::filesystem::path m_old;
+  std::filesystem::path m_dir;
+};
+
+// A sound device that logs every call as "name.Call(argument)" into a
+// shared log and plays nothing. Open fails for the names in failOpen.
+class RecordingSound : public CSoundBase {
+ public:
+  RecordingSound(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+  ~RecordingSound() override { note("Deleted", ""); }
+  int Open(const char* file) override {
+    note("Open", file);
+    for (const std::string& f : failOpen) {
+      if (f == file) return 1;
+    }
+    return 0;
+  }
+  int Close() override { return note("Close", ""); }
+  int Play() override {
+    playing = true;
+    return note("Play", "");
+  }
+  int Resume() override { return note("Resume", ""); }
+  int Stop() override {
+    playing = false;
+    return note("Stop", "");
+  }
+  int Pause() override { return note("Pause", ""); }
+  bool IsPlaying() override { return playing; }
+  bool IsLooping() override { return looping; }
+  int SetLooping(bool loop) override {
+    looping = loop;
+    return note("SetLooping", loop ? "1" : "0");
+  }
+  int GetCurrentPos() override { return -1; }
+  int SetCurrentPos(int) override { return -1; }
+  int GetLength() override { return -1; }
+  int SetVolume(int v) override {
+    volume = v;
+    return note("SetVolume", std::to_string(v));
+  }
+  int GetVolume() override { return volume; }
+
+  std::vector<std::string> failOpen;
+  bool playing = false;
+  bool looping = false;
+  int volume = 0;
+
+ private:
+  int note(const char* call, const std::string& argument) {
+    m_log.push_back(m_name + "." + call + "(" + argument + ")");
+    return 0;
+  }
+  std::string m_name;
+  std::vector<std::string>& m_log;
+};
+
+}  // namespace gametest
