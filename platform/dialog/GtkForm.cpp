@@ -43,8 +43,13 @@ class CGtkForm : public CFormState {
     gtk_widget_set_size_request(fixed_, w, h);
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
     gtk_widget_show(fixed_);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
-                     nullptr);
+    // The close box does nothing unless a button stands for it.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       CGtkForm* f = static_cast<CGtkForm*>(self);
+                       if (!f->closeBox_.empty()) f->Click(f->closeBox_);
+                       return TRUE;
+                     }),
+                     this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&CGtkForm::OnKey), this);
     css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n";
     provider_ = gtk_css_provider_new();
@@ -93,6 +98,19 @@ class CGtkForm : public CFormState {
       case ControlKind::CheckBox:
         w = gtk_check_button_new_with_mnemonic("");
         g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
+        break;
+      case ControlKind::RadioButton: {
+        // GTK keeps its own groups: join the widget of the group's first
+        // button (known already, the group runs in order of adding).
+        std::vector<std::string> group = RadioGroup(spec.name);
+        GtkWidget* leader = group.empty() || group.front() == spec.name ? nullptr : Widget(group.front());
+        w = leader ? gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(leader), "")
+                   : gtk_radio_button_new_with_mnemonic(nullptr, "");
+        g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
+        break;
+      }
+      case ControlKind::GroupBox:
+        w = gtk_frame_new(nullptr);
         break;
       case ControlKind::Edit:
         w = gtk_entry_new();
@@ -176,7 +194,30 @@ class CGtkForm : public CFormState {
     GtkWidget* w = Widget(name);
     const Control* c = Find(name);
     if (!w || !c || !Showing(name) || !c->spec.enabled) return;
+    if (c->spec.kind == ControlKind::RadioButton) {
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);  // as a click on it does
+      return;
+    }
     if (GTK_IS_BUTTON(w)) gtk_button_clicked(GTK_BUTTON(w));  // the same signal a mouse click sends
+  }
+
+  void SetDefaultButton(const std::string& name) override {
+    CFormState::SetDefaultButton(name);
+    if (GtkWidget* w = Widget(name)) {
+      gtk_widget_set_can_default(w, TRUE);
+      gtk_window_set_default(GTK_WINDOW(window_), w);
+      gtk_widget_grab_focus(w);
+    }
+  }
+  void SetCloseBoxButton(const std::string& name) override {
+    CFormState::SetCloseBoxButton(name);
+    gtk_window_set_deletable(GTK_WINDOW(window_), !name.empty());
+  }
+  void SetKeepAbove(bool above) override {
+    CFormState::SetKeepAbove(above);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), above);
+    gtk_window_set_modal(GTK_WINDOW(window_), above);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), above ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
   }
 
   int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) override {
@@ -285,8 +326,15 @@ class CGtkForm : public CFormState {
         break;
       case ControlKind::Button:
       case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
         gtk_button_set_label(GTK_BUTTON(w), Mnemonic(s.text).c_str());
-        if (s.kind == ControlKind::CheckBox) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
+        // A radio button is only ever switched on here: switching on one
+        // switches the rest of its GTK group off.
+        if (s.kind == ControlKind::CheckBox || (s.kind == ControlKind::RadioButton && s.checked))
+          gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
+        break;
+      case ControlKind::GroupBox:
+        gtk_frame_set_label(GTK_FRAME(w), s.text.empty() ? nullptr : U(s.text).c_str());
         break;
       case ControlKind::Edit:
         if (U(s.text) != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), U(s.text).c_str());
@@ -339,7 +387,16 @@ class CGtkForm : public CFormState {
     if (f->updating_) return;
     auto it = f->names_.find(GTK_WIDGET(b));
     if (it == f->names_.end()) return;
-    if (Control* c = f->FindMutable(it->second)) c->spec.checked = gtk_toggle_button_get_active(b);
+    Control* c = f->FindMutable(it->second);
+    if (!c) return;
+    const bool active = gtk_toggle_button_get_active(b);
+    if (c->spec.kind == ControlKind::RadioButton) {
+      // The button switched off is told too; the one switched on keeps the
+      // kept state of the whole group.
+      if (active) f->CheckRadio(it->second);
+      return;
+    }
+    c->spec.checked = active;
   }
   static void OnEdited(GtkWidget* w, gpointer self) {
     CGtkForm* f = static_cast<CGtkForm*>(self);
@@ -356,6 +413,10 @@ class CGtkForm : public CFormState {
     CGtkForm* f = static_cast<CGtkForm*>(self);
     if (ev->keyval == GDK_KEY_Escape && !f->cancel_.empty()) {
       f->Click(f->cancel_);
+      return TRUE;
+    }
+    if ((ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) && !f->default_.empty()) {
+      f->Click(f->default_);
       return TRUE;
     }
     return FALSE;

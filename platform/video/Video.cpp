@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/NativeWindow.h"
+#include "platform/video/ScriptedRun.h"
 
 // The window layer of platform/core knows the SDL window of each top-level
 // window. Programs (and tests) that present into a handle the core does not
@@ -106,6 +107,9 @@ int VideoDisplayBitsPerPixel() { return g_format == VideoDisplayFormat::RGB565 ?
 
 bool VideoOpenDevice() {
   if (g_device) return true;
+  // A run under $TOVE_TEST_SCRIPT steps its clock and reads its pictures
+  // back from the first display on.
+  if (BeginScriptedRunFromEnvironment() && ScriptedRunWantsPictures()) g_readBack = true;
   if (EnsureNativeVideo != nullptr) {
     if (!EnsureNativeVideo()) return false;
   } else if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
@@ -241,6 +245,7 @@ bool VideoPresent(VideoSurface* primary) {
   }
   SDL_RenderPresent(p.renderer);
   ++g_presents;
+  ScriptedRunAfterPresent(primary->window, g_presents);
   return true;
 }
 
