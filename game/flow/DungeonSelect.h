@@ -41,7 +41,8 @@ class CDungeonSelect {
   void addLabel(int page, const std::string& label, int value, bool enabled);
   // Empties the pages, releases the pictures and resets the zone groups.
   void clear();
-  // Measures and renders the pages, adds the page headers.
+  // Measures and renders the pages, adds the page headers. A window
+  // without items is decided at once with cancelValue as its result.
   void layout();
   void resetCursor();
   bool reopen();
