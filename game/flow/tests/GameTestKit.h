@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "toveSDK/draw/FastDraw.h"
+#include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/sound/SoundBase.h"
 
@@ -102,6 +104,31 @@ class RecordingSound : public CSoundBase {
   }
   std::string m_name;
   std::vector<std::string>& m_log;
+};
+
+// A display manager bound to this thread, without a window: planes are
+// made in the display's format (RGB565) as in the game.
+class BoundDisplay {
+ public:
+  BoundDisplay() {
+    CAppManager::Add(&m_app);
+    m_draw = new CFastDraw(nullptr);
+    if (m_draw->ChangeDisplay(false) != 0) ADD_FAILURE() << "no display";
+  }
+  ~BoundDisplay() {
+    delete m_draw;
+    CAppManager::Remove(&m_app);
+  }
+  BoundDisplay(const BoundDisplay&) = delete;
+  BoundDisplay& operator=(const BoundDisplay&) = delete;
+  CFastDraw* draw() { return m_draw; }
+
+ private:
+  struct App : CAppBase {
+    bool IsThreadExecute() override { return true; }
+  };
+  App m_app;
+  CFastDraw* m_draw = nullptr;
 };
 
 }  // namespace gametest
