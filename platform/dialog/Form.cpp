@@ -261,6 +261,9 @@ void CScriptedForm::Run() {
       if (!default_.empty()) Click(default_);
     } else if (verb == "close") {
       if (!closeBox_.empty()) Click(closeBox_);
+    } else if (verb == "ime") {
+      size_t eq = arg.find('=');
+      if (eq != std::string::npos) SetInputMethodOpen(arg.substr(0, eq), arg.substr(eq + 1) == "1");
     } else if (verb == "set" || verb == "check") {
       size_t eq = arg.find('=');
       if (eq == std::string::npos) continue;

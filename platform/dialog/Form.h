@@ -100,6 +100,13 @@ class IForm {
   virtual void SetCloseBoxButton(const std::string& name) = 0;
   // Keeps the window above every other one (a dialog over a full-screen game).
   virtual void SetKeepAbove(bool above) = 0;
+  // Puts the window's top-left corner at (x, y) on the screen.
+  virtual void SetPosition(int x, int y) = 0;
+  // An edit box's input method: open (the system's input method, through
+  // which Japanese is typed) or closed (keys go in as they are). The user
+  // may switch it while the form runs; reading gives the state it has now.
+  virtual void SetInputMethodOpen(const std::string& name, bool open) = 0;
+  virtual bool InputMethodOpen(const std::string& name) const = 0;
   // Presses a button as the user would (nothing when it is hidden or disabled).
   virtual void Click(const std::string& name) = 0;
 
@@ -145,6 +152,16 @@ class CFormState : public IForm {
   void SetDefaultButton(const std::string& name) override { default_ = name; }
   void SetCloseBoxButton(const std::string& name) override { closeBox_ = name; }
   void SetKeepAbove(bool above) override { keepAbove_ = above; }
+  void SetPosition(int x, int y) override {
+    positioned_ = true;
+    x_ = x;
+    y_ = y;
+  }
+  void SetInputMethodOpen(const std::string& name, bool open) override { imeOpen_[name] = open; }
+  bool InputMethodOpen(const std::string& name) const override {
+    auto it = imeOpen_.find(name);
+    return it != imeOpen_.end() && it->second;
+  }
   void Click(const std::string& name) override;
   void Close() override { closed_ = true; }
   bool Closed() const override { return closed_; }
@@ -166,6 +183,12 @@ class CFormState : public IForm {
   const std::string& DefaultButton() const { return default_; }
   const std::string& CloseBoxButton() const { return closeBox_; }
   bool KeepAbove() const { return keepAbove_; }
+  // Where SetPosition put the window (false: never positioned).
+  bool Position(int& x, int& y) const {
+    x = x_;
+    y = y_;
+    return positioned_;
+  }
   // The radio buttons of the group that `name` belongs to, in order.
   std::vector<std::string> RadioGroup(const std::string& name) const;
 
@@ -185,6 +208,9 @@ class CFormState : public IForm {
   std::string default_;
   std::string closeBox_;
   bool keepAbove_ = false;
+  bool positioned_ = false;
+  int x_ = 0, y_ = 0;
+  std::map<std::string, bool> imeOpen_;
   bool closed_ = false;
 };
 
@@ -192,6 +218,7 @@ class CFormState : public IForm {
 // steps: "click:NAME", "set:NAME=TEXT" (TEXT in UTF-8, "\s" for a blank),
 // "check:NAME=0|1" (a radio button: 1 checks it and unchecks its group),
 // "enter" (presses the default button), "close" (the window's close box),
+// "ime:NAME=0|1" (the user closes or opens an edit box's input method),
 // "answer:yes|no|all|ok|cancel" (the next message box),
 // "browse:PATH" or "browse:-" (the next folder browser). A message box that
 // finds no answer step gets Yes (or OK), a browser Cancel. Every message

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The input-method module id of GTK's own simple context: keys as typed.
+constexpr const char* kDirectInput = "gtk-im-context-simple";
+
 std::string U(const std::string& sjis) { return tove_shell::SjisToUtf8(sjis); }
 
 // "&N" marks an access key in our texts; GTK writes it "_N".
@@ -218,6 +221,28 @@ class CGtkForm : public CFormState {
     gtk_window_set_keep_above(GTK_WINDOW(window_), above);
     gtk_window_set_modal(GTK_WINDOW(window_), above);
     gtk_window_set_type_hint(GTK_WINDOW(window_), above ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  }
+
+  void SetPosition(int x, int y) override {
+    CFormState::SetPosition(x, y);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+    gtk_window_move(GTK_WINDOW(window_), x, y);
+  }
+  // Closed is GTK's own simple input context (keys as typed); open is the
+  // desktop's input method (IBus, Fcitx...). The entry's context menu lets
+  // the user switch between them, which changes the same property.
+  void SetInputMethodOpen(const std::string& name, bool open) override {
+    CFormState::SetInputMethodOpen(name, open);
+    if (GtkWidget* w = Widget(name)) g_object_set(G_OBJECT(w), "im-module", open ? nullptr : kDirectInput, nullptr);
+  }
+  bool InputMethodOpen(const std::string& name) const override {
+    auto it = widgets_.find(name);
+    if (it == widgets_.end() || !GTK_IS_ENTRY(it->second)) return CFormState::InputMethodOpen(name);
+    gchar* module = nullptr;
+    g_object_get(G_OBJECT(it->second), "im-module", &module, nullptr);
+    const bool open = module == nullptr || std::string(module) != kDirectInput;
+    g_free(module);
+    return open;
   }
 
   int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) override {

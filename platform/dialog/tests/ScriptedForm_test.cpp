@@ -124,3 +124,28 @@ TEST(ScriptedForm, RadioButtonsKeepOneCheckedPerGroup) {
   EXPECT_FALSE(f.Checked("a1"));
   EXPECT_FALSE(f.Checked("a3"));
 }
+
+TEST(ScriptedForm, InputMethodStatePerEditAndThePosition) {
+  CScriptedForm f("ime:name=1 click:ok ime:name=0 ime:other=1");
+  ControlSpec edit;
+  edit.name = "name";
+  edit.kind = ControlKind::Edit;
+  f.AddControl(edit);
+  ControlSpec ok;
+  ok.name = "ok";
+  ok.kind = ControlKind::Button;
+  f.AddControl(ok);
+  EXPECT_FALSE(f.InputMethodOpen("name"));  // closed until opened
+  bool openAtOk = false;
+  f.OnClick("ok", [&] { openAtOk = f.InputMethodOpen("name"); });
+  int x = 0, y = 0;
+  EXPECT_FALSE(f.Position(x, y));
+  f.SetPosition(120, -4);
+  f.Run();
+  EXPECT_TRUE(openAtOk);                    // the user opened it before OK
+  EXPECT_FALSE(f.InputMethodOpen("name"));  // and closed it afterwards
+  EXPECT_TRUE(f.InputMethodOpen("other"));  // each edit box has its own
+  EXPECT_TRUE(f.Position(x, y));
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, -4);
+}
