@@ -29,10 +29,13 @@ constexpr std::size_t kTextInputMaxBytes = 1022;
 // Puts dialog 101's controls on the form (caption "入力してください" until
 // the prompt replaces it).
 void BuildTextInputDialog(IForm& form);
-// Runs the dialog on the form: centres it on `centre`, shows the shared
-// prompt and text, restores the input method state, and on OK takes the
-// edit box's text (at most 1022 bytes, never half a double-byte
-// character). 0 OK, -1 Cancel or the close box.
+// Builds the dialog on the form and readies it as it opens: centred on
+// `centre`, the shared prompt as caption and the shared text in the edit
+// box, the input method as it was left. OK takes the edit box's text (at
+// most 1022 bytes, never half a double-byte character) and sets result
+// to 0; Cancel and the close box set -1; both close the form.
+void InitTextInputDialog(IForm& form, const RECT& centre, int& result);
+// InitTextInputDialog, then runs the form until it closes: 0 OK, -1 not.
 int RunTextInputDialog(IForm& form, const RECT& centre);
 
 // The game's text input: hides the cursor layer and shows the system cursor

@@ -44,6 +44,11 @@ struct ControlSpec {
   bool groupStart = false;    // radio buttons: begins a new group
 };
 
+// Dialog units of a dialog set in a 9-point font, in pixels (one unit is
+// a quarter of the font's average character width across, an eighth of its
+// height down; both come to 1.5 pixels).
+constexpr int DialogUnitsToPixels(int du) { return du * 3 / 2; }
+
 // Message boxes: kinds and buttons as the system's dialogs had them.
 enum class MsgKind { Information, Warning, Error, Confirmation };
 enum MsgButtons : unsigned { mbOK = 1, mbYes = 2, mbNo = 4, mbAll = 8 };
