@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/DungeonHost.h"
+#include "game/flow/HelpLine.h"
+#include "game/rules/DungeonCharacter.h"
+#include "game/rules/DungeonItem.h"
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/FastDraw.h"
@@ -29,6 +33,7 @@ class CDungeonNetwork;
 class CDungeonSelect;
 class CDungeonStateBase;
 class CDungeonStateStack;
+class CGameSoundDevices;
 class CMusicService;
 
 // The pictures of the play screen, made by beginPlay and freed by endPlay.
@@ -48,7 +53,7 @@ struct PlayScreenResources {
   CExtendedFont captionFont;
 };
 
-class CDungeonMain : public CAppFrame {
+class CDungeonMain : public CAppFrame, public IDungeonHost {
  public:
   CDungeonMain();
   // Ends the play, deletes the network object, writes systemdata.dat (the
@@ -62,22 +67,23 @@ class CDungeonMain : public CAppFrame {
   virtual void runGame();
 
   // --- scenes ----------------------------------------------------------------
+  // Each scene is virtual: the scene loop is tested with scenes of its own.
   // true when the opening ended or was skipped; false when Esc or a closed
   // window ends the game.
-  bool runOpening();
+  virtual bool runOpening();
   // 0 start, 1 network, 2 options, 3 exit (also after Esc or a closed window).
-  int runTitle();
-  void runOptions();
+  virtual int runTitle();
+  virtual void runOptions();
   // Clamps the row's choice and renders its white and grey pictures.
   void renderOptionRow(int row, int& choice, CFastPlane& white, CFastPlane& grey);
   // 0 back to the title, 1 resume a loaded game, 2 choose a quest.
-  int runTownMenu();
+  virtual int runTownMenu();
   // The chosen quest's map name; empty when cancelled.
-  std::string selectQuest();
-  bool loadMap(const std::string& mapName);
+  virtual std::string selectQuest();
+  virtual bool loadMap(const std::string& mapName);
   // 1 back to the town, 2 back to the title.
-  int runDungeon();
-  void runNetworkTown();
+  virtual int runDungeon();
+  virtual void runNetworkTown();
 
   // --- frame -----------------------------------------------------------------
   // Input poll, frame time, network tick, music fade step; true when Esc
@@ -90,6 +96,9 @@ class CDungeonMain : public CAppFrame {
   void beginPlay();
   void endPlay();
   void resetViewState();
+  // Fills the definition registries from the data folder, once, before the
+  // opening.
+  virtual void loadDefinitions();
 
   // --- state stack (forwarded to the state stack service) --------------------
   void pushState(const Count_Ptr<CDungeonStateBase>& state);
@@ -107,30 +116,43 @@ class CDungeonMain : public CAppFrame {
   void stopBgm();
   void updateBgmFade();
   bool isBgmPlaying();
-  void playSound(int n);
+  void playSound(int n) { playSoundEffect(n); }
 
   // --- settings file ----------------------------------------------------------
+  // Writes systemdata.dat from the main object (the input mode from the
+  // live input object when there is one).
   void writeSystemData();
+
+  // --- help line ---------------------------------------------------------------
+  void setHelpLine(const char* text) override;
+  void drawHelpLine();
+
+  // --- the services' view of the main object (IDungeonHost) ------------------
+  int getDisplayMode() const override { return m_displayMode; }
+  int getFrameMs() const override { return m_frameMs; }
+  CFastPlane* getBackPlane() override { return m_draw.GetSecondary(); }
+  CDungeonInput* getInput() override { return m_input.get(); }
+  void playSoundEffect(int n) override;
 
   // --- accessors ---------------------------------------------------------------
   CFastDraw* getDraw() { return &m_draw; }
-  CFastPlane* getBackPlane() { return m_draw.GetSecondary(); }
-  CDungeonInput* getInput() { return m_input.get(); }
   CDungeonNetwork* getNetwork() { return m_network.get(); }
   CMusicService* getMusic() { return m_music.get(); }
   CDungeonStateStack* getStateStack() { return m_states.get(); }
   CFrameRateKeeper* getFrameRateKeeper() { return &m_frameRate; }
   CAppBase* getApp() const { return m_app; }
-  int getFrameMs() const { return m_frameMs; }
 
   // --- fields (declaration order of the main object) --------------------------
   CAppBase* m_app = nullptr;
   owner_ptr<PlayScreenResources> m_playScreen;
   int m_soundMode = 0;            // 0 streamed MP3, 1 MIDI, 2 off
-  owner_ptr<CMusicService> m_music;  // fade state, effects, MIDI outputs, stream, mixer
+  owner_ptr<CGameSoundDevices> m_soundDevices;  // effects, music stream, MIDI outputs, mixer
+  owner_ptr<CMusicService> m_music;             // fade state, current and pending music
   std::string m_mapName;          // current map file name; also the scene words
+  std::vector<Count_Ptr<CDungeonCharacter>> m_characters;
   std::vector<int> m_party;       // indexes into the characters, at most 4
   std::int32_t m_ria = 0;
+  std::vector<CDungeonItem> m_inventory;
   bool m_partyHidden = false;
   int m_stepsToEncounter = 0;
   int m_escapeCount = 0;
@@ -139,8 +161,7 @@ class CDungeonMain : public CAppFrame {
   int m_questNumber = 0;
   int m_highlightSlot = -1;
   int m_highlightClock = 0;       // ms, 0..1000
-  std::string m_helpText;
-  bool m_dungeonLayout = false;
+  CHelpLine m_helpLine;           // the help text and the layout flag
   int m_shownViewPage = 0;
   int m_x = 0, m_y = 0;
   int m_direction = 0;            // 0 north, 1 east, 2 south, 3 west
@@ -157,7 +178,7 @@ class CDungeonMain : public CAppFrame {
   int m_messageSpeed = 1;
   bool m_inputMode = false;       // true = mouse (start-up copy; the live value is the input's)
   int m_speed = 0;                // 0 60 fps, 1 30 fps, other 15 fps
-  std::int32_t m_charactersCreated = 0;
+  std::int32_t m_charactersCreated = 0;  // the three counters and masks of systemdata.dat
   std::int32_t m_battleCount = 0;
   std::int32_t m_spareCounter = 0;
   std::uint32_t m_questClearMasks[3] = {0, 0, 0};
@@ -165,6 +186,10 @@ class CDungeonMain : public CAppFrame {
   CTimer m_frameTimer;
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
+
+ protected:
+  // The display change itself (the display manager's SetDisplay); 0 done.
+  virtual int changeDisplay(bool fullScreen, int width, int height, int bitDepth);
 };
 
 // Doubles the 320x240 picture in the top-left corner of a 640x480 picture in
