@@ -9,6 +9,7 @@
 #include "game/flow/StateStack.h"
 #include "game/save/SystemData.h"
 #include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SimdRows.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
@@ -134,6 +135,72 @@ bool CDungeonMain::beginFrame() {
   return m_input.get() != nullptr && m_input->getKey()->isPressed(kKeyEsc);
 }
 
+namespace {
+
+// Row y of the corner written twice side by side into one or two rows
+// (d1 may be null). Source and destinations never overlap.
+void WidenRow(const BYTE* src, BYTE* d0, BYTE* d1, int bytes) {
+  int x = 0;
+#if TOVE_SIMD_ROWS
+  using tove_pixel::simd::Load;
+  using tove_pixel::simd::Store;
+  auto put = [&](int at, __m128i lo, __m128i hi) {
+    Store(d0 + at, lo);
+    Store(d0 + at + 16, hi);
+    if (d1 != nullptr) {
+      Store(d1 + at, lo);
+      Store(d1 + at + 16, hi);
+    }
+  };
+  if (bytes == 2) {
+    for (; x + 8 <= kWidth; x += 8) {
+      const __m128i v = Load(src + 2 * x);
+      put(4 * x, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v));
+    }
+  } else if (bytes == 4) {
+    for (; x + 4 <= kWidth; x += 4) {
+      const __m128i v = Load(src + 4 * x);
+      put(8 * x, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+    }
+  }
+#endif
+  if (bytes == 3) {
+    // Four pixels (12 bytes) at a time into three eight-byte words: v0 v0
+    // v1 v1 v2 v2 v3 v3, three bytes each.
+    for (; x + 4 <= kWidth; x += 4) {
+      std::uint64_t a;
+      std::uint32_t b;
+      std::memcpy(&a, src + 3 * x, 8);
+      std::memcpy(&b, src + 3 * x + 8, 4);
+      const std::uint64_t v0 = a & 0xFFFFFF, v1 = (a >> 24) & 0xFFFFFF;
+      const std::uint64_t v2 = ((a >> 48) | (static_cast<std::uint64_t>(b) << 16)) & 0xFFFFFF, v3 = b >> 8;
+      const std::uint64_t w0 = v0 | (v0 << 24) | (v1 << 48);
+      const std::uint64_t w1 = (v1 >> 16) | (v1 << 8) | (v2 << 32) | (v2 << 56);
+      const std::uint64_t w2 = (v2 >> 8) | (v3 << 16) | (v3 << 40);
+      BYTE* out = d0 + 6 * x;
+      std::memcpy(out, &w0, 8);
+      std::memcpy(out + 8, &w1, 8);
+      std::memcpy(out + 16, &w2, 8);
+      if (d1 != nullptr) {
+        out = d1 + 6 * x;
+        std::memcpy(out, &w0, 8);
+        std::memcpy(out + 8, &w1, 8);
+        std::memcpy(out + 16, &w2, 8);
+      }
+    }
+  }
+  for (; x < kWidth; ++x) {
+    const BYTE* s = src + bytes * x;
+    for (BYTE* d : {d0, d1}) {
+      if (d == nullptr) continue;
+      BYTE* out = d + 2 * bytes * x;
+      for (int i = 0; i < bytes; ++i) out[i] = out[bytes + i] = s[i];
+    }
+  }
+}
+
+}  // namespace
+
 bool DoublePicture(BYTE* pixels, LONG pitch, int surfaceType) {
   int bytes = 0;
   switch (surfaceType) {
@@ -156,44 +223,12 @@ bool DoublePicture(BYTE* pixels, LONG pitch, int surfaceType) {
   // row written has been read already (row 2y > y for y >= 1). Row 0 is
   // widened into row 1 first and row 1 then copied onto row 0: the same
   // pixels as widening row 0 in place from its right end.
-  auto widen = [&](const BYTE* src, BYTE* dst) {
-    switch (bytes) {
-      case 2: {
-        for (int x = 0; x < kWidth; ++x) {
-          std::uint16_t p;
-          std::memcpy(&p, src + 2 * x, 2);
-          const std::uint32_t pair = p | (static_cast<std::uint32_t>(p) << 16);
-          std::memcpy(dst + 4 * x, &pair, 4);
-        }
-        break;
-      }
-      case 3:
-        for (int x = 0; x < kWidth; ++x) {
-          const BYTE* s = src + 3 * x;
-          BYTE* d = dst + 6 * x;
-          d[0] = d[3] = s[0];
-          d[1] = d[4] = s[1];
-          d[2] = d[5] = s[2];
-        }
-        break;
-      default:
-        for (int x = 0; x < kWidth; ++x) {
-          std::uint32_t p;
-          std::memcpy(&p, src + 4 * x, 4);
-          const std::uint64_t pair = p | (static_cast<std::uint64_t>(p) << 32);
-          std::memcpy(dst + 8 * x, &pair, 8);
-        }
-        break;
-    }
-  };
-  const size_t rowBytes = static_cast<size_t>(2 * kWidth * bytes);
   for (int y = kHeight - 1; y >= 1; --y) {
     BYTE* upper = pixels + static_cast<std::ptrdiff_t>(2 * y) * pitch;
-    widen(pixels + static_cast<std::ptrdiff_t>(y) * pitch, upper);
-    std::memcpy(upper + pitch, upper, rowBytes);
+    WidenRow(pixels + static_cast<std::ptrdiff_t>(y) * pitch, upper, upper + pitch, bytes);
   }
-  widen(pixels, pixels + pitch);
-  std::memcpy(pixels, pixels + pitch, rowBytes);
+  WidenRow(pixels, pixels + pitch, nullptr, bytes);
+  std::memcpy(pixels, pixels + pitch, static_cast<size_t>(2 * kWidth * bytes));
   return true;
 }
 
