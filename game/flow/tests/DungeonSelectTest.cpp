@@ -334,3 +334,41 @@ TEST(DungeonSelect, WindowWithoutItemsFinishesAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DungeonSelect, CursorBarPulsesOverTheRowOnceASecond) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    MenuHost host(app);
+    host.frameMs = 50;
+    host.background = RGB(64, 64, 64);
+    auto menu = std::make_unique<CDungeonSelect>(3, &host);
+    menu->centred = false;  // labels at the left: the row's right end is bare
+    menu->addItem(0, "一番目の項目です", "", 0, true);
+    menu->addItem(0, "二", "", 1, true);
+    menu->open(40, 40, false, -1);
+    int width = 0, height = 0;
+    menu->getPageSize(0, width, height);
+    const int rowY = 40 + menu->heights[0][0] / 2;
+    const int barX = 40 + width - 2;
+    const int offX = 40 + width - 2, offY = 40 + menu->heights[0][0] + menu->heights[0][1] / 2;
+    // Per frame of 50 ms the clock runs 50, 100, ...: level (clock - 3) x
+    // 256 / 500, folded at 256; from 1003 ms on it is put back to the open
+    // time (the overshoot is dropped).
+    int clock = 0;
+    for (int f = 1; f <= 30; ++f) {
+      host.frame();
+      clock += 50;
+      if (clock >= 3 + 1000) clock = 3;
+      int level = (clock - 3) * 256 / 500;
+      if (level >= 256) level = 511 - level;
+      CFastPlane* back = host.getBackPlane();
+      const int lit = GetGValue(back->GetPixel(barX, rowY));
+      const int dark = GetGValue(back->GetPixel(offX, offY));  // the row below: no bar
+      // 16-bit channels: within two steps.
+      EXPECT_NEAR(lit - dark, std::min(level, 255 - dark), 8) << "frame " << f << " level " << level;
+    }
+  }));
+}
+
+}  // namespace
