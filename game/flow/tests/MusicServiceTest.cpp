@@ -285,3 +285,44 @@ TEST(MusicFileExists, FindsPlainFilesRelativeToTheGameFolder) {
 }
 
 }  // namespace
+
+#include "toveSDK/sound/tests/SoundTestKit.h"
+
+namespace {
+
+// The game's own devices: the effects come from the loader's table and
+// sound through the output (heard on the manual clock).
+class GameSoundDevices : public soundtest::SoundFolderTest {};
+
+bool Heard(int frames) {
+  for (std::int16_t s : soundtest::Render(frames)) {
+    if (s != 0) return true;
+  }
+  return false;
+}
+
+TEST_F(GameSoundDevices, EffectsOfTheTablePlayAndMissingOnesStaySilent) {
+  Sh("mkdir -p data/sound");
+  Wave("data/sound/pi.wav", "-b 16", 22050, 1);
+  Wave("data/sound/door.wav", "-b 8", 11025, 2);
+  CGameSoundDevices devices;
+  int mode = 1;
+  CMusicService music(mode, devices);
+  Heard(4096);  // whatever the output held before
+  music.playSoundEffect(kSoundCursor);
+  ASSERT_NE(devices.soundEffect(kSoundCursor), nullptr);
+  EXPECT_TRUE(devices.soundEffect(kSoundCursor)->IsPlaying());
+  EXPECT_TRUE(Heard(2048));
+  music.playSoundEffect(kSoundDoor);
+  EXPECT_TRUE(devices.soundEffect(kSoundDoor)->IsPlaying());
+  // A missing file: no sound object, nothing plays, nothing breaks.
+  EXPECT_EQ(devices.soundEffect(kSoundDamage), nullptr);
+  music.playSoundEffect(kSoundDamage);
+  Heard(44100);  // let both effects end
+  mode = 2;
+  music.playSoundEffect(kSoundCursor);
+  EXPECT_FALSE(devices.soundEffect(kSoundCursor)->IsPlaying());
+  EXPECT_FALSE(Heard(2048));
+}
+
+}  // namespace
