@@ -37,14 +37,27 @@ CMusicService::CMusicService(const int& soundMode, IMusicDevices& devices) : m_s
 CMusicService::~CMusicService() = default;
 
 bool CMusicService::fileExists(const std::string& name) {
-  std::string absolute = CFile::MakeAbsolutePath(name);
+  const std::string absolute = CFile::MakeAbsolutePath(name);
   std::string folder = absolute;
   if (CFile::GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) return false;
+  const std::string fileName = absolute.substr(folder.size());
   CDir dir;
   dir.SetFolder(folder);
-  dir.SetPattern(absolute.substr(folder.size()));
+  dir.SetPattern(fileName);
   std::string found;
-  return dir.FindNext(found) == 0;
+  if (dir.FindNext(found) == 0) return true;
+  // The folder itself may be packed: its archive (data\sound.dat for
+  // data\sound) sits in the folder above, where the walk lists its members
+  // as folder\member.
+  std::string above = folder.substr(0, folder.size() - 1);
+  if (CFile::GetParentFolder(above) != 0 || above.empty() || above.size() >= folder.size()) return false;
+  CDir archiveDir;
+  archiveDir.SetFolder(above);
+  archiveDir.SetPattern(fileName);
+  while (archiveDir.FindNext(found) == 0) {
+    if (found == absolute) return true;
+  }
+  return false;
 }
 
 void CMusicService::stopMidi() {

@@ -272,16 +272,25 @@ TEST(SoundEffectTable, SixWaveFilesInTheirOrder) {
   EXPECT_STREQ(kSoundEffectTable[6].name, "");
 }
 
-TEST(MusicFileExists, FindsPlainFilesRelativeToTheGameFolder) {
+TEST(MusicFileExists, PlainFilesAndMembersOfTheFoldersArchiveCount) {
   TempGameFolder folder;
   folder.write("data/sound/a.mid");
+  // data/music.dat stands for the folder data/music, which does not exist.
+  std::vector<BYTE> archive;
+  ASSERT_EQ(TovePack::PackArchive({{"town.mid", {'M', 'T', 'h', 'd'}}}, false, archive), 0);
+  folder.write("data/music.dat", std::string(archive.begin(), archive.end()));
   int mode = 1;
   RecordingDevices devices;
   CMusicService music(mode, devices);
   EXPECT_TRUE(music.fileExists("data/sound/a.mid"));
   EXPECT_TRUE(music.fileExists("./data/sound/a.mid"));
+  EXPECT_TRUE(music.fileExists("data/music/town.mid"));
+  EXPECT_FALSE(music.fileExists("data/music/field.mid"));
   EXPECT_FALSE(music.fileExists("data/sound/b.mid"));
   EXPECT_FALSE(music.fileExists("data/none/a.mid"));
+  // A song found only in the archive is opened by its usual name.
+  music.playBgm("", "data/music/town.mid", true);
+  EXPECT_EQ(music.currentMidi(), "data/music/town.mid");
 }
 
 }  // namespace
