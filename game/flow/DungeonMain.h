@@ -123,9 +123,17 @@ class CDungeonMain : public CAppFrame, public IDungeonHost {
   // live input object when there is one).
   void writeSystemData();
 
-  // --- help line ---------------------------------------------------------------
+  // --- help line, status panel, text input -----------------------------------
   void setHelpLine(const char* text) override;
   void drawHelpLine();
+  // Once per dungeon frame: the party's cards (re-rendered for changed
+  // characters) and faces beside the view; nothing without a play screen.
+  void drawStatusPanel();
+  void renderStatusCard(CFastPlane* card, CDungeonCharacter* character);
+  void drawDigits(CFastPlane* target, int x, int y, const std::string& text);
+  // Dialog 101 centred on the game window: true on OK with the typed text
+  // in result; false with the initial text after Cancel.
+  bool inputText(const std::string& prompt, std::string& result, const std::string& initial);
 
   // --- the services' view of the main object (IDungeonHost) ------------------
   int getDisplayMode() const override { return m_displayMode; }

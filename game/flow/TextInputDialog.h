@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/core/wintypes.h"
+#include "platform/dialog/Form.h"
 
-class IForm;
 class CDungeonInput;
 
 // The three values the input and its dialog share, program-wide.
