@@ -338,18 +338,18 @@ void CDungeonSelect::update(IDungeonHost* main, bool isTop) {
     drawCursorBar(back);
   }
   back->CopyKeyed(&labelsPicture, x, y);
-  if (isTop && input != nullptr) takeInput();
+  if (isTop && input != nullptr) takeInput(main);
 }
 
-void CDungeonSelect::takeInput() {
-  CDungeonInput* input = InputOf(m_host);
+void CDungeonSelect::takeInput(IDungeonHost* host) {
+  CDungeonInput* input = InputOf(host);
   CDungeonKey* key = input->getKey();
   if (state != Choosing) {
-    if (showHelp && cursor >= 0 && m_host != nullptr) m_host->setHelpLine(nullptr);
+    if (showHelp && cursor >= 0 && host != nullptr) host->setHelpLine(nullptr);
     return;
   }
   const bool onItem = cursor >= 0 && cursor < static_cast<int>(labels[page].size());
-  if (showHelp && onItem && m_host != nullptr) m_host->setHelpLine(helps[page][static_cast<std::size_t>(cursor)].c_str());
+  if (showHelp && onItem && host != nullptr) host->setHelpLine(helps[page][static_cast<std::size_t>(cursor)].c_str());
 
   int turn = 0;
   if (input->isMouseMode()) {
@@ -364,15 +364,15 @@ void CDungeonSelect::takeInput() {
   }
   // Page turns ignore the input delay; one page has nothing to turn to.
   if (turn != 0 && !labels[1].empty()) {
-    m_host->playSoundEffect(kSoundCursor);
+    host->playSoundEffect(kSoundCursor);
     clock = openTime;
     clockStep = -1;
     state = turn;
   }
 
   if (inputDelay <= 0 && cancellable && input->isButtonPushed(false)) {
-    m_host->playSoundEffect(kSoundCancel);
-    m_host->setHelpLine(nullptr);
+    host->playSoundEffect(kSoundCancel);
+    host->setHelpLine(nullptr);
     result = cancelValue;
     state = Decided;
     clock = openTime;
@@ -380,8 +380,8 @@ void CDungeonSelect::takeInput() {
   }
   if (onItem && inputDelay <= 0 && input->isButtonPushed(true) &&
       (flags[page][static_cast<std::size_t>(cursor)] & kNotChoosable) == 0) {
-    m_host->playSoundEffect(kSoundDecide);
-    m_host->setHelpLine(nullptr);
+    host->playSoundEffect(kSoundDecide);
+    host->setHelpLine(nullptr);
     result = values[page][static_cast<std::size_t>(cursor)];
     state = Decided;
     clock = openTime;

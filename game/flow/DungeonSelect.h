@@ -100,7 +100,7 @@ class CDungeonSelect {
   int pageCount() const;
   void registerZones(int page);
   void drawCursorBar(CFastPlane* back);
-  void takeInput();
+  void takeInput(IDungeonHost* host);
 
   IDungeonHost* m_host;
   bool m_header = false;  // the pages carry a header item
