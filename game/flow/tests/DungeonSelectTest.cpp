@@ -372,3 +372,37 @@ TEST(DungeonSelect, CursorBarPulsesOverTheRowOnceASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DungeonSelect, AlwaysHeaderPutsTheHeaderOnASinglePageButNothingTurns) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    MenuHost host(app);
+    auto menu = std::make_unique<CDungeonSelect>(3, &host);
+    menu->alwaysHeader = true;
+    menu->addItem(0, "たたかう", "", 7, true);
+    menu->addItem(0, "にげる", "", 8, true);
+    menu->open(0, 0, false, -1);
+    ASSERT_EQ(menu->getItemCount(0), 3);
+    EXPECT_NE(menu->labels[0][0].find("|R(1/1) "), std::string::npos);
+    EXPECT_EQ(menu->labels[0][0].substr(0, 4), "|s10");
+    EXPECT_EQ(menu->labels[0][0].substr(menu->labels[0][0].size() - 4), "|s12");
+    EXPECT_GT(menu->markWidth, 0);
+    EXPECT_EQ(menu->cursor, 1);
+    for (int f = 0; f < 6; ++f) host.frame();
+    host.sounds.clear();
+    host.tap(kRight);
+    host.tap(kLeft);
+    EXPECT_EQ(menu->state, CDungeonSelect::Choosing);
+    EXPECT_EQ(menu->page, 0);
+    EXPECT_TRUE(host.sounds.empty());
+    // The marks' zones are there but keys never stop on them.
+    host.tap(kDown);
+    host.tap(kDown);
+    EXPECT_EQ(menu->cursor, 1);
+    host.tap(kDecide);
+    EXPECT_EQ(menu->result, 7);
+  }));
+}
+
+}  // namespace
