@@ -18,7 +18,6 @@
 #include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
 
 namespace {
 
@@ -94,21 +93,9 @@ void DrawPattern(CFastPlane* back) {
   back->Unlock();
 }
 
-// Runs the body with a main object whose application window exists, in a
-// temporary game folder, on a stepped clock, with presented pictures read
-// back.
 template <class Main = CDungeonMain, class Body>
 void WithMain(VideoDisplayFormat format, Body body) {
-  RunInInputApp([&](CInputApp& app) {
-    gametest::TempGameFolder folder;
-    CManualTimeSource clock(5000);
-    CScopedTimeSource useClock(&clock);
-    VideoSetDisplayFormat(format);
-    VideoEnableReadBackForTest(true);
-    Main game;
-    game.m_app = &app;
-    body(app, game, clock);
-  });
+  gametest::RunWithMain<Main>(format, body);
 }
 
 struct DisplayCase {
@@ -117,7 +104,7 @@ struct DisplayCase {
 };
 
 void CheckPresentedPattern(const DisplayCase& c) {
-  WithMain(c.format, [&](CInputApp&, CDungeonMain& game, CManualTimeSource& clock) {
+  WithMain(c.format, [&](gametest::ScriptedApp&, CDungeonMain& game, CManualTimeSource& clock) {
     game.m_displayMode = c.displayMode;
     game.applyScreenMode();
     DrawPattern(game.getBackPlane());
@@ -158,7 +145,7 @@ TEST(DungeonMainFrame, ThePresentedPictureIsTheCornerDoubledInBothDisplayFormats
 // A back plane whose memory is gone (its lock fails: the display lost it)
 // is left alone that frame; the frame still ends with its wait.
 TEST(DungeonMainFrame, ABackPlaneThatCannotBeLockedSkipsTheDoublingAndStillWaitsForTheFrame) {
-  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](CInputApp&, CDungeonMain& game, CManualTimeSource& clock) {
+  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](gametest::ScriptedApp&, CDungeonMain& game, CManualTimeSource& clock) {
     game.m_displayMode = 1;
     game.applyScreenMode();
     VideoMarkAllSurfacesLostForTest();
@@ -174,11 +161,12 @@ TEST(DungeonMainFrame, ABackPlaneThatCannotBeLockedSkipsTheDoublingAndStillWaits
 // then the music fade with this frame's time, then the Esc test that the
 // ignore frames hold back.
 TEST(DungeonMainFrame, TheFrameStartMeasuresFirstAndHoldsEscBackForTheIgnoreFrames) {
-  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](CInputApp& app, CDungeonMain& game, CManualTimeSource& clock) {
+  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](gametest::ScriptedApp& app, CDungeonMain& game, CManualTimeSource& clock) {
     game.m_soundMode = 1;
     game.applyScreenMode();
     game.m_input.Set(new CDungeonInput(&game));
-    app.Focus(true);
+    app.focus();
+    app.PumpMessages();
     game.beginFrame();
 
     game.getMusic()->requestBgm(500, "data/sound/a.mp3", "data/sound/a.mid", true);
@@ -189,7 +177,8 @@ TEST(DungeonMainFrame, TheFrameStartMeasuresFirstAndHoldsEscBackForTheIgnoreFram
     EXPECT_EQ(game.getFrameMs(), 40);
     EXPECT_EQ(game.getMusic()->fadeElapsed(), fadeBefore + 40);  // the fade took this frame's time
 
-    app.Key(DIK_ESCAPE, true);
+    app.key(DIK_ESCAPE, true);
+    app.PumpMessages();
     game.m_escIgnoreFrames = 3;
     const bool expected[] = {false, false, false, true, true};
     for (bool esc : expected) {
@@ -216,7 +205,7 @@ class RefusingMain : public CDungeonMain {
 };
 
 TEST(DungeonMainFrame, AFailedDisplayChangeFallsBackToThe320x240Window) {
-  IN_FRESH_PROCESS(WithMain<RefusingMain>(VideoDisplayFormat::RGB565, [](CInputApp&, RefusingMain& game,
+  IN_FRESH_PROCESS(WithMain<RefusingMain>(VideoDisplayFormat::RGB565, [](gametest::ScriptedApp&, RefusingMain& game,
                                                                           CManualTimeSource&) {
     for (int mode : {2, 1}) {
       game.asked.clear();
@@ -312,7 +301,7 @@ struct SceneCase {
 };
 
 void RunScenes(const SceneCase& c) {
-  WithMain<ScriptedScenes>(VideoDisplayFormat::RGB565, [&](CInputApp&, ScriptedScenes& game, CManualTimeSource&) {
+  WithMain<ScriptedScenes>(VideoDisplayFormat::RGB565, [&](gametest::ScriptedApp&, ScriptedScenes& game, CManualTimeSource&) {
     game.opening = c.opening;
     game.titles = c.titles;
     game.towns = c.towns;

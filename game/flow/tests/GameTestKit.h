@@ -7,10 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
+#include "platform/input/EventInjection.h"
+#include "platform/video/Video.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/File.h"
@@ -130,5 +134,56 @@ class BoundDisplay {
   App m_app;
   CFastDraw* m_draw = nullptr;
 };
+
+// A running application for whole screens: the window exists and the
+// application is bound to the thread while the body runs (as the game's
+// main routine). onPump is asked at every PumpMessages with the pump's
+// number (1 first); it may put input events in (they arrive at the next
+// pump) and answers false to close the window from then on.
+class ScriptedApp : public CAppBase {
+ public:
+  explicit ScriptedApp(std::function<void(ScriptedApp&)> body) : m_body(std::move(body)) {}
+  int MainThread() override {
+    m_body(*this);
+    return 0;
+  }
+  bool IsThreadExecute() override {
+    if (m_closed || !CAppBase::IsThreadExecute()) return false;
+    ++m_pumps;
+    if (onPump && !onPump(m_pumps)) m_closed = true;
+    return !m_closed;
+  }
+  // Input for the next pump.
+  void key(int dik, bool down) { EXPECT_TRUE(PushKeyEvent(GetHWnd(), dik, down)); }
+  void focus() { EXPECT_TRUE(PushFocusEvent(GetHWnd(), true)); }
+  int pumps() const { return m_pumps; }
+
+  std::function<bool(int pump)> onPump;
+
+ private:
+  std::function<void(ScriptedApp&)> m_body;
+  int m_pumps = 0;
+  bool m_closed = false;
+};
+
+// Runs the body with a main object of type Main in a ScriptedApp (its
+// application pointer set), in a temporary game folder, on a stepped clock
+// (time moves when the game sleeps: the frame wait), with the presented
+// pictures read back.
+template <class Main, class Body>
+void RunWithMain(VideoDisplayFormat format, Body body) {
+  SetFullScreenFlag(false);
+  ScriptedApp app([&](ScriptedApp& self) {
+    TempGameFolder folder;
+    CManualTimeSource clock(5000);
+    CScopedTimeSource useClock(&clock);
+    VideoSetDisplayFormat(format);
+    VideoEnableReadBackForTest(true);
+    Main game;
+    game.m_app = &self;
+    body(self, game, clock);
+  });
+  EXPECT_EQ(app.Run(), 0);
+}
 
 }  // namespace gametest
