@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

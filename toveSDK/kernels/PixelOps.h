@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
 
