@@ -8,7 +8,7 @@
 #include "game/flow/MusicService.h"
 #include "game/flow/StateStack.h"
 #include "game/save/SystemData.h"
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 #include "toveSDK/kernels/SimdRows.h"
 #include "toveSDK/frame/ErrorLog.h"
 

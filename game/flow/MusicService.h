@@ -11,6 +11,7 @@
 
 #include "toveSDK/frame/Holders.h"
 #include "toveSDK/frame/LoadCache.h"
+#include "toveSDK/sound/SoundLoader.h"
 #include "toveSDK/sound/SoundBase.h"
 
 class CAudioMixer;

@@ -9,7 +9,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/NativeWindow.h"
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/video/Video.h"
 
 namespace {

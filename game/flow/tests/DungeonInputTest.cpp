@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "game/flow/DungeonHost.h"
-#include "platform/input/EventInjection.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "platform/input/testing/EventInjection.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
 
 namespace {
 

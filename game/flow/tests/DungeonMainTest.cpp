@@ -15,9 +15,9 @@
 #include "game/flow/tests/GameTestKit.h"
 #include "platform/core/Clock.h"
 #include "platform/video/Video.h"
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 #include "toveSDK/frame/ErrorLog.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "game/flow/DungeonHost.h"
 #include "game/flow/DungeonInput.h"
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "toveSDK/draw/FastDraw.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
 
 namespace {
 

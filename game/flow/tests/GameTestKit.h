@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"

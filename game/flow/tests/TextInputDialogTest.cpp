@@ -7,8 +7,8 @@
 
 #include "game/flow/DungeonInput.h"
 #include "platform/dialog/Form.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
 
 namespace {
 

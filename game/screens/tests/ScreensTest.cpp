@@ -10,7 +10,7 @@
 #include "game/flow/DungeonMain.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "game/screens/ScreenPictures.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 
 namespace {
 
