@@ -116,8 +116,8 @@ int ShowStartupDialog(StartupSettings& settings) {
   using namespace startup_dialog;
   std::unique_ptr<IForm> form = CreateForm(DuToPixelsX(kWidthDu), DuToPixelsY(kHeightDu));
   if (!form) {
-    std::fprintf(stderr, "Dungeon: no display for the start-up dialog\n");
-    return 1;
+    std::fprintf(stderr, "Dungeon: no display to show the start-up dialog on\n");
+    return -1;
   }
   return StartupDialogProc(*form, settings);
 }

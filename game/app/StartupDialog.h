@@ -62,5 +62,6 @@ void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result);
 // box).
 int StartupDialogProc(IForm& form, StartupSettings& settings);
 // The dialog on the form of this process (scripted under
-// $TOVE_DIALOG_SCRIPT, else GTK); 1 when no form can be shown.
+// $TOVE_DIALOG_SCRIPT, else GTK); -1 (and a message on stderr) when there
+// is no display to show it on.
 int ShowStartupDialog(StartupSettings& settings);

@@ -3,7 +3,8 @@
 // Start-up, in this order: seed the game's random generator, store the
 // start-up arguments, take the single-instance guard (a second start only
 // brings the running window to the front and ends), read systemdata.dat,
-// show the start-up dialog (Cancel ends here, before any window exists),
+// show the start-up dialog (Cancel ends here, before any window exists;
+// without a display to show it on the program ends with 1),
 // then run the application; when its window has gone the application is
 // destroyed and the guard released.
 #include <string>
@@ -24,7 +25,11 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showC
   CSingleInstanceGuard guard;
   if (!guard.IsValid()) return 0;
   ReadStartupSettings(g_startupSettings);
-  if (ShowStartupDialog(g_startupSettings) != 0) return 0;
+  const int dialog = ShowStartupDialog(g_startupSettings);
+  // Without a display the program ends at once and says so (1), rather than
+  // as a cancelled dialog does (0).
+  if (dialog < 0) return 1;
+  if (dialog != 0) return 0;
   {
     CAppMainWindow app(g_startupSettings);
     app.Run();
