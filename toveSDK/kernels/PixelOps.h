@@ -14,9 +14,49 @@ namespace tove_pixel {
 // Format conversion through the canonical form (widen by shift, narrow by
 // top bits, alpha 15/255 from an opaque source, alpha dropped into an
 // opaque destination).
+template <class F>
+concept BytePixel = requires { F::rByte; };
+
 template <class S, class D>
 struct Convert {
   void operator()(BYTE* d, const BYTE* s) const { D::Store(d, S::Load(s)); }
+#if TOVE_WIDE_ROWS
+  // Between byte-per-channel formats a pixel is a byte shuffle: each
+  // destination byte is a source byte, 0 (the unused fourth byte), or 255
+  // (alpha from an opaque source), as Load and Store give it.
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(BytePixel<S> && BytePixel<D>)
+  {
+    int i = 0;
+    if (simd::HasShuffle()) {
+      i = simd::ShuffleRow<S::bytes, D::bytes>(d, s, n, kShuffle.mask, _mm_set1_epi32(static_cast<int>(kShuffle.fill)));
+    }
+    if (i < n) simd::RowTail<Convert, D::bytes, S::bytes>(*this, d + D::bytes * i, s + S::bytes * i, n - i);
+  }
+
+ private:
+  struct Shuffle {
+    BYTE mask[16];
+    std::uint32_t fill;  // ORed into every four-byte pixel
+  };
+  static constexpr Shuffle MakeShuffle() {
+    Shuffle t{};
+    for (int j = 0; j < 16; ++j) t.mask[j] = 0x80;
+    t.fill = 0;
+    for (int k = 0; k < 4; ++k) {
+      auto set = [&](int at, int from) {
+        t.mask[k * D::bytes + at] = static_cast<BYTE>(from < 0 ? 0x80 : k * S::bytes + from);
+      };
+      set(D::rByte, S::rByte);
+      set(D::gByte, S::gByte);
+      set(D::bByte, S::bByte);
+      if (D::aByte >= 0) set(D::aByte, S::aByte);
+    }
+    if (D::aByte >= 0 && S::aByte < 0) t.fill = 0xFFu << (8 * D::aByte);
+    return t;
+  }
+  static constexpr Shuffle kShuffle = MakeShuffle();
+#endif
 };
 
 // Straight copy of a format onto itself: the meaningful bytes move

@@ -152,6 +152,7 @@ inline void InPlaceRow4(BYTE* p, int n, One one, Tail tail) {
 #if TOVE_SIMD_ROWS && defined(__x86_64__) && defined(__GNUC__)
 #define TOVE_WIDE_ROWS 1
 #include <immintrin.h>
+#include <tmmintrin.h>
 
 #include <cstdint>
 
@@ -217,6 +218,29 @@ TOVE_AVX2 int BlendRow(BYTE* d, const BYTE* s, int n, int ratio, std::uint32_t k
 #undef TOVE_AVX2
 
 }  // namespace wide
+
+// Byte shuffles (SSSE3's pshufb, chosen at run time).
+inline bool HasShuffle() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+  return has;
+}
+
+// Four pixels a step: 16 source bytes shuffled by `mask` (bytes 0x80 give
+// 0), ORed with `fill`, stored as 16 bytes. Three-byte pixels use 12 of
+// them, so a step reads or writes up to 4 bytes past its four pixels: the
+// loop stops while 6 pixels are left then, and those bytes are pixels the
+// row makes next. Returns the pixels done.
+template <int SB, int DB>
+__attribute__((target("ssse3"))) int ShuffleRow(BYTE* d, const BYTE* s, int n, const BYTE* mask, __m128i fill) {
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  constexpr int guard = SB == 3 || DB == 3 ? 6 : 4;
+  int i = 0;
+  for (; i + guard <= n; i += 4) {
+    const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + SB * i)), m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + DB * i), _mm_or_si128(v, fill));
+  }
+  return i;
+}
 }  // namespace tove_pixel::simd
 #else
 #define TOVE_WIDE_ROWS 0
