@@ -12,6 +12,7 @@
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/PictureLoader.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -65,18 +66,9 @@ void DecodeBmp24_320x240(benchmark::State& state) {
 BENCHMARK(DecodeBmp24_320x240);
 
 void LoadBmp24File_320x240(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tove_bench_dib";
-  std::filesystem::create_directories(dir);
-  const std::vector<std::uint8_t> file = Bmp24(320, 240);
-  {
-    std::ofstream out(dir / "p.bmp", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  }
-  // CFile reads names relative to the current folder it cached.
-  const std::string saved = CFile::GetCurrentFolder();
-  const std::filesystem::path savedPath = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  CFile::RefreshCurrentFolder();
+  tove_testing::TempGameFolder folder("tove-bench-dib");
+  folder.Write("p.bmp", Bmp24(320, 240));
+  folder.Enter();  // CFile reads names relative to its current folder
   CDIB32 picture;
   for (auto _ : state) {
     if (picture.Load("p.bmp", false) != 0) {
@@ -84,10 +76,6 @@ void LoadBmp24File_320x240(benchmark::State& state) {
       break;
     }
   }
-  CFile::SetCurrentFolder(saved);
-  std::filesystem::current_path(savedPath);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(LoadBmp24File_320x240);
 

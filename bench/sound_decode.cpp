@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/decode/AudioDecoder.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ constexpr double kSeconds = 5.0;
 
 const std::vector<std::uint8_t>& Mp3() {
   static std::vector<std::uint8_t> bytes = [] {
-    char dir[] = "/tmp/tove-bench-mp3-XXXXXX";
+    tove_testing::TempGameFolder folder("tove-bench-mp3");
+    const std::string& d = folder.Path();
     std::vector<std::uint8_t> b;
-    if (mkdtemp(dir) == nullptr) return b;
-    const std::string d = dir;
     const std::string cmd = "sox -q -n -r 44100 -c 2 -b 16 '" + d + "/a.wav' synth " + std::to_string(kSeconds) +
                             " sine 200-2000 sine 440 vol 0.5 && lame --quiet -b 128 '" + d + "/a.wav' '" + d +
                             "/a.mp3'";
@@ -32,7 +32,6 @@ const std::vector<std::uint8_t>& Mp3() {
       std::ifstream f(d + "/a.mp3", std::ios::binary);
       b.assign(std::istreambuf_iterator<char>(f), {});
     }
-    std::system(("rm -rf '" + d + "'").c_str());
     return b;
   }();
   return bytes;

@@ -1,8 +1,14 @@
-# Build conventions shared by every directory of the tree.
+# Build conventions shared by every directory of the tree. Each directory's
+# CMakeLists.txt names its sources and its sub-directories explicitly; the
+# helpers below make its tests, benchmarks and fuzz harnesses.
 
 include(GNUInstallDirs)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+
+# No cycle between the project's own libraries (checked at the end of the
+# configure).
+include(ToveCycleCheck)
 
 # The system's text is Shift-JIS: narrow literals are compiled to CP932 bytes,
 # u8 literals stay UTF-8 for the Linux boundary. clang only knows UTF-8, so
@@ -53,27 +59,6 @@ set(TOVE_TEST_ENV
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
 
-# A directory's CMakeLists.txt is just tove_directory(): it includes every
-# *.cmake fragment of the directory (one per area, owned by whoever builds
-# that area) and then every sub-directory that has a CMakeLists.txt.
-macro(tove_directory)
-  file(GLOB _tove_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  list(SORT _tove_fragments)
-  foreach(_f IN LISTS _tove_fragments)
-    include(${_f})
-  endforeach()
-  file(GLOB _tove_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _tove_children)
-  foreach(_c IN LISTS _tove_children)
-    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
-      get_filename_component(_n ${_c} NAME)
-      if(NOT _n MATCHES "^(build.*|cmake|scripts|\\..*)$")
-        add_subdirectory(${_c})
-      endif()
-    endif()
-  endforeach()
-endmacro()
-
 # tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...])
 # One GoogleTest program; each test case becomes a CTest test.
 function(tove_test)
@@ -85,7 +70,8 @@ function(tove_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Every test stands on the test kit (testing/).
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # gtest_discover_tests hands its PROPERTIES on word by word, so a list
   # for ENVIRONMENT would keep only its first item: the test program runs
   # under env(1) with the whole environment instead (discovery too).
@@ -104,7 +90,7 @@ function(tove_bench)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   if(TOVE_TESTS)
     add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
     set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)

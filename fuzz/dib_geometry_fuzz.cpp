@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/frame/COM.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/frame/COM.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CDIB32* picture = new CDIB32;

@@ -243,8 +243,8 @@ TEST_F(SetupFileChoice, BesideOrArgument) {
   EXPECT_TRUE(ReadSetupFile("", false));
   EXPECT_EQ(Settings.SoftName, "beside");
   EXPECT_EQ(SetupFilePath, package + "/UNINST.UIS");
-  EXPECT_FALSE(ReadSetupFile(tmp.path() + "/none.uis", true));
-  WriteFile(tmp.path() + "/other.uis", "[Install]\nSoftName=other\n");
-  EXPECT_TRUE(ReadSetupFile("\"" + tmp.path() + "/other.uis\"", true));
+  EXPECT_FALSE(ReadSetupFile(tmp.Path() + "/none.uis", true));
+  WriteFile(tmp.Path() + "/other.uis", "[Install]\nSoftName=other\n");
+  EXPECT_TRUE(ReadSetupFile("\"" + tmp.Path() + "/other.uis\"", true));
   EXPECT_EQ(Settings.SoftName, "other");
 }

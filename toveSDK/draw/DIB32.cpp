@@ -6,8 +6,8 @@
 #include <new>
 
 #include "platform/gdi/Gdi.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/PictureLoader.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/LZSS.h"
 

@@ -18,8 +18,8 @@
 #include "platform/core/wintypes.h"
 #include "toveSDK/draw/DIB32Loops.h"
 #include "toveSDK/draw/PlaneBase.h"
-#include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/frame/Holders.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 class CDIB32;
 

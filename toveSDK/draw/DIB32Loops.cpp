@@ -12,7 +12,7 @@
 #include <utility>
 #include <type_traits>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

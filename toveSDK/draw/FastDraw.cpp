@@ -2,9 +2,9 @@
 
 #include "platform/core/Clock.h"
 #include "platform/video/Video.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/Layer.h"
 #include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/Timer.h"
 #include "toveSDK/kernels/KernelTable.h"

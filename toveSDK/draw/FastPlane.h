@@ -14,7 +14,7 @@
 
 #include "platform/core/wintypes.h"
 #include "toveSDK/draw/PlaneBase.h"
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 struct VideoSurface;
 class CDIB32;

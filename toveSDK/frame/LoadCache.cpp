@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "toveSDK/frame/File.h"
-#include "toveSDK/sound/Sound.h"
 
 CLoadCache::CLoadCache() : m_listener(new CLoadCacheListener) {}
 
@@ -126,36 +125,4 @@ int CLoadCache::Load(const std::string& listFile) {
   m_listTable = table;
   m_listNames = names;
   return Set(m_listTable.get());
-}
-
-// ---- CSoundLoader --------------------------------------------------------------
-
-CSoundLoader::~CSoundLoader() {
-  if (m_count != 0) ReleaseByLevel(2147483647);
-  m_sounds.clear();
-}
-
-CSound* CSoundLoader::GetSound(int n) {
-  if (n < 0 || n >= m_count || LoadEntry(n, -1) != 0) return nullptr;
-  ResetAge(n);
-  return m_sounds[static_cast<std::size_t>(n)].get();
-}
-
-void CSoundLoader::InnerRelease(int n) { m_sounds[static_cast<std::size_t>(n)].reset(); }
-
-int CSoundLoader::InnerLoad(int n) {
-  auto& slot = m_sounds[static_cast<std::size_t>(n)];
-  slot = std::make_unique<CSound>();
-  const int rc = slot->Load(GetName(n));
-  // A sound that failed is dropped: later requests get null, not an empty
-  // sound that looks loaded.
-  if (rc != 0) slot.reset();
-  return rc;
-}
-
-void CSoundLoader::InnerCreate() { m_sounds.resize(static_cast<std::size_t>(m_count)); }
-
-void CSoundLoader::InnerDestroy() {
-  ReleaseByLevel(2147483647);
-  m_sounds.clear();
 }

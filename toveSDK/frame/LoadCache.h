@@ -1,7 +1,8 @@
 // Load-on-demand caches: a numbered list of file names whose resources are
 // loaded the first time they are asked for and released later in groups, by
-// level or by age. CLoadCache keeps the list and the rules; CSoundLoader
-// makes sound effects, CPlaneLoaderBase<Plane> makes pictures.
+// level or by age. CLoadCache keeps the list and the rules;
+// CPlaneLoaderBase<Plane> makes pictures, CSoundLoader
+// (toveSDK/sound/SoundLoader.h) sound effects.
 #pragma once
 
 #include <memory>
@@ -9,8 +10,6 @@
 #include <vector>
 
 #include "toveSDK/frame/Holders.h"
-
-class CSound;
 
 // One list entry: a file name (Shift-JIS, zero-terminated) and its level. A
 // table ends at the first entry whose name is null or empty.
@@ -86,25 +85,6 @@ class CLoadCache {
   auto_array<std::string> m_listNames;
   bool m_reloadable = true;
   smart_ptr<CLoadCacheListener> m_listener;
-};
-
-// Sound effects. A sound that failed to load is never handed out, on the
-// failing request or later ones, until its entry is released and tried again.
-class CSoundLoader : public CLoadCache {
- public:
-  CSoundLoader() = default;
-  ~CSoundLoader() override;
-  // The sound of entry n, loaded on first request; null when it failed.
-  CSound* GetSound(int n);
-
- protected:
-  void InnerRelease(int n) override;
-  int InnerLoad(int n) override;
-  void InnerCreate() override;
-  void InnerDestroy() override;
-
- private:
-  std::vector<std::unique_ptr<CSound>> m_sounds;
 };
 
 // The picture side, for any plane class with Load(name, flag) and

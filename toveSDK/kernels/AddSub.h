@@ -17,12 +17,12 @@
 
 #include <cstdint>
 
-#include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/KernelAdapt.h"
 #include "toveSDK/kernels/PixelFormats.h"
 #include "toveSDK/kernels/PixelOps.h"
 #include "toveSDK/kernels/ScaleMath.h"
 #include "toveSDK/kernels/SimdRows.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
 

@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 // The operations of the planes that end in a table row.
 enum class BlitOp : int {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "toveSDK/draw/SurfaceInfo.h"
 #include "toveSDK/kernels/PixelFormats.h"
 #include "toveSDK/kernels/SimdRows.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
 

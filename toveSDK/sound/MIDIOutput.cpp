@@ -5,8 +5,8 @@
 
 #include "platform/fs/Path.h"
 #include "platform/midi/MidiSequencer.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/audio/Mmio.h"
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/CriticalSection.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/File.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/decode/AudioDecoder.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ Bytes ReadFile(const std::string& path) {
 
 class DecoderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tove-decode-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   void Sh(const std::string& cmd) const { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
   // A short chord with a rising tone, so every block holds something else.
@@ -57,7 +51,7 @@ class DecoderTest : public ::testing::Test {
     return Bytes(pcm.get(), pcm.get() + n);
   }
 
-  std::string dir_;
+  tove_testing::TempGameFolder folder_{"tove-decode"};
 };
 
 int MaxDiff16(const Bytes& a, const Bytes& b) {

@@ -7,7 +7,7 @@
 
 #include "platform/core/NativeWindow.h"
 #include "platform/core/Window.h"
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/JoystickDevice.h"
 
 namespace {

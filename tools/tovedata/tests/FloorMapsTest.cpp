@@ -29,6 +29,7 @@
 #include "game/rules/QuestDefinition.h"
 #include "game/rules/RuleDefinitions.h"
 #include "platform/fs/Codepage.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -732,17 +733,7 @@ TEST(FloorMapReader, SeesTheFaults) {
 // map that the game would misread.
 class FloorSourceFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tovedata_floors_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::mkdir((dir_ + "/src").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((dir_ + "/src/map").c_str(), 0755), 0);
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  void SetUp() override { folder_.MakeFolder("src/map"); }
   // Runs the map maker over one source; the exit status and what it said.
   int Make(const std::string& source, std::string& said) {
     std::ofstream(dir_ + "/src/map/f1.txt", std::ios::binary) << source;
@@ -756,7 +747,8 @@ class FloorSourceFaults : public ::testing::Test {
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string dir_;
+  tove_testing::TempGameFolder folder_{"tovedata-floors"};
+  const std::string dir_ = folder_.Path();
 };
 
 TEST_F(FloorSourceFaults, AreRefusedWithAReason) {

@@ -11,6 +11,7 @@
 #include "platform/midi/MidiSequencer.h"
 #include "platform/midi/MidiSong.h"
 #include "tools/tovedata/tests/SoundDataKit.h"
+#include "testing/TempGameFolder.h"
 
 using namespace sounddata;
 
@@ -101,7 +102,7 @@ TEST(SongsTest, TheIndependentReaderRefusesBrokenFiles) {
   ASSERT_FALSE(root.empty()) << "the generator failed";
   const Bytes good = ReadFile(root + "/data/sound/success.mid");
   ASSERT_GT(good.size(), 100u);
-  TempFolder dir;
+  tove_testing::TempGameFolder dir("tove-songs");
   Bytes truncated(good.begin(), good.end() - 10);
   // A lone note-off: a one-track file whose only event ends a note never started.
   Bytes lonely = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 8,
@@ -159,7 +160,7 @@ TEST(SongsTest, OurSequencerPlaysEverySongAudiblyWithoutClipping) {
 TEST(SongsTest, TheGeneratorMakesTheSameBytesTwice) {
   const std::string& root = GeneratedRoot();
   ASSERT_FALSE(root.empty()) << "the generator failed";
-  TempFolder again;
+  tove_testing::TempGameFolder again("tove-songs");
   ASSERT_TRUE(MakeSoundsInto(again.Path() + "/b"));
   int status = 0;
   const std::string diff = Capture("diff -r '" + root + "/data' '" + again.Path() + "/b/data' 2>&1", &status);

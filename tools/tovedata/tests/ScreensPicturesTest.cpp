@@ -10,10 +10,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/tovedata/tests/GeneratorTestKit.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -32,19 +34,19 @@ struct Rect {
 class ScreensPictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(s_folder.Make("tove_screens_"));
+    s_folder = std::make_unique<tove_testing::TempGameFolder>("tove-screens");
     ASSERT_TRUE(Run("a"));
   }
   // Runs the screen makers into <folder>/run; false (with the log) on failure.
-  static bool Run(const std::string& run) { return generatortest::RunMakers(s_folder.Path() + "/" + run, kMakers); }
-  static void TearDownTestSuite() { s_folder.Remove(); }
+  static bool Run(const std::string& run) { return generatortest::RunMakers(s_folder->Path() + "/" + run, kMakers); }
+  static void TearDownTestSuite() { s_folder.reset(); }
 
-  static Picture Load(const std::string& name) { return generatortest::LoadPicture(s_folder.Path() + "/a", name); }
+  static Picture Load(const std::string& name) { return generatortest::LoadPicture(s_folder->Path() + "/a", name); }
 
-  static generatortest::TempFolder s_folder;
+  static std::unique_ptr<tove_testing::TempGameFolder> s_folder;
 };
 
-generatortest::TempFolder ScreensPictures::s_folder;
+std::unique_ptr<tove_testing::TempGameFolder> ScreensPictures::s_folder;
 
 // Manifest lines "path width height" (comments and blank lines skipped).
 struct Listed {
@@ -88,7 +90,7 @@ TEST_F(ScreensPictures, EveryPictureIsListedWithItsSizeAndTwoRunsAgree) {
   }
   // Nothing written that the manifest does not name, and byte-equal runs.
   ASSERT_TRUE(Run("b"));
-  const stdfs::path a = stdfs::path(s_folder.Path()) / "a", b = stdfs::path(s_folder.Path()) / "b";
+  const stdfs::path a = stdfs::path(s_folder->Path()) / "a", b = stdfs::path(s_folder->Path()) / "b";
   int files = 0;
   for (const auto& entry : stdfs::recursive_directory_iterator(a / "data")) {
     if (!entry.is_regular_file()) continue;

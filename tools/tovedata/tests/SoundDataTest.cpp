@@ -13,6 +13,7 @@
 #include "toveSDK/sound/Sound.h"
 #include "tools/tovedata/Wave.h"
 #include "tools/tovedata/tests/SoundDataKit.h"
+#include "testing/TempGameFolder.h"
 
 using namespace sounddata;
 using tovedata::EncodeWave;
@@ -49,7 +50,7 @@ TEST(WaveWriterTest, HeaderAndSamplesAreExact) {
 
 TEST(WaveWriterTest, SoxReadsWhatWasWritten) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
-  TempFolder dir;
+  tove_testing::TempGameFolder dir("tove-sounddata");
   std::vector<double> ramp;
   for (int i = 0; i < 4410; ++i) ramp.push_back(std::sin(i * 0.05) * 0.8);
   const Bytes wave = EncodeWave(ramp, 44100);

@@ -2,6 +2,7 @@
 // through CFile as the game does.
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,13 @@ class Tools : public ::testing::Test {
   void SetUp() override {
     pack_ = TOVEPACK_PROGRAM;
     scramble_ = TOVESCRAMBLE_PROGRAM;
-    char templ[] = "/tmp/tove_tools_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-    stdfs::create_directories(root_ / "etc");
+    folder_.MakeFolder("etc");
     picture_.resize(6000);
     for (size_t i = 0; i < picture_.size(); ++i) picture_[i] = static_cast<char>((i / 40) * 3);
     Put("etc/Pic.BMP", picture_);
     Put("etc/note.txt", "short");
     Put(reinterpret_cast<const char*>(u8"etc/ソポ表.txt"), "名前=ソポ\r\n");
-    saved_ = CFile::GetCurrentFolder();
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
-  }
-  void TearDown() override {
-    CFile::SetCurrentFolder(saved_);
-    stdfs::remove_all(root_);
+    folder_.Enter();
   }
   void Put(const std::string& rel, const std::string& bytes) { std::ofstream(root_ / rel, std::ios::binary) << bytes; }
   int Run(const std::string& tool, const std::string& args) {
@@ -52,8 +45,9 @@ class Tools : public ::testing::Test {
     return std::string(static_cast<const char*>(f.GetMemory()), f.GetSize());
   }
 
-  std::string pack_, scramble_, saved_, picture_;
-  stdfs::path root_;
+  std::string pack_, scramble_, picture_;
+  tove_testing::TempGameFolder folder_{"tove-tools"};
+  const stdfs::path root_ = folder_.Path();
 };
 
 }  // namespace

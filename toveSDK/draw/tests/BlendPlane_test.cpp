@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toveSDK/draw/FastPlane.h"
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace {
 

@@ -6,38 +6,26 @@
 
 #include "platform/core/Clock.h"
 #include "platform/video/Video.h"
-#include "toveSDK/draw/COM.h"
+#include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
 
-// The thread's application entry that the display manager binds to; it
-// runs for as long as the test does.
-struct TestApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
-
 // A display manager presenting into a window of its own (headless), with a
-// clock that does not really sleep and read-back of what was shown.
+// clock that does not really sleep and read-back of what was shown; each
+// test sets the display itself.
 class FastDrawTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    previousClock_ = SetTimeSource(&clock_);
-    CAppManager::Add(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
     VideoRefuseFullScreenForTest(false);
     VideoEnableReadBackForTest(true);
-    draw_ = new CFastDraw(nullptr);
   }
   void TearDown() override {
-    delete draw_;
-    CAppManager::Remove(&app_);
     VideoEnableReadBackForTest(false);
     VideoRefuseFullScreenForTest(false);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    SetTimeSource(previousClock_);
   }
 
   std::vector<std::uint32_t> Shown(int* w = nullptr, int* h = nullptr) {
@@ -65,10 +53,9 @@ protected:
     return ((shown >> 19) & 31) << 11 | ((shown >> 10) & 63) << 5 | ((shown >> 3) & 31);
   }
 
-  TestApp app_;
-  CManualTimeSource clock_;
-  ITimeSource* previousClock_ = nullptr;
-  CFastDraw* draw_ = nullptr;
+  tove_testing::BoundDisplay display_{VideoDisplayFormat::RGB565, 0};
+  CFastDraw* draw_ = &display_.Draw();
+  CManualTimeSource& clock_ = display_.Clock();
 };
 
 TEST_F(FastDrawTest, WindowedPresentShowsTheBackPlane) {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/Mouse.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "toveSDK/draw/COM.h"
 #include "toveSDK/draw/PlaneBase.h"
+#include "toveSDK/frame/COM.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The LZSS codec: fixed streams, round trips, the packer's refusals, bounded
 // unpacking, and packed output read back by a separately written decoder.
 #include "toveSDK/frame/LZSS.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/frame/tests/LZSSRing.h"
 
 #include <gtest/gtest.h>
@@ -281,9 +282,8 @@ while len(out) < n:
                 out.append(c); win[r] = c; r = (r + 1) % 4096
 sys.stdout.buffer.write(out)
 )PY";
-  char dir[] = "/tmp/tove_lzss_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string d = dir;
+  tove_testing::TempGameFolder folder("tove-lzss");
+  const std::string& d = folder.Path();
   std::ofstream(d + "/dec.py") << script;
   for (const Bytes& in : {TextLike(30000), PictureLike(30000), Bytes(5000, 7)}) {
     Bytes packed = Pack(in);
@@ -302,6 +302,4 @@ sys.stdout.buffer.write(out)
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(out, in);
   }
-  std::string rm = "rm -rf " + d;
-  EXPECT_EQ(std::system(rm.c_str()), 0);
 }

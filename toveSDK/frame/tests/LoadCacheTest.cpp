@@ -1,6 +1,6 @@
 // Load-on-demand caches: the list and its release rules over a counting
-// stand-in picture, list files, and the sound-effect cache over real WAVE
-// files made by sox.
+// stand-in picture, and list files. The sound-effect cache is tested beside
+// the sounds (toveSDK/sound/tests/SoundLoaderTest.cpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/SoundOutput.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/LoadCache.h"
-#include "toveSDK/sound/Sound.h"
-#include "toveSDK/sound/tests/SoundTestKit.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -76,8 +74,6 @@ TEST(LoadCacheTest, NumbersOutsideTheListAreRefused) {
   EXPECT_EQ(p.LoadEntry(99), 1);
   p.ReleaseEntry(99);
   p.ReleaseRangeByLevel(-5, 50, 100);
-  CSoundLoader sounds;
-  EXPECT_EQ(sounds.GetSound(0), nullptr);  // an empty list
 }
 
 TEST(LoadCacheTest, ReleaseByLevelKeepsHigherLevels) {
@@ -151,8 +147,13 @@ TEST(LoadCacheTest, ListenerMayChangeTheEntry) {
   EXPECT_FALSE(p.IsLoaded(0));
 }
 
-// A fresh current folder for the list files and sounds, removed afterwards.
-class CacheFolderTest : public soundtest::SoundFolderTest {};
+// A fresh current folder for the list files, removed afterwards.
+class CacheFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_.Enter(); }
+
+  tove_testing::TempGameFolder folder_{"tove-cache"};
+};
 
 TEST_F(CacheFolderTest, ListFilesGiveNamesAndLevels) {
   std::ofstream("list.txt") << "// pictures of the title\r\ndata/a.bmp 2\r\n\r\ndata/b.bmp\r\n-data.bmp 5\r\n"
@@ -172,31 +173,6 @@ TEST_F(CacheFolderTest, ListFilesGiveNamesAndLevels) {
   EXPECT_EQ(p.GetCount(), 6);
   EXPECT_EQ(p.Load("missing.txt"), 1);
   EXPECT_STREQ(p.GetName(0), "data/a.bmp");
-}
-
-TEST_F(CacheFolderTest, SoundEffectsLoadOnceAndFailuresStayNull) {
-  for (const char* n : {"step.wav", "hit.wav"})
-    ASSERT_EQ(std::system((std::string("sox -q -n -r 22050 -c 1 -b 16 ") + n + " synth 0.1 sine 500").c_str()), 0);
-  std::ofstream("broken.wav") << "RIFF....WAVEjunk";
-  const SLOAD_CACHE table[] = {{"step.wav", 1}, {"hit.wav", 1}, {"broken.wav", 1}, {"gone.wav", 0}, {nullptr, 0}};
-  CSoundLoader cache;
-  cache.Set(table);
-  CSound* step = cache.GetSound(0);
-  ASSERT_NE(step, nullptr);
-  EXPECT_EQ(step->GetFileName(), "step.wav");
-  EXPECT_EQ(cache.GetSound(0), step);
-  EXPECT_EQ(step->Play(), 0);
-  EXPECT_EQ(cache.GetSound(2), nullptr);
-  EXPECT_EQ(cache.GetSound(2), nullptr);  // not an empty sound the second time
-  EXPECT_EQ(cache.GetSound(3), nullptr);
-  EXPECT_TRUE(cache.IsLoaded(3));
-  EXPECT_NE(cache.GetSound(1), nullptr);
-  cache.ReleaseByLevel(0);  // the effects (level 1) survive
-  EXPECT_EQ(cache.GetSound(0), step);
-  cache.ReleaseEntry(2);
-  std::remove("broken.wav");
-  ASSERT_EQ(std::system("cp step.wav broken.wav"), 0);
-  EXPECT_NE(cache.GetSound(2), nullptr);  // released, then loaded again
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "toveSDK/draw/SurfaceInfo.h"
+#include "toveSDK/kernels/SurfaceInfo.h"
 
 struct TestPicture {
   int width, height, bytes, pitch;

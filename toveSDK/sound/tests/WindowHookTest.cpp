@@ -5,7 +5,7 @@
 
 #include "platform/midi/MidiSequencer.h"
 #include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 #include "toveSDK/sound/MIDIOutput.h"
 #include "toveSDK/sound/Sound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
