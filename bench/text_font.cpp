@@ -67,13 +67,17 @@ void BM_ExtendedFontDrawToDIB(benchmark::State& state) {
 BENCHMARK(BM_ExtendedFontDrawToDIB);
 
 // The title with its glyphs in our caches (every drawing after the first).
-void BM_AntialiasedTitle(benchmark::State& state) {
-  CAntialiasedFont font;
+void TitleFont(CAntialiasedFont& font) {
   font.SetFace(1);
   font.SetItalic(true);
   font.SetHeight(24);
   font.SetGradientColor(0);
   font.SetText(kTitle);
+}
+
+void BM_AntialiasedTitle(benchmark::State& state) {
+  CAntialiasedFont font;
+  TitleFont(font);
   CDIB32 picture;
   for (auto _ : state) font.RenderToDIB(&picture, true);
 }
@@ -82,11 +86,7 @@ BENCHMARK(BM_AntialiasedTitle);
 // The title's first drawing: every glyph rendered from the outline again.
 void BM_AntialiasedTitleUncached(benchmark::State& state) {
   CAntialiasedFont font;
-  font.SetFace(1);
-  font.SetItalic(true);
-  font.SetHeight(24);
-  font.SetGradientColor(0);
-  font.SetText(kTitle);
+  TitleFont(font);
   CDIB32 picture;
   for (auto _ : state) {
     state.PauseTiming();

@@ -320,6 +320,45 @@ constexpr int kMaxColumns = 2048;
 template <bool Simd, class O>
 void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror);
 
+// The x stepping of a stretched row: the source column of each destination
+// column in turn. The mirrored stepper rounds to the nearest pixel and may
+// step one column left of the rectangle when enlarging more than twice;
+// that column reads the edge pixel.
+struct ColumnStepper {
+  const Dib32Setup& st;
+  bool mirror;
+  int sx, ex;
+  ColumnStepper(const Dib32Setup& setup, bool mirrored)
+      : st(setup), mirror(mirrored), sx(mirrored ? setup.src.right - 1 : setup.src.left), ex(setup.xError) {}
+  int Next() {
+    const int at = mirror ? std::max(sx, static_cast<int>(st.src.left)) : sx;
+    sx += mirror ? -st.xStep : st.xStep;
+    ex += st.xRemainder;
+    if (ex >= 0) {
+      sx += mirror ? -1 : 1;
+      ex -= st.xDivisor;
+    }
+    return at;
+  }
+};
+// The y stepping: the source row of each destination row in turn (one row
+// below the rectangle, when the mirrored stepper gets there, reads its
+// last row).
+struct RowStepper {
+  const Dib32Setup& st;
+  int sy, ey;
+  explicit RowStepper(const Dib32Setup& setup) : st(setup), sy(setup.src.top), ey(setup.yError) {}
+  int At() const { return std::min(sy, static_cast<int>(st.src.bottom) - 1); }
+  void Next() {
+    sy += st.yStep;
+    ey += st.yRemainder;
+    if (ey >= 0) {
+      ++sy;
+      ey -= st.yDivisor;
+    }
+  }
+};
+
 template <bool Simd, class O>
 void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
   const RECT& S = st.src;
@@ -369,45 +408,18 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
     StretchedByColumns<Simd>(op, dst, src, st, mirror);
     return;
   }
-  int sy = S.top;
-  int ey = st.yError;
+  RowStepper row(st);
   for (int y = D.top; y < D.bottom; ++y) {
-    const u32* s = src.Row(std::min(sy, static_cast<int>(S.bottom) - 1));
+    const u32* s = src.Row(row.At());
     u32* d = dst.Row(y) + D.left;
-    int ex = st.xError;
-    int sx = mirror ? S.right - 1 : S.left;
+    ColumnStepper column(st, mirror);
     for (int at = 0; at < w; at += kChunk) {
       const int n = std::min(kChunk, w - at);
       u32* out = plainCopy ? d + at : buffer;
-      if (!mirror) {
-        for (int i = 0; i < n; ++i) {
-          out[i] = s[sx];
-          sx += st.xStep;
-          ex += st.xRemainder;
-          if (ex >= 0) {
-            ++sx;
-            ex -= st.xDivisor;
-          }
-        }
-      } else {
-        for (int i = 0; i < n; ++i) {
-          out[i] = s[std::max(sx, static_cast<int>(S.left))];
-          sx -= st.xStep;
-          ex += st.xRemainder;
-          if (ex >= 0) {
-            --sx;
-            ex -= st.xDivisor;
-          }
-        }
-      }
+      for (int i = 0; i < n; ++i) out[i] = s[column.Next()];
       if constexpr (!plainCopy) Row<Simd>(op, d + at, buffer, n);
     }
-    sy += st.yStep;
-    ey += st.yRemainder;
-    if (ey >= 0) {
-      ++sy;
-      ey -= st.yDivisor;
-    }
+    row.Next();
   }
 }
 
@@ -419,34 +431,12 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
 // may be the one to be read next).
 template <bool Simd, class O>
 void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
-  const RECT& S = st.src;
   const RECT& D = st.dst;
   constexpr bool plainCopy = std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>;
   const int w = D.right - D.left;
   int columns[kMaxColumns];
-  {
-    int ex = st.xError;
-    int sx = mirror ? S.right - 1 : S.left;
-    for (int i = 0; i < w; ++i) {
-      if (!mirror) {
-        columns[i] = sx;
-        sx += st.xStep;
-        ex += st.xRemainder;
-        if (ex >= 0) {
-          ++sx;
-          ex -= st.xDivisor;
-        }
-      } else {
-        columns[i] = std::max(sx, static_cast<int>(S.left));
-        sx -= st.xStep;
-        ex += st.xRemainder;
-        if (ex >= 0) {
-          --sx;
-          ex -= st.xDivisor;
-        }
-      }
-    }
-  }
+  ColumnStepper column(st, mirror);
+  for (int i = 0; i < w; ++i) columns[i] = column.Next();
   auto span = [](const Dib32View& v) {
     const auto* a = reinterpret_cast<const std::uint8_t*>(v.Row(0));
     const auto* b = reinterpret_cast<const std::uint8_t*>(v.Row(v.height - 1));
@@ -458,10 +448,9 @@ void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src,
   u32 gathered[kMaxColumns];
   const u32* lastRow = nullptr;
   const u32* lastDst = nullptr;
-  int sy = S.top;
-  int ey = st.yError;
+  RowStepper row(st);
   for (int y = D.top; y < D.bottom; ++y) {
-    const u32* s = src.Row(std::min(sy, static_cast<int>(S.bottom) - 1));
+    const u32* s = src.Row(row.At());
     u32* d = dst.Row(y) + D.left;
     const bool again = apart && s == lastRow;
     if constexpr (plainCopy) {
@@ -486,12 +475,7 @@ void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src,
     }
     lastRow = s;
     lastDst = d;
-    sy += st.yStep;
-    ey += st.yRemainder;
-    if (ey >= 0) {
-      ++sy;
-      ey -= st.yDivisor;
-    }
+    row.Next();
   }
 }
 
