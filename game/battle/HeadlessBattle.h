@@ -29,6 +29,7 @@ class CHeadlessBattleHost : public IBattleHost {
   // Button 11 (message speed) reads as newly pressed in these many frames.
   int speedButtonPresses = 0;
   CBattleOffline offline;
+  IBattleNetwork* network = &offline;  // tests put a host or client here
 
   std::vector<CDungeonCharacter*> partyCharacters() override { return party; }
   void addRia(int n) override { ria += n; }
@@ -46,7 +47,7 @@ class CHeadlessBattleHost : public IBattleHost {
   void setMouseCursor(int) override {}
   void setHighlightSlot(int slot) override { highlightSlot = slot; }
   void setHelpLine(const char* text) override { helpLine = text != nullptr ? text : ""; }
-  IBattleNetwork& battleNetwork() override { return offline; }
+  IBattleNetwork& battleNetwork() override { return *network; }
 };
 
 // Chooses for every member: a member below 40 percent of its HP is healed
