@@ -381,7 +381,7 @@ TEST_F(BattleTest, SpecialActionsAnnounceCriticalsAndDoubleTheNextAction) {
 // mode reaches.
 TEST_F(BattleTest, EveryCommandKindAndTargetModeOfTheTable) {
   int checked = 0;
-  for (const auto& [id, name] : CommandNamesById) {
+  for (const auto& [id, name] : CommandTable()) {
     const CommandRecord r = GetCommandById(id);
     if (r.kind < 1 || r.kind > 6 || id == kCommandIdAllOut || id == kCommandIdFocus) continue;
     SCOPED_TRACE(name + " " + std::to_string(id));

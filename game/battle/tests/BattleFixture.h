@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,12 @@ class ScriptedInput : public IBattleCommandInput {
 
 class BattleTest : public ::testing::Test {
  protected:
+  // Every command by id; the table builds itself on its first lookup.
+  static const std::map<int32_t, std::string>& CommandTable() {
+    GetCommandById(kCommandIdNormalAttack);
+    return CommandNamesById;
+  }
+
   // A member with the given HP (current = maximum) and stats, luck 0.
   CDungeonCharacter& addMember(const std::string& name, int hp, int attack = 50, int defence = 20, int agility = 20,
                                int light = 30, int dark = 30) {

@@ -259,7 +259,7 @@ TEST_F(BattleTest, ConfusedMemberMayHealTheEnemy) {
   b.ailments[1][kAilConfusion] = 2;
   b.memberTarget[1] = 1;
   int heal = 0;
-  for (const auto& [id, name] : CommandNamesById) {
+  for (const auto& [id, name] : CommandTable()) {
     const CommandRecord r = GetCommandById(id);
     if (r.kind == kCommandKindRecovery && r.targetMode == 2 && r.id != 414 && r.cpCost <= 100) {
       heal = id;
