@@ -19,6 +19,7 @@
 #include "game/flow/DungeonMain.h"
 #include "game/screens/ScreenPictures.h"
 #include "platform/video/Video.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/draw/Layer.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/File.h"
@@ -36,15 +37,22 @@ struct BenchApp : CAppBase {
   }
 };
 
-// Headless, in the generated data folder, one display format.
+// Headless, in a folder of its own whose "data" is the generated data
+// folder (the main object writes systemdata.dat where it runs: never into
+// the data the game is started on), one display format.
 bool Prepare(benchmark::State& state, VideoDisplayFormat format) {
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (std::getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (chdir(TOVE_GAMEDATA_DIR) != 0) {
+  static tove_testing::TempGameFolder folder("tove-bench-game");
+  static const bool ready = [] {
+    if (symlink(TOVE_GAMEDATA_DIR "/data", (folder / "data").c_str()) != 0) return false;
+    folder.Enter();
+    return true;
+  }();
+  if (!ready) {
     state.SkipWithError("no generated data folder");
     return false;
   }
-  CFile::RefreshCurrentFolder();
   VideoSetDisplayFormat(format);
   return true;
 }

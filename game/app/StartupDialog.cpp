@@ -63,10 +63,10 @@ void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result) {
     spec.name = ControlName(static_cast<int>(i));
     spec.kind = row.kind == 0 ? ControlKind::GroupBox : row.kind == 1 ? ControlKind::RadioButton : ControlKind::Button;
     spec.text = row.text;
-    spec.x = DuToPixels(row.x);
-    spec.y = DuToPixels(row.y);
-    spec.w = DuToPixels(row.w);
-    spec.h = DuToPixels(row.h);
+    spec.x = DuToPixelsX(row.x);
+    spec.y = DuToPixelsY(row.y);
+    spec.w = DuToPixelsX(row.w);
+    spec.h = DuToPixelsY(row.h);
     spec.groupStart = row.groupStart;
     form.AddControl(spec);
   }
@@ -102,6 +102,7 @@ void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result) {
   form.SetCancelButton(Id(kCancel));
   form.SetCloseBoxButton(Id(kCancel));  // the close box counts as "キャンセル"
   form.SetKeepAbove(true);
+  form.SetFormColor(0xD4D0C8);  // the system's dialog face
 }
 
 int StartupDialogProc(IForm& form, StartupSettings& settings) {
@@ -113,7 +114,7 @@ int StartupDialogProc(IForm& form, StartupSettings& settings) {
 
 int ShowStartupDialog(StartupSettings& settings) {
   using namespace startup_dialog;
-  std::unique_ptr<IForm> form = CreateForm(DuToPixels(kWidthDu), DuToPixels(kHeightDu));
+  std::unique_ptr<IForm> form = CreateForm(DuToPixelsX(kWidthDu), DuToPixelsY(kHeightDu));
   if (!form) {
     std::fprintf(stderr, "Dungeon: no display for the start-up dialog\n");
     return 1;

@@ -41,8 +41,10 @@ const std::vector<ControlRow>& Controls();
 
 constexpr const char* kCaption = "クイルマーシュ";
 constexpr int kWidthDu = 193, kHeightDu = 169;
-// Dialog units to pixels at the dialog's 9-point font.
-constexpr int DuToPixels(int du) { return du * 3 / 2; }
+// Dialog units to pixels: wide enough for every text beside GTK's radio
+// marks at the form's 12-pixel font.
+constexpr int DuToPixelsX(int du) { return du * 2; }
+constexpr int DuToPixelsY(int du) { return du * 7 / 4; }
 
 // A control's name on the form: its id in decimal, or "group" plus its
 // place in the table for a group box.

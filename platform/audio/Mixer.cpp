@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/audio/Resampler.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
 
@@ -43,6 +44,7 @@ struct MixVoice {
   std::vector<DSBPOSITIONNOTIFY> notify;
   std::vector<MixLock> locks;
   std::atomic<int> refs{1};
+  VoiceResampler resampler;  // used while the voice's rate is not the output's
 };
 
 struct MixCore {
@@ -51,6 +53,7 @@ struct MixCore {
   std::vector<std::pair<SoundSource*, SoundLine>> sources;
   std::vector<float> mix;
   std::vector<float> sourceMix;
+  std::vector<float> voiceFrames;  // one voice's block at the output rate
   SoundOutputKind kind = SoundOutputKind::kManual;
   SDL_AudioDeviceID sdlDevice = 0;
   bool sdlInit = false;
@@ -177,20 +180,36 @@ void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, flo
   const std::uint64_t end = static_cast<std::uint64_t>(nframes) << 32;
   const float gl = v.gain * lineL;
   const float gr = v.gain * lineR;
+  // A voice at the output's rate plays its own samples; any other rate goes
+  // through the voice's resampler, which reads on from the cursor (round the
+  // ring when looping, silence past a one-shot's end).
+  const bool resampled = rate != static_cast<DWORD>(kSoundOutputRate);
+  if (resampled) {
+    voiceFrames.resize(static_cast<std::size_t>(frames) * 2);
+    const bool looping = v.looping;
+    v.resampler.Render(v.pos, rate, kSoundOutputRate, frames,
+                       [&](std::uint64_t frame, float* l, float* r) {
+                         if (frame >= nframes) {
+                           if (!looping) {
+                             *l = *r = 0.0f;
+                             return;
+                           }
+                           frame %= nframes;
+                         }
+                         ReadFrame(v, data, static_cast<std::uint32_t>(frame), l, r);
+                       },
+                       voiceFrames.data());
+  } else {
+    v.resampler.Forget();  // its history ends here
+  }
   DWORD from = PlayByte(v);
   for (int f = 0; f < frames; ++f) {
-    const std::uint32_t i = static_cast<std::uint32_t>(v.pos >> 32);
     float l0, r0;
-    ReadFrame(v, data, i, &l0, &r0);
-    const std::uint32_t frac = static_cast<std::uint32_t>(v.pos);
-    if (frac != 0) {
-      std::uint32_t next = i + 1;
-      if (next >= nframes) next = v.looping ? 0 : i;
-      float l1, r1;
-      ReadFrame(v, data, next, &l1, &r1);
-      const float t = static_cast<float>(frac) * (1.0f / 4294967296.0f);
-      l0 += (l1 - l0) * t;
-      r0 += (r1 - r0) * t;
+    if (resampled) {
+      l0 = voiceFrames[2 * f];
+      r0 = voiceFrames[2 * f + 1];
+    } else {
+      ReadFrame(v, data, static_cast<std::uint32_t>(v.pos >> 32), &l0, &r0);
     }
     out[2 * f] += l0 * gl;
     out[2 * f + 1] += r0 * gr;
@@ -200,6 +219,7 @@ void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, flo
       if (!v.looping) {
         v.playing = false;
         v.pos = 0;
+        v.resampler.Forget();
         NotifyStop(v);
         return;
       }
@@ -207,6 +227,7 @@ void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, flo
       from = 0;
     }
   }
+  v.resampler.Expect(v.pos);
   Notify(v, from, PlayByte(v));
 }
 

@@ -105,6 +105,9 @@ class IForm {
   virtual void SetCloseBoxButton(const std::string& name) = 0;
   // Keeps the window above every other one (a dialog over a full-screen game).
   virtual void SetKeepAbove(bool above) = 0;
+  // The window's background (0x00RRGGBB); the installer's wizard keeps its
+  // navy, a dialog takes the system's grey.
+  virtual void SetFormColor(unsigned rgb) = 0;
   // Puts the window's top-left corner at (x, y) on the screen.
   virtual void SetPosition(int x, int y) = 0;
   // An edit box's input method: open (the system's input method, through
@@ -157,6 +160,8 @@ class CFormState : public IForm {
   void SetDefaultButton(const std::string& name) override { default_ = name; }
   void SetCloseBoxButton(const std::string& name) override { closeBox_ = name; }
   void SetKeepAbove(bool above) override { keepAbove_ = above; }
+  void SetFormColor(unsigned rgb) override { formColor_ = rgb; }
+  unsigned FormColor() const { return formColor_; }
   void SetPosition(int x, int y) override {
     positioned_ = true;
     x_ = x;
@@ -213,6 +218,7 @@ class CFormState : public IForm {
   std::string default_;
   std::string closeBox_;
   bool keepAbove_ = false;
+  unsigned formColor_ = 0x000080;
   bool positioned_ = false;
   int x_ = 0, y_ = 0;
   std::map<std::string, bool> imeOpen_;

@@ -216,6 +216,11 @@ class CGtkForm : public CFormState {
     CFormState::SetCloseBoxButton(name);
     gtk_window_set_deletable(GTK_WINDOW(window_), !name.empty());
   }
+  void SetFormColor(unsigned rgb) override {
+    CFormState::SetFormColor(rgb);
+    css_ += "window#frmMainForm { background-color: " + Css(rgb) + "; }\n";  // the later rule wins
+    gtk_css_provider_load_from_data(provider_, css_.c_str(), -1, nullptr);
+  }
   void SetKeepAbove(bool above) override {
     CFormState::SetKeepAbove(above);
     gtk_window_set_keep_above(GTK_WINDOW(window_), above);

@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::fs {
 
 // The program's form of the Linux root directory.
 inline constexpr char kRootDrive[] = "Z:";
+
+// True when the path's last character is '\' or '/' (walked by character:
+// the second byte 0x5C of ソ is no separator).
+bool EndsWithSeparator(std::string_view path);
 
 // Shift-JIS program path -> UTF-8 Linux path, resolving letter case of
 // components that exist. With `resolveCase` false, only the text is mapped.

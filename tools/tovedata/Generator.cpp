@@ -74,6 +74,7 @@ bool Output::WriteText(const std::string& sjisPath, const std::string& utf8, boo
 
 bool Output::ReadSource(const std::string& relative, std::string& bytes) {
   const std::string native = m_sourceRoot + "/" + relative;
+  m_sourcesUsed.push_back(native);
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (!file) {
     Fail("missing source %s", native.c_str());
@@ -92,6 +93,7 @@ bool Output::ReadSource(const std::string& relative, std::string& bytes) {
 std::vector<std::string> Output::ListSources(const std::string& relativeFolder) const {
   std::vector<std::string> names;
   const std::string native = m_sourceRoot + "/" + relativeFolder;
+  m_sourcesUsed.push_back(native);  // a folder's time changes when a file comes or goes
   if (DIR* dir = ::opendir(native.c_str())) {
     while (dirent* entry = ::readdir(dir)) {
       struct stat info;

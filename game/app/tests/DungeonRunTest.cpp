@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testing/ImageMagick.h"
+#include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -37,26 +40,25 @@ struct Picture {
   }
 };
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-// A data file's picture as ImageMagick reads it.
-Picture ReadWithImageMagick(const fs::path& file) {
+// A data file's picture as ImageMagick reads it (the dump goes through
+// the run's folder).
+Picture ReadWithImageMagick(const fs::path& file, const tove_testing::TempGameFolder& dir) {
   Picture pic;
-  std::istringstream size(Output("identify -format '%w %h' '" + file.string() + "'"));
-  size >> pic.w >> pic.h;
-  const std::string bytes = Output("convert '" + file.string() + "' -depth 8 rgb:-");
-  pic.rgb.assign(bytes.begin(), bytes.end());
-  EXPECT_EQ(pic.rgb.size(), static_cast<size_t>(pic.w) * pic.h * 3) << file;
-  if (pic.rgb.size() != static_cast<size_t>(pic.w) * pic.h * 3) pic = Picture{};
+  const std::vector<std::uint32_t> pixels = imagemagick::Dump(file.string(), false, dir);
+  std::ifstream header(file, std::ios::binary);
+  unsigned char h[26] = {};
+  header.read(reinterpret_cast<char*>(h), sizeof h);
+  // BMP header: width at 18, height at 22 (negative: rows top down).
+  pic.w = h[18] | h[19] << 8 | h[20] << 16 | h[21] << 24;
+  pic.h = std::abs(static_cast<int>(h[22] | h[23] << 8 | h[24] << 16 | static_cast<unsigned>(h[25]) << 24));
+  EXPECT_EQ(pixels.size(), static_cast<size_t>(pic.w) * pic.h) << file;
+  if (pixels.size() != static_cast<size_t>(pic.w) * pic.h) return Picture{};
+  pic.rgb.resize(pixels.size() * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pic.rgb[3 * i] = static_cast<unsigned char>(pixels[i] >> 16);
+    pic.rgb[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
+    pic.rgb[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
+  }
   return pic;
 }
 
@@ -119,19 +121,14 @@ int Differences(const Picture& shown, const Picture& expected, const std::vector
 class DungeonRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
     data_ = fs::path(TOVE_GAMEDATA_DIR) / "data";
     ASSERT_TRUE(fs::is_directory(data_)) << data_;
-    std::string tmpl = (fs::temp_directory_path() / "tove-dungeon-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = folder_.Path();
     // The program goes beside its data: the single-instance guard follows
     // the program's path, so no copy started elsewhere is in the way.
     fs::copy_file(TOVE_DUNGEON_PROGRAM, dir_ / "Dungeon");
     fs::create_directory_symlink(data_, dir_ / "data");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // Runs the program to its end; its exit status, stderr in `log`.
@@ -148,7 +145,7 @@ class DungeonRun : public ::testing::Test {
 
   // name in UTF-8 (the file system's names; narrow literals here are
   // Shift-JIS).
-  Picture Data(const char8_t* name) { return ReadWithImageMagick(data_ / fs::path(name)); }
+  Picture Data(const char8_t* name) { return ReadWithImageMagick(data_ / tove_testing::U8(name), folder_); }
   Picture Capture(const std::string& name) { return ReadCapture(dir_ / (name + ".ppm")); }
   std::string Shot(int frame, const std::string& name) {
     return std::to_string(frame) + ":capture:" + (dir_ / (name + ".ppm")).string() + " ";
@@ -170,6 +167,7 @@ class DungeonRun : public ::testing::Test {
     return p;
   }
 
+  tove_testing::TempGameFolder folder_{"tove-dungeon-run"};
   fs::path data_;
   fs::path dir_;
 };

@@ -10,8 +10,8 @@
 #include "platform/dialog/Form.h"
 
 TEST(StartupDialogGtk, ChoicesMadeOnTheWidgetsComeBack) {
-  std::unique_ptr<IForm> form = CreateGtkForm(startup_dialog::DuToPixels(startup_dialog::kWidthDu),
-                                              startup_dialog::DuToPixels(startup_dialog::kHeightDu));
+  std::unique_ptr<IForm> form = CreateGtkForm(startup_dialog::DuToPixelsX(startup_dialog::kWidthDu),
+                                              startup_dialog::DuToPixelsY(startup_dialog::kHeightDu));
   if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
   auto* state = dynamic_cast<CFormState*>(form.get());
   ASSERT_NE(state, nullptr);
@@ -48,7 +48,7 @@ TEST(StartupDialogGtk, ChoicesMadeOnTheWidgetsComeBack) {
 }
 
 TEST(StartupDialogGtk, CancelEndsWithOne) {
-  std::unique_ptr<IForm> form = CreateGtkForm(290, 253);
+  std::unique_ptr<IForm> form = CreateGtkForm(386, 295);
   if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
   StartupSettings settings;
   int result = -1;

@@ -1,14 +1,10 @@
-// Fixtures shared by the game's tests: a temporary game folder made the
-// current folder, and a recording sound device.
+// Fixtures of the game's tests beside the test kit's: a recording sound
+// device and the scripted application that runs a whole main object.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,44 +14,10 @@
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/sound/SoundBase.h"
 
 namespace gametest {
-
-// A fresh folder made the current folder (the game reads "data/..."
-// relative to it); the old current folder comes back and the folder goes
-// at the end.
-class TempGameFolder {
- public:
-  TempGameFolder() {
-    m_old = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tove-game-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-    m_dir = tmpl;
-    std::filesystem::current_path(m_dir);
-    CFile::RefreshCurrentFolder();
-  }
-  ~TempGameFolder() {
-    std::filesystem::current_path(m_old);
-    CFile::RefreshCurrentFolder();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
-  TempGameFolder(const TempGameFolder&) = delete;
-  TempGameFolder& operator=(const TempGameFolder&) = delete;
-
-  // Writes a file (folders made as needed) relative to the folder.
-  void write(const std::string& relative, const std::string& bytes = "x") const {
-    const auto p = m_dir / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  const std::filesystem::path& path() const { return m_dir; }
-
- private:
-  std::filesystem::path m_old;
-  std::filesystem::path m_dir;
-};
 
 // A sound device that logs every call as "name.Call(argument)" into a
 // shared log and plays nothing. Open fails for the names in failOpen.
@@ -110,31 +72,6 @@ class RecordingSound : public CSoundBase {
   std::vector<std::string>& m_log;
 };
 
-// A display manager bound to this thread, without a window: planes are
-// made in the display's format (RGB565) as in the game.
-class BoundDisplay {
- public:
-  BoundDisplay() {
-    CAppManager::Add(&m_app);
-    m_draw = new CFastDraw(nullptr);
-    if (m_draw->ChangeDisplay(false) != 0) ADD_FAILURE() << "no display";
-  }
-  ~BoundDisplay() {
-    delete m_draw;
-    CAppManager::Remove(&m_app);
-  }
-  BoundDisplay(const BoundDisplay&) = delete;
-  BoundDisplay& operator=(const BoundDisplay&) = delete;
-  CFastDraw* draw() { return m_draw; }
-
- private:
-  struct App : CAppBase {
-    bool IsThreadExecute() override { return true; }
-  };
-  App m_app;
-  CFastDraw* m_draw = nullptr;
-};
-
 // A running application for whole screens: the window exists and the
 // application is bound to the thread while the body runs (as the game's
 // main routine). onPump is asked at every PumpMessages with the pump's
@@ -174,7 +111,8 @@ template <class Main, class Body>
 void RunWithMain(VideoDisplayFormat format, Body body) {
   SetFullScreenFlag(false);
   ScriptedApp app([&](ScriptedApp& self) {
-    TempGameFolder folder;
+    tove_testing::TempGameFolder folder("tove-game");
+    folder.Enter();
     CManualTimeSource clock(5000);
     CScopedTimeSource useClock(&clock);
     VideoSetDisplayFormat(format);

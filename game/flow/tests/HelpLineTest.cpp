@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/flow/tests/GameTestKit.h"
+#include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastPlane.h"
 
 namespace {
@@ -25,7 +25,7 @@ RECT Inked(CFastPlane& plane) {
 }
 
 TEST(HelpLine, SameTextRendersOnceAndNoTextReleasesThePicture) {
-  gametest::BoundDisplay display;
+  tove_testing::BoundDisplay display;
   CHelpLine help;
   CFastPlane picture;
   help.set(nullptr, "まだ画面なし");  // no play screen yet: nothing
@@ -46,7 +46,7 @@ TEST(HelpLine, SameTextRendersOnceAndNoTextReleasesThePicture) {
 }
 
 TEST(HelpLine, EachLayoutHasItsPlaceAndWrapWidth) {
-  gametest::BoundDisplay display;
+  tove_testing::BoundDisplay display;
   struct Case {
     bool dungeon;
     int x, y, width;
@@ -61,7 +61,7 @@ TEST(HelpLine, EachLayoutHasItsPlaceAndWrapWidth) {
     picture.GetSize(w, h);
     EXPECT_EQ(w, c.width);
     EXPECT_GT(h, 12);  // wrapped onto more than one line
-    CFastPlane* back = display.draw()->GetSecondary();
+    CFastPlane* back = display.Draw().GetSecondary();
     back->SetFillColor(0);
     back->Clear();
     help.draw(&picture, back);

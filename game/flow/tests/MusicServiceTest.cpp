@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "game/flow/tests/GameTestKit.h"
+#include "testing/ManualSoundClock.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
 using gametest::RecordingSound;
-using gametest::TempGameFolder;
 
 // Devices that log what the service asks of them.
 class RecordingDevices : public IMusicDevices {
@@ -55,12 +56,12 @@ using Log = std::vector<std::string>;
 class MusicService : public ::testing::Test {
  protected:
   MusicService() : music(soundMode, devices) {
-    folder.write("data/sound/opening.mid");
-    folder.write("data/sound/opening.mp3");
-    folder.write("data/sound/battle.mid");
-    folder.write("data/sound/battle.mp3");
+    for (const char* name : {"opening.mid", "opening.mp3", "battle.mid", "battle.mp3"}) {
+      folder.Write(std::string("data/sound/") + name, "x");
+    }
+    folder.Enter();
   }
-  TempGameFolder folder;
+  tove_testing::TempGameFolder folder{"tove-music"};
   int soundMode = 1;
   RecordingDevices devices;
   CMusicService music;
@@ -273,12 +274,13 @@ TEST(SoundEffectTable, SixWaveFilesInTheirOrder) {
 }
 
 TEST(MusicFileExists, PlainFilesAndMembersOfTheFoldersArchiveCount) {
-  TempGameFolder folder;
-  folder.write("data/sound/a.mid");
+  tove_testing::TempGameFolder folder("tove-music");
+  folder.Write("data/sound/a.mid", "x");
   // data/music.dat stands for the folder data/music, which does not exist.
   std::vector<BYTE> archive;
   ASSERT_EQ(TovePack::PackArchive({{"town.mid", {'M', 'T', 'h', 'd'}}}, false, archive), 0);
-  folder.write("data/music.dat", std::string(archive.begin(), archive.end()));
+  folder.Write("data/music.dat", archive);
+  folder.Enter();
   int mode = 1;
   RecordingDevices devices;
   CMusicService music(mode, devices);
@@ -295,43 +297,49 @@ TEST(MusicFileExists, PlainFilesAndMembersOfTheFoldersArchiveCount) {
 
 }  // namespace
 
-#include "toveSDK/sound/tests/SoundTestKit.h"
-
 namespace {
 
 // The game's own devices: the effects come from the loader's table and
-// sound through the output (heard on the manual clock).
-class GameSoundDevices : public soundtest::SoundFolderTest {};
-
-bool Heard(int frames) {
-  for (std::int16_t s : soundtest::Render(frames)) {
+// sound through the output, heard on the kit's manual clock.
+bool Heard(tove_testing::ManualSoundClock& sound, int frames) {
+  for (std::int16_t s : sound.Render(frames)) {
     if (s != 0) return true;
   }
   return false;
 }
 
-TEST_F(GameSoundDevices, EffectsOfTheTablePlayAndMissingOnesStaySilent) {
-  Sh("mkdir -p data/sound");
-  Wave("data/sound/pi.wav", "-b 16", 22050, 1);
-  Wave("data/sound/door.wav", "-b 8", 11025, 2);
+// A rising tone over a steady one, made by sox.
+void Wave(const std::string& path, const std::string& options, int rate, int channels) {
+  const std::string cmd = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + options +
+                          " '" + path + "' synth 0.3 sine 300-900 sine 440 vol 0.5";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+TEST(GameSoundDevices, EffectsOfTheTablePlayAndMissingOnesStaySilent) {
+  tove_testing::ManualSoundClock sound;
+  tove_testing::TempGameFolder folder("tove-effects");
+  folder.MakeFolder("data/sound");
+  Wave(folder / "data/sound/pi.wav", "-b 16", 22050, 1);
+  Wave(folder / "data/sound/door.wav", "-b 8", 11025, 2);
+  folder.Enter();
   CGameSoundDevices devices;
   int mode = 1;
   CMusicService music(mode, devices);
-  Heard(4096);  // whatever the output held before
+  Heard(sound, 4096);  // whatever the output held before
   music.playSoundEffect(kSoundCursor);
   ASSERT_NE(devices.soundEffect(kSoundCursor), nullptr);
   EXPECT_TRUE(devices.soundEffect(kSoundCursor)->IsPlaying());
-  EXPECT_TRUE(Heard(2048));
+  EXPECT_TRUE(Heard(sound, 2048));
   music.playSoundEffect(kSoundDoor);
   EXPECT_TRUE(devices.soundEffect(kSoundDoor)->IsPlaying());
   // A missing file: no sound object, nothing plays, nothing breaks.
   EXPECT_EQ(devices.soundEffect(kSoundDamage), nullptr);
   music.playSoundEffect(kSoundDamage);
-  Heard(44100);  // let both effects end
+  Heard(sound, 44100);  // let both effects end
   mode = 2;
   music.playSoundEffect(kSoundCursor);
   EXPECT_FALSE(devices.soundEffect(kSoundCursor)->IsPlaying());
-  EXPECT_FALSE(Heard(2048));
+  EXPECT_FALSE(Heard(sound, 2048));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/flow/tests/GameTestKit.h"
+#include "testing/BoundDisplay.h"
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/DungeonClass.h"
 #include "toveSDK/draw/FastPlane.h"
@@ -53,7 +53,7 @@ std::string ReadDigits(CFastPlane& target, GlyphFont& font, int x, int y, int co
 }
 
 TEST(StatusPanel, DigitGlyphsComeFromTheirRectangles) {
-  gametest::BoundDisplay display;
+  tove_testing::BoundDisplay display;
   // The rectangles themselves: 1..5 on the top row, 6..9 and 0 below.
   EXPECT_EQ(CStatusPanel::digitRect('1').left, 9);
   EXPECT_EQ(CStatusPanel::digitRect('5').right, 47);
@@ -78,7 +78,7 @@ TEST(StatusPanel, DigitGlyphsComeFromTheirRectangles) {
 }
 
 TEST(StatusPanel, CardShowsValuesCappedAtTheirMaximaEmblemAndLevel) {
-  gametest::BoundDisplay display;
+  tove_testing::BoundDisplay display;
   GlyphFont font;
   CStatusPanel panel(&font.picture);
   struct Case {
@@ -134,7 +134,7 @@ TEST(StatusPanel, CardShowsValuesCappedAtTheirMaximaEmblemAndLevel) {
 }
 
 TEST(StatusPanel, CardsAreRenderedOnlyWhenTheCharacterChanged) {
-  gametest::BoundDisplay display;
+  tove_testing::BoundDisplay display;
   GlyphFont font;
   CStatusPanel panel(&font.picture);
   CDungeonCharacter a(true), b(true);
@@ -143,7 +143,7 @@ TEST(StatusPanel, CardsAreRenderedOnlyWhenTheCharacterChanged) {
   a.setHpMaxBase(10);
   a.setHp(10);
   CFastPlane cards[4];
-  CFastPlane* back = display.draw()->GetSecondary();
+  CFastPlane* back = display.Draw().GetSecondary();
   back->SetFillColor(0);
   back->Clear();
   panel.draw(back, cards, {&a, &b});

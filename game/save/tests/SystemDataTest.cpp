@@ -2,43 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "testing/TempGameFolder.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own per test, removed afterwards.
+// A folder of its own per test (the kit's), removed afterwards.
 class SystemDataFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "systemdata-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    path = (dir / "systemdata.dat").string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
-  void WriteBytes(const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void WriteBytes(const std::vector<std::uint8_t>& bytes) { folder.Write("systemdata.dat", bytes); }
   std::vector<std::uint8_t> ReadBytes() {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = folder.Read("systemdata.dat");
+    return {bytes.begin(), bytes.end()};
   }
-  fs::path dir;
-  std::string path;
+  tove_testing::TempGameFolder folder{"tove-systemdata"};
+  std::string path = folder / "systemdata.dat";
 };
 
 // Every field a different value, so a swapped or shifted field shows.

@@ -10,6 +10,7 @@
 #include "game/flow/DungeonMain.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "game/screens/ScreenPictures.h"
+#include "testing/BoundDisplay.h"
 #include "testing/FreshProcess.h"
 
 namespace {
@@ -22,7 +23,7 @@ COLORREF RowColour(int r) { return RGB(static_cast<BYTE>(8 * (r % 32)), static_c
 // read stay inside the picture whatever the row asked for, and a picture of
 // fewer than 240 rows leaves the rest of the screen as it was.
 TEST(OpeningRows, OnlyRowsInsideThePictureAreRead) {
-  gametest::BoundDisplay display;
+  tove_testing::BoundDisplay display;
   struct Case {
     int height, top;
     int firstRow;  // the picture row shown at screen row 0

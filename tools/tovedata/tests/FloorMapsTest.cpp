@@ -131,7 +131,7 @@ std::vector<int> MessageWidths(const std::string& sjis) {
   std::vector<int> widths(1, 0);
   for (std::size_t i = 0; i < sjis.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(sjis[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (platform::fs::CharLength(sjis, i) == 2) {
       widths.back() += 2;
       ++i;
     } else if (c == '\\' && i + 1 < sjis.size() && sjis[i + 1] == 'n') {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/tovedata/tests/GeneratorTestKit.h"
+#include "testing/ImageMagick.h"
 #include "testing/TempGameFolder.h"
+#include "tools/tovedata/tests/GeneratorTestKit.h"
 
 namespace {
 
@@ -283,3 +285,34 @@ TEST_F(ScreensPictures, QuestTabsAndBadgesSitSeamlesslyOnTheBoard) {
 }
 
 }  // namespace
+
+// The package's own pictures: the installer's logo fills its 97 x 241 area
+// and the game's icon is a 64 x 64 PNG with an alpha channel, transparent in
+// its corners and opaque in the middle, as ImageMagick reads it.
+TEST(SetupPictures, LogoFitsTheInstallerAndIconHasItsAlpha) {
+  tove_testing::TempGameFolder folder("tove-setup");
+  ASSERT_TRUE(generatortest::RunMakers(folder.Path() + "/out", "MakeSetupPictures"));
+  const std::string setup = folder.Path() + "/out/setup";
+  const Picture logo = generatortest::LoadPicture(setup, "logo.bmp");
+  EXPECT_EQ(logo.width, 97);
+  EXPECT_EQ(logo.height, 241);
+  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
+  const std::string report = folder.Path() + "/icon.txt";
+  ASSERT_EQ(std::system(("convert '" + setup + "/Dungeon.png' -format '%m %w %h %[channels]' info: >'" + report + "'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(Slurp(report), "PNG 64 64 srgba");
+  const std::vector<std::uint32_t> icon = imagemagick::Dump(setup + "/Dungeon.png", true, folder);
+  ASSERT_EQ(icon.size(), 64u * 64u);
+  auto alpha = [&](int x, int y) { return icon[static_cast<std::size_t>(y) * 64 + x] >> 24; };
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}}) EXPECT_EQ(alpha(x, y), 0u) << x << "," << y;
+  for (int y = 0; y < 64; ++y) {  // the badge itself (a disc a pixel and a half inside the edge) is opaque
+    for (int x = 0; x < 64; ++x) {
+      if (std::hypot(x - 31.5, y - 31.5) < 30.5) ASSERT_EQ(alpha(x, y), 255u) << x << "," << y;
+    }
+  }
+  // Its edge is smooth: some pixels on the rim are partly covered.
+  int partial = 0;
+  for (std::uint32_t p : icon) partial += (p >> 24) > 0 && (p >> 24) < 255;
+  EXPECT_GT(partial, 40);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,4 +106,44 @@ TEST_F(Tools, BadInputsAreRefused) {
   Put("cut.dat", std::string("tovepack\x05\0\0\0", 12));
   EXPECT_NE(Run(pack_, "list cut.dat"), 0);
   EXPECT_NE(Run(pack_, "frobnicate"), 0);
+}
+
+// Every command-line tool answers --help and --version on stdout with 0, and
+// a wrong command line with its help on stderr and 2.
+TEST(ToolCommandLine, HelpAndVersionOnStdoutWrongUsageOnStderr) {
+  const char* binary = std::getenv("TOVE_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  struct Tool {
+    std::string name, path, wrong;
+  };
+  const Tool tools[] = {
+      {"tovepack", TOVEPACK_PROGRAM, "frobnicate"},
+      {"tovescramble", TOVESCRAMBLE_PROGRAM, "only-one"},
+      {"tovedata", std::string(binary) + "/tools/tovedata/tovedata", "only-one"},
+  };
+  char templ[] = "/tmp/tove_tools_cli_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const stdfs::path dir = templ;
+  auto run = [&](const std::string& path, const std::string& args) {
+    const std::string cmd = "'" + path + "' " + args + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  for (const Tool& t : tools) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(run(t.path, "--help"), 0);
+    EXPECT_EQ(Slurp(dir / "out").rfind("usage: " + t.name + " ", 0), 0u) << Slurp(dir / "out");
+    EXPECT_NE(Slurp(dir / "out").find("--version"), std::string::npos);
+    EXPECT_EQ(Slurp(dir / "err"), "");
+    EXPECT_EQ(run(t.path, "--version"), 0);
+    const std::string version = Slurp(dir / "out");
+    EXPECT_EQ(version.rfind(t.name + " (Tove Dungeon) ", 0), 0u) << version;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '\n'), 1);
+    EXPECT_EQ(version.find("unknown"), std::string::npos) << "the build gives every tool the project's version";
+    EXPECT_EQ(Slurp(dir / "err"), "");
+    EXPECT_EQ(run(t.path, t.wrong), 2);
+    EXPECT_EQ(Slurp(dir / "out"), "");
+    EXPECT_EQ(Slurp(dir / "err").rfind("usage: " + t.name + " ", 0), 0u) << Slurp(dir / "err");
+  }
+  stdfs::remove_all(dir);
 }
