@@ -492,3 +492,9 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX,
   }
   return hh;
 }
+
+void FlushFontGlyphs() {
+  FontSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (auto& entry : s.faces) entry.second->glyphs.clear();
+}

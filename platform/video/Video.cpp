@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/video/DisplayBackend.h"
+#include "platform/video/ScriptedRun.h"
 #include "platform/video/SdlDisplay.h"
 
 struct VideoSurface {
@@ -47,6 +48,9 @@ int VideoDisplayBitsPerPixel() { return g_format == VideoDisplayFormat::RGB565 ?
 
 bool VideoOpenDevice() {
   if (g_device) return true;
+  // A run under $TOVE_TEST_SCRIPT shows through its own display from the
+  // first open on (it steps the clock and reads the pictures back).
+  BeginScriptedRunFromEnvironment();
   if (!Backend().Open()) return false;
   g_device = true;
   return true;
