@@ -25,19 +25,21 @@ string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE ${OUT}/README.txt.utf8 "${readme}")
 
 # The generator's pictures for the package (when the build makes data): the
-# installer's logo stays in the package, the game's icon is installed beside
-# the program.
+# installer's logo stays in the package as "setup-logo.bmp", the picture the
+# installer shows when its setup file names no logo of its own; the game's
+# icon is installed beside the program (the launcher's Icon= finds it there).
 set(have_icon OFF)
 if(DEFINED SETUP AND NOT SETUP STREQUAL "")
   foreach(f logo.bmp Dungeon.png)
     if(NOT EXISTS ${SETUP}/${f})
       message(FATAL_ERROR "The generator's ${SETUP}/${f} is missing: build the target gamedata first")
     endif()
-    file(COPY_FILE ${SETUP}/${f} ${OUT}/${f} ONLY_IF_DIFFERENT)
   endforeach()
+  file(COPY_FILE ${SETUP}/logo.bmp ${OUT}/setup-logo.bmp ONLY_IF_DIFFERENT)
+  file(COPY_FILE ${SETUP}/Dungeon.png ${OUT}/Dungeon.png ONLY_IF_DIFFERENT)
   set(have_icon ON)
 else()
-  file(REMOVE ${OUT}/logo.bmp ${OUT}/Dungeon.png)
+  file(REMOVE ${OUT}/setup-logo.bmp ${OUT}/Dungeon.png)
 endif()
 
 set(have_game OFF)

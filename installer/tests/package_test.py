@@ -68,6 +68,10 @@ def main():
             with open(os.path.join(package, "Dungeon.png"), "rb") as a:
                 icon = os.path.join(target, "Dungeon.png")
                 check(os.path.isfile(icon) and open(icon, "rb").read() == a.read(), "game icon installed beside the game")
+        if os.path.exists(os.path.join(package, "Dungeon.png")):
+            # The package's own logo, shown while the setup file names none.
+            logo = os.path.join(package, "setup-logo.bmp")
+            check(os.path.isfile(logo) and open(logo, "rb").read(2) == b"BM", "package carries the installer's logo")
         copy = os.path.join(target, "UNINST.UIS")
         check(os.path.isfile(copy), "installed copy of the setup file")
         text = open(copy, encoding="cp932").read()
