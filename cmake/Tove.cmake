@@ -125,3 +125,19 @@ function(tove_fuzz)
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS fuzz TIMEOUT 300 ENVIRONMENT "${TOVE_TEST_ENV}")
   endif()
 endfunction()
+
+# tove_include_check(NAME n FORBID prefix ...)
+# A CTest test that fails when a header or source under the current folder
+# includes a path beginning with one of the prefixes: a lower layer reaching
+# into one it must not use (cmake/ToveIncludeCheck.cmake).
+function(tove_include_check)
+  cmake_parse_arguments(C "" "NAME" "FORBID" ${ARGN})
+  if(NOT TOVE_TESTS)
+    return()
+  endif()
+  list(JOIN C_FORBID "," forbid)
+  add_test(NAME ${C_NAME}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DROOT=${CMAKE_SOURCE_DIR}
+            -DFORBID=${forbid} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake)
+  set_tests_properties(${C_NAME} PROPERTIES LABELS build TIMEOUT 60)
+endfunction()
