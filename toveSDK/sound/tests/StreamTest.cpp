@@ -418,6 +418,35 @@ TEST_F(PlayerTest, SetCurrentPosMovesToWholeSeconds) {
   EXPECT_EQ(player.getLength(), 4500);
 }
 
+// The position in milliseconds is the decoder's position less what is
+// written but not yet heard: it follows what was heard (within a
+// millisecond of rounding), holds while stopped, goes on after resume, and
+// stays at the end once a non-looping stream has played out.
+TEST_F(PlayerTest, CurrentPosIsWhatWasHeard) {
+  Music("a.wav", 5.5);
+  wdLongSound player;
+  EXPECT_EQ(player.getCurrentPos(), -1);  // no buffer before a file plays
+  PlayerClock clock(player, 2, kBuffer);
+  ASSERT_TRUE(player.playFile("a.wav", false));
+  clock.Started();
+  auto heardMs = [](std::size_t frames) { return frames * 1000.0 / kSoundOutputRate; };
+  std::size_t at = 0;
+  for (int step : {kSoundOutputRate / 3, kSoundOutputRate, kSoundOutputRate * 5 / 4}) {
+    at += clock.Play(step).size();
+    EXPECT_NEAR(player.getCurrentPos(), heardMs(at), 1.0) << "after " << at << " frames";
+  }
+  ASSERT_TRUE(player.stop());
+  Render(kSoundOutputRate / 2);  // nothing plays while stopped
+  EXPECT_NEAR(player.getCurrentPos(), heardMs(at), 1.0) << "stopped";
+  ASSERT_TRUE(player.resume());
+  clock.Resumed(static_cast<DWORD>(at * 2 % kBuffer));
+  at += clock.Play(kSoundOutputRate).size();
+  EXPECT_NEAR(player.getCurrentPos(), heardMs(at), 1.0) << "resumed";
+  clock.Play(kSoundOutputRate * 5);
+  EXPECT_TRUE(clock.WaitRefills(1 << 30));  // the thread ended by itself
+  EXPECT_EQ(player.getCurrentPos(), 5500);
+}
+
 TEST_F(PlayerTest, PollingWithoutNotificationsStillPlaysEverySample) {
   auto music = Music("a.wav", 2.0);
   wdLongSound player;
