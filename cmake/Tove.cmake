@@ -25,6 +25,16 @@ if(TOVE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   set(TOVE_POOL_ALLOCATOR OFF)
 endif()
+# Coverage: every object counts its lines (gcov); the test helpers that end
+# a process at once flush the counters first (testing/ProcessExit.h reads
+# TOVE_COVERAGE). What is measured is what the tests run, so the benchmarks
+# and the fuzz replays stay out.
+if(TOVE_COVERAGE)
+  add_compile_options(--coverage)
+  add_link_options(--coverage)
+  add_compile_definitions(TOVE_COVERAGE=1)
+  set(TOVE_BENCH OFF)
+endif()
 if(TOVE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "TOVE_FUZZ needs clang (CXX=clang++ CC=clang)")
@@ -118,7 +128,7 @@ function(tove_fuzz)
     add_test(NAME ${F_NAME}
       COMMAND sh -c "mkdir -p '${_work}' && exec '$<TARGET_FILE:${F_NAME}>' -max_total_time=${_time} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${_work}' '${F_CORPUS}'")
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
-  elseif(TOVE_TESTS)
+  elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
