@@ -136,18 +136,32 @@ function(tove_fuzz)
   endif()
 endfunction()
 
-# tove_include_check(NAME n FORBID prefix ...)
-# A CTest test that fails when a header or source under the current folder
-# includes a path beginning with one of the prefixes: a lower layer reaching
-# into one it must not use (cmake/ToveIncludeCheck.cmake).
+# tove_include_check(NAME n [DIRS folder ...] [FORBID prefix ...] [BARE])
+# A CTest test over the headers and sources under the folders (default: the
+# current one) that fails when one includes a path beginning with one of the
+# prefixes (a lower layer reaching into one it must not use) or, with BARE,
+# names a header without its folder (cmake/ToveIncludeCheck.cmake).
 function(tove_include_check)
-  cmake_parse_arguments(C "" "NAME" "FORBID" ${ARGN})
+  cmake_parse_arguments(C "BARE" "NAME" "DIRS;FORBID" ${ARGN})
   if(NOT TOVE_TESTS)
     return()
   endif()
+  set(dirs)
+  foreach(d IN LISTS C_DIRS)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+  endforeach()
+  if(NOT dirs)
+    set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  list(JOIN dirs "," dirs)
   list(JOIN C_FORBID "," forbid)
+  if(C_BARE)
+    set(bare ON)
+  else()
+    set(bare OFF)
+  endif()
   add_test(NAME ${C_NAME}
-    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DROOT=${CMAKE_SOURCE_DIR}
-            -DFORBID=${forbid} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake)
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dirs} -DROOT=${CMAKE_SOURCE_DIR}
+            -DFORBID=${forbid} -DBARE=${bare} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake)
   set_tests_properties(${C_NAME} PROPERTIES LABELS build TIMEOUT 60)
 endfunction()

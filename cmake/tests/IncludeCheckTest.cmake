@@ -9,16 +9,16 @@ foreach(v MODULE WORK)
   endif()
 endforeach()
 
-# case_run(name expect file text): the folder is WORK/<name>/lib, and the
-# check forbids "platform/" and "toveSDK/draw/". expect: "ok" or the text
-# the failure must hold.
+# case_run(name expect file text): the folder is WORK/<name>/lib; the check
+# forbids "platform/" and "toveSDK/draw/" and includes that name no folder.
+# expect: "ok" or the text the failure must hold.
 function(case_run name expect file text)
   set(root ${WORK}/${name})
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/lib/${file} "${text}")
   file(WRITE ${root}/lib/Clean.h "#pragma once\n#include <cstdint>\n#include \"lib/Other.h\"\n")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DDIR=${root}/lib -DROOT=${root} -DFORBID=platform/,toveSDK/draw/ -P ${MODULE}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${root}/lib -DROOT=${root} -DFORBID=platform/,toveSDK/draw/ -DBARE=ON -P ${MODULE}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(fault "")
   if(expect STREQUAL "ok")
@@ -50,6 +50,8 @@ case_run(angled_in_sub_folder "lib/tests/Model.h: toveSDK/draw/FastPlane.h" test
   "#  include <toveSDK/draw/FastPlane.h>\n")
 case_run(relative "lib/Blend.cpp: toveSDK/draw/Font.h" Blend.cpp
   "#include \"../toveSDK/draw/Font.h\"\n")
+case_run(no_folder "lib/Input.cpp: Keyboard.h" Input.cpp
+  "#include <vector>\n#include \"Keyboard.h\"\n")
 
 get_property(failed GLOBAL PROPERTY failed_cases)
 if(failed)
