@@ -312,43 +312,34 @@ class PlayerTest : public SoundFolderTest {
   static constexpr DWORD kBuffer = 4 * kSoundOutputRate * 2;
 };
 
-TEST_F(PlayerTest, NonLoopingStreamPlaysToItsLastSampleThenSilence) {
-  auto music = Music("a.wav", 5.5);
-  wdLongSound player;
-  PlayerClock clock(player, 2, kBuffer);
-  ASSERT_TRUE(player.playFile("a.wav", false));
-  clock.Started();
-  auto heard = clock.Play(kSoundOutputRate * 8);
-  ASSERT_GT(heard.size(), music.size());
-  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
-  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
-  // The thread has ended by itself.
-  EXPECT_TRUE(clock.WaitRefills(1 << 30));
-  EXPECT_FALSE(player.isPlaying());
-}
-
-TEST_F(PlayerTest, SlowUnevenConsumerStillHearsEverySampleOnce) {
-  auto music = Music("a.wav", 4.5);
-  wdLongSound player;
-  PlayerClock clock(player, 2, kBuffer);
-  ASSERT_TRUE(player.playFile("a.wav", false));
-  clock.Started();
-  auto heard = clock.Play(kSoundOutputRate * 6, 2000);
-  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
-  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
-  EXPECT_FALSE(player.isPlaying());
-}
-
-TEST_F(PlayerTest, ShortNonLoopingStreamEndsInsideThePrefill) {
-  auto music = Music("a.wav", 1.2);
-  wdLongSound player;
-  PlayerClock clock(player, 2, kBuffer);
-  ASSERT_TRUE(player.playFile("a.wav", false));
-  clock.Started();
-  auto heard = clock.Play(kSoundOutputRate * 6);
-  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
-  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
-  EXPECT_FALSE(player.isPlaying());
+// A non-looping stream is heard to its last sample, once, then silence, and
+// its thread ends by itself: longer than the buffer, heard by a slow and
+// uneven consumer, or ending inside the buffer's first filling.
+TEST_F(PlayerTest, NonLoopingStreamsPlayToTheirLastSampleThenSilence) {
+  struct Case {
+    const char* what;
+    double seconds;
+    int frames;      // rendered in all
+    int stepFrames;  // 0: even steps; else uneven steps up to this, with pauses
+  } cases[] = {
+      {"longer than the buffer", 5.5, kSoundOutputRate * 8, 0},
+      {"a slow, uneven consumer", 4.5, kSoundOutputRate * 6, 2000},
+      {"ending inside the prefill", 1.2, kSoundOutputRate * 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto music = Music("a.wav", c.seconds);
+    wdLongSound player;
+    PlayerClock clock(player, 2, kBuffer);
+    ASSERT_TRUE(player.playFile("a.wav", false));
+    clock.Started();
+    auto heard = clock.Play(c.frames, c.stepFrames);
+    ASSERT_GT(heard.size(), music.size());
+    for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
+    for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+    EXPECT_TRUE(clock.WaitRefills(1 << 30));  // the thread has ended by itself
+    EXPECT_FALSE(player.isPlaying());
+  }
 }
 
 TEST_F(PlayerTest, LoopingStreamWrapsAndThePositionStartsOverEachPass) {
