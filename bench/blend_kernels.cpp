@@ -44,7 +44,7 @@ void Count(benchmark::State& state, int w, int h) {
 }
 
 void Kernel(benchmark::State& state, BlitOp op, int s, int d, pixman_format_code_t sf, pixman_format_code_t df,
-            int ratio) {
+            int ratio, bool keyed = false) {
   BuildScaleTables();
   const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
   Picture src(w, h, s <= 4 ? 2 : 4, sf), dst(w, h, d <= 4 ? 2 : 4, df);
@@ -52,6 +52,13 @@ void Kernel(benchmark::State& state, BlitOp op, int s, int d, pixman_format_code
   const BlitKernelEntry* row = FindBlitKernel(op, s, d);
   KernelArgs args;
   args.ratio = ratio;
+  if (keyed) {
+    // A third of the source pixels, scattered, take the key's value.
+    args.key = s <= 4 ? 0xF81F : 0x00FF00FF;
+    std::mt19937 rng(7);
+    for (int i = 0; i < w * h; ++i)
+      if (rng() % 3 == 0) std::memcpy(src.info.pixels + static_cast<size_t>(i) * src.bytes, &args.key, src.bytes);
+  }
   for (auto _ : state) {
     row->fn(&src.info, &dst.info, args, 0, 0, nullptr, nullptr, nullptr);
     benchmark::ClobberMemory();
@@ -143,6 +150,18 @@ void PixmanAdd(benchmark::State& state, pixman_format_code_t f, int cell) {
 void BM_Add_RGB565(benchmark::State& s) { Kernel(s, BlitOp::Add, 3, 3, PIXMAN_r5g6b5, PIXMAN_r5g6b5, 0); }
 void BM_Pixman_Add_r5g6b5(benchmark::State& s) { PixmanAdd(s, PIXMAN_r5g6b5, 2); }
 void BM_Add_XRGB8888(benchmark::State& s) { Kernel(s, BlitOp::Add, 7, 7, PIXMAN_x8r8g8b8, PIXMAN_x8r8g8b8, 0); }
+// Keyed: the same work where a third of the source is the key (pixman has no
+// key; its ADD and OVER of every pixel are the peers).
+void BM_AddKeyed_RGB565(benchmark::State& s) { Kernel(s, BlitOp::AddKeyed, 3, 3, PIXMAN_r5g6b5, PIXMAN_r5g6b5, 0, true); }
+void BM_AddKeyed_XRGB8888(benchmark::State& s) {
+  Kernel(s, BlitOp::AddKeyed, 7, 7, PIXMAN_x8r8g8b8, PIXMAN_x8r8g8b8, 0, true);
+}
+void BM_BlendKeyedRatio_RGB565(benchmark::State& s) {
+  Kernel(s, BlitOp::BlendKeyedRatio, 3, 3, PIXMAN_r5g6b5, PIXMAN_r5g6b5, 128, true);
+}
+void BM_BlendKeyedRatio_XRGB8888(benchmark::State& s) {
+  Kernel(s, BlitOp::BlendKeyedRatio, 7, 7, PIXMAN_x8r8g8b8, PIXMAN_x8r8g8b8, 128, true);
+}
 void BM_Pixman_Add_x8r8g8b8(benchmark::State& s) { PixmanAdd(s, PIXMAN_x8r8g8b8, 4); }
 // Ratio add: pixman's closest is ADD of the source through a solid mask.
 void BM_AddRatio_RGB565(benchmark::State& s) { Kernel(s, BlitOp::AddRatio, 3, 3, PIXMAN_r5g6b5, PIXMAN_r5g6b5, 128); }
@@ -219,13 +238,17 @@ BENCHMARK(BM_Brightness_XRGB8888)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_OverShade_x8r8g8b8)->Arg(320)->Arg(640);
 
 BENCHMARK(BM_Add_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_AddKeyed_RGB565)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_Add_r5g6b5)->Arg(320)->Arg(640);
 BENCHMARK(BM_Add_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_AddKeyed_XRGB8888)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_Add_x8r8g8b8)->Arg(320)->Arg(640);
 
 BENCHMARK(BM_BlendRatio_RGB565)->Arg(320)->Arg(640);
+BENCHMARK(BM_BlendKeyedRatio_RGB565)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_OverSolidMask_r5g6b5)->Arg(320)->Arg(640);
 BENCHMARK(BM_BlendRatio_XRGB8888)->Arg(320)->Arg(640);
+BENCHMARK(BM_BlendKeyedRatio_XRGB8888)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_OverSolidMask_x8r8g8b8)->Arg(320)->Arg(640);
 BENCHMARK(BM_AlphaBlendPerPixel_ARGB4565_to_RGB565)->Arg(320)->Arg(640);
 BENCHMARK(BM_Pixman_Over_a8r8g8b8_to_r5g6b5)->Arg(320)->Arg(640);

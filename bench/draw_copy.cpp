@@ -41,11 +41,12 @@ Uint32 SdlFormat(int code) {
   switch (code) {
     case 3: return SDL_PIXELFORMAT_RGB565;
     case 4: return SDL_PIXELFORMAT_RGB555;
+    case 5: return SDL_PIXELFORMAT_BGR24;  // bytes blue, green, red
     case 7: return SDL_PIXELFORMAT_RGB888;
     default: return SDL_PIXELFORMAT_ARGB8888;
   }
 }
-int Bytes(int code) { return code <= 4 ? 2 : 4; }
+int Bytes(int code) { return code <= 4 ? 2 : code <= 6 ? 3 : 4; }
 
 // --- whole 320x240 picture -------------------------------------------------------
 
@@ -103,7 +104,8 @@ void BM_SdlPicture(benchmark::State& state, bool keyed) {
 
 void PictureArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"src", "dst", "x2"});
-  b->Args({3, 3, 0})->Args({7, 7, 0})->Args({7, 3, 0})->Args({3, 3, 1})->Args({7, 7, 1});
+  b->Args({3, 3, 0})->Args({7, 7, 0})->Args({7, 3, 0})->Args({5, 7, 0})->Args({7, 5, 0});
+  b->Args({3, 3, 1})->Args({7, 7, 1});
 }
 void KeyedArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"src", "dst", "x2"});

@@ -12,38 +12,26 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/core/Clock.h"
-#include "platform/fs/Path.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/image/BmpImage.h"
 #include "platform/video/Video.h"
+#include "testing/BoundDisplay.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/draw/FastDraw.h"
-#include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/File.h"
 
 namespace {
 
 // Headless unless told otherwise.
 [[maybe_unused]] const int g_headless = [] { return setenv("SDL_VIDEODRIVER", "offscreen", 0); }();
-
-struct BenchApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
-
-void WriteBmp(const std::string& path, int w, int h, const std::vector<std::uint32_t>& px) {
-  const std::vector<std::uint8_t> f = BmpEncode24(w, h, px.data());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                              static_cast<std::streamsize>(f.size()));
-}
 
 // A stroke: brightest along the middle row, black at the top and bottom.
 std::vector<std::uint32_t> Stroke(int w, int h, std::uint32_t tint) {
@@ -60,32 +48,26 @@ std::vector<std::uint32_t> Stroke(int w, int h, std::uint32_t tint) {
   return px;
 }
 
-// The display manager bound, the data folder with the pictures.
+// The display manager bound (RGB565, as the game draws), the data folder
+// with the pictures made current.
 struct Setup {
   Setup() {
-    CAppManager::Add(&app);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    draw = new CFastDraw(nullptr);
-    ok = draw->SetDisplay(false, 320, 240, 0) == 0;
-    dir = std::filesystem::temp_directory_path() / ("tove_effect_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "data" / "battle");
-    WriteBmp((dir / "data/battle/blueslash2.bmp").string(), 96, 18, Stroke(96, 18, 0x80C0FF));
-    WriteBmp((dir / "data/battle/orangeslash2.bmp").string(), 96, 18, Stroke(96, 18, 0xFFA040));
+    folder.Write("data/battle/blueslash2.bmp", BmpEncode24(96, 18, Stroke(96, 18, 0x80C0FF).data()));
+    folder.Write("data/battle/orangeslash2.bmp", BmpEncode24(96, 18, Stroke(96, 18, 0xFFA040).data()));
     std::vector<std::uint32_t> sparkle(17 * 17, 0);
     for (int i = 0; i < 17; ++i) sparkle[static_cast<std::size_t>(i * 17 + 8)] = sparkle[static_cast<std::size_t>(8 * 17 + i)] = 0xFFFFC0;
-    WriteBmp((dir / "data/battle/sparkle.bmp").string(), 17, 17, sparkle);
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(dir.string()));
+    folder.Write("data/battle/sparkle.bmp", BmpEncode24(17, 17, sparkle.data()));
+    folder.Enter();
+    try {
+      display = std::make_unique<tove_testing::BoundDisplay>();
+    } catch (const std::exception&) {
+      display.reset();  // the benchmarks report "no display"
+    }
+    ok = display != nullptr;
   }
-  ~Setup() {
-    delete draw;
-    CAppManager::Remove(&app);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  BenchApp app;
-  CFastDraw* draw = nullptr;
+  tove_testing::TempGameFolder folder{"tove-effect-bench"};
+  std::unique_ptr<tove_testing::BoundDisplay> display;
   bool ok = false;
-  std::filesystem::path dir;
 };
 
 Setup& S() {

@@ -3,6 +3,7 @@
 // plain file through CFile and through stdio.
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,13 +20,9 @@ constexpr int kMembers = 1000;
 constexpr size_t kMemberSize = 4096;
 
 struct Fixture {
-  std::filesystem::path root;
-  std::string folder;  // program form
+  tove_testing::TempGameFolder root{"tove-bench-archive"};
+  std::string folder = root.GamePath();  // program form
   Fixture() {
-    char templ[] = "/tmp/tove_bench_archive_XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    root = templ;
-    folder = platform::fs::FromNativePath(root.string());
     const size_t entry = TovePack::kEntrySizePacked;
     std::vector<BYTE> a(TovePack::kHeaderSize + entry * kMembers, 0);
     std::memcpy(a.data(), TovePack::kMagicPacked, 8);
@@ -43,7 +40,6 @@ struct Fixture {
     std::vector<BYTE> plain(kMemberSize, 7);
     CFile::WriteBuffer(folder + "\\plain.bmp", plain.data(), kMemberSize);
   }
-  ~Fixture() { std::filesystem::remove_all(root); }
   static Fixture& Get() {
     static Fixture f;
     return f;
@@ -74,7 +70,7 @@ void BM_PlainFileCFile(benchmark::State& state) {
 // The peer: stdio on the same 4 KB file.
 void BM_PlainFileStdio(benchmark::State& state) {
   Fixture& fx = Fixture::Get();
-  const std::string native = (fx.root / "plain.bmp").string();
+  const std::string native = fx.root / "plain.bmp";
   std::vector<BYTE> buf(kMemberSize);
   for (auto _ : state) {
     std::FILE* f = std::fopen(native.c_str(), "rb");

@@ -1,8 +1,11 @@
 // LZSS packing and unpacking of 1 MB of picture-like and text-like data,
-// beside memcpy of the same bytes in the same run (bytes/s = input bytes).
+// beside memcpy of the same bytes, zlib's inflate of the same bytes deflated
+// at level 6 and LZ4's decoder, in the same run (bytes/s = unpacked bytes).
 #include "toveSDK/frame/LZSS.h"
 
 #include <benchmark/benchmark.h>
+#include <lz4.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -80,6 +83,7 @@ void BM_LzssDecode(benchmark::State& state) {
   }
   delete[] packed;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+  state.counters["ratio"] = static_cast<double>(packedSize) / kSize;
   Label(state);
 }
 
@@ -95,8 +99,46 @@ void BM_Memcpy(benchmark::State& state) {
   Label(state);
 }
 
+// The peers: zlib's inflate (one call over the whole stream, as a loader of
+// a whole member would) and LZ4's safe decoder.
+void BM_ZlibInflate(benchmark::State& state) {
+  const auto& in = Data(static_cast<int>(state.range(0)));
+  uLongf packedSize = compressBound(kSize);
+  std::vector<BYTE> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, in.data(), kSize, 6) != Z_OK) state.SkipWithError("did not deflate");
+  std::vector<BYTE> out(kSize);
+  for (auto _ : state) {
+    uLongf outSize = kSize;
+    if (uncompress(out.data(), &outSize, packed.data(), packedSize) != Z_OK || outSize != kSize)
+      state.SkipWithError("did not inflate");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+  state.counters["ratio"] = static_cast<double>(packedSize) / kSize;
+  Label(state);
+}
+
+void BM_Lz4Decode(benchmark::State& state) {
+  const auto& in = Data(static_cast<int>(state.range(0)));
+  std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(kSize)));
+  const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(in.data()), packed.data(), kSize,
+                                              static_cast<int>(packed.size()));
+  if (packedSize <= 0) state.SkipWithError("did not pack");
+  std::vector<char> out(kSize);
+  for (auto _ : state) {
+    if (LZ4_decompress_safe(packed.data(), out.data(), packedSize, kSize) != static_cast<int>(kSize))
+      state.SkipWithError("did not unpack");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+  state.counters["ratio"] = static_cast<double>(packedSize) / kSize;
+  Label(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/decode/AudioDecoder.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ constexpr double kSeconds = 5.0;
 
 const std::vector<std::uint8_t>& Mp3() {
   static std::vector<std::uint8_t> bytes = [] {
-    char dir[] = "/tmp/tove-bench-mp3-XXXXXX";
+    tove_testing::TempGameFolder folder("tove-bench-mp3");
+    const std::string& d = folder.Path();
     std::vector<std::uint8_t> b;
-    if (mkdtemp(dir) == nullptr) return b;
-    const std::string d = dir;
     const std::string cmd = "sox -q -n -r 44100 -c 2 -b 16 '" + d + "/a.wav' synth " + std::to_string(kSeconds) +
                             " sine 200-2000 sine 440 vol 0.5 && lame --quiet -b 128 '" + d + "/a.wav' '" + d +
                             "/a.mp3'";
@@ -32,7 +32,6 @@ const std::vector<std::uint8_t>& Mp3() {
       std::ifstream f(d + "/a.mp3", std::ios::binary);
       b.assign(std::istreambuf_iterator<char>(f), {});
     }
-    std::system(("rm -rf '" + d + "'").c_str());
     return b;
   }();
   return bytes;
@@ -66,19 +65,26 @@ void BM_Mpg123FeedWholeFile(benchmark::State& state) {
   }
   mpg123_init();
   std::vector<unsigned char> out(static_cast<std::size_t>(kSeconds * 44100 * 4) + 65536);
+  std::size_t done = 0;
   for (auto _ : state) {
     mpg123_handle* h = mpg123_new(nullptr, nullptr);
     mpg123_open_feed(h);
-    std::size_t done = 0, got = 0;
-    mpg123_decode(h, mp3.data(), mp3.size(), out.data(), out.size(), &got);
+    done = 0;
+    std::size_t got = 0;
+    // Every call's output counts, the last one's too (it comes with
+    // MPG123_NEED_MORE once the fed bytes are used up).
+    int r = mpg123_decode(h, mp3.data(), mp3.size(), out.data(), out.size(), &got);
     done += got;
-    while (done < out.size() && mpg123_decode(h, nullptr, 0, out.data() + done, out.size() - done, &got) != MPG123_NEED_MORE && got > 0)
+    while (done < out.size() && (r == MPG123_OK || r == MPG123_NEW_FORMAT)) {
+      r = mpg123_decode(h, nullptr, 0, out.data() + done, out.size() - done, &got);
       done += got;
+    }
     mpg123_delete(h);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["audio_s_per_s"] =
       benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pcm_bytes"] = static_cast<double>(done);
 }
 BENCHMARK(BM_Mpg123FeedWholeFile)->Unit(benchmark::kMillisecond);
 

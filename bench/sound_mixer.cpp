@@ -9,6 +9,7 @@
 
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kVoices = 16;
 constexpr int kBlock = 1024;  // frames, as SDL asks for them
 
 void BM_MixerBlock16Voices(benchmark::State& state) {
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   SoundDevice* device = nullptr;
   if (SoundDevice::Create(&device) != DS_OK) {
     state.SkipWithError("no sound output");
@@ -43,7 +44,7 @@ void BM_MixerBlock16Voices(benchmark::State& state) {
   }
   std::vector<std::int16_t> out(kBlock * 2);
   for (auto _ : state) {
-    RenderSoundOutput(out.data(), kBlock);
+    ManualSoundOutput().Render(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlock);

@@ -16,6 +16,8 @@
 #include "platform/audio/SoundOutput.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/sound/LongSound.h"
+#include "testing/TempGameFolder.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 namespace {
 
@@ -46,12 +48,9 @@ void WriteSawtooth(const std::string& name, int seconds) {
 
 void BM_StreamUnderrunsWithTwoBusyCores(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  SelectSoundOutput(SoundOutputKind::kSdl);
-  char dir[] = "/tmp/tove-bench-stream-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+  SetSoundOutputBackend(nullptr);
+  tove_testing::TempGameFolder folder("tove-bench-stream");
+  folder.Enter();
   // The sawtooth length is not a whole number of periods: the loop point
   // is a break of its own, which the check expects.
   WriteSawtooth("saw.wav", 3);
@@ -107,10 +106,7 @@ void BM_StreamUnderrunsWithTwoBusyCores(benchmark::State& state) {
     state.counters["underruns"] = static_cast<double>(breaks.load());
     state.counters["heard_s"] = static_cast<double>(heard.load()) / kSoundOutputRate;
   }
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
-  if (chdir("/") != 0) {
-  }
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
 }
 BENCHMARK(BM_StreamUnderrunsWithTwoBusyCores)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

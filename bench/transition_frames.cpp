@@ -1,5 +1,7 @@
 // One frame of each transition family onto a 320x240 RGB565 plane at
-// phase 128, kinds Copy and CopyKeyed, beside memcpy of a frame.
+// phase 128, kinds Copy and CopyKeyed, and the picture fade (kinds Blend
+// and BlendKeyed; the alpha kind needs an alpha plane), beside memcpy of a
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,8 +15,8 @@ namespace {
 struct Planes {
   CFastPlane dst, src;
   Planes() {
-    dst.CreateSurfaceOfTypeForTest(320, 240, 3);  // RGB565
-    src.CreateSurfaceOfTypeForTest(320, 240, 3);
+    dst.CreateSurfaceOfType(320, 240, 3);  // RGB565
+    src.CreateSurfaceOfType(320, 240, 3);
   }
 };
 
@@ -57,6 +59,9 @@ FAMILY(Trans_Bulge, TransitionBltBulgeRows)
 FAMILY(Trans_Wave, TransitionBltWaveShortInverse)
 FAMILY(Trans_Smear, TransitionBltSmearUp)
 FAMILY(Trans_Mosaic, TransitionBltMosaic)
+
+void Trans_Fade(benchmark::State& s) { Frame(s, TransitionBltFade); }
+BENCHMARK(Trans_Fade)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void Peer_MemcpyFrame(benchmark::State& state) {
   std::vector<unsigned char> a(320 * 240 * 2, 1), b(a.size());

@@ -69,22 +69,33 @@ set(TOVE_TEST_ENV
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
 
-# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...])
-# One GoogleTest program; each test case becomes a CTest test.
+# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...] [XVFB])
+# One GoogleTest program; each test case becomes a CTest test. XVFB: the
+# program opens real windows (GTK dialogs) and runs under a virtual X
+# server of its own (xvfb-run -a); without xvfb-run it is not built.
 function(tove_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT TOVE_TESTS)
     return()
+  endif()
+  set(_display "")
+  if(T_XVFB)
+    find_program(TOVE_XVFB_RUN xvfb-run)
+    if(NOT TOVE_XVFB_RUN)
+      return()
+    endif()
+    set(_display ${TOVE_XVFB_RUN} -a)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Every test stands on the test kit (testing/).
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # gtest_discover_tests hands its PROPERTIES on word by word, so a list
   # for ENVIRONMENT would keep only its first item: the test program runs
   # under env(1) with the whole environment instead (discovery too).
-  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;${TOVE_TEST_ENV};${T_ENV}")
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${_display};env;${TOVE_TEST_ENV};${T_ENV}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -99,7 +110,7 @@ function(tove_bench)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   if(TOVE_TESTS)
     add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
     set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)

@@ -1,7 +1,9 @@
 // Packed blocks come from archives, pictures and save files: unpacking any
-// bytes must stay inside the source and the output, and whatever the
-// packer accepts must unpack to exactly its input.
+// bytes must stay inside the source and the output and agree with the plain
+// ring reading (outcome and bytes), and whatever the packer accepts must
+// unpack to exactly its input.
 #include "toveSDK/frame/LZSS.h"
+#include "toveSDK/frame/tests/LZSSRing.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   BYTE* out = nullptr;
   int rc = codec->Decode(src, srcLen, &out, outLen, true);
+  std::vector<BYTE> ring;
+  if (rc != lzss_ring::Decode(src, srcLen, ring, outLen)) std::abort();
   if (rc == 0) {
     if (!out) std::abort();
+    if (std::memcmp(out, ring.data(), outLen) != 0) std::abort();
     delete[] out;
   } else if (out != nullptr) {
     std::abort();  // a failed unpack frees what it allocated

@@ -48,22 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.Parse(in, (size & 1) != 0, (size & 2) != 0);
   }
   std::string upToNul(text.c_str());
-  // CP932 has duplicate codes (NEC-selected and IBM rows) that come back
-  // as the preferred code, so valid text is checked on its characters.
-  // Bytes that are no characters come back as the same bytes, but may then
-  // pair with a neighbour, so they are only checked not to crash.
+  // Every character comes back through wide text: bytes that are no CP932
+  // character as the same bytes, a duplicate code (NEC-selected and IBM
+  // rows) as the code iconv prefers, which is the same character.
   const std::u16string wide = ToWide(upToNul);
-  bool valid = true;
-  for (char16_t c : wide) valid = valid && !(c >= 0xDC00 && c <= 0xDCFF);
+  if (ToWide(ToMultiByte(wide)) != wide) std::abort();
+  // The helpers that cut keep a byte-for-byte prefix.
   std::string stripped = upToNul;
   StripAtAtSuffix(stripped);
-  if (valid) {
-    if (ToWide(ToMultiByte(wide)) != wide) std::abort();
-    const std::u16string strippedWide = ToWide(stripped);
-    if (wide.compare(0, strippedWide.size(), strippedWide) != 0) std::abort();
-  }
+  if (upToNul.compare(0, stripped.size(), stripped) != 0) std::abort();
   std::string cut = StrTruncateBytes(upToNul, static_cast<unsigned>(size % 40));
-  if (cut.size() > size % 40) std::abort();
+  if (cut.size() > size % 40 || upToNul.compare(0, cut.size(), cut) != 0) std::abort();
 
   CFile f;
   f.SetMemoryImage(data, static_cast<DWORD>(size));

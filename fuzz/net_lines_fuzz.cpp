@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/NetProtocol.h"
+#include "platform/fs/Codepage.h"
 #include "net/socket/TCPSocket.h"
 
 using namespace NetProtocol;
@@ -21,6 +22,14 @@ void Check(bool ok, int line = __builtin_LINE()) {
   if (ok) return;
   std::fprintf(stderr, "net_lines_fuzz: check failed at line %d\n", line);
   std::abort();
+}
+
+// The last character of a text is not one the trimming takes: a single
+// byte up to the bound (a stray lead byte keeps the CR after it).
+bool EndsTrimmed(const std::string& s) {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < s.size(); i += platform::fs::CharLength(s, i)) last = i;
+  return s.empty() || platform::fs::CharLength(s, last) == 2 || static_cast<unsigned char>(s[last]) > kTrimBound;
 }
 
 std::size_t CountLf(const std::string& s) {
@@ -90,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (ReadHostLine(line, requestsSeen, repliesOwed, message) == HostLine::kMessage) Message(message);
       Check(requestsSeen >= 0 && repliesOwed >= 0);
       if (ReadClientLine(line, message)) {
-        Check(message.empty() || static_cast<unsigned char>(message.back()) > kTrimBound);
+        Check(EndsTrimmed(message));
         Message(message);
       }
     }

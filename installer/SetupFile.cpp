@@ -34,11 +34,14 @@ bool LastCharIs(const std::string& s, char c) {
   return SjisCharLen(s, last) == 1 && s[last] == c;
 }
 
+// The first '=' that is a character of its own (a second byte may be 0x3D).
+std::size_t EqualsAt(const std::string& line) { return platform::fs::FindChars(line, "="); }
+
 std::string KeyOf(const std::string& line) {
-  std::size_t eq = line.find('=');  // '=' is never a trail byte
+  std::size_t eq = EqualsAt(line);
   return eq == std::string::npos ? std::string() : line.substr(0, eq);
 }
-bool HasKey(const std::string& line) { return line.find('=') != std::string::npos; }
+bool HasKey(const std::string& line) { return EqualsAt(line) != std::string::npos; }
 }  // namespace
 
 // --- the INI text --------------------------------------------------------------
@@ -103,13 +106,13 @@ const std::string* TSetupIni::FindLine(const std::string& section, const std::st
 
 std::string TSetupIni::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
   const std::string* l = FindLine(section, key);
-  return l ? l->substr(l->find('=') + 1) : def;
+  return l ? l->substr(EqualsAt(*l) + 1) : def;
 }
 
 int TSetupIni::ReadInteger(const std::string& section, const std::string& key, int def) const {
   const std::string* l = FindLine(section, key);
   std::int64_t v;
-  if (!l || !ParseSetupNumber(l->substr(l->find('=') + 1), v)) return def;
+  if (!l || !ParseSetupNumber(l->substr(EqualsAt(*l) + 1), v)) return def;
   return static_cast<int>(v);
 }
 

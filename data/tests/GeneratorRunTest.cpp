@@ -10,29 +10,13 @@
 #include <sstream>
 
 #include "data/tests/DataFolder.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/frame/File.h"
 
 namespace datatest {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-// A fresh temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/tove_datatest_XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!m_path.empty()) stdfs::remove_all(m_path, ec);
-  }
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 std::string Slurp(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,8 +48,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 // The build's own run (build/gamedata, made by the same program from the
 // same sources) and a fresh one here.
 TEST(GeneratorRun, TwoRunsMakeTheSameBytes) {
-  TempFolder second;
-  ASSERT_FALSE(second.Path().empty());
+  tove_testing::TempGameFolder second("tove-datatest");
   std::string log;
   ASSERT_EQ(RunGenerator(second.Path(), "", log), 0) << log;
   const auto a = Snapshot(GameDataRoot());
@@ -102,8 +85,7 @@ std::string MakersBeforePackaging(const std::string& scratch) {
 }
 
 TEST(GeneratorRun, PackagedDefinitionsReadBackThroughCFile) {
-  TempFolder root;
-  ASSERT_FALSE(root.Path().empty());
+  tove_testing::TempGameFolder root("tove-datatest");
   const std::string makers = MakersBeforePackaging(root.Path());
   ASSERT_NE(makers.find("MakeDefinitions"), std::string::npos) << makers;
   std::string log;

@@ -1,25 +1,37 @@
 // Entry of the game program.
 //
-// Order of start-up and shut-down: store the start-up arguments, take the
-// single-instance guard (a second start only brings the running window to the
-// front and ends), build the application and run it; when the window has been
-// closed and the main routine has returned, the application is destroyed and
-// the guard is released.
+// Start-up, in this order: seed the game's random generator, store the
+// start-up arguments, take the single-instance guard (a second start only
+// brings the running window to the front and ends), read systemdata.dat,
+// show the start-up dialog (Cancel ends here, before any window exists;
+// without a display to show it on the program ends with 1),
+// then run the application; when its window has gone the application is
+// destroyed and the guard released.
 #include <string>
 
+#include "game/app/AppMainWindow.h"
+#include "game/app/StartupDialog.h"
+#include "game/app/StartupSettings.h"
+#include "game/flow/Globals.h"
 #include "platform/core/Process.h"
 #include "platform/core/wintypes.h"
-#include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/Thread.h"
 
 namespace {
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand) {
+  SeedRandom();
   SetStartupArgs(instance, previous, commandLine, showCommand);
   CSingleInstanceGuard guard;
   if (!guard.IsValid()) return 0;
+  ReadStartupSettings(g_startupSettings);
+  const int dialog = ShowStartupDialog(g_startupSettings);
+  // Without a display the program ends at once and says so (1), rather than
+  // as a cancelled dialog does (0).
+  if (dialog < 0) return 1;
+  if (dialog != 0) return 0;
   {
-    CAppBase app;
+    CAppMainWindow app(g_startupSettings);
     app.Run();
   }
   return 0;

@@ -1,7 +1,8 @@
 # Builds the package folder of our game: the install program, its setup
 # file "UNINST.UIS" (Shift-JIS, CR LF) listing the game's files, and the
 # files. Run with -DINSTALLER=... -DDUNGEON=... -DSOURCE=... -DOUT=...
-# and, when the build makes the game's data folder, -DDATA=<build>/gamedata/data.
+# and, when the build makes the game's data folder, -DDATA=<build>/gamedata/data
+# and -DSETUP=<build>/gamedata/setup (the installer's logo, the game's icon).
 #
 # The installer takes every file from its own folder by the file-name part
 # of its [File] key, so the package folder is flat: each file of the data
@@ -22,6 +23,22 @@ file(COPY ${INSTALLER} DESTINATION ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRIT
 file(READ ${SOURCE}/README.txt readme)
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE ${OUT}/README.txt.utf8 "${readme}")
+
+# The generator's pictures for the package (when the build makes data): the
+# installer's logo stays in the package, the game's icon is installed beside
+# the program.
+set(have_icon OFF)
+if(DEFINED SETUP AND NOT SETUP STREQUAL "")
+  foreach(f logo.bmp Dungeon.png)
+    if(NOT EXISTS ${SETUP}/${f})
+      message(FATAL_ERROR "The generator's ${SETUP}/${f} is missing: build the target gamedata first")
+    endif()
+    file(COPY_FILE ${SETUP}/${f} ${OUT}/${f} ONLY_IF_DIFFERENT)
+  endforeach()
+  set(have_icon ON)
+else()
+  file(REMOVE ${OUT}/logo.bmp ${OUT}/Dungeon.png)
+endif()
 
 set(have_game OFF)
 if(EXISTS ${DUNGEON} AND NOT IS_DIRECTORY ${DUNGEON})
@@ -119,10 +136,12 @@ endforeach()
 # installer compares it with the free space in KB), and as text in MB.
 file(SIZE ${OUT}/README.txt.utf8 size)  # CP932 is never longer than its UTF-8
 math(EXPR total_bytes "${total_bytes} + ${size}")
-if(have_game)
-  file(SIZE ${OUT}/Dungeon size)
-  math(EXPR total_bytes "${total_bytes} + ${size}")
-endif()
+foreach(f Dungeon Dungeon.png)
+  if(EXISTS ${OUT}/${f})
+    file(SIZE ${OUT}/${f} size)
+    math(EXPR total_bytes "${total_bytes} + ${size}")
+  endif()
+endforeach()
 math(EXPR size_kb "(${total_bytes} + 1023) / 1024")
 math(EXPR size_tenths "(${size_kb} * 10 + 1023) / 1024")
 math(EXPR size_mb "${size_tenths} / 10")
@@ -155,6 +174,9 @@ string(APPEND t "[File]\n")
 string(APPEND t "README.txt=%INSTALLDIR%|doc|0|お読みください\n")
 if(have_game)
   string(APPEND t "Dungeon=|||トーブダンジョン\n")
+endif()
+if(have_icon)
+  string(APPEND t "Dungeon.png=%INSTALLDIR%||0||0|0|31|Dungeon.png\n")
 endif()
 string(APPEND t "${file_lines}")
 if(have_game)

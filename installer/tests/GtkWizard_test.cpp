@@ -4,6 +4,9 @@
 
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
+#include "testing/Utf8.h"
+
+using tove_testing::U8;
 
 class GtkWizard : public InstallerSandbox {
  protected:

@@ -4,7 +4,10 @@
 #include "installer/InstallSystem.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
-#include "platform/shell/tests/PeFixture.h"
+#include "testing/Utf8.h"
+#include "platform/shell/testing/PeFixture.h"
+
+using tove_testing::U8;
 
 using pe_fixture::MakePE;
 
@@ -269,13 +272,13 @@ TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
 }
 
 TEST_F(Uninstall, WithoutInstalledFolderNothingOutsideIsTouched) {
-  WriteFile(tmp.path() + "/stray.uis", "[Install]\nSoftName=S\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
-  ASSERT_TRUE(ReadSetupFile(tmp.path() + "/stray.uis", true));
+  WriteFile(tmp.Path() + "/stray.uis", "[Install]\nSoftName=S\n[File]\nbin=|\nx=%INSTALLDIR%|usr\n");
+  ASSERT_TRUE(ReadSetupFile(tmp.Path() + "/stray.uis", true));
   main->UninstallMode = true;
   main->btnNextClick();
   EXPECT_EQ(form->Text("btnNext"), "完了");
   EXPECT_TRUE(Exists("/bin"));
-  EXPECT_FALSE(Exists(tmp.path() + "/stray.uis"));
+  EXPECT_FALSE(Exists(tmp.Path() + "/stray.uis"));
 }
 
 TEST_F(Uninstall, StartupAndProgramsFoldersStayWithoutAGroup) {

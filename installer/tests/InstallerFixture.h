@@ -18,7 +18,7 @@
 #include "platform/dialog/Form.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Files.h"
-#include "platform/shell/tests/TempDir.h"
+#include "testing/TempGameFolder.h"
 
 class InstallerSandbox : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class InstallerSandbox : public ::testing::Test {
     saved_home_ = getenv("HOME") ? getenv("HOME") : "";
     char cwd[4096];
     saved_cwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    home = tmp.path() + "/home";
+    home = tmp.Path() + "/home";
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
@@ -36,7 +36,7 @@ class InstallerSandbox : public ::testing::Test {
     // Program Files inside the sandbox, whoever runs the test.
     RegSetValue(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                 RegValue::String(home + "/opt"));
-    package = tmp.path() + "/package";
+    package = tmp.Path() + "/package";
     std::filesystem::create_directories(package);
     ResetSetupData();
     SetRunningOSBit(2);
@@ -75,7 +75,7 @@ class InstallerSandbox : public ::testing::Test {
   }
   void Activate(std::vector<std::string> args = {}) { main->FormActivate(args, package + "/install"); }
 
-  TempDir tmp;
+  tove_testing::TempGameFolder tmp;
   std::string home, package;
   std::unique_ptr<CScriptedForm> form;
   std::unique_ptr<TfrmMainForm> main;

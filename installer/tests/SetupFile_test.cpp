@@ -29,6 +29,7 @@ TEST(SetupIni, KeysSectionsAndLines) {
       "SoftName=second\r\n"
       "Title =blank before equals\r\n"
       " License=blank before key\r\n"
+      "\x85=key=pair\r\n"  // 85 3D is one character: the key's '=' is the next one
       "; a comment\r\n"
       "\r\n"
       "[Install\r\n"  // no closing bracket: an ordinary line
@@ -43,12 +44,13 @@ TEST(SetupIni, KeysSectionsAndLines) {
   EXPECT_EQ(ini.ReadString("Install", "Title", "-"), "-");
   EXPECT_EQ(ini.ReadString("Install", "License", "-"), "-");
   EXPECT_EQ(ini.ReadString("Install", "Value", "-"), "a=b");
+  EXPECT_EQ(ini.ReadString("Install", "\x85=key", "-"), "pair");
   EXPECT_EQ(ini.ReadString("Install", "Cr", "-"), "only");
   EXPECT_EQ(ini.ReadString("Install", "Lf", "-"), "only");
   EXPECT_EQ(ini.ReadString("Install", "Later", "-"), "-");
   EXPECT_EQ(ini.ReadString(" install ", "Other", "-"), "1");
   EXPECT_EQ(ini.ReadString("Install", "ignored", "-"), "-");
-  EXPECT_EQ(ini.ReadSection("Install").size(), 8u);
+  EXPECT_EQ(ini.ReadSection("Install").size(), 9u);
 }
 
 TEST(SetupIni, NulEndsTheText) {
@@ -243,8 +245,8 @@ TEST_F(SetupFileChoice, BesideOrArgument) {
   EXPECT_TRUE(ReadSetupFile("", false));
   EXPECT_EQ(Settings.SoftName, "beside");
   EXPECT_EQ(SetupFilePath, package + "/UNINST.UIS");
-  EXPECT_FALSE(ReadSetupFile(tmp.path() + "/none.uis", true));
-  WriteFile(tmp.path() + "/other.uis", "[Install]\nSoftName=other\n");
-  EXPECT_TRUE(ReadSetupFile("\"" + tmp.path() + "/other.uis\"", true));
+  EXPECT_FALSE(ReadSetupFile(tmp.Path() + "/none.uis", true));
+  WriteFile(tmp.Path() + "/other.uis", "[Install]\nSoftName=other\n");
+  EXPECT_TRUE(ReadSetupFile("\"" + tmp.Path() + "/other.uis\"", true));
   EXPECT_EQ(Settings.SoftName, "other");
 }

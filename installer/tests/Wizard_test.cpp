@@ -32,15 +32,15 @@ TEST_F(Wizard, WithoutSetupFileTheProgramPresentsItselfAndEnds) {
 
 TEST_F(Wizard, ArgumentNamingNoFile) {
   Package("[Install]\nSoftName=Game\n");
-  Activate({tmp.path() + "/none.uis"});
+  Activate({tmp.Path() + "/none.uis"});
   ASSERT_EQ(form->Messages().size(), 1u);
   EXPECT_EQ(form->Messages()[0].text, "アンインストール情報ファイルが存在しません。");
   EXPECT_TRUE(form->Closed());
 }
 
 TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
-  WriteFile(tmp.path() + "/any.uis", "whatever");
-  Activate({tmp.path() + "/any.uis"});
+  WriteFile(tmp.Path() + "/any.uis", "whatever");
+  Activate({tmp.Path() + "/any.uis"});
   EXPECT_TRUE(main->UninstallMode);
   EXPECT_EQ(Page(), "pnlDisposition");
   EXPECT_EQ(form->Caption(), "アンインストール");

@@ -78,6 +78,10 @@ def main():
         if has_game:
             game = os.path.join(target, "Dungeon")
             check(os.path.isfile(game) and os.access(game, os.X_OK), "Dungeon installed and executable")
+        if os.path.exists(os.path.join(package, "Dungeon.png")):
+            with open(os.path.join(package, "Dungeon.png"), "rb") as a:
+                icon = os.path.join(target, "Dungeon.png")
+                check(os.path.isfile(icon) and open(icon, "rb").read() == a.read(), "game icon installed beside the game")
         copy = os.path.join(target, "UNINST.UIS")
         check(os.path.isfile(copy), "installed copy of the setup file")
         text = open(copy, encoding="cp932").read()

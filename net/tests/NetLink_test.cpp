@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/tests/MiniHost.h"
+#include "net/testing/MiniHost.h"
 #include "platform/socket/testing/SquidProxy.h"
 
 using namespace nettest;

@@ -3,11 +3,10 @@
 // Every buffer is a voice of one mixing core. The core is made by the first
 // user (a device or a sound source) and closed with the last one. All voice
 // state sits under the core's mutex; the mixing thread (SDL's callback, or
-// the caller of RenderSoundOutput) takes the same mutex for one block.
+// the test that renders the manual output) takes the same mutex for one
+// block. Where the blocks go is the output backend's business.
 // Lock hands out a private copy of the locked bytes that Unlock writes back
 // under the mutex, so the mixer never reads memory a caller is writing.
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,8 +17,11 @@
 #include <new>
 #include <vector>
 
+#include "platform/audio/Resampler.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/audio/SdlSoundOutput.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/SoundOutputBackend.h"
 
 struct MixLock {
   std::vector<std::uint8_t> staging;
@@ -43,6 +45,7 @@ struct MixVoice {
   std::vector<DSBPOSITIONNOTIFY> notify;
   std::vector<MixLock> locks;
   std::atomic<int> refs{1};
+  VoiceResampler resampler;  // used while the voice's rate is not the output's
 };
 
 struct MixCore {
@@ -51,9 +54,8 @@ struct MixCore {
   std::vector<std::pair<SoundSource*, SoundLine>> sources;
   std::vector<float> mix;
   std::vector<float> sourceMix;
-  SoundOutputKind kind = SoundOutputKind::kManual;
-  SDL_AudioDeviceID sdlDevice = 0;
-  bool sdlInit = false;
+  std::vector<float> voiceFrames;  // one voice's block at the output rate
+  ISoundOutputBackend* backend = nullptr;  // started; stopped by the destructor
 
   ~MixCore();
   void Mix(std::int16_t* out, int frames);
@@ -64,8 +66,7 @@ namespace {
 
 std::mutex g_coreMutex;
 std::weak_ptr<MixCore> g_core;
-SoundOutputKind g_selected = SoundOutputKind::kSdl;
-bool g_selectedFromEnv = false;
+ISoundOutputBackend* g_backend = nullptr;  // for the next core; null: SDL's
 std::atomic<std::uint32_t> g_lines[kSoundLineCount] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 std::mutex g_tapMutex;
 std::function<void(const std::int16_t*, int)> g_tap;
@@ -83,38 +84,14 @@ float GainOf(LONG volume) {
   return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
-void SdlCallback(void* user, Uint8* stream, int len) {
-  static_cast<MixCore*>(user)->Mix(reinterpret_cast<std::int16_t*>(stream), len / (2 * kSoundOutputChannels));
-}
-
-SoundOutputKind EffectiveKind() {
-  if (!g_selectedFromEnv) {
-    const char* env = std::getenv("TOVE_SOUND_OUTPUT");
-    if (env != nullptr && std::strcmp(env, "manual") == 0) g_selected = SoundOutputKind::kManual;
-    g_selectedFromEnv = true;
-  }
-  return g_selected;
-}
-
 std::shared_ptr<MixCore> AcquireCore() {
   std::lock_guard<std::mutex> lock(g_coreMutex);
   if (auto core = g_core.lock()) return core;
   auto core = std::make_shared<MixCore>();
-  core->kind = EffectiveKind();
-  if (core->kind == SoundOutputKind::kSdl) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-    core->sdlInit = true;
-    SDL_AudioSpec want{};
-    want.freq = kSoundOutputRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kSoundOutputChannels;
-    want.samples = 1024;
-    want.callback = SdlCallback;
-    want.userdata = core.get();
-    core->sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (core->sdlDevice == 0) return nullptr;  // the destructor quits the subsystem
-    SDL_PauseAudioDevice(core->sdlDevice, 0);
-  }
+  ISoundOutputBackend* backend = g_backend != nullptr ? g_backend : &SdlSoundOutput();
+  MixCore* mixer = core.get();
+  if (!backend->Start([mixer](std::int16_t* out, int frames) { mixer->Mix(out, frames); })) return nullptr;
+  core->backend = backend;
   g_core = core;
   return core;
 }
@@ -161,8 +138,7 @@ DWORD PlayByte(const MixVoice& v) { return static_cast<DWORD>(v.pos >> 32) * v.f
 }  // namespace
 
 MixCore::~MixCore() {
-  if (sdlDevice != 0) SDL_CloseAudioDevice(sdlDevice);
-  if (sdlInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (backend != nullptr) backend->Stop();
 }
 
 void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, float lineR) {
@@ -177,20 +153,36 @@ void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, flo
   const std::uint64_t end = static_cast<std::uint64_t>(nframes) << 32;
   const float gl = v.gain * lineL;
   const float gr = v.gain * lineR;
+  // A voice at the output's rate plays its own samples; any other rate goes
+  // through the voice's resampler, which reads on from the cursor (round the
+  // ring when looping, silence past a one-shot's end).
+  const bool resampled = rate != static_cast<DWORD>(kSoundOutputRate);
+  if (resampled) {
+    voiceFrames.resize(static_cast<std::size_t>(frames) * 2);
+    const bool looping = v.looping;
+    v.resampler.Render(v.pos, rate, kSoundOutputRate, frames,
+                       [&](std::uint64_t frame, float* l, float* r) {
+                         if (frame >= nframes) {
+                           if (!looping) {
+                             *l = *r = 0.0f;
+                             return;
+                           }
+                           frame %= nframes;
+                         }
+                         ReadFrame(v, data, static_cast<std::uint32_t>(frame), l, r);
+                       },
+                       voiceFrames.data());
+  } else {
+    v.resampler.Forget();  // its history ends here
+  }
   DWORD from = PlayByte(v);
   for (int f = 0; f < frames; ++f) {
-    const std::uint32_t i = static_cast<std::uint32_t>(v.pos >> 32);
     float l0, r0;
-    ReadFrame(v, data, i, &l0, &r0);
-    const std::uint32_t frac = static_cast<std::uint32_t>(v.pos);
-    if (frac != 0) {
-      std::uint32_t next = i + 1;
-      if (next >= nframes) next = v.looping ? 0 : i;
-      float l1, r1;
-      ReadFrame(v, data, next, &l1, &r1);
-      const float t = static_cast<float>(frac) * (1.0f / 4294967296.0f);
-      l0 += (l1 - l0) * t;
-      r0 += (r1 - r0) * t;
+    if (resampled) {
+      l0 = voiceFrames[2 * f];
+      r0 = voiceFrames[2 * f + 1];
+    } else {
+      ReadFrame(v, data, static_cast<std::uint32_t>(v.pos >> 32), &l0, &r0);
     }
     out[2 * f] += l0 * gl;
     out[2 * f + 1] += r0 * gr;
@@ -200,6 +192,7 @@ void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, flo
       if (!v.looping) {
         v.playing = false;
         v.pos = 0;
+        v.resampler.Forget();
         NotifyStop(v);
         return;
       }
@@ -207,6 +200,7 @@ void MixCore::MixVoiceInto(MixVoice& v, float* out, int frames, float lineL, flo
       from = 0;
     }
   }
+  v.resampler.Expect(v.pos);
   Notify(v, from, PlayByte(v));
 }
 
@@ -245,25 +239,11 @@ void MixCore::Mix(std::int16_t* out, int frames) {
 
 // ---- SoundOutput -----------------------------------------------------------
 
-void SelectSoundOutput(SoundOutputKind kind) {
+ISoundOutputBackend* SetSoundOutputBackend(ISoundOutputBackend* backend) {
   std::lock_guard<std::mutex> lock(g_coreMutex);
-  g_selected = kind;
-  g_selectedFromEnv = true;
-}
-
-SoundOutputKind SelectedSoundOutput() {
-  std::lock_guard<std::mutex> lock(g_coreMutex);
-  return EffectiveKind();
-}
-
-bool RenderSoundOutput(std::int16_t* out, int frames) {
-  auto core = CurrentCore();
-  if (!core || core->kind != SoundOutputKind::kManual) {
-    std::fill(out, out + static_cast<std::size_t>(frames) * 2, std::int16_t{0});
-    return false;
-  }
-  core->Mix(out, frames);
-  return true;
+  ISoundOutputBackend* old = g_backend;
+  g_backend = backend;
+  return old;
 }
 
 void SetSoundOutputTap(std::function<void(const std::int16_t*, int)> tap) {
@@ -273,7 +253,7 @@ void SetSoundOutputTap(std::function<void(const std::int16_t*, int)> tap) {
 
 bool IsSoundOutputOpen() { return CurrentCore() != nullptr; }
 
-void MarkAllSoundBuffersLost() {
+void LoseAllSoundBuffers() {
   auto core = CurrentCore();
   if (!core) return;
   std::lock_guard<std::mutex> lock(core->mutex);

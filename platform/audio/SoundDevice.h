@@ -111,9 +111,8 @@ class SoundBuffer {
 // The DirectSound object: makes buffers on the process-wide mixer.
 class SoundDevice {
  public:
-  // Opens the process's sound output (SDL, or the manual clock selected by
-  // SelectSoundOutput / TOVE_SOUND_OUTPUT=manual). DSERR_NODRIVER when no
-  // output can be opened.
+  // Opens the process's sound output (on the installed backend, see
+  // SoundOutputBackend.h). DSERR_NODRIVER when no output can be opened.
   static HRESULT Create(SoundDevice** device);
 
   DWORD AddRef();

@@ -2,10 +2,9 @@
 // synthesizer, and the gains of its mixer lines.
 //
 // Output is 44100 Hz, 16-bit stereo. Normally SDL pulls it from its own
-// audio thread. With the manual clock (SelectSoundOutput(kManual) before the
-// first device, or TOVE_SOUND_OUTPUT=manual) nothing plays by itself: the
-// caller advances time with RenderSoundOutput and gets the mixed samples,
-// which is how tests and benchmarks hear exactly what was played.
+// audio thread; tests and benchmarks install the manual output of
+// platform/audio/testing instead (SoundOutputBackend.h), which mixes only
+// when they render, so they hear exactly what was played.
 #pragma once
 
 #include <cstdint>
@@ -13,31 +12,15 @@
 
 #include "platform/core/wintypes.h"
 
-enum class SoundOutputKind { kSdl, kManual };
-
 constexpr int kSoundOutputRate = 44100;
 constexpr int kSoundOutputChannels = 2;
 
-// Chooses the backend for the next time the output is opened.
-void SelectSoundOutput(SoundOutputKind kind);
-SoundOutputKind SelectedSoundOutput();
-
-// Manual clock: mixes `frames` stereo frames into `out` (2 * frames values)
-// and advances every playing buffer and the synthesizer. Returns false (and
-// writes silence) when the output is not open or is driven by SDL.
-bool RenderSoundOutput(std::int16_t* out, int frames);
-
-// Called on the mixing thread with every block the output produces (SDL or
-// manual), after mixing. An empty function removes the tap.
+// Called on the mixing thread with every block the output produces
+// (whatever the backend), after mixing. An empty function removes the tap.
 void SetSoundOutputTap(std::function<void(const std::int16_t* samples, int frames)> tap);
 
 // Whether the process-wide output is open (some device or source holds it).
 bool IsSoundOutputOpen();
-
-// Test hook: every buffer becomes lost, as when another program takes the
-// sound device. Playing stops; Lock and Play fail with DSERR_BUFFERLOST
-// until Restore.
-void MarkAllSoundBuffersLost();
 
 // Mixer lines of our own mixer (the system mixer is never touched). Values
 // are 0..65535 per channel; 65535 is unity gain. Lines hold their values for

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,11 +74,47 @@ struct CThreadObject final : CHandleObject {
   bool Wait(DWORD ms) override { return state->done.Wait(ms); }
 };
 
+// Lock files of the mutexes this process owns, removed at a quick exit too
+// (a program without a display ends that way, see Window.cpp).
+std::mutex g_ownedLock;
+std::vector<std::string>* g_ownedFiles = nullptr;
+
+void RemoveOwnedLockFiles() {
+  std::lock_guard<std::mutex> lk(g_ownedLock);
+  if (g_ownedFiles == nullptr) return;
+  for (const std::string& f : *g_ownedFiles) unlink(f.c_str());
+  g_ownedFiles->clear();
+}
+
+void NoteOwned(const std::string& path, bool owned) {
+  std::lock_guard<std::mutex> lk(g_ownedLock);
+  if (g_ownedFiles == nullptr) {
+    g_ownedFiles = new std::vector<std::string>;  // lives as long as the process
+    std::at_quick_exit([] { RemoveOwnedLockFiles(); });
+  }
+  auto it = std::find(g_ownedFiles->begin(), g_ownedFiles->end(), path);
+  if (owned && it == g_ownedFiles->end()) g_ownedFiles->push_back(path);
+  if (!owned && it != g_ownedFiles->end()) g_ownedFiles->erase(it);
+}
+
 struct CMutexObject final : CHandleObject {
   int fd = -1;
   bool owned = false;
+  std::string path;
+  // The owner removes the lock file while it still holds the lock, so the
+  // folder keeps no file of a free mutex. Somebody who opened the old file
+  // meanwhile and gets its lock sees that the name no longer leads to it and
+  // opens anew (CreateNamedMutex), so two holders never meet on two files.
+  void Release() {
+    if (!owned) return;
+    unlink(path.c_str());
+    NoteOwned(path, false);
+    flock(fd, LOCK_UN);
+    owned = false;
+  }
   ~CMutexObject() override {
-    if (fd >= 0) close(fd);  // closing the descriptor drops the flock
+    Release();
+    if (fd >= 0) close(fd);
   }
   bool Wait(DWORD) override { return false; }
 };
@@ -84,16 +122,19 @@ struct CMutexObject final : CHandleObject {
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
 
+// The user's runtime folder ($XDG_RUNTIME_DIR: private to the user, emptied
+// at log-out); without one a folder of our own in /tmp, made private (0700)
+// and used only when it is a real folder of this user that nobody else can
+// enter. Empty when there is no such folder.
 std::string LockFolder() {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir;
-  if (run != nullptr && run[0] == '/' && access(run, W_OK) == 0) {
-    dir = run;
-  } else {
-    dir = "/tmp";
-  }
-  dir += "/tove-locks-" + std::to_string(static_cast<unsigned long>(getuid()));
+  if (run != nullptr && run[0] == '/' && access(run, W_OK | X_OK) == 0) return run;
+  const std::string dir = "/tmp/tove-locks-" + std::to_string(static_cast<unsigned long>(getuid()));
   mkdir(dir.c_str(), 0700);
+  struct stat st{};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    return std::string();
+  }
   return dir;
 }
 
@@ -190,34 +231,64 @@ HANDLE CreateThread(LPTHREAD_START_ROUTINE proc, void* arg, DWORD* threadId) {
   return static_cast<CHandleObject*>(handle);
 }
 
-std::string NamedMutexFile(const char* name) { return LockFolder() + "/" + LockFileName(name ? name : ""); }
+std::string NamedMutexFile(const char* name) {
+  const std::string folder = LockFolder();
+  if (folder.empty()) return std::string();
+  return folder + "/tove-" + LockFileName(name ? name : "");
+}
 
 HANDLE CreateNamedMutex(const char* name, bool* alreadyExisted) {
   if (alreadyExisted != nullptr) *alreadyExisted = false;
   if (name == nullptr) return nullptr;
   const std::string path = NamedMutexFile(name);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  auto* m = new (std::nothrow) CMutexObject;
-  if (m == nullptr) {
-    close(fd);
+  if (path.empty()) {
+    std::fprintf(stderr, "no private folder for lock files (XDG_RUNTIME_DIR is not set and /tmp/tove-locks-%lu "
+                         "is not this user's alone)\n", static_cast<unsigned long>(getuid()));
     return nullptr;
   }
-  m->fd = fd;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  // A few rounds at most: each retry means a holder removed the file between
+  // our open and our lock.
+  for (int round = 0; round < 100; ++round) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      auto* m = new (std::nothrow) CMutexObject;
+      if (m == nullptr) {
+        close(fd);
+        return nullptr;
+      }
+      m->fd = fd;
+      m->path = path;
+      // Only "somebody holds it" counts as existing; any other failure lets
+      // the caller go on as the first holder.
+      if (held && alreadyExisted != nullptr) *alreadyExisted = true;
+      return static_cast<CHandleObject*>(m);
+    }
+    struct stat mine{}, named{};
+    if (fstat(fd, &mine) != 0 || stat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+        mine.st_ino != named.st_ino) {
+      close(fd);  // the file we locked was released and removed: open the new one
+      continue;
+    }
+    auto* m = new (std::nothrow) CMutexObject;
+    if (m == nullptr) {
+      unlink(path.c_str());
+      close(fd);
+      return nullptr;
+    }
+    m->fd = fd;
+    m->path = path;
     m->owned = true;
-  } else if (errno == EWOULDBLOCK && alreadyExisted != nullptr) {
-    // Only "somebody holds it" counts as existing; any other failure lets the
-    // caller go on as the first holder.
-    *alreadyExisted = true;
+    NoteOwned(path, true);
+    return static_cast<CHandleObject*>(m);
   }
-  return static_cast<CHandleObject*>(m);
+  return nullptr;
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
   auto* m = dynamic_cast<CMutexObject*>(static_cast<CHandleObject*>(mutex));
   if (m == nullptr || !m->owned) return FALSE;
-  flock(m->fd, LOCK_UN);
-  m->owned = false;
+  m->Release();
   return TRUE;
 }

@@ -36,14 +36,16 @@ HANDLE CreateThread(LPTHREAD_START_ROUTINE proc, void* arg, DWORD* threadId);
 DWORD GetCurrentThreadId();
 
 // Named mutexes, shared between processes through a lock file held with
-// flock(2) in the user's runtime folder. The name may hold any bytes; it is
-// turned into a file name that cannot leave that folder.
+// flock(2) in the user's runtime folder ($XDG_RUNTIME_DIR, or a private
+// folder of the user in /tmp when it is not set). The name may hold any
+// bytes; it is turned into a file name that cannot leave that folder.
 // Creates (and takes) the mutex of that name. *alreadyExisted tells whether
 // another holder (another process, or another handle of this process) has it;
 // then the handle refers to the mutex without owning it. Null on failure.
 HANDLE CreateNamedMutex(const char* name, bool* alreadyExisted);
-// Gives up ownership (the lock file stays for the next start).
+// Gives up ownership and removes the lock file (closing an owning handle
+// does the same).
 BOOL ReleaseMutex(HANDLE mutex);
-// The lock file that stands for the mutex of that name (tools and tests use
-// it to clean up; removing it while the mutex is held breaks the mutex).
+// The lock file that stands for the mutex of that name while it is held;
+// empty when the user has no private folder for lock files.
 std::string NamedMutexFile(const char* name);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -454,6 +456,30 @@ bool MatchesFilter(const MSG& m, HWND hwnd, UINT first, UINT last) {
   return m.message >= first && m.message <= last;
 }
 
+// A program with a window needs a display. With none SDL falls back on a
+// driver that draws nowhere, and the program would run on unseen with no way
+// to end it; only a driver named in SDL_VIDEODRIVER (tests and headless runs
+// ask for "offscreen") may be one of those.
+bool DisplayDriverAccepted() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked != nullptr && asked[0] != '\0') return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+// Ends the program at its first window, as a GTK program does at its start:
+// there is nothing it could show. quick_exit, since this may run on the
+// application's own thread while the main thread waits for it (the lock
+// files of named mutexes still go, see Sync.cpp).
+[[noreturn]] void NoDisplay(const char* why) {
+  std::fprintf(stderr,
+               "%s: no display to open a window on: %s.\n"
+               "Start it in a graphical session (X11 or Wayland); SDL_VIDEODRIVER=offscreen runs it without a "
+               "display.\n",
+               program_invocation_short_name, why);
+  std::quick_exit(1);
+}
+
 }  // namespace
 
 // --- native side ---------------------------------------------------------------------
@@ -464,7 +490,11 @@ bool EnsureNativeVideo() {
   if (VideoUp()) return true;
   // Closing the last window is a WM_CLOSE like any other, not a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+  if (!DisplayDriverAccepted()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY names a display that can be reached");
+  }
   g_eventThread = GetCurrentThreadId();
   g_ime = SDL_IsTextInputActive() ? 1 : 0;
   SDL_ShowCursor(g_cursorCount.load() >= 0 ? SDL_ENABLE : SDL_DISABLE);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/decode/AudioDecoder.h"
@@ -210,17 +211,32 @@ std::unique_ptr<AudioDecoder> OpenAudioFile(const char* path) {
 }
 
 bool DecodeAll(AudioDecoder& decoder, std::unique_ptr<std::uint8_t[]>* out, std::size_t* bytes) {
-  std::vector<std::uint8_t> all;
-  std::vector<std::uint8_t> chunk(64 * 1024 - (64 * 1024) % decoder.Format().nBlockAlign);
+  // The length the decoder knows from its scan sizes the block once, and the
+  // PCM is decoded straight into it. A stream of unknown length, or one that
+  // gives more than it said, grows the block by half again (one read past a
+  // full block tells the end).
+  const std::size_t align = decoder.Format().nBlockAlign != 0 ? decoder.Format().nBlockAlign : 1;
+  const std::int64_t frames = decoder.LengthFrames();
+  std::size_t capacity = frames > 0 ? static_cast<std::size_t>(frames) * align + align : 0;
+  if (capacity == 0) capacity = 64 * 1024 - (64 * 1024) % align;
+  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  std::size_t done = 0;
   for (;;) {
-    std::size_t got = decoder.Read(chunk.data(), chunk.size());
+    if (capacity - done < align) {
+      std::size_t grown = capacity + capacity / 2;
+      grown -= grown % align;
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+      std::memcpy(bigger.get(), block.get(), done);
+      block = std::move(bigger);
+      capacity = grown;
+    }
+    const std::size_t got = decoder.Read(block.get() + done, capacity - done);
     if (got == 0) break;
-    all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+    done += got;
   }
-  if (all.empty()) return false;
-  *out = std::make_unique<std::uint8_t[]>(all.size());
-  std::memcpy(out->get(), all.data(), all.size());
-  *bytes = all.size();
+  if (done == 0) return false;
+  *out = std::move(block);
+  *bytes = done;
   return true;
 }
 

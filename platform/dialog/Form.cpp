@@ -57,9 +57,47 @@ bool CFormState::Enabled(const std::string& name) const {
   return c && c->spec.enabled;
 }
 void CFormState::SetChecked(const std::string& name, bool checked) {
-  if (Control* c = FindMutable(name)) {
-    c->spec.checked = checked;
-    Changed(name);
+  Control* c = FindMutable(name);
+  if (!c) return;
+  if (checked && c->spec.kind == ControlKind::RadioButton) {
+    CheckRadio(name);
+    return;
+  }
+  c->spec.checked = checked;
+  Changed(name);
+}
+
+std::vector<std::string> CFormState::RadioGroup(const std::string& name) const {
+  std::vector<std::string> group;
+  const Control* self = Find(name);
+  if (!self || self->spec.kind != ControlKind::RadioButton) return group;
+  // The group runs from the last radio button at or before this one that
+  // begins a group up to the next one that begins another.
+  size_t at = 0;
+  while (at < order_.size() && order_[at] != name) ++at;
+  size_t first = at;
+  for (size_t i = at + 1; i-- > 0;) {
+    const Control* c = Find(order_[i]);
+    if (c->spec.kind != ControlKind::RadioButton) continue;
+    first = i;
+    if (c->spec.groupStart) break;
+  }
+  for (size_t i = first; i < order_.size(); ++i) {
+    const Control* c = Find(order_[i]);
+    if (c->spec.kind != ControlKind::RadioButton) continue;
+    if (i != first && c->spec.groupStart) break;
+    group.push_back(order_[i]);
+  }
+  return group;
+}
+
+void CFormState::CheckRadio(const std::string& name) {
+  for (const std::string& other : RadioGroup(name)) {
+    Control* c = FindMutable(other);
+    const bool on = other == name;
+    if (c->spec.checked == on) continue;
+    c->spec.checked = on;
+    Changed(other);
   }
 }
 bool CFormState::Checked(const std::string& name) const {
@@ -135,6 +173,8 @@ void CFormState::Click(const std::string& name) {
   if (c->spec.kind == ControlKind::CheckBox) {
     c->spec.checked = !c->spec.checked;
     Changed(name);
+  } else if (c->spec.kind == ControlKind::RadioButton) {
+    CheckRadio(name);
   }
   if (c->onClick) {
     auto handler = c->onClick;  // the handler may replace itself
@@ -217,6 +257,13 @@ void CScriptedForm::Run() {
     if (log_) log_("step: " + step);
     if (verb == "click") {
       Click(arg);
+    } else if (verb == "enter") {
+      if (!default_.empty()) Click(default_);
+    } else if (verb == "close") {
+      if (!closeBox_.empty()) Click(closeBox_);
+    } else if (verb == "ime") {
+      size_t eq = arg.find('=');
+      if (eq != std::string::npos) SetInputMethodOpen(arg.substr(0, eq), arg.substr(eq + 1) == "1");
     } else if (verb == "set" || verb == "check") {
       size_t eq = arg.find('=');
       if (eq == std::string::npos) continue;
@@ -237,6 +284,7 @@ void CScriptedForm::Changed(const std::string& name) {
   const Control* c = Find(name);
   if (c && (c->spec.kind == ControlKind::Label || c->spec.kind == ControlKind::Button) && !c->spec.text.empty())
     log_(name + ": " + tove_shell::SjisToUtf8(c->spec.text));
+  if (c && c->spec.kind == ControlKind::RadioButton && c->spec.checked) log_(name + ": checked");
 }
 
 std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {

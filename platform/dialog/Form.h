@@ -1,5 +1,6 @@
 // A dialog-like window built from named controls, with message boxes and a
-// folder browser: what the installer's wizard needs of a toolkit.
+// folder browser: what the installer's wizard and the game's dialogs need of
+// a toolkit.
 //
 // The form keeps every control's state (text, visibility, enabled, checked,
 // progress, list items) itself, so the program can read back what it set
@@ -15,7 +16,13 @@
 #include <string>
 #include <vector>
 
-enum class ControlKind { Panel, Label, Button, CheckBox, Edit, ComboBox, Memo, ProgressBar, Image, Animation, Bevel };
+enum class ControlKind {
+  Panel, Label, Button, CheckBox, Edit, ComboBox, Memo, ProgressBar, Image, Animation, Bevel,
+  // A radio button belongs to the group begun by the nearest radio button
+  // at or before it (in order of adding) whose groupStart is set; checking
+  // one unchecks the others of its group. A group box is a framed caption.
+  RadioButton, GroupBox
+};
 
 struct ControlSpec {
   std::string name;
@@ -34,7 +41,13 @@ struct ControlSpec {
   unsigned background = 0;    // 0x00RRGGBB + 0x01000000 when set
   unsigned foreground = 0;    // same
   bool monospace = false;
+  bool groupStart = false;    // radio buttons: begins a new group
 };
+
+// Dialog units of a dialog set in a 9-point font, in pixels (one unit is
+// a quarter of the font's average character width across, an eighth of its
+// height down; both come to 1.5 pixels).
+constexpr int DialogUnitsToPixels(int du) { return du * 3 / 2; }
 
 // Message boxes: kinds and buttons as the system's dialogs had them.
 enum class MsgKind { Information, Warning, Error, Confirmation };
@@ -85,6 +98,23 @@ class IForm {
   virtual void OnChange(const std::string& name, std::function<void()> handler) = 0;
   // The button that Esc presses.
   virtual void SetCancelButton(const std::string& name) = 0;
+  // The button that Enter presses wherever the focus is ("" none).
+  virtual void SetDefaultButton(const std::string& name) = 0;
+  // The button that the window's close box presses ("" the close box does
+  // nothing, the installer's wizard).
+  virtual void SetCloseBoxButton(const std::string& name) = 0;
+  // Keeps the window above every other one (a dialog over a full-screen game).
+  virtual void SetKeepAbove(bool above) = 0;
+  // The window's background (0x00RRGGBB); the installer's wizard keeps its
+  // navy, a dialog takes the system's grey.
+  virtual void SetFormColor(unsigned rgb) = 0;
+  // Puts the window's top-left corner at (x, y) on the screen.
+  virtual void SetPosition(int x, int y) = 0;
+  // An edit box's input method: open (the system's input method, through
+  // which Japanese is typed) or closed (keys go in as they are). The user
+  // may switch it while the form runs; reading gives the state it has now.
+  virtual void SetInputMethodOpen(const std::string& name, bool open) = 0;
+  virtual bool InputMethodOpen(const std::string& name) const = 0;
   // Presses a button as the user would (nothing when it is hidden or disabled).
   virtual void Click(const std::string& name) = 0;
 
@@ -127,6 +157,21 @@ class CFormState : public IForm {
   void OnClick(const std::string& name, std::function<void()> handler) override;
   void OnChange(const std::string& name, std::function<void()> handler) override;
   void SetCancelButton(const std::string& name) override { cancel_ = name; }
+  void SetDefaultButton(const std::string& name) override { default_ = name; }
+  void SetCloseBoxButton(const std::string& name) override { closeBox_ = name; }
+  void SetKeepAbove(bool above) override { keepAbove_ = above; }
+  void SetFormColor(unsigned rgb) override { formColor_ = rgb; }
+  unsigned FormColor() const { return formColor_; }
+  void SetPosition(int x, int y) override {
+    positioned_ = true;
+    x_ = x;
+    y_ = y;
+  }
+  void SetInputMethodOpen(const std::string& name, bool open) override { imeOpen_[name] = open; }
+  bool InputMethodOpen(const std::string& name) const override {
+    auto it = imeOpen_.find(name);
+    return it != imeOpen_.end() && it->second;
+  }
   void Click(const std::string& name) override;
   void Close() override { closed_ = true; }
   bool Closed() const override { return closed_; }
@@ -145,24 +190,47 @@ class CFormState : public IForm {
   bool Showing(const std::string& name) const;
   const std::string& FocusedControl() const { return focus_; }
   const std::string& CancelButton() const { return cancel_; }
+  const std::string& DefaultButton() const { return default_; }
+  const std::string& CloseBoxButton() const { return closeBox_; }
+  bool KeepAbove() const { return keepAbove_; }
+  // Where SetPosition put the window (false: never positioned).
+  bool Position(int& x, int& y) const {
+    x = x_;
+    y = y_;
+    return positioned_;
+  }
+  // The radio buttons of the group that `name` belongs to, in order.
+  std::vector<std::string> RadioGroup(const std::string& name) const;
 
  protected:
   Control* FindMutable(const std::string& name);
   // Called after a state change, for backends to mirror it.
   virtual void Changed(const std::string& /*name*/) {}
   void FireChange(const std::string& name);
+  // Checks a radio button and unchecks the rest of its group.
+  void CheckRadio(const std::string& name);
 
   std::map<std::string, Control> controls_;
   std::vector<std::string> order_;
   std::string caption_;
   std::string focus_;
   std::string cancel_;
+  std::string default_;
+  std::string closeBox_;
+  bool keepAbove_ = false;
+  unsigned formColor_ = 0x000080;
+  bool positioned_ = false;
+  int x_ = 0, y_ = 0;
+  std::map<std::string, bool> imeOpen_;
   bool closed_ = false;
 };
 
 // The form without display. Run() plays a script of whitespace-separated
 // steps: "click:NAME", "set:NAME=TEXT" (TEXT in UTF-8, "\s" for a blank),
-// "check:NAME=0|1", "answer:yes|no|all|ok|cancel" (the next message box),
+// "check:NAME=0|1" (a radio button: 1 checks it and unchecks its group),
+// "enter" (presses the default button), "close" (the window's close box),
+// "ime:NAME=0|1" (the user closes or opens an edit box's input method),
+// "answer:yes|no|all|ok|cancel" (the next message box),
 // "browse:PATH" or "browse:-" (the next folder browser). A message box that
 // finds no answer step gets Yes (or OK), a browser Cancel. Every message
 // and label change can be logged (UTF-8) through the log hook.

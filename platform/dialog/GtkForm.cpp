@@ -9,6 +9,9 @@
 
 namespace {
 
+// The input-method module id of GTK's own simple context: keys as typed.
+constexpr const char* kDirectInput = "gtk-im-context-simple";
+
 std::string U(const std::string& sjis) { return tove_shell::SjisToUtf8(sjis); }
 
 // "&N" marks an access key in our texts; GTK writes it "_N".
@@ -43,8 +46,13 @@ class CGtkForm : public CFormState {
     gtk_widget_set_size_request(fixed_, w, h);
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
     gtk_widget_show(fixed_);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
-                     nullptr);
+    // The close box does nothing unless a button stands for it.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       CGtkForm* f = static_cast<CGtkForm*>(self);
+                       if (!f->closeBox_.empty()) f->Click(f->closeBox_);
+                       return TRUE;
+                     }),
+                     this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&CGtkForm::OnKey), this);
     css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n";
     provider_ = gtk_css_provider_new();
@@ -93,6 +101,19 @@ class CGtkForm : public CFormState {
       case ControlKind::CheckBox:
         w = gtk_check_button_new_with_mnemonic("");
         g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
+        break;
+      case ControlKind::RadioButton: {
+        // GTK keeps its own groups: join the widget of the group's first
+        // button (known already, the group runs in order of adding).
+        std::vector<std::string> group = RadioGroup(spec.name);
+        GtkWidget* leader = group.empty() || group.front() == spec.name ? nullptr : Widget(group.front());
+        w = leader ? gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(leader), "")
+                   : gtk_radio_button_new_with_mnemonic(nullptr, "");
+        g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
+        break;
+      }
+      case ControlKind::GroupBox:
+        w = gtk_frame_new(nullptr);
         break;
       case ControlKind::Edit:
         w = gtk_entry_new();
@@ -176,7 +197,57 @@ class CGtkForm : public CFormState {
     GtkWidget* w = Widget(name);
     const Control* c = Find(name);
     if (!w || !c || !Showing(name) || !c->spec.enabled) return;
+    if (c->spec.kind == ControlKind::RadioButton) {
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);  // as a click on it does
+      return;
+    }
     if (GTK_IS_BUTTON(w)) gtk_button_clicked(GTK_BUTTON(w));  // the same signal a mouse click sends
+  }
+
+  void SetDefaultButton(const std::string& name) override {
+    CFormState::SetDefaultButton(name);
+    if (GtkWidget* w = Widget(name)) {
+      gtk_widget_set_can_default(w, TRUE);
+      gtk_window_set_default(GTK_WINDOW(window_), w);
+      gtk_widget_grab_focus(w);
+    }
+  }
+  void SetCloseBoxButton(const std::string& name) override {
+    CFormState::SetCloseBoxButton(name);
+    gtk_window_set_deletable(GTK_WINDOW(window_), !name.empty());
+  }
+  void SetFormColor(unsigned rgb) override {
+    CFormState::SetFormColor(rgb);
+    css_ += "window#frmMainForm { background-color: " + Css(rgb) + "; }\n";  // the later rule wins
+    gtk_css_provider_load_from_data(provider_, css_.c_str(), -1, nullptr);
+  }
+  void SetKeepAbove(bool above) override {
+    CFormState::SetKeepAbove(above);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), above);
+    gtk_window_set_modal(GTK_WINDOW(window_), above);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), above ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  }
+
+  void SetPosition(int x, int y) override {
+    CFormState::SetPosition(x, y);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+    gtk_window_move(GTK_WINDOW(window_), x, y);
+  }
+  // Closed is GTK's own simple input context (keys as typed); open is the
+  // desktop's input method (IBus, Fcitx...). The entry's context menu lets
+  // the user switch between them, which changes the same property.
+  void SetInputMethodOpen(const std::string& name, bool open) override {
+    CFormState::SetInputMethodOpen(name, open);
+    if (GtkWidget* w = Widget(name)) g_object_set(G_OBJECT(w), "im-module", open ? nullptr : kDirectInput, nullptr);
+  }
+  bool InputMethodOpen(const std::string& name) const override {
+    auto it = widgets_.find(name);
+    if (it == widgets_.end() || !GTK_IS_ENTRY(it->second)) return CFormState::InputMethodOpen(name);
+    gchar* module = nullptr;
+    g_object_get(G_OBJECT(it->second), "im-module", &module, nullptr);
+    const bool open = module == nullptr || std::string(module) != kDirectInput;
+    g_free(module);
+    return open;
   }
 
   int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) override {
@@ -285,8 +356,15 @@ class CGtkForm : public CFormState {
         break;
       case ControlKind::Button:
       case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
         gtk_button_set_label(GTK_BUTTON(w), Mnemonic(s.text).c_str());
-        if (s.kind == ControlKind::CheckBox) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
+        // A radio button is only ever switched on here: switching on one
+        // switches the rest of its GTK group off.
+        if (s.kind == ControlKind::CheckBox || (s.kind == ControlKind::RadioButton && s.checked))
+          gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
+        break;
+      case ControlKind::GroupBox:
+        gtk_frame_set_label(GTK_FRAME(w), s.text.empty() ? nullptr : U(s.text).c_str());
         break;
       case ControlKind::Edit:
         if (U(s.text) != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), U(s.text).c_str());
@@ -339,7 +417,16 @@ class CGtkForm : public CFormState {
     if (f->updating_) return;
     auto it = f->names_.find(GTK_WIDGET(b));
     if (it == f->names_.end()) return;
-    if (Control* c = f->FindMutable(it->second)) c->spec.checked = gtk_toggle_button_get_active(b);
+    Control* c = f->FindMutable(it->second);
+    if (!c) return;
+    const bool active = gtk_toggle_button_get_active(b);
+    if (c->spec.kind == ControlKind::RadioButton) {
+      // The button switched off is told too; the one switched on keeps the
+      // kept state of the whole group.
+      if (active) f->CheckRadio(it->second);
+      return;
+    }
+    c->spec.checked = active;
   }
   static void OnEdited(GtkWidget* w, gpointer self) {
     CGtkForm* f = static_cast<CGtkForm*>(self);
@@ -356,6 +443,10 @@ class CGtkForm : public CFormState {
     CGtkForm* f = static_cast<CGtkForm*>(self);
     if (ev->keyval == GDK_KEY_Escape && !f->cancel_.empty()) {
       f->Click(f->cancel_);
+      return TRUE;
+    }
+    if ((ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) && !f->default_.empty()) {
+      f->Click(f->default_);
       return TRUE;
     }
     return FALSE;

@@ -172,7 +172,7 @@ FT_ULong UnicodeOf(const TovFont* font, UINT code) {
   bytes[n++] = static_cast<char>(code & 0xFF);
   char16_t unit = 0;
   if (platform::fs::Cp932DecodeChar(bytes, n, &unit) != static_cast<int>(n)) return 0;
-  if (unit >= platform::fs::kEscapeBase && unit < platform::fs::kEscapeBase + 0x100) return 0;
+  if (platform::fs::IsCp932Escape(unit) || unit == 0xFFFD) return 0;
   return unit;
 }
 
@@ -249,7 +249,8 @@ void ForEachChar(const TovFont* font, LPCSTR text, int length, F f) {
   const auto* b = reinterpret_cast<const unsigned char*>(text);
   for (int i = 0; i < length;) {
     UINT code = b[i];
-    if (font->charSet == SHIFTJIS_CHARSET && platform::fs::IsCp932LeadByte(b[i]) && i + 1 < length) {
+    if (font->charSet == SHIFTJIS_CHARSET &&
+        platform::fs::CharLength(text + i, static_cast<std::size_t>(length - i)) == 2) {
       code = (code << 8) | b[i + 1];
       i += 2;
     } else {
@@ -490,4 +491,10 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX,
     GdiDrawPixels32(dc, x, y + r, row.data(), w, 1, w * 4);
   }
   return hh;
+}
+
+void FlushFontGlyphs() {
+  FontSystem& s = System();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (auto& entry : s.faces) entry.second->glyphs.clear();
 }

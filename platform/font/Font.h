@@ -130,3 +130,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX,
 
 // The family a face name resolves to (UTF-8), for tests and diagnostics.
 const char* FontFamilyOf(LPCSTR faceName);
+
+// Forgets every rendered glyph (faces stay open; fonts stay valid): the next
+// text renders its characters afresh. For measuring a text's first drawing
+// and for giving memory back.
+void FlushFontGlyphs();

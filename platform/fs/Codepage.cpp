@@ -13,8 +13,9 @@ constexpr char16_t kNone = 0xFFFF;  // CP932 maps nothing to U+FFFF
 
 struct Tables {
   char16_t single[256];
-  std::vector<char16_t> pair;     // (lead << 8 | trail) -> unit
+  std::vector<char16_t> pair;     // (lead << 8 | trail) -> unit, escapes included
   std::vector<std::uint16_t> rev; // unit -> byte (< 0x100) or pair code; 0xFFFF none
+  std::vector<bool> escape;       // unit -> stands for bytes without a character
 };
 
 Tables* g_tables = nullptr;
@@ -49,16 +50,52 @@ std::uint16_t ConvertUnit(iconv_t cd, char16_t u) {
   return 0xFFFF;
 }
 
+// Gives every lead byte / second byte pair that CP932 leaves unassigned a
+// unit of its own, in byte order, from the units no CP932 character uses:
+// the private-use units after the user-defined rows, then the lone
+// surrogates outside the single-byte escapes. Glibc's table leaves about
+// 5700 such pairs, and there are about 6400 such units. Should they ever run
+// out (no converter at all), the rest share U+FFFD, which has no CP932 form.
+void AssignPairEscapes(Tables* t) {
+  std::vector<char16_t> free;
+  auto addFree = [&](int from, int to) {
+    for (int u = from; u <= to; ++u) {
+      if (t->rev[u] == 0xFFFF && !t->escape[u]) free.push_back(static_cast<char16_t>(u));
+    }
+  };
+  addFree(0xE000, 0xF8FF);
+  addFree(0xD800, 0xDFFF);
+  std::size_t next = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x01; trail <= 0xFF; ++trail) {
+      const int code = (lead << 8) | trail;
+      if (t->pair[code] != kNone) continue;
+      if (next == free.size()) {
+        t->pair[code] = 0xFFFD;
+        continue;
+      }
+      const char16_t u = free[next++];
+      t->pair[code] = u;
+      t->rev[u] = static_cast<std::uint16_t>(code);
+      t->escape[u] = true;
+    }
+  }
+}
+
 void Build() {
   auto* t = new Tables;
   t->pair.assign(0x10000, kNone);
   t->rev.assign(0x10000, 0xFFFF);
+  t->escape.assign(0x10000, false);
+  for (int b = 0x80; b <= 0xFF; ++b) t->escape[kEscapeBase + b] = true;
   iconv_t dec = iconv_open("UTF-16LE", "CP932");
   iconv_t enc = iconv_open("CP932", "UTF-16LE");
   if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1)) {
     // Without the converter only ASCII is known; everything else escapes.
     for (int b = 0; b < 256; ++b) t->single[b] = b < 0x80 ? static_cast<char16_t>(b) : kNone;
     for (int b = 0; b < 0x80; ++b) t->rev[b] = static_cast<std::uint16_t>(b);
+    AssignPairEscapes(t);
     g_tables = t;
     return;
   }
@@ -83,6 +120,7 @@ void Build() {
   for (char16_t u : t->pair) addReverse(u);
   iconv_close(dec);
   iconv_close(enc);
+  AssignPairEscapes(t);
   g_tables = t;
 }
 
@@ -111,18 +149,26 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-int Cp932DecodeChar(const char* text, std::size_t len, char16_t* unit) {
-  if (len == 0) return 0;
-  const Tables& t = T();
-  unsigned char b = static_cast<unsigned char>(text[0]);
-  if (IsCp932LeadByte(b) && len >= 2) {
-    char16_t u = t.pair[(b << 8) | static_cast<unsigned char>(text[1])];
-    if (u != kNone) {
-      *unit = u;
-      return 2;
-    }
+std::size_t FindChars(std::string_view text, std::string_view pattern, std::size_t from, LeadBytes lead) {
+  if (pattern.empty()) return from <= text.size() ? from : std::string_view::npos;
+  for (std::size_t i = from; i < text.size(); i += CharLength(text, i, lead)) {
+    if (text.compare(i, pattern.size(), pattern) == 0) return i;
   }
-  char16_t u = t.single[b];
+  return std::string_view::npos;
+}
+
+bool IsCp932Escape(char16_t unit) { return T().escape[unit]; }
+
+int Cp932DecodeChar(const char* text, std::size_t len, char16_t* unit) {
+  const std::size_t n = CharLength(text, len);
+  if (n == 0) return 0;
+  const Tables& t = T();
+  const unsigned char b = static_cast<unsigned char>(text[0]);
+  if (n == 2) {
+    *unit = t.pair[(b << 8) | static_cast<unsigned char>(text[1])];
+    return 2;
+  }
+  const char16_t u = t.single[b];
   *unit = u != kNone ? u : static_cast<char16_t>(kEscapeBase + b);
   return 1;
 }
@@ -173,15 +219,10 @@ std::string Cp932ToUtf8(std::string_view text, BadInput bad) {
   size_t i = 0;
   while (i < text.size()) {
     char16_t u;
-    size_t used = static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
-    if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF) {
-      const unsigned char b = static_cast<unsigned char>(u - kEscapeBase);
-      if (bad == BadInput::kKeep) {
-        out += static_cast<char>(b);
-      } else {
-        out += '?';
-        if (IsCp932LeadByte(b) && text.size() - i >= 2) used = 2;
-      }
+    const size_t used = static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
+    if (IsCp932Escape(u) || u == 0xFFFD) {
+      if (bad == BadInput::kKeep) out.append(text.data() + i, used);
+      else out += '?';
     } else {
       AppendUtf8(out, u);
     }
@@ -229,7 +270,7 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad) {
     i += used;
     char enc[2];
     int k = c < 0x10000 ? Cp932EncodeChar(static_cast<char16_t>(c), enc) : 0;
-    if (c >= 0xD800 && c < 0xE000) k = 0;
+    if ((c >= 0xD800 && c < 0xE000) || (k != 0 && IsCp932Escape(static_cast<char16_t>(c)))) k = 0;
     if (k == 0) {
       out += '?';
       if (bad == BadInput::kReplace) {

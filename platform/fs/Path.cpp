@@ -85,11 +85,21 @@ bool IsReadingMode(const char* mode) { return mode && mode[0] == 'r'; }
 
 }  // namespace
 
+bool EndsWithSeparator(std::string_view path) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); i += CharLength(path, i)) last = i;
+  return last != std::string_view::npos && CharLength(path, last) == 1 && (path[last] == '\\' || path[last] == '/');
+}
+
 std::string ToNativePath(const std::string& path, bool resolveCase) {
-  // Convert first, then map separators: a CP932 trail byte 0x5C is part of
-  // its character and never reaches the separator test.
-  std::string native = Cp932ToUtf8(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
+  // Separators are mapped on the program's characters before converting: a
+  // second byte 0x5C stays part of its character, also of a pair CP932
+  // leaves unassigned (whose raw bytes go into the Linux name).
+  std::string program = path;
+  for (std::size_t i = 0; i < program.size(); i += CharLength(program, i)) {
+    if (program[i] == '\\') program[i] = '/';
+  }
+  std::string native = Cp932ToUtf8(program);
   if (native.size() >= 2 && native[1] == ':' &&
       ((native[0] >= 'A' && native[0] <= 'Z') || (native[0] >= 'a' && native[0] <= 'z'))) {
     native.erase(0, 2);
@@ -103,8 +113,12 @@ std::string ToNativePath(const std::string& path, bool resolveCase) {
 }
 
 std::string FromNativePath(const std::string& native) {
+  // Mapped on the program's characters too, so that a raw pair in a Linux
+  // name (a byte CP932 takes as a lead byte, then '/') comes back as it went.
   std::string p = Utf8ToCp932(native);
-  std::replace(p.begin(), p.end(), '/', '\\');
+  for (std::size_t i = 0; i < p.size(); i += CharLength(p, i)) {
+    if (p[i] == '/') p[i] = '\\';
+  }
   if (!p.empty() && p[0] == '\\') p.insert(0, kRootDrive);
   return p;
 }
@@ -113,7 +127,7 @@ std::string CurrentDirectory() {
   char buf[PATH_MAX];
   if (!::getcwd(buf, sizeof buf)) return std::string();
   std::string p = FromNativePath(buf);
-  if (p.size() > 3 && p.back() == '\\') p.pop_back();
+  if (p.size() > 3 && EndsWithSeparator(p)) p.pop_back();
   return p;
 }
 
@@ -146,6 +160,21 @@ bool FolderExists(const std::string& path) {
 bool RemoveFile(const std::string& path) {
   std::string native = ToNativePath(path, true);
   return !native.empty() && ::unlink(native.c_str()) == 0;
+}
+
+bool MakeFolders(const std::string& path) {
+  const std::string native = ToNativePath(path, true);
+  if (native.empty()) return false;
+  for (std::size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
+    const std::string folder = native.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+bool RemoveFolder(const std::string& path) {
+  const std::string native = ToNativePath(path, true);
+  return !native.empty() && ::rmdir(native.c_str()) == 0;
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
@@ -187,6 +216,16 @@ bool MakeTemporaryFile(const std::string& prefix, std::string& name) {
   if (fd < 0) return false;
   ::close(fd);
   name = FromNativePath(buf.data());
+  return true;
+}
+
+bool MakeTemporaryFolder(const std::string& prefix, std::string& name) {
+  const char* t = std::getenv("TMPDIR");
+  std::string folder = (t && *t) ? t : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  std::string templ = folder + Cp932ToUtf8(prefix) + "XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) return false;
+  name = FromNativePath(templ);
   return true;
 }
 

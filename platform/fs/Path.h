@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::fs {
 
 // The program's form of the Linux root directory.
 inline constexpr char kRootDrive[] = "Z:";
+
+// True when the path's last character is '\' or '/' (walked by character:
+// the second byte 0x5C of ソ is no separator).
+bool EndsWithSeparator(std::string_view path);
 
 // Shift-JIS program path -> UTF-8 Linux path, resolving letter case of
 // components that exist. With `resolveCase` false, only the text is mapped.
@@ -37,6 +42,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 bool FileExists(const std::string& path);   // a readable regular file
 bool FolderExists(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Makes a folder and the folders on its way (those that exist are fine).
+bool MakeFolders(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
 
 // Folder listing in the program's form; names are Shift-JIS.
 struct FolderEntry {
@@ -53,5 +62,8 @@ std::string TemporaryFolder();
 // Creates a new empty file "<prefix>XXXXXX.tmp" in the temporary folder with
 // mkstemps and gives its full program-form name. False on failure.
 bool MakeTemporaryFile(const std::string& prefix, std::string& name);
+// Creates a new empty folder "<prefix>XXXXXX" there with mkdtemp and gives
+// its program-form name. False on failure.
+bool MakeTemporaryFolder(const std::string& prefix, std::string& name);
 
 }  // namespace platform::fs

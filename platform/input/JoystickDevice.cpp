@@ -1,4 +1,5 @@
 #include "platform/input/JoystickDevice.h"
+#include "platform/input/testing/InputTesting.h"
 
 #include "platform/core/NativeWindow.h"
 #include "platform/input/Joystick.h"

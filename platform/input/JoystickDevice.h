@@ -144,11 +144,3 @@ class JoystickDevice {
   void* m_pad = nullptr;  // the open SDL joystick while acquired
 };
 
-// --- test hooks ---------------------------------------------------------------
-// Number of joystick devices alive (to check that none is leaked).
-int LiveJoystickDevicesForTest();
-// Makes the pad at an SDL device index report another range of its own on
-// every axis (as pads whose drivers count 0..255 or -1000..1000 do); devices
-// made for it afterwards start with that range. False without such a pad or
-// for min >= max.
-bool SetPadAxisRangeForTest(int deviceIndex, LONG min, LONG max);

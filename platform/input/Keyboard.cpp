@@ -1,4 +1,5 @@
 #include "platform/input/Keyboard.h"
+#include "platform/input/testing/InputTesting.h"
 
 #include <atomic>
 #include <cstring>

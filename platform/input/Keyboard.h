@@ -72,10 +72,6 @@ class KeyboardDevice {
   unsigned m_epoch = 0;  // focus epoch at the acquisition
 };
 
-// Tests: the next `reads` device reads (keyboard or joystick) report
-// DIERR_INPUTLOST as after a focus loss, while the focus stays and Acquire
-// keeps working (0 ends it). Counts down once per lost read.
-void ForceInputLostForTest(int reads);
 // Platform-internal: true (and one lost read used up) when a read must fail.
 bool TakeForcedInputLost();
 

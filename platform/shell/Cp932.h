@@ -16,14 +16,10 @@
 
 namespace tove_shell {
 
-// True for a byte that starts a double-byte Shift-JIS character.
-constexpr bool IsSjisLead(unsigned char c) { return platform::fs::IsCp932LeadByte(c); }
-
-// Length in bytes (1 or 2) of the character that starts at s[i]; a lead
-// byte at the very end of the text counts as one byte.
-inline std::size_t SjisCharLen(std::string_view s, std::size_t i) {
-  return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-}
+// Length in bytes (1 or 2) of the character that starts at s[i]: the
+// program's one walker (platform/fs), so a lead byte takes any following
+// byte but NUL along, and alone at the very end it counts as one byte.
+inline std::size_t SjisCharLen(std::string_view s, std::size_t i) { return platform::fs::CharLength(s, i); }
 
 // Shift-JIS -> UTF-8. Bytes that do not convert become '?' (a lead byte
 // with a bad trail byte gives one '?' for both).

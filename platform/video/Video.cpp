@@ -1,20 +1,11 @@
 #include "platform/video/Video.h"
 
-#include <SDL.h>
-
-#include <algorithm>
-#include <cstring>
-#include <map>
 #include <set>
+#include <vector>
 
-#include "platform/core/NativeWindow.h"
-
-// The window layer of platform/core knows the SDL window of each top-level
-// window. Programs (and tests) that present into a handle the core does not
-// know get a window of our own for it; the weak references keep this layer
-// usable where the core's windows are not linked in.
-extern SDL_Window* NativeWindowOf(HWND hwnd) __attribute__((weak));
-extern bool EnsureNativeVideo() __attribute__((weak));
+#include "platform/video/DisplayBackend.h"
+#include "platform/video/ScriptedRun.h"
+#include "platform/video/SdlDisplay.h"
 
 struct VideoSurface {
   std::vector<BYTE> memory;
@@ -31,74 +22,25 @@ namespace {
 
 VideoDisplayFormat g_format = VideoDisplayFormat::RGB565;
 bool g_device = false;
-bool g_startedVideo = false;  // we started SDL's video ourselves
-bool g_refuseFullScreen = false;
 bool g_fullScreen = false;
-bool g_readBack = false;
-int g_presents = 0;
 std::set<VideoSurface*> g_surfaces;
-std::map<HWND, SDL_Window*> g_ownWindows;
-std::vector<std::uint32_t> g_presented;
-int g_presentedW = 0, g_presentedH = 0;
+IDisplayBackend* g_backend = nullptr;  // null: SDL's
 
-// The renderer and streaming texture of the window presented into.
-struct Presenter {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int textureW = 0, textureH = 0;
-  Uint32 textureFormat = 0;
-  int logicalW = 0, logicalH = 0;
-};
-Presenter g_presenter;
-
-Uint32 SdlFormat(VideoDisplayFormat f) {
-  return f == VideoDisplayFormat::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
-}
+IDisplayBackend& Backend() { return g_backend != nullptr ? *g_backend : SdlDisplay(); }
 
 int BytesPerPixel(VideoDisplayFormat f) { return f == VideoDisplayFormat::RGB565 ? 2 : 4; }
 
-SDL_Window* WindowFor(HWND hwnd, int width, int height) {
-  if (NativeWindowOf != nullptr) {
-    if (SDL_Window* w = NativeWindowOf(hwnd)) return w;
-  }
-  auto it = g_ownWindows.find(hwnd);
-  if (it != g_ownWindows.end()) return it->second;
-  SDL_Window* w = SDL_CreateWindow("Tove", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(width, 1),
-                                   std::max(height, 1), SDL_WINDOW_SHOWN);
-  if (w != nullptr) g_ownWindows[hwnd] = w;
-  return w;
-}
-
-void DropPresenter() {
-  if (g_presenter.texture) SDL_DestroyTexture(g_presenter.texture);
-  if (g_presenter.renderer) SDL_DestroyRenderer(g_presenter.renderer);
-  g_presenter = Presenter{};
-}
-
-bool EnsurePresenter(SDL_Window* window) {
-  if (g_presenter.window == window && g_presenter.renderer != nullptr) return true;
-  DropPresenter();
-  SDL_Renderer* r = nullptr;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool headless = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
-  if (!headless) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (r == nullptr) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (r == nullptr) return false;
-  g_presenter.window = window;
-  g_presenter.renderer = r;
-  return true;
-}
-
-void SetLogicalSize(int width, int height) {
-  if (g_presenter.renderer == nullptr) return;
-  if (g_presenter.logicalW == width && g_presenter.logicalH == height) return;
-  SDL_RenderSetLogicalSize(g_presenter.renderer, width, height);
-  g_presenter.logicalW = width;
-  g_presenter.logicalH = height;
-}
-
 }  // namespace
+
+IDisplayBackend* VideoSetBackend(IDisplayBackend* backend) {
+  IDisplayBackend* old = g_backend;
+  g_backend = backend;
+  return old;
+}
+
+void VideoLoseAllSurfaces() {
+  for (VideoSurface* s : g_surfaces) s->lost = true;
+}
 
 void VideoSetDisplayFormat(VideoDisplayFormat format) { g_format = format; }
 VideoDisplayFormat VideoGetDisplayFormat() { return g_format; }
@@ -106,56 +48,39 @@ int VideoDisplayBitsPerPixel() { return g_format == VideoDisplayFormat::RGB565 ?
 
 bool VideoOpenDevice() {
   if (g_device) return true;
-  if (EnsureNativeVideo != nullptr) {
-    if (!EnsureNativeVideo()) return false;
-  } else if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    g_startedVideo = true;
-  }
+  // A run under $TOVE_TEST_SCRIPT shows through its own display from the
+  // first open on (it steps the clock and reads the pictures back).
+  BeginScriptedRunFromEnvironment();
+  if (!Backend().Open()) return false;
   g_device = true;
   return true;
 }
 
 void VideoCloseDevice() {
   if (!g_device) return;
-  DropPresenter();
-  for (auto& [hwnd, w] : g_ownWindows) SDL_DestroyWindow(w);
-  g_ownWindows.clear();
+  Backend().Close();
   g_fullScreen = false;
   g_device = false;
-  if (g_startedVideo) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g_startedVideo = false;
-  }
 }
 
 bool VideoHasDevice() { return g_device; }
 
 bool VideoSetFullScreenMode(HWND window, int width, int height, int bitDepth) {
   (void)bitDepth;  // the desktop keeps its depth; the picture is converted on upload
-  if (!g_device || g_refuseFullScreen) return false;
-  SDL_Window* w = WindowFor(window, width, height);
-  if (w == nullptr || !EnsurePresenter(w)) return false;
-  if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-  SetLogicalSize(width, height);
+  if (!g_device || !Backend().SetFullScreen(window, width, height)) return false;
   g_fullScreen = true;
   return true;
 }
 
 bool VideoSetWindowedMode(HWND window, int width, int height) {
-  if (!g_device) return false;
-  SDL_Window* w = WindowFor(window, width, height);
-  if (w == nullptr || !EnsurePresenter(w)) return false;
-  if (g_fullScreen || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0) SDL_SetWindowFullscreen(w, 0);
+  if (!g_device || !Backend().SetWindowed(window, width, height)) return false;
   g_fullScreen = false;
-  SDL_SetWindowSize(w, width, height);
-  SetLogicalSize(width, height);
   return true;
 }
 
 void VideoRestoreDisplayMode(HWND window) {
   if (!g_fullScreen) return;
-  if (SDL_Window* w = WindowFor(window, 0, 0)) SDL_SetWindowFullscreen(w, 0);
+  Backend().LeaveFullScreen(window);
   g_fullScreen = false;
 }
 
@@ -211,53 +136,6 @@ bool VideoIsSurfaceLost(const VideoSurface* surface) { return surface != nullptr
 
 bool VideoPresent(VideoSurface* primary) {
   if (!g_device || primary == nullptr || primary->lost) return false;
-  SDL_Window* w = WindowFor(primary->window, primary->width, primary->height);
-  if (w == nullptr || !EnsurePresenter(w)) return false;
-  Presenter& p = g_presenter;
-  const Uint32 fmt = SdlFormat(primary->format);
-  if (p.texture == nullptr || p.textureW != primary->width || p.textureH != primary->height || p.textureFormat != fmt) {
-    if (p.texture) SDL_DestroyTexture(p.texture);
-    p.texture = SDL_CreateTexture(p.renderer, fmt, SDL_TEXTUREACCESS_STREAMING, primary->width, primary->height);
-    if (p.texture == nullptr) return false;
-    p.textureW = primary->width;
-    p.textureH = primary->height;
-    p.textureFormat = fmt;
-  }
-  SetLogicalSize(primary->width, primary->height);
-  SDL_UpdateTexture(p.texture, nullptr, primary->memory.data(), primary->pitch);
-  SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(p.renderer);
-  SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
-  if (g_readBack) {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(p.renderer, &ow, &oh);
-    g_presented.assign(static_cast<size_t>(ow) * oh, 0);
-    // Null rectangle: the whole output, whatever the logical size.
-    if (SDL_RenderReadPixels(p.renderer, nullptr, SDL_PIXELFORMAT_RGB888, g_presented.data(), ow * 4) == 0) {
-      for (auto& px : g_presented) px &= 0xFFFFFF;
-      g_presentedW = ow;
-      g_presentedH = oh;
-    }
-  }
-  SDL_RenderPresent(p.renderer);
-  ++g_presents;
-  return true;
+  const VideoPicture picture{primary->memory.data(), primary->pitch, primary->width, primary->height, primary->format};
+  return Backend().Show(primary->window, picture);
 }
-
-void VideoRefuseFullScreenForTest(bool refuse) { g_refuseFullScreen = refuse; }
-
-void VideoMarkAllSurfacesLostForTest() {
-  for (VideoSurface* s : g_surfaces) s->lost = true;
-}
-
-void VideoEnableReadBackForTest(bool enable) { g_readBack = enable; }
-
-bool VideoReadPresentedForTest(std::vector<std::uint32_t>* pixels, int* width, int* height) {
-  if (g_presentedW == 0) return false;
-  *pixels = g_presented;
-  *width = g_presentedW;
-  *height = g_presentedH;
-  return true;
-}
-
-int VideoPresentCountForTest() { return g_presents; }

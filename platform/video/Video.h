@@ -7,12 +7,10 @@
 // The display's pixel format is a setting of this layer: RGB565 (16 bits a
 // pixel) by default, XRGB8888 for a 32-bit desktop.
 //
-// Headless (SDL's offscreen driver) everything works the same; tests can
-// read back the last presented picture and mark surfaces lost.
+// Headless (SDL's offscreen driver) everything works the same. The screen
+// work goes through a backend (DisplayBackend.h): SDL's, or the test display
+// of platform/video/testing that reads back what was shown.
 #pragma once
-
-#include <cstdint>
-#include <vector>
 
 #include "platform/core/wintypes.h"
 
@@ -60,17 +58,3 @@ bool VideoIsSurfaceLost(const VideoSurface* surface);
 // Uploads the primary surface into the window's streaming texture and shows
 // it. False when there is nothing to show into.
 bool VideoPresent(VideoSurface* primary);
-
-// --- test hooks ---------------------------------------------------------------
-// Refuse full-screen modes (as a system that denies exclusive mode does).
-void VideoRefuseFullScreenForTest(bool refuse);
-// Marks every live surface lost, as a task switch out of full screen does.
-void VideoMarkAllSurfacesLostForTest();
-// Keep a copy of every presented picture (off by default: it costs a read
-// of the whole window each frame).
-void VideoEnableReadBackForTest(bool enable);
-// The last presented picture as the window shows it, XRGB8888 rows
-// (0x00RRGGBB), and its size; false before the first present.
-bool VideoReadPresentedForTest(std::vector<std::uint32_t>* pixels, int* width, int* height);
-// Number of presents so far.
-int VideoPresentCountForTest();

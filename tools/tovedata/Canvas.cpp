@@ -241,11 +241,8 @@ int WalkGlyphs(const std::string& sjis, const TextStyle& style, Visit visit) {
   for (std::size_t i = 0; i < sjis.size();) {
     const unsigned char lead = static_cast<unsigned char>(sjis[i]);
     UINT code = lead;
-    std::size_t step = 1;
-    if (platform::fs::IsCp932LeadByte(lead) && i + 1 < sjis.size()) {
-      code = (lead << 8) | static_cast<unsigned char>(sjis[i + 1]);
-      step = 2;
-    }
+    const std::size_t step = platform::fs::CharLength(sjis, i);
+    if (step == 2) code = (lead << 8) | static_cast<unsigned char>(sjis[i + 1]);
     i += step;
     GLYPHMETRICS glyph{};
     const DWORD size = GetGlyphOutlineA(dc, code, GGO_GRAY8_BITMAP, &glyph, 0, nullptr, &identity);

@@ -1,8 +1,5 @@
 #include "tools/tovedata/Generator.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -10,18 +7,17 @@
 #include <cstring>
 
 #include "platform/fs/Codepage.h"
+#include "platform/fs/Path.h"
 
 namespace tovedata {
 
 namespace {
 
+// The folders on the way to a file (a Linux path).
 bool MakeFolders(const std::string& nativeFile) {
-  for (std::size_t slash = nativeFile.find('/', 1); slash != std::string::npos;
-       slash = nativeFile.find('/', slash + 1)) {
-    std::string folder = nativeFile.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
+  const std::size_t slash = nativeFile.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  return platform::fs::MakeFolders(platform::fs::FromNativePath(nativeFile.substr(0, slash)));
 }
 
 }  // namespace
@@ -74,6 +70,7 @@ bool Output::WriteText(const std::string& sjisPath, const std::string& utf8, boo
 
 bool Output::ReadSource(const std::string& relative, std::string& bytes) {
   const std::string native = m_sourceRoot + "/" + relative;
+  m_sourcesUsed.push_back(native);
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (!file) {
     Fail("missing source %s", native.c_str());
@@ -92,14 +89,12 @@ bool Output::ReadSource(const std::string& relative, std::string& bytes) {
 std::vector<std::string> Output::ListSources(const std::string& relativeFolder) const {
   std::vector<std::string> names;
   const std::string native = m_sourceRoot + "/" + relativeFolder;
-  if (DIR* dir = ::opendir(native.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      struct stat info;
-      const std::string full = native + "/" + entry->d_name;
-      if (entry->d_name[0] != '.' && ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        names.push_back(entry->d_name);
+  m_sourcesUsed.push_back(native);  // a folder's time changes when a file comes or goes
+  std::vector<platform::fs::FolderEntry> entries;
+  if (platform::fs::ListFolder(platform::fs::FromNativePath(native), entries)) {
+    for (const platform::fs::FolderEntry& entry : entries) {
+      if (!entry.folder && entry.name[0] != '.') names.push_back(platform::fs::Cp932ToUtf8(entry.name));
     }
-    ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -47,11 +47,15 @@ public:
 
   // Every file written so far, in write order (Shift-JIS names).
   const std::vector<std::string>& Written() const { return m_written; }
+  // Every source file read and source folder listed so far (native paths):
+  // what the build must watch to know when to run the generator again.
+  const std::vector<std::string>& SourcesUsed() const { return m_sourcesUsed; }
 
 private:
   std::string m_outputRoot;
   std::string m_sourceRoot;
   std::vector<std::string> m_written;
+  mutable std::vector<std::string> m_sourcesUsed;
   int m_failures = 0;
 };
 

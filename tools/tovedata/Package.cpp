@@ -6,7 +6,6 @@
 // data/define suits this: every reader of it (the rules readers, the item
 // shop) reads whole files through CFile, and none of them lists the folder.
 // Pictures and sounds stay plain: streamed music opens its files by name.
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -78,7 +77,7 @@ TOVE_DATA_MAKER(MakePackage, 900) {
   if (!out.Write(package::kArchive, archive)) return;
   // The archive stands for the folder only while the folder is absent.
   for (const TovePack::Member& member : members) out.RemoveOutput(folder + "/" + member.name);
-  if (::rmdir(nativeFolder.c_str()) != 0) out.Fail("cannot remove %s after packing it", nativeFolder.c_str());
+  if (!pfs::RemoveFolder(pfs::FromNativePath(nativeFolder))) out.Fail("cannot remove %s after packing it", nativeFolder.c_str());
 }
 
 }  // namespace tovedata

@@ -12,6 +12,7 @@
 // scrambled ("TPK1") files stay scrambled.
 #include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
+#include "tools/ToolInfo.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/LZSS.h"
 
@@ -26,13 +27,19 @@ using Bytes = std::vector<BYTE>;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: tovepack pack [-x] <folder> [<archive>]\n"
-               "       tovepack list <archive>\n"
-               "       tovepack extract <archive> <member> <output file>\n");
-  return 2;
-}
+constexpr const char kHelp[] =
+    "usage: tovepack pack [-x] <folder> [<archive>]\n"
+    "       tovepack list <archive>\n"
+    "       tovepack extract <archive> <member> <output file>\n"
+    "       tovepack --help | --version\n"
+    "\n"
+    "pack     packs the folder's own files into an archive that stands for the folder\n"
+    "         (\"tovepack\"; with -x \"tovepkEx\", members LZSS-packed where that shrinks\n"
+    "         them); the archive defaults to the folder's name with \".dat\"\n"
+    "list     prints each member's name and size\n"
+    "extract  writes one member to a file\n";
+
+int Usage() { return tovetools::WrongUsage(kHelp); }
 
 // Command-line paths are Linux paths (UTF-8); the library speaks program paths.
 std::string ProgramPath(const std::string& native) {
@@ -168,6 +175,7 @@ int Extract(const std::string& archiveArg, const std::string& memberArg, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tovetools::AnswerHelpOrVersion(argc, argv, "tovepack", kHelp)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   const std::string cmd = args[0];

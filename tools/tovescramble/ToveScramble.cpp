@@ -6,6 +6,7 @@
 // The game reads scrambled files transparently (CFile).
 #include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
+#include "tools/ToolInfo.h"
 #include "toveSDK/frame/File.h"
 
 #include <cstdio>
@@ -16,6 +17,13 @@
 namespace pfs = platform::fs;
 
 namespace {
+
+constexpr const char kHelp[] =
+    "usage: tovescramble [-d] <input> <output>\n"
+    "       tovescramble --help | --version\n"
+    "\n"
+    "Writes the input with the \"TPK1\" scrambling the game reads transparently;\n"
+    "with -d, writes the plain bytes of a scrambled input.\n";
 
 std::string ProgramPath(const std::string& native) {
   if (!native.empty() && native[0] == '/') return pfs::FromNativePath(native);
@@ -36,11 +44,9 @@ bool ReadRaw(const std::string& path, std::vector<BYTE>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tovetools::AnswerHelpOrVersion(argc, argv, "tovescramble", kHelp)) return 0;
   bool undo = argc == 4 && std::strcmp(argv[1], "-d") == 0;
-  if (argc != (undo ? 4 : 3)) {
-    std::fprintf(stderr, "usage: tovescramble [-d] <input> <output>\n");
-    return 2;
-  }
+  if (argc != (undo ? 4 : 3)) return tovetools::WrongUsage(kHelp);
   const char* input = argv[undo ? 2 : 1];
   const char* output = argv[undo ? 3 : 2];
   std::vector<BYTE> data;

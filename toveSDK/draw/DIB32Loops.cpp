@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <type_traits>
 
 #include "toveSDK/kernels/SurfaceInfo.h"
@@ -313,6 +314,50 @@ void Row(const O& op, u32* d, const u32* s, int n) {
 // small buffer, so the pixel rule then runs over contiguous pixels exactly
 // as in a plain row; a plain copy gathers straight into the destination.
 constexpr int kChunk = 256;
+// Stretched rows up to this wide step through a table of columns.
+constexpr int kMaxColumns = 2048;
+
+template <bool Simd, class O>
+void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror);
+
+// The x stepping of a stretched row: the source column of each destination
+// column in turn. The mirrored stepper rounds to the nearest pixel and may
+// step one column left of the rectangle when enlarging more than twice;
+// that column reads the edge pixel.
+struct ColumnStepper {
+  const Dib32Setup& st;
+  bool mirror;
+  int sx, ex;
+  ColumnStepper(const Dib32Setup& setup, bool mirrored)
+      : st(setup), mirror(mirrored), sx(mirrored ? setup.src.right - 1 : setup.src.left), ex(setup.xError) {}
+  int Next() {
+    const int at = mirror ? std::max(sx, static_cast<int>(st.src.left)) : sx;
+    sx += mirror ? -st.xStep : st.xStep;
+    ex += st.xRemainder;
+    if (ex >= 0) {
+      sx += mirror ? -1 : 1;
+      ex -= st.xDivisor;
+    }
+    return at;
+  }
+};
+// The y stepping: the source row of each destination row in turn (one row
+// below the rectangle, when the mirrored stepper gets there, reads its
+// last row).
+struct RowStepper {
+  const Dib32Setup& st;
+  int sy, ey;
+  explicit RowStepper(const Dib32Setup& setup) : st(setup), sy(setup.src.top), ey(setup.yError) {}
+  int At() const { return std::min(sy, static_cast<int>(st.src.bottom) - 1); }
+  void Next() {
+    sy += st.yStep;
+    ey += st.yRemainder;
+    if (ey >= 0) {
+      ++sy;
+      ey -= st.yDivisor;
+    }
+  }
+};
 
 template <bool Simd, class O>
 void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
@@ -321,9 +366,21 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
   if (D.left >= D.right || D.top >= D.bottom || S.left >= S.right || S.top >= S.bottom) return;
   constexpr bool plainCopy = std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>;
   const int w = D.right - D.left;
+  const int h = D.bottom - D.top;
   u32 buffer[kChunk];
   if (st.unscaled) {
-    for (int j = 0; j < D.bottom - D.top; ++j) {
+    if constexpr (plainCopy) {
+      // Whole rows of both pictures back to back (the same pitch, a whole
+      // picture's width): one block.
+      const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(w) * 4;
+      if (!mirror && dst.pitch == src.pitch && (dst.pitch == rowBytes || dst.pitch == -rowBytes) && D.left == 0 &&
+          S.left == 0 && w == dst.width && w == src.width) {
+        const int first = dst.pitch > 0 ? 0 : h - 1;  // bottom-up memory starts at the last row
+        std::memmove(dst.Row(D.top + first), src.Row(S.top + first), static_cast<std::size_t>(rowBytes) * h);
+        return;
+      }
+    }
+    for (int j = 0; j < h; ++j) {
       u32* d = dst.Row(D.top + j) + D.left;
       const u32* s = src.Row(S.top + j);
       if (!mirror) {
@@ -347,45 +404,78 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
   // Stretched: nearest-neighbour stepping. The mirrored stepper rounds to the
   // nearest pixel and may step one row below the rectangle or one column left
   // of it when enlarging more than twice; those reads take the edge pixel.
-  int sy = S.top;
-  int ey = st.yError;
+  if (w <= kMaxColumns) {
+    StretchedByColumns<Simd>(op, dst, src, st, mirror);
+    return;
+  }
+  RowStepper row(st);
   for (int y = D.top; y < D.bottom; ++y) {
-    const u32* s = src.Row(std::min(sy, static_cast<int>(S.bottom) - 1));
+    const u32* s = src.Row(row.At());
     u32* d = dst.Row(y) + D.left;
-    int ex = st.xError;
-    int sx = mirror ? S.right - 1 : S.left;
+    ColumnStepper column(st, mirror);
     for (int at = 0; at < w; at += kChunk) {
       const int n = std::min(kChunk, w - at);
       u32* out = plainCopy ? d + at : buffer;
-      if (!mirror) {
-        for (int i = 0; i < n; ++i) {
-          out[i] = s[sx];
-          sx += st.xStep;
-          ex += st.xRemainder;
-          if (ex >= 0) {
-            ++sx;
-            ex -= st.xDivisor;
-          }
-        }
-      } else {
-        for (int i = 0; i < n; ++i) {
-          out[i] = s[std::max(sx, static_cast<int>(S.left))];
-          sx -= st.xStep;
-          ex += st.xRemainder;
-          if (ex >= 0) {
-            --sx;
-            ex -= st.xDivisor;
-          }
-        }
-      }
+      for (int i = 0; i < n; ++i) out[i] = s[column.Next()];
       if constexpr (!plainCopy) Row<Simd>(op, d + at, buffer, n);
     }
-    sy += st.yStep;
-    ey += st.yRemainder;
-    if (ey >= 0) {
-      ++sy;
-      ey -= st.yDivisor;
+    row.Next();
+  }
+}
+
+// Stretched rows up to kMaxColumns wide: the x stepping is the same for
+// every row, so it runs once a call into a table of source columns. A
+// source row picked again gives the same gathered pixels: a plain copy
+// copies the destination row just made, the others draw from the row
+// already gathered (not when the two pictures share memory: the row drawn
+// may be the one to be read next).
+template <bool Simd, class O>
+void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
+  const RECT& D = st.dst;
+  constexpr bool plainCopy = std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>;
+  const int w = D.right - D.left;
+  int columns[kMaxColumns];
+  ColumnStepper column(st, mirror);
+  for (int i = 0; i < w; ++i) columns[i] = column.Next();
+  auto span = [](const Dib32View& v) {
+    const auto* a = reinterpret_cast<const std::uint8_t*>(v.Row(0));
+    const auto* b = reinterpret_cast<const std::uint8_t*>(v.Row(v.height - 1));
+    return std::pair{std::min(a, b), std::max(a, b) + static_cast<std::ptrdiff_t>(v.width) * 4};
+  };
+  const auto [d0, d1] = span(dst);
+  const auto [s0, s1] = span(src);
+  const bool apart = d1 <= s0 || s1 <= d0;
+  u32 gathered[kMaxColumns];
+  const u32* lastRow = nullptr;
+  const u32* lastDst = nullptr;
+  RowStepper row(st);
+  for (int y = D.top; y < D.bottom; ++y) {
+    const u32* s = src.Row(row.At());
+    u32* d = dst.Row(y) + D.left;
+    const bool again = apart && s == lastRow;
+    if constexpr (plainCopy) {
+      if (again) {
+        std::memcpy(d, lastDst, static_cast<std::size_t>(w) * 4);
+      } else {
+        for (int i = 0; i < w; ++i) d[i] = s[columns[i]];
+      }
+    } else if (apart) {
+      if (!again) {
+        for (int i = 0; i < w; ++i) gathered[i] = s[columns[i]];
+      }
+      Row<Simd>(op, d, gathered, w);
+    } else {
+      // Shared memory: gathered and drawn a chunk at a time, as ever (a
+      // chunk may read what the one before it drew).
+      for (int at = 0; at < w; at += kChunk) {
+        const int n = std::min(kChunk, w - at);
+        for (int i = 0; i < n; ++i) gathered[i] = s[columns[at + i]];
+        Row<Simd>(op, d + at, gathered, n);
+      }
     }
+    lastRow = s;
+    lastDst = d;
+    row.Next();
   }
 }
 

@@ -44,6 +44,16 @@ struct Style {
   int Overhang() const { return italic ? size / 4 : 0; }
 };
 
+// Wrapping, the same in measuring and drawing: a character that would run
+// past the wrap width goes to the next line. It stays only at the start of
+// an empty line (no character yet, the pen where the line begins), where a
+// character wider than the whole wrap width would otherwise break for
+// ever. A line whose pen jumped ahead ("|x") is not such a start.
+bool WrapsBefore(int overhang, int cx, int penX, int lineStartX, bool lineHasChar, int wrap) {
+  if (overhang + cx + penX <= wrap) return false;
+  return lineHasChar || penX != lineStartX;
+}
+
 enum MarkupResult { MARKUP_NONE, MARKUP_FONT, MARKUP_PRINT_BAR };
 
 // Applies the style part of one markup letter shared by measuring and
@@ -126,8 +136,9 @@ void CExtendedFont::SetTextf(const char* format, ...) {
   if (static_cast<std::size_t>(n) > len) {
     std::size_t i = 0;
     while (i < len) {
-      const std::size_t step = platform::fs::IsCp932LeadByte(static_cast<unsigned char>(buffer[i])) ? 2 : 1;
-      if (i + step > len) break;
+      const std::size_t step = platform::fs::CharLength(buffer + i, len - i);
+      // A lead byte as the last byte kept had its second byte cut off.
+      if (step == 1 && i + 1 == len && platform::fs::IsCp932LeadByte(static_cast<unsigned char>(buffer[i]))) break;
       i += step;
     }
     len = i;
@@ -194,9 +205,7 @@ int CExtendedFont::GetSize(int& width, int& height, int wrapWidth) {
       TextLine& line = m_lines.back();
       if (line.height < tm.tmHeight) line.height = tm.tmHeight;
       const int overhang = style.Overhang();
-      // A character wider than the wrap width still takes a line of its own
-      // rather than breaking for ever.
-      if (overhang + ext.cx + penX > wrap && lineHasChar) {
+      if (WrapsBefore(overhang, ext.cx, penX, 0, lineHasChar, wrap)) {
         walk.PutBackAndBreak();
         continue;
       }
@@ -275,7 +284,7 @@ void CExtendedFont::DrawToDC(HDC dc, int x, int y, int areaWidth, int wrapWidth)
       const int n = TextWalk::Bytes(code, bytes);
       SIZE ext{0, 0};
       GetTextExtentPoint32A(dc, bytes, n, &ext);
-      if (style.Overhang() + ext.cx + penX > wrap && lineHasChar) {
+      if (WrapsBefore(style.Overhang(), ext.cx, penX, lineStart(lineAt(lineIndex)), lineHasChar, wrap)) {
         walk.PutBackAndBreak();
         continue;
       }

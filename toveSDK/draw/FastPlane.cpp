@@ -98,10 +98,10 @@ int CFastPlane::CreateMemorySurface(int width, int height, int type) {
   if (type != SURFACE_RGB555 && (type < SURFACE_ARGB4565 || type > SURFACE_ABGR8888)) return 1;
   // RGB555 planes of 8-bit displays were DIB sections so GDI could draw on
   // them; our displays are 16 or 32 bits, so plain memory serves.
-  return CreateSurfaceOfTypeForTest(width, height, type);
+  return CreateSurfaceOfType(width, height, type);
 }
 
-int CFastPlane::CreateSurfaceOfTypeForTest(int width, int height, int type) {
+int CFastPlane::CreateSurfaceOfType(int width, int height, int type) {
   Release();
   if (width <= 0 || height <= 0 || type < SURFACE_PAL8 || type > SURFACE_ABGR8888 || type == 9) return 1;
   width_ = width;

@@ -201,9 +201,9 @@ public:
   const std::string& GetFileName() const { return fileName_; }
   bool GetLoadFlag() const { return loadFlag_; }
 
-  // Tests: an own-memory surface of any pixel format, so every pair of the
-  // tables can be drawn without a display of that format.
-  int CreateSurfaceOfTypeForTest(int width, int height, int type);
+  // An own-memory surface of any of the tables' pixel formats, whatever the
+  // display's (every pair can be drawn without a display of that format).
+  int CreateSurfaceOfType(int width, int height, int type);
 
 private:
   int DrawPair(int op, const CFastPlane* src, DWORD key, int x, int y, const RECT* srcRect, const SIZE* dstSize,

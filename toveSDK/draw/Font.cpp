@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fs/Codepage.h"
 #include "platform/font/Font.h"
 #include "toveSDK/draw/ExtendedFont.h"
 
@@ -23,14 +24,15 @@ int CFont::GetSize(int& width, int& height) {
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, font);
   const int overhang = m_italic ? m_size / 4 : 0;
-  // Lines are split at the byte 0x0A (never a trail byte) and measured whole,
-  // whatever their length.
+  // Lines are split at a line feed that is a character of its own (a stray
+  // lead byte takes a 0x0A after it along, as the measuring walks it) and
+  // measured whole, whatever their length.
   int widest = 0;
   int sum = 0;
   std::size_t start = 0;
   SIZE ext{0, 0};
   for (;;) {
-    const std::size_t end = m_text.find('\n', start);
+    const std::size_t end = platform::fs::FindChars(m_text, "\n", start);
     const std::size_t len = (end == std::string::npos ? m_text.size() : end) - start;
     ext = SIZE{0, 0};
     GetTextExtentPoint32A(dc, m_text.data() + start, static_cast<int>(len), &ext);

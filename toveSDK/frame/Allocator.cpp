@@ -3,9 +3,11 @@
 // that new and delete are replaced together everywhere or nowhere.
 #include "toveSDK/frame/Allocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <sched.h>
@@ -15,12 +17,16 @@
 namespace {
 
 alignas(16) unsigned char g_pool[kPoolBlocks * kPoolBlockSize];
-// The free stack is filled on first use; until then it counts as full.
+// The shared free stack is filled on first use; until then it counts as full.
 std::uint32_t g_stack[kPoolBlocks];
 int g_count = 0;
 bool g_setUp = false;
+// Read without the lock only as a bound (a double release must not push a
+// thread's cache and the stack past the pool's size).
+std::atomic<int> g_countSeen{kPoolBlocks};
 // A spin lock: it must work before any constructor ran and must not
-// allocate. Each hold is a few instructions.
+// allocate. Each hold is a few instructions, and it is taken only when a
+// thread's cache runs empty or full.
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 
 struct CSpin {
@@ -38,18 +44,97 @@ void SetUp() {
   g_setUp = true;
 }
 
+// Each thread keeps the top of the free stack in a cache of its own, taken
+// and given back without any lock. A thread's view, the shared stack with
+// its cache on top, is one stack: an empty cache takes the top kBatch
+// entries of the shared stack in their order, a full one gives its bottom
+// kBatch back onto it, and a thread that ends gives back the lot. So on one
+// thread blocks come and go exactly as from one stack (block 4095 first; a
+// released block is the next handed out); threads only stop waiting for
+// one another. Plain data, zero at thread start (no constructor to run).
+constexpr int kCache = 64;
+constexpr int kBatch = 32;
+struct ThreadCache {
+  std::uint32_t blocks[kCache];
+  int count;
+  bool armed;   // the thread-end hand-back is registered
+  bool closed;  // handed back at thread end: straight to the shared stack
+};
+__attribute__((tls_model("initial-exec"))) thread_local ThreadCache t_cache;
+
+// Gives the cache's bottom n entries back onto the shared stack (under the lock).
+void GiveBack(ThreadCache& c, int n) {
+  if (!g_setUp) SetUp();
+  n = std::min(n, kPoolBlocks - g_count);  // never past the pool's size
+  std::memcpy(g_stack + g_count, c.blocks, static_cast<std::size_t>(n) * sizeof c.blocks[0]);
+  g_count += n;
+  c.count -= n;
+  std::memmove(c.blocks, c.blocks + n, static_cast<std::size_t>(c.count) * sizeof c.blocks[0]);
+  g_countSeen.store(g_count, std::memory_order_relaxed);
+}
+
+// Hands the cache back when its thread ends (registered on first refill).
+struct CacheHandBack {
+  bool touched = false;
+  ~CacheHandBack() {
+    CSpin lock;
+    GiveBack(t_cache, t_cache.count);
+    t_cache.count = 0;
+    t_cache.closed = true;
+  }
+};
+thread_local CacheHandBack t_handBack;
+
 inline bool InPool(const void* p) {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   const auto start = reinterpret_cast<std::uintptr_t>(g_pool);
   return a >= start && a - start < sizeof g_pool;
 }
 
+inline void* Block(std::uint32_t index) { return g_pool + static_cast<std::size_t>(index) * kPoolBlockSize; }
+
+// An empty cache takes up to kBatch entries from the top of the shared
+// stack; a thread past its end takes one at a time. Null when none is left.
+[[gnu::noinline]] void* TakeShared() noexcept {
+  ThreadCache& c = t_cache;
+  if (!c.closed && !c.armed) {
+    c.armed = true;
+    t_handBack.touched = true;  // registers the hand-back (allocates nothing of ours)
+  }
+  CSpin lock;
+  if (!g_setUp) SetUp();
+  if (g_count == 0) return nullptr;
+  if (c.closed) {
+    g_countSeen.store(g_count - 1, std::memory_order_relaxed);
+    return Block(g_stack[--g_count]);
+  }
+  const int n = std::min(kBatch, g_count);
+  g_count -= n;
+  std::memcpy(c.blocks, g_stack + g_count, static_cast<std::size_t>(n) * sizeof c.blocks[0]);
+  g_countSeen.store(g_count, std::memory_order_relaxed);
+  c.count = n - 1;
+  return Block(c.blocks[n - 1]);
+}
+
+[[gnu::noinline]] void GiveShared(std::uint32_t index) noexcept {
+  ThreadCache& c = t_cache;
+  CSpin lock;
+  if (!g_setUp) SetUp();
+  if (c.closed) {
+    if (g_count < kPoolBlocks) g_stack[g_count++] = index;
+    g_countSeen.store(g_count, std::memory_order_relaxed);
+    return;
+  }
+  GiveBack(c, kBatch);
+  if (c.count + g_count < kPoolBlocks) c.blocks[c.count++] = index;
+}
+
 // Pool or heap; null when both fail.
 void* Take(std::size_t size) noexcept {
   if (size <= kPoolBlockSize) {
-    CSpin lock;
-    if (!g_setUp) SetUp();
-    if (g_count > 0) return g_pool + static_cast<std::size_t>(g_stack[--g_count]) * kPoolBlockSize;
+    ThreadCache& c = t_cache;
+    if (c.count > 0) return Block(c.blocks[--c.count]);
+    if (void* p = TakeShared()) return p;
   }
   return std::malloc(size == 0 ? 1 : size);
 }
@@ -57,9 +142,14 @@ void* Take(std::size_t size) noexcept {
 void Give(void* p) noexcept {
   if (InPool(p)) {
     const auto index = static_cast<std::uint32_t>((static_cast<unsigned char*>(p) - g_pool) / kPoolBlockSize);
-    CSpin lock;
-    // A block released twice must not push the stack past its size.
-    if (g_count < kPoolBlocks) g_stack[g_count++] = index;
+    ThreadCache& c = t_cache;
+    if (c.count < kCache && !c.closed) {
+      // A block released twice must not push the free blocks past the
+      // pool's size (counted as this thread sees them).
+      if (c.count + g_countSeen.load(std::memory_order_relaxed) < kPoolBlocks) c.blocks[c.count++] = index;
+      return;
+    }
+    GiveShared(index);
     return;
   }
   std::free(p);
@@ -92,7 +182,7 @@ int PoolBlockIndex(const void* p) {
 }
 int PoolFreeBlocks() {
   CSpin lock;
-  return g_setUp ? g_count : kPoolBlocks;
+  return (g_setUp ? g_count : kPoolBlocks) + t_cache.count;
 }
 
 void* operator new(std::size_t size) {

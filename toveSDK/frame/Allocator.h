@@ -3,7 +3,10 @@
 // Requests of up to 16 bytes (0 included) come from a fixed pool of 4096
 // blocks of 16 bytes, taken and given back at the top of a free stack (the
 // block released last is the next one handed out); larger requests, and small
-// ones while the pool is empty, go to malloc. A block is recognised by its
+// ones while the pool is empty, go to malloc. Each thread holds the top of
+// the stack in a small cache of its own and takes the shared stack's lock
+// only when the cache runs empty or full, so threads do not wait for one
+// another; on one thread the order is exactly that of the one stack. A block is recognised by its
 // address alone. Every form of operator new and delete is replaced, so they
 // always agree; the failure path follows the language (the throwing forms
 // throw std::bad_alloc after the new-handler, the nothrow forms return null).
@@ -23,5 +26,6 @@ bool PoolAllocatorEnabled();
 bool PoolContains(const void* p);
 // Block number of a pool address, or -1.
 int PoolBlockIndex(const void* p);
-// Number of blocks on the free stack (kPoolBlocks before the first request).
+// Number of free blocks as the calling thread sees them: the shared stack and
+// its own cache (kPoolBlocks before the first request).
 int PoolFreeBlocks();

@@ -1,4 +1,5 @@
 #include "toveSDK/frame/COM.h"
+#include "toveSDK/frame/testing/COMTesting.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -25,8 +25,3 @@ void SetProcessorTypeOverride(int type);
 // first time on a thread and S_FALSE when the thread is already initialised.
 HRESULT CoInitializeStandIn();
 void CoUninitializeStandIn();
-// Tests: make the next CoInitialize calls fail (true) or succeed (false), and
-// read how often each was called on this thread.
-void SetCoInitializeFailureForTest(bool fail);
-int CoInitializeCallsForTest();
-int CoUninitializeCallsForTest();

@@ -107,25 +107,22 @@ namespace {
 std::string g_currentFolder;
 std::unique_ptr<std::vector<std::string>> g_searchPaths;
 
-// The lead-byte rule of the path scanner and the case folding: wider than
-// CP932's own (0x80-0xA0 and 0xE0-0xFF), kept so that paths split the same
-// way as the data was made with.
-bool IsScanLead(unsigned char b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
+// The path scanner and the case folding take a lead byte by a wider rule
+// than CP932's own (0x80-0xA0 and 0xE0-0xFF), kept so that paths split the
+// same way as the data was made with; the name part uses the code page's.
+constexpr pfs::LeadBytes kScan = pfs::LeadBytes::kPathScan;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// True when the path's last character (not a second byte) is a separator.
-bool EndsWithSeparator(const std::string& path) {
-  bool last = false;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(path[i]);
-    if (pfs::IsCp932LeadByte(b) && i + 1 < path.size()) {
-      ++i;
-      last = false;
-    } else {
-      last = IsSeparator(path[i]);
-    }
-  }
+// A separator that is a character of its own, not a second byte.
+bool SeparatorAt(const std::string& path, size_t i, pfs::LeadBytes lead = pfs::LeadBytes::kCp932) {
+  return pfs::CharLength(path, i, lead) == 1 && IsSeparator(path[i]);
+}
+
+// Start of the last character of a path (npos when empty).
+size_t LastCharAt(const std::string& path, pfs::LeadBytes lead) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < path.size(); i += pfs::CharLength(path, i, lead)) last = i;
   return last;
 }
 
@@ -314,15 +311,24 @@ int CFile::ReadLine(char* buffer, int bufferSize) {
     if (bufferSize == 1) buffer[0] = 0;
     return 2;
   }
-  int i = 0;
-  while (i < bufferSize - 1) {
-    if (m_readPointer >= end || (m_readPointer[0] == '\r' && m_readPointer + 1 < end && m_readPointer[1] == '\n')) {
+  // Copied a character at a time: a CR that is a second byte ends no line,
+  // and a two-byte character that does not fit whole waits for the next
+  // call (a buffer must hold two bytes besides the NUL to pass one).
+  const std::size_t room = static_cast<std::size_t>(bufferSize - 1);
+  std::size_t i = 0;
+  while (i < room) {
+    const std::size_t left = static_cast<std::size_t>(end - m_readPointer);
+    if (left == 0 || (m_readPointer[0] == '\r' && left >= 2 && m_readPointer[1] == '\n')) {
       buffer[i] = 0;
       // Past the CR LF; at the end we stay at the end.
-      m_readPointer = m_readPointer + 2 <= end ? m_readPointer + 2 : end;
+      m_readPointer += left >= 2 ? 2 : left;
       return 0;
     }
-    buffer[i++] = static_cast<char>(*m_readPointer++);
+    const std::size_t n = pfs::CharLength(reinterpret_cast<const char*>(m_readPointer), left);
+    if (i + n > room) break;
+    std::memcpy(buffer + i, m_readPointer, n);
+    m_readPointer += n;
+    i += n;
   }
   buffer[i] = 0;
   return 2;
@@ -398,7 +404,7 @@ int CFile::Out(const char* text) {
 
 std::string CFile::MakeAbsolutePath(const std::string& name) {
   std::string result;
-  if ((name.size() >= 2 && name[0] == '\\' && name[1] == '\\') || name.find(':') != std::string::npos) {
+  if ((name.size() >= 2 && name[0] == '\\' && name[1] == '\\') || pfs::FindChars(name, ":") != std::string::npos) {
     result = name;
   } else {
     std::string folder = GetCurrentFolder();
@@ -417,8 +423,8 @@ std::string CFile::MakeAbsolutePath(const std::string& name) {
     }
     result = folder + name.substr(pos);
   }
-  for (char& c : result) {
-    if (c == '/') c = '\\';  // never a second byte: those are 0x40 or more
+  for (size_t i = 0; i < result.size(); i += pfs::CharLength(result, i)) {
+    if (result[i] == '/') result[i] = '\\';  // a lone '/', never a second byte
   }
   return result;
 }
@@ -428,39 +434,28 @@ int CFile::GetParentFolder(std::string& path) {
   size_t start = 0;
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
     if (path.size() == 2) return 1;
+    // A network path keeps its server: the scan starts after the separator
+    // that follows the server name.
     size_t i = 2;
-    while (i < path.size() && !IsSeparator(path[i])) {
-      i += IsScanLead(static_cast<unsigned char>(path[i])) ? 2 : 1;
-    }
+    while (i < path.size() && !SeparatorAt(path, i, kScan)) i += pfs::CharLength(path, i, kScan);
     start = i < path.size() ? i + 1 : path.size();
   }
   size_t last = std::string::npos;
   size_t before = std::string::npos;
-  bool endsWithSeparator = false;
-  for (size_t i = start; i < path.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(path[i]);
-    if (IsScanLead(b)) {
-      if (i + 1 >= path.size()) {
-        // An unfinished two-byte character at the end counts as the end of
-        // a folder path: its folder is what the last separator closes.
-        endsWithSeparator = true;
-        before = last;
-        last = i;
-        break;
-      }
-      ++i;
-      endsWithSeparator = false;
-      continue;
-    }
-    if (IsSeparator(path[i])) {
+  for (size_t i = start; i < path.size(); i += pfs::CharLength(path, i, kScan)) {
+    if (SeparatorAt(path, i, kScan)) {
       before = last;
       last = i;
-      endsWithSeparator = i + 1 == path.size();
-    } else {
-      endsWithSeparator = false;
     }
   }
-  if (!endsWithSeparator) {
+  // A folder path ends with a separator, or with the lead byte of an
+  // unfinished character (which is no separator): its parent is what the
+  // separator before the last one closes. Of a network path, the server
+  // part is never cut: "\\srv\" has no parent.
+  const size_t end = LastCharAt(path, kScan);
+  const bool folderPath = pfs::CharLength(path, end, kScan) == 1 &&
+                          (IsSeparator(path[end]) || pfs::IsLeadByte(static_cast<unsigned char>(path[end]), kScan));
+  if (!folderPath) {
     if (last == std::string::npos) {
       path += '\\';
     } else {
@@ -475,13 +470,8 @@ int CFile::GetParentFolder(std::string& path) {
 
 std::string CFile::GetFileName(const std::string& path) {
   size_t start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(path[i]);
-    if (pfs::IsCp932LeadByte(b)) {
-      ++i;
-      continue;
-    }
-    if (IsSeparator(path[i])) start = i + 1;
+  for (size_t i = 0; i < path.size(); i += pfs::CharLength(path, i)) {
+    if (SeparatorAt(path, i)) start = i + 1;
   }
   return path.substr(start);
 }
@@ -489,24 +479,16 @@ std::string CFile::GetFileName(const std::string& path) {
 std::string CFile::GetSuffix(const std::string& path) {
   std::string name = GetFileName(path);
   size_t dot = std::string::npos;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (pfs::IsCp932LeadByte(static_cast<unsigned char>(name[i]))) {
-      ++i;
-      continue;
-    }
-    if (name[i] == '.') dot = i;
+  for (size_t i = 0; i < name.size(); i += pfs::CharLength(name, i)) {
+    if (name[i] == '.' && pfs::CharLength(name, i) == 1) dot = i;
   }
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 void CFile::ToLowerSJIS(std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    if (IsScanLead(b)) {
-      ++i;
-    } else if (b >= 'A' && b <= 'Z') {
-      text[i] = static_cast<char>(b - 'A' + 'a');
-    }
+  for (size_t i = 0; i < text.size(); i += pfs::CharLength(text, i, kScan)) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 'A' && b <= 'Z') text[i] = static_cast<char>(b - 'A' + 'a');  // never a lead byte
   }
 }
 
@@ -522,14 +504,15 @@ void CFile::SetCurrentFolder(const std::string& text) {
   g_currentFolder = text;
   if (text[0] == '"') {
     g_currentFolder.erase(0, 1);
-    if (g_currentFolder.find('.') != std::string::npos) {
+    if (pfs::FindChars(g_currentFolder, ".") != std::string::npos) {
       GetParentFolder(g_currentFolder);
       return;
     }
   }
-  // The test is on characters: a folder name ending in ソ (83 5C) does not
-  // end with a separator.
-  if (!EndsWithSeparator(g_currentFolder)) g_currentFolder += '\\';
+  // Deliberately tested on characters, not on the last byte: a folder name
+  // ending in ソ (83 5C) still gets its separator, where a byte test would
+  // glue the next name onto the ソ.
+  if (!pfs::EndsWithSeparator(g_currentFolder)) g_currentFolder += '\\';
 }
 
 int CFile::Delete(const std::string& name) {

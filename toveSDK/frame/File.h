@@ -95,7 +95,8 @@ class CFile {
   bool IsTagged() const { return m_tagged; }
   void* Rewind();
   // 0 a line was copied, 1 no more lines, 2 the line did not fit (the rest
-  // comes with the next call), 3 no content. Lines end with CR LF.
+  // comes with the next call; a two-byte character is never split), 3 no
+  // content. Lines end with a CR LF that is not part of a character.
   int ReadLine(char* buffer, int bufferSize);
   int Close();
 
@@ -112,8 +113,12 @@ class CFile {
   int Out(const char* text);
   int Out(const std::string& text) { return Out(text.c_str()); }
 
-  // Path operations (Shift-JIS).
+  // Path operations (Shift-JIS, walked by character: a second byte such as
+  // the 0x5C of ソ is never a separator, '.' or ':').
   static std::string MakeAbsolutePath(const std::string& name);
+  // Cuts the path to its folder part: 0 done, 1 none (path unchanged). A
+  // path ending in a separator or in an unfinished two-byte character is a
+  // folder path and gets its parent; a network path keeps "\\server\".
   static int GetParentFolder(std::string& path);
   static std::string GetFileName(const std::string& path);
   static std::string GetSuffix(const std::string& path);

@@ -1,7 +1,13 @@
 #include "toveSDK/frame/LZSS.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 constexpr int N = CLZSS::kWindow;
@@ -173,6 +179,98 @@ int CLZSS::Encode(const BYTE* source, BYTE** output, DWORD sourceLength, DWORD* 
   return 0;
 }
 
+namespace {
+
+// Window position p holds the byte written last there. Output byte j went to
+// position (4078 + j) & 4095, so a reference read at output index `done`
+// names the byte `d` places back, d = ((r - p - 1) & 4095) + 1 in 1..4096;
+// before the first 4096 bytes that can reach in front of the output, where
+// the window still holds its zeros. So the unpacker copies within the output
+// itself (no ring): out[done + k] = out[done + k - d], or 0 in front of it.
+inline unsigned Distance(unsigned done, unsigned p) {
+  return ((kStart + done - p - 1) & (N - 1)) + 1;
+}
+
+// Room the fast path's copies may write past an item's end (32 bytes from
+// its start): it runs only while this much output is left after a whole
+// group of eight items.
+constexpr std::ptrdiff_t kGroupRoom = 8 * F + 32;
+
+// The same reference where it may reach in front of the output (the zeros)
+// or past its end: byte by byte, at most `room` bytes. Returns bytes written.
+inline unsigned CopyBackSlow(BYTE* out, BYTE* o, unsigned d, unsigned n, std::size_t room) {
+  if (n > room) n = static_cast<unsigned>(room);
+  const std::ptrdiff_t at = o - out;
+  for (unsigned k = 0; k < n; ++k) {
+    const std::ptrdiff_t from = at + static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(d);
+    o[k] = from < 0 ? 0 : out[from];
+  }
+  return n;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TOVE_NO_SIMD)
+#define TOVE_LZSS_GROUPS 1
+
+// Per distance 1..15 of a near reference (processors with SSSE3; without,
+// the checked loop does everything): the 16 bytes it makes first are
+// the d bytes in front of it repeated (byte i = byte i % d of them), and the
+// two that may follow (lengths 17, 18) repeat the 16 just made at a whole
+// number of periods back (`back`: the largest multiple of d up to 16). A
+// literal and a reference 16 or more back are plain 32-byte copies (mask
+// 0..15, back 16): a literal from the source, of which one byte counts.
+struct NearTables {
+  alignas(16) BYTE mask[17][16];
+  BYTE back[17];
+  NearTables() {
+    for (int d = 1; d <= 16; ++d) {
+      for (int i = 0; i < 16; ++i) mask[d][i] = static_cast<BYTE>(i % d);
+      back[d] = static_cast<BYTE>(16 / d * d);
+    }
+  }
+};
+const NearTables kNear;
+
+// Whole groups while a group's source (and a literal's 32-byte read) and its
+// output (with the copies' overrun) fit: no bound checks inside, and no
+// branch between literals and references (they alternate at random in
+// packed pictures). References in front of the output go byte by byte.
+__attribute__((target("ssse3"))) void DecodeGroups(const BYTE*& s, const BYTE* se, BYTE*& o, BYTE* out, BYTE* oe) {
+  while (se - s >= 17 + 32 && oe - o >= kGroupRoom) {
+    unsigned flags = *s++;
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+      const bool literal = flags & 1;
+      const unsigned b0 = s[0], b1 = s[1];
+      const unsigned n = literal ? 1 : (b1 & 0x0F) + CLZSS::kThreshold + 1;
+      const unsigned d = Distance(static_cast<unsigned>(o - out), b0 | ((b1 & 0xF0) << 4));
+      s += literal ? 1 : 2;
+      if (!literal && d > static_cast<std::size_t>(o - out)) {
+        CopyBackSlow(out, o, d, n, static_cast<std::size_t>(oe - o));
+        o += n;
+        continue;
+      }
+      const unsigned k = literal || d >= 16 ? 16 : d;
+      const BYTE* from = literal ? s - 1 : o - d;
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                       _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(kNear.mask[k]))));
+      const BYTE* next = k == 16 ? from + 16 : o + 16 - kNear.back[k];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(next)));
+      o += n;
+    }
+  }
+}
+
+bool HasGroups() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+  return has;
+}
+#else
+#define TOVE_LZSS_GROUPS 0
+#endif
+
+}  // namespace
+
 int CLZSS::Decode(const BYTE* source, DWORD sourceLength, BYTE** output, DWORD outputLength, bool allocate) {
   if (outputLength == 0 || !output) return 1;
   BYTE* out = *output;
@@ -182,11 +280,6 @@ int CLZSS::Decode(const BYTE* source, DWORD sourceLength, BYTE** output, DWORD o
     *output = out;
   }
   if (!out) return 1;
-  std::memset(m_window, 0, N);
-  int r = kStart;
-  unsigned flags = 0;
-  DWORD in = 0;
-  DWORD done = 0;
   auto fail = [&]() {
     if (allocate) {
       delete[] out;
@@ -194,32 +287,37 @@ int CLZSS::Decode(const BYTE* source, DWORD sourceLength, BYTE** output, DWORD o
     }
     return 1;
   };
+  const BYTE* s = source;
+  const BYTE* const se = source + sourceLength;
+  BYTE* o = out;
+  BYTE* const oe = out + outputLength;
+
+  // Whole groups while a group's 17 source bytes are there and its output
+  // (with the copies' overrun) fits: no bound checks inside.
+#if TOVE_LZSS_GROUPS
+  if (HasGroups()) DecodeGroups(s, se, o, out, oe);
+#endif
+
+  // The tail, item by item with every check: the output may end inside a
+  // reference, and the source may end anywhere.
+  unsigned flags = 0;
   for (;;) {
     flags >>= 1;
     if ((flags & 0x100) == 0) {
-      if (in >= sourceLength) return fail();
-      flags = source[in++] | 0xFF00u;
+      if (s >= se) return fail();
+      flags = *s++ | 0xFF00u;
     }
     if (flags & 1) {
-      if (in >= sourceLength) return fail();
-      BYTE c = source[in++];
-      out[done++] = c;
-      m_window[r] = c;
-      r = (r + 1) & (N - 1);
-      if (done == outputLength) return 0;
+      if (s >= se) return fail();
+      *o++ = *s++;
     } else {
-      if (sourceLength - in < 2) return fail();
-      int b0 = source[in++];
-      int b1 = source[in++];
-      int p = b0 | ((b1 & 0xF0) << 4);
-      int n = (b1 & 0x0F) + kThreshold + 1;
-      for (int k = 0; k < n; ++k) {
-        BYTE c = m_window[(p + k) & (N - 1)];
-        out[done++] = c;
-        m_window[r] = c;
-        r = (r + 1) & (N - 1);
-        if (done == outputLength) return 0;
-      }
+      if (se - s < 2) return fail();
+      const unsigned b0 = s[0], b1 = s[1];
+      s += 2;
+      const unsigned n = (b1 & 0x0F) + kThreshold + 1;
+      const unsigned d = Distance(static_cast<unsigned>(o - out), b0 | ((b1 & 0xF0) << 4));
+      o += CopyBackSlow(out, o, d, n, static_cast<std::size_t>(oe - o));
     }
+    if (o == oe) return 0;
   }
 }

@@ -32,7 +32,9 @@ class CLZSS {
   // stores it in *output; otherwise writes to the block *output points to.
   // 0: output complete. 1: outputLength is 0 (nothing touched), no memory,
   // or the source ended before the output was complete (an allocated block
-  // is then freed and *output set to null). Never reads past the source.
+  // is then freed and *output set to null; a caller's block then holds
+  // what was unpacked and up to 32 bytes of scratch behind it). Never reads
+  // past the source, never writes past outputLength.
   int Decode(const BYTE* source, DWORD sourceLength, BYTE** output, DWORD outputLength, bool allocate);
 
  private:

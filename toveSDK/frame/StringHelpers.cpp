@@ -6,16 +6,35 @@
 
 namespace pfs = platform::fs;
 
+namespace {
+
+// The helpers that take a C string's place see the text up to its first NUL.
+void CutAtNul(std::string& text) {
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+}
+
+// A single-byte character whose value is at most the bound.
+bool Trimmed(const std::string& text, size_t i, unsigned char bound) {
+  return pfs::CharLength(text, i) == 1 && static_cast<unsigned char>(text[i]) <= bound;
+}
+
+}  // namespace
+
 void StrTrimLeft(std::string& text, unsigned char bound) {
   size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= bound) ++i;
+  while (i < text.size() && Trimmed(text, i, bound)) ++i;
   text.erase(0, i);
 }
 
 void StrTrimRight(std::string& text, unsigned char bound) {
-  size_t n = text.size();
-  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= bound) --n;
-  text.resize(n);
+  // Found from the front: only there is it known which bytes are second
+  // bytes (a stray lead byte takes a CR after it along).
+  size_t keep = 0;
+  for (size_t i = 0; i < text.size(); i += pfs::CharLength(text, i)) {
+    if (!Trimmed(text, i, bound)) keep = i + pfs::CharLength(text, i);
+  }
+  text.resize(keep);
 }
 
 void InitJapaneseLocale() {
@@ -53,10 +72,11 @@ int CharCodeToWide(int code) {
     bytes[1] = static_cast<char>(code & 0xFF);
     n = 2;
   }
-  char16_t unit;
-  int used = pfs::Cp932DecodeChar(bytes, n, &unit);
-  bool escaped = unit >= pfs::kEscapeBase && unit <= pfs::kEscapeBase + 0xFF;
-  if (static_cast<size_t>(used) != n || escaped || (code >> 16) != 0) {
+  // One character from the start of the bytes, as the restartable
+  // conversion takes it: 0x4142 is 'A' (and the 'B' is not looked at).
+  char16_t unit = 0;
+  pfs::Cp932DecodeChar(bytes, n, &unit);
+  if ((code >> 16) != 0 || unit == 0xFFFD || pfs::IsCp932Escape(unit)) {
     return static_cast<int>(0xFFFF0000u | unit);
   }
   return unit;
@@ -71,10 +91,9 @@ int WideToCharCode(char16_t wide) {
 }
 
 void StripAtAtSuffix(std::string& text) {
-  std::u16string wide = ToWide(text);
-  size_t at = wide.find(u"@@");
-  if (at != std::u16string::npos) wide.erase(at);
-  text = ToMultiByte(wide);
+  CutAtNul(text);
+  const size_t at = pfs::FindChars(text, "@@");
+  if (at != std::string::npos) text.resize(at);
 }
 
 void WStrReplaceAll(std::u16string& text, const std::u16string& pattern,
@@ -95,18 +114,12 @@ void WStrReplaceAll(std::u16string& text, const std::u16string& pattern,
 }
 
 std::string StrTruncateBytes(const std::string& text, unsigned budget) {
-  std::u16string wide = ToWide(text);
-  std::string out;
-  for (char16_t unit : wide) {
-    char bytes[2];
-    int n = pfs::Cp932EncodeChar(unit, bytes);
-    if (n == 0) {
-      bytes[0] = '?';
-      n = 1;
-    }
-    if (static_cast<unsigned>(n) > budget) break;
-    out.append(bytes, static_cast<size_t>(n));
+  std::string out = text;
+  CutAtNul(out);
+  size_t end = 0;
+  for (size_t n; end < out.size() && (n = pfs::CharLength(out, end)) <= budget; end += n) {
     budget -= static_cast<unsigned>(n);
   }
+  out.resize(end);
   return out;
 }

@@ -1,5 +1,6 @@
 #include "toveSDK/frame/TextDefine.h"
 
+#include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/StringHelpers.h"
@@ -17,16 +18,6 @@ void TrimBoth(std::string& s) {
   StrTrimLeft(s, 0x20);
 }
 
-// Folds ASCII capitals on characters, so no second byte of a two-byte
-// character (0x40-0x5A are capitals as bytes) is changed.
-std::string FoldKey(const std::string& key) {
-  std::u16string w = ToWide(key);
-  for (char16_t& c : w) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return ToMultiByte(w);
-}
-
 // Leading digits with an optional sign, as atoi reads them; 0 when none.
 int LeadingInteger(const std::string& text) {
   errno = 0;
@@ -38,13 +29,40 @@ int LeadingInteger(const std::string& text) {
 
 std::string ReplaceNumber(std::string name, int number) {
   const std::string digits = std::to_string(static_cast<unsigned>(number));
-  for (size_t at = name.find("%u"); at != std::string::npos; at = name.find("%u")) {
+  for (size_t at = platform::fs::FindChars(name, "%u"); at != std::string::npos;
+       at = platform::fs::FindChars(name, "%u")) {
     name.replace(at, 2, digits);
   }
   return name;
 }
 
+// One line up to its line feed (not kept), taken a character at a time so
+// that a line feed that is a second byte stays in the line. False at the
+// end of the input when nothing is left.
+bool ReadTextLine(std::istream& in, std::string& line) {
+  line.clear();
+  int c = in.get();
+  if (c == std::char_traits<char>::eof()) return false;
+  while (c != std::char_traits<char>::eof() && c != '\n') {
+    line += static_cast<char>(c);
+    if (platform::fs::IsCp932LeadByte(static_cast<unsigned char>(c))) {
+      const int next = in.peek();
+      if (next != std::char_traits<char>::eof() && next != 0) line += static_cast<char>(in.get());
+    }
+    c = in.get();
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string CTextDefineFileConvert::FoldKey(const std::string& key) {
+  std::string folded = key;
+  for (size_t i = 0; i < folded.size(); i += platform::fs::CharLength(folded, i)) {
+    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+  }
+  return folded;
+}
 
 std::string TextDefineTimeText() {
   std::time_t now = std::time(nullptr);
@@ -113,7 +131,7 @@ void CTextDefineFileConvert::OnBegin(const std::string&, const std::string&, con
 void CTextDefineFileConvert::OnEnd(const std::string&, const std::string&, const std::string&, bool) {}
 
 void CTextDefineFileConvert::SplitFirst(std::string& first, std::string& rest) {
-  size_t comma = rest.find(',');
+  size_t comma = platform::fs::FindChars(rest, ",");
   if (comma == std::string::npos) {
     first = rest;
     rest.clear();
@@ -186,7 +204,7 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
   OnParam(kClearAll, 0, empty, false, &scratch);
 
   std::string line;
-  while (std::getline(input, line)) {
+  while (ReadTextLine(input, line)) {
     ++m_line;
     TrimBoth(line);
     if (line.empty()) {
@@ -194,7 +212,7 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
       continue;
     }
     if (commentsAllowed) {
-      size_t c = line.find("//");
+      size_t c = platform::fs::FindChars(line, "//");
       if (c != std::string::npos) {
         line.erase(c);
         StrTrimRight(line, 0x20);
@@ -202,7 +220,7 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
       }
     }
     std::string loc;
-    size_t eq = line.find('=');
+    size_t eq = platform::fs::FindChars(line, "=");
     if (eq == std::string::npos) {
       GetLocation(loc, -1);
       ErrorOut(loc + " で、異常な文字列 \"" + line + "\" を検出しました。\n");
@@ -262,13 +280,13 @@ namespace {
 
 std::string SeriesFolder(const std::string& folder) {
   std::string f = folder;
-  if (!f.empty() && f.back() != '\\' && f.back() != '/') f += '\\';
+  if (!f.empty() && !platform::fs::EndsWithSeparator(f)) f += '\\';  // ソ (83 5C) is no separator
   return f;
 }
 
 // A series is numbered by "%u"; a pattern with another '%' form would name
 // the same file for ever, so it is read once.
-bool IsNumbered(const std::string& pattern) { return pattern.find("%u") != std::string::npos; }
+bool IsNumbered(const std::string& pattern) { return platform::fs::FindChars(pattern, "%u") != std::string::npos; }
 
 bool OpenText(const std::string& path, std::ifstream& in) {
   in.open(platform::fs::ToNativePath(CFile::MakeAbsolutePath(path)), std::ios::in | std::ios::binary);
@@ -325,7 +343,7 @@ int CTextDefineFileConvert::CountLines(const std::string& folder, const std::str
       continue;
     }
     std::string line;
-    while (std::getline(in, line)) ++total;
+    while (ReadTextLine(in, line)) ++total;
   }
   return total;
 }

@@ -59,6 +59,10 @@ class CTextDefineFileConvert {
   void RegisterSymbol(const std::string& name, int value);
   void Parse(std::istream& input, bool commentsAllowed, bool checkOnly);
 
+  // A line's key as it is matched: ASCII capitals become small letters,
+  // character by character, so no second byte changes and every other
+  // byte stays as it is.
+  static std::string FoldKey(const std::string& key);
   // Splits at the first comma: first gets what precedes it, rest keeps what
   // follows (empty without a comma); bytes up to 0x20 are trimmed from both
   // ends of first and the start of rest.

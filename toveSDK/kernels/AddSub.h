@@ -119,13 +119,25 @@ inline __m128i SatStore4(__m128i dv, __m128i sv) {
   else return simd::Saturate<Sub, WrapTop ? simd::Top::Wrap : simd::Top::Keep>(dv, sv);
 }
 
-// The last one to three pixels of a SIMD row, one by one. Out of line: the
-// row's vector loop keeps its registers (inlined, the scalar pixels cost
-// the XRGB8888 add's loop a spilled register and a fifth of its speed).
-template <class Op>
-[[gnu::noinline]] void RowTail(const Op& op, BYTE* d, const BYTE* s, int n) {
-  for (int i = 0; i < n; ++i) op(d + 4 * i, s + 4 * i);
+// Per channel saturating add or subtract of eight 16-bit words (5/6/5 or
+// 5/5/5 fields) as SatWord does, RGB555's bit 15 = d15 xor s15.
+template <bool Sub, bool Is565>
+inline __m128i SatWord8(__m128i d, __m128i s) {
+  constexpr int RS = Is565 ? 11 : 10;
+  const __m128i five = _mm_set1_epi16(31), gm = _mm_set1_epi16(Is565 ? 63 : 31);
+  auto channel = [](__m128i dc, __m128i sc, __m128i max) {
+    if constexpr (Sub) return _mm_subs_epu16(dc, sc);
+    else return _mm_min_epi16(_mm_add_epi16(dc, sc), max);
+  };
+  const __m128i r = channel(_mm_and_si128(_mm_srli_epi16(d, RS), five), _mm_and_si128(_mm_srli_epi16(s, RS), five), five);
+  const __m128i g = channel(_mm_and_si128(_mm_srli_epi16(d, 5), gm), _mm_and_si128(_mm_srli_epi16(s, 5), gm), gm);
+  const __m128i b = channel(_mm_and_si128(d, five), _mm_and_si128(s, five), five);
+  __m128i w = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, RS), _mm_slli_epi16(g, 5)), b);
+  if constexpr (!Is565) w = _mm_or_si128(w, _mm_and_si128(_mm_xor_si128(d, s), _mm_set1_epi16(static_cast<short>(0x8000))));
+  return w;
 }
+
+using simd::RowTail;
 #endif
 
 // The saturating copy of source format S onto destination D: a same-format
@@ -139,19 +151,25 @@ struct SatCopy {
     else SatStore<D, Sub>(d, ScaledSource<S>(s));
   }
 #if TOVE_SIMD_ROWS
-  // Four-byte pixels four at a time: the same bytes as operator().
+  // Four four-byte pixels: the same bytes as operator().
+  __m128i Vec(__m128i dv, __m128i sv) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    if constexpr (S::code == D::code) return SatStore4<D, Sub, true>(dv, sv);
+    else return SatStore4<D, Sub>(dv, _mm_and_si128(simd::MulByTop(sv), simd::ColourMask()));
+  }
+  // Eight words of a 16-bit format onto itself (the keyed form's rows; the
+  // plain rows vectorise from operator() as they are).
+  __m128i Vec(__m128i dv, __m128i sv) const
+    requires(S::code == D::code && S::bytes == 2)
+  {
+    return SatWord8<Sub, S::code == RGB565::code>(dv, sv);
+  }
   void Row(BYTE* d, const BYTE* s, int n) const
     requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
   {
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-      const __m128i dv = simd::Load(d + 4 * i), sv = simd::Load(s + 4 * i);
-      if constexpr (S::code == D::code) {
-        simd::Store(d + 4 * i, SatStore4<D, Sub, true>(dv, sv));
-      } else {
-        simd::Store(d + 4 * i, SatStore4<D, Sub>(dv, _mm_and_si128(simd::MulByTop(sv), simd::ColourMask())));
-      }
-    }
+    for (; i + 4 <= n; i += 4) simd::Store(d + 4 * i, Vec(simd::Load(d + 4 * i), simd::Load(s + 4 * i)));
     if (i < n) RowTail(*this, d + 4 * i, s + 4 * i, n - i);
   }
 #endif
@@ -195,19 +213,21 @@ struct SatCopyRatio {
   }
   void operator()(BYTE* d, const BYTE* s) const { SatStore<D, Sub>(d, Scaled(s)); }
 #if TOVE_SIMD_ROWS
-  void Row(BYTE* d, const BYTE* s, int n) const
+  __m128i Vec(__m128i dv, __m128i sv) const
     requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
   {
     const __m128i w = _mm_set1_epi16(static_cast<short>(r));
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-      const __m128i dv = simd::Load(d + 4 * i), sv = simd::Load(s + 4 * i);
-      __m128i scaled = _mm_and_si128(simd::MulBytes(sv, w, w), simd::ColourMask());
-      if constexpr (S::code != D::code) {
-        scaled = simd::MulBytes(scaled, simd::SpreadTop(simd::Low16(sv)), simd::SpreadTop(simd::High16(sv)));
-      }
-      simd::Store(d + 4 * i, SatStore4<D, Sub>(dv, scaled));
+    __m128i scaled = _mm_and_si128(simd::MulBytes(sv, w, w), simd::ColourMask());
+    if constexpr (S::code != D::code) {
+      scaled = simd::MulBytes(scaled, simd::SpreadTop(simd::Low16(sv)), simd::SpreadTop(simd::High16(sv)));
     }
+    return SatStore4<D, Sub>(dv, scaled);
+  }
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) simd::Store(d + 4 * i, Vec(simd::Load(d + 4 * i), simd::Load(s + 4 * i)));
     if (i < n) RowTail(*this, d + 4 * i, s + 4 * i, n - i);
   }
 #endif

@@ -64,14 +64,13 @@ struct WordBlendRatio {
     Write16(d, static_cast<std::uint16_t>(sideS[Read16(s)] + sideD[Read16(d)]));
   }
 #if TOVE_SIMD_ROWS
-  // Eight words at a time, the table entries computed (ScaleMath.h).
+  // Eight words, the table entries computed (ScaleMath.h).
+  __m128i Vec(__m128i dv, __m128i sv) const {
+    return simd::WordLevelBlend<F::code == RGB565::code>(dv, sv, _mm_set1_epi16(static_cast<short>(level)));
+  }
   void Row(BYTE* d, const BYTE* s, int n) const {
-    const __m128i k = _mm_set1_epi16(static_cast<short>(level));
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      simd::Store(d + 2 * i, simd::WordLevelBlend<F::code == RGB565::code>(simd::Load(d + 2 * i),
-                                                                             simd::Load(s + 2 * i), k));
-    }
+    for (; i + 8 <= n; i += 8) simd::Store(d + 2 * i, Vec(simd::Load(d + 2 * i), simd::Load(s + 2 * i)));
     for (; i < n; ++i) (*this)(d + 2 * i, s + 2 * i);
   }
 #endif
@@ -152,29 +151,42 @@ struct ChannelBlend {
     else D::Store(d, out);
   }
 #if TOVE_SIMD_ROWS
+  // Four four-byte pixels (same byte order on both sides).
+  __m128i Vec(__m128i dv, __m128i sv) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    const __m128i r = _mm_set1_epi16(static_cast<short>(ratio));
+    __m128i wlo = r, whi = r;
+    if constexpr (W != Weight::Ratio) {
+      wlo = simd::SpreadTop(simd::Low16(sv));
+      whi = simd::SpreadTop(simd::High16(sv));
+      if constexpr (W == Weight::AlphaRatio) wlo = simd::Mul255(wlo, r), whi = simd::Mul255(whi, r);
+    }
+    const __m128i out = _mm_and_si128(simd::Blend(dv, sv, wlo, whi), simd::ColourMask());
+    return D::alphaBits == 8 ? _mm_or_si128(out, simd::TopMask()) : out;
+  }
+#if TOVE_WIDE_ROWS
+  // The keyed form's 256-bit rows (Keyed::Row): pixels done, 0 without AVX2.
+  int WideKeyedRow(BYTE* d, const BYTE* s, int n, std::uint32_t keyMask, std::uint32_t key) const
+    requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
+  {
+    if (!simd::WideRows()) return 0;
+    return simd::wide::BlendRow<WideWeight(), D::alphaBits == 8, true>(d, s, n, ratio, keyMask, key);
+  }
+  static constexpr simd::wide::BlendWeight WideWeight() {
+    return W == Weight::Ratio        ? simd::wide::BlendWeight::Ratio
+           : W == Weight::AlphaRatio ? simd::wide::BlendWeight::AlphaRatio
+                                     : simd::wide::BlendWeight::Alpha;
+  }
+#endif
   // Four-byte pixels four at a time (same byte order on both sides).
   void Row(BYTE* d, const BYTE* s, int n) const
     requires(S::bytes == 4 && D::bytes == 4 && S::alphaBits != 4 && D::alphaBits != 4)
   {
-    const __m128i r = _mm_set1_epi16(static_cast<short>(ratio));
-    auto one = [&](__m128i dv, __m128i sv) {
-      __m128i wlo = r, whi = r;
-      if constexpr (W != Weight::Ratio) {
-        wlo = simd::SpreadTop(simd::Low16(sv));
-        whi = simd::SpreadTop(simd::High16(sv));
-        if constexpr (W == Weight::AlphaRatio) wlo = simd::Mul255(wlo, r), whi = simd::Mul255(whi, r);
-      }
-      const __m128i out = _mm_and_si128(simd::Blend(dv, sv, wlo, whi), simd::ColourMask());
-      return D::alphaBits == 8 ? _mm_or_si128(out, simd::TopMask()) : out;
-    };
+    auto one = [&](__m128i dv, __m128i sv) { return Vec(dv, sv); };
     int i = 0;
 #if TOVE_WIDE_ROWS
-    if (simd::WideRows()) {
-      constexpr auto w = W == Weight::Ratio        ? simd::wide::BlendWeight::Ratio
-                         : W == Weight::AlphaRatio ? simd::wide::BlendWeight::AlphaRatio
-                                                   : simd::wide::BlendWeight::Alpha;
-      i = simd::wide::BlendRow<w, D::alphaBits == 8>(d, s, n, ratio);
-    }
+    if (simd::WideRows()) i = simd::wide::BlendRow<WideWeight(), D::alphaBits == 8>(d, s, n, ratio);
 #endif
     for (; i + 8 <= n; i += 8) {
       const __m128i d0 = simd::Load(d + 4 * i), s0 = simd::Load(s + 4 * i);

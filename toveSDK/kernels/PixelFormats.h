@@ -80,6 +80,8 @@ struct ByteFormat {
   // unused-byte formats compare all 32 bits, fourth byte included.
   static constexpr std::uint32_t keyMask = (Bytes == 3 || A >= 0) ? 0xFFFFFFu : 0xFFFFFFFFu;
   static constexpr bool wholeCellStraight = true;
+  // Byte index of each channel (alpha < 0: none), for byte shuffles.
+  static constexpr int rByte = R, gByte = G, bByte = B, aByte = A;
 
   static Rgba Load(const BYTE* p) {
     if constexpr (Bytes == 4) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "toveSDK/kernels/PixelFormats.h"
+#include "toveSDK/kernels/SimdRows.h"
 #include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
@@ -13,9 +14,49 @@ namespace tove_pixel {
 // Format conversion through the canonical form (widen by shift, narrow by
 // top bits, alpha 15/255 from an opaque source, alpha dropped into an
 // opaque destination).
+template <class F>
+concept BytePixel = requires { F::rByte; };
+
 template <class S, class D>
 struct Convert {
   void operator()(BYTE* d, const BYTE* s) const { D::Store(d, S::Load(s)); }
+#if TOVE_WIDE_ROWS
+  // Between byte-per-channel formats a pixel is a byte shuffle: each
+  // destination byte is a source byte, 0 (the unused fourth byte), or 255
+  // (alpha from an opaque source), as Load and Store give it.
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(BytePixel<S> && BytePixel<D>)
+  {
+    int i = 0;
+    if (simd::HasShuffle()) {
+      i = simd::ShuffleRow<S::bytes, D::bytes>(d, s, n, kShuffle.mask, _mm_set1_epi32(static_cast<int>(kShuffle.fill)));
+    }
+    if (i < n) simd::RowTail<Convert, D::bytes, S::bytes>(*this, d + D::bytes * i, s + S::bytes * i, n - i);
+  }
+
+ private:
+  struct Shuffle {
+    BYTE mask[16];
+    std::uint32_t fill;  // ORed into every four-byte pixel
+  };
+  static constexpr Shuffle MakeShuffle() {
+    Shuffle t{};
+    for (int j = 0; j < 16; ++j) t.mask[j] = 0x80;
+    t.fill = 0;
+    for (int k = 0; k < 4; ++k) {
+      auto set = [&](int at, int from) {
+        t.mask[k * D::bytes + at] = static_cast<BYTE>(from < 0 ? 0x80 : k * S::bytes + from);
+      };
+      set(D::rByte, S::rByte);
+      set(D::gByte, S::gByte);
+      set(D::bByte, S::bByte);
+      if (D::aByte >= 0) set(D::aByte, S::aByte);
+    }
+    if (D::aByte >= 0 && S::aByte < 0) t.fill = 0xFFu << (8 * D::aByte);
+    return t;
+  }
+  static constexpr Shuffle kShuffle = MakeShuffle();
+#endif
 };
 
 // Straight copy of a format onto itself: the meaningful bytes move
@@ -78,6 +119,66 @@ struct Keyed {
       if ((S::Raw(s) & S::keyMask) != key) inner(d, s);
     }
   }
+#if TOVE_SIMD_ROWS
+  // Whole rows where the inner operation works on vectors (its pixels are
+  // of one size on both sides): the inner result for every pixel, then the
+  // old destination put back where the source matches the key (a
+  // pixel-exact compare: the same pixels as skipping them, without a branch
+  // per pixel).
+  void Row(BYTE* d, const BYTE* s, int n) const
+    requires(simd::VecOp<Inner> && !RowMoveOp<Inner> && (S::bytes == 2 || S::bytes == 4))
+  {
+    int i = 0;
+#if TOVE_WIDE_ROWS
+    // An inner operation with 256-bit keyed rows of its own goes first; the
+    // rest with AVX2 takes the one-instruction select (and the three-operand
+    // encoding of everything else).
+    if constexpr (requires { inner.WideKeyedRow(d, s, n, S::keyMask, key); }) {
+      i = inner.WideKeyedRow(d, s, n, S::keyMask, key);
+    }
+    if (simd::WideRows()) i += WideKeyRows(d + S::bytes * i, s + S::bytes * i, n - i);
+    else i += KeyRows(d + S::bytes * i, s + S::bytes * i, n - i);
+#else
+    i = KeyRows(d, s, n);
+#endif
+    if (i < n) simd::RowTail<Keyed, S::bytes, S::bytes>(*this, d + S::bytes * i, s + S::bytes * i, n - i);
+  }
+
+ private:
+  static constexpr int kPerVec = 16 / S::bytes;
+  __m128i KeyMatch(__m128i sv) const {
+    const __m128i masked = _mm_and_si128(sv, S::bytes == 2 ? _mm_set1_epi16(static_cast<short>(S::keyMask))
+                                                           : _mm_set1_epi32(static_cast<int>(S::keyMask)));
+    return S::bytes == 2 ? _mm_cmpeq_epi16(masked, _mm_set1_epi16(static_cast<short>(key)))
+                         : _mm_cmpeq_epi32(masked, _mm_set1_epi32(static_cast<int>(key)));
+  }
+  // Whole vectors of the row; returns the pixels done.
+  int KeyRows(BYTE* d, const BYTE* s, int n) const {
+    int i = 0;
+    for (; i + kPerVec <= n; i += kPerVec) {
+      const __m128i dv = simd::Load(d + S::bytes * i), sv = simd::Load(s + S::bytes * i);
+      const __m128i hit = KeyMatch(sv), out = inner.Vec(dv, sv);
+      simd::Store(d + S::bytes * i, _mm_or_si128(_mm_and_si128(hit, dv), _mm_andnot_si128(hit, out)));
+    }
+    return i;
+  }
+#if TOVE_WIDE_ROWS
+  __attribute__((target("avx2"))) int WideKeyRows(BYTE* d, const BYTE* s, int n) const {
+    int i = 0;
+    for (; i + 2 * kPerVec <= n; i += 2 * kPerVec) {
+      const __m128i d0 = simd::Load(d + S::bytes * i), s0 = simd::Load(s + S::bytes * i);
+      const __m128i d1 = simd::Load(d + S::bytes * i + 16), s1 = simd::Load(s + S::bytes * i + 16);
+      simd::Store(d + S::bytes * i, _mm_blendv_epi8(inner.Vec(d0, s0), d0, KeyMatch(s0)));
+      simd::Store(d + S::bytes * i + 16, _mm_blendv_epi8(inner.Vec(d1, s1), d1, KeyMatch(s1)));
+    }
+    for (; i + kPerVec <= n; i += kPerVec) {
+      const __m128i dv = simd::Load(d + S::bytes * i), sv = simd::Load(s + S::bytes * i);
+      simd::Store(d + S::bytes * i, _mm_blendv_epi8(inner.Vec(dv, sv), dv, KeyMatch(sv)));
+    }
+    return i;
+  }
+#endif
+#endif
 };
 
 // In place: writes one raw value into every pixel.

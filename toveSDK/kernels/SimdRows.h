@@ -113,6 +113,22 @@ inline __m128i WordLevelBlend(__m128i d, __m128i s, __m128i k) {
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, RS), _mm_slli_epi16(g, 5)), b);
 }
 
+// The last pixels of a SIMD row, one by one (DB, SB: bytes per destination
+// and source pixel). Out of line: the row's vector loop keeps its registers
+// (inlined, the scalar pixels cost the XRGB8888 add's loop a spilled
+// register and a fifth of its speed).
+template <class Op, int DB = 4, int SB = 4>
+[[gnu::noinline]] void RowTail(const Op& op, BYTE* d, const BYTE* s, int n) {
+  for (int i = 0; i < n; ++i) op(d + DB * i, s + SB * i);
+}
+
+// An operation that also works on one vector: `Vec(dv, sv)` gives the 16
+// destination bytes that operator() would give for the pixels in dv and sv
+// (pixels of one size on both sides: four four-byte pixels or eight
+// 16-bit words).
+template <class Op>
+concept VecOp = requires(const Op& op, __m128i v) { op.Vec(v, v); };
+
 // An in-place row of four-byte pixels: one(v) on eight, then four pixels
 // at a time, tail(p) on the rest one by one.
 template <class One, class Tail>
@@ -136,6 +152,9 @@ inline void InPlaceRow4(BYTE* p, int n, One one, Tail tail) {
 #if TOVE_SIMD_ROWS && defined(__x86_64__) && defined(__GNUC__)
 #define TOVE_WIDE_ROWS 1
 #include <immintrin.h>
+#include <tmmintrin.h>
+
+#include <cstdint>
 
 namespace tove_pixel::simd {
 
@@ -166,9 +185,11 @@ enum class BlendWeight { Ratio, AlphaRatio, Alpha };
 
 // Blends eight pixels at a time as ChannelBlend does for four-byte pixels
 // of one byte order (fourth byte 0, or 255 when Opaque); returns the number
-// of pixels done, a multiple of 8; the caller does the rest.
-template <BlendWeight W, bool Opaque>
-TOVE_AVX2 int BlendRow(BYTE* d, const BYTE* s, int n, int ratio) {
+// of pixels done, a multiple of 8; the caller does the rest. Keyed: source
+// pixels whose bits under keyMask equal key leave the destination as it was.
+template <BlendWeight W, bool Opaque, bool Keyed = false>
+TOVE_AVX2 int BlendRow(BYTE* d, const BYTE* s, int n, int ratio, std::uint32_t keyMask = 0, std::uint32_t key = 0) {
+  const __m256i km = _mm256_set1_epi32(static_cast<int>(keyMask)), kv = _mm256_set1_epi32(static_cast<int>(key));
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
   const __m256i r = _mm256_set1_epi16(static_cast<short>(ratio));
   const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -188,6 +209,7 @@ TOVE_AVX2 int BlendRow(BYTE* d, const BYTE* s, int n, int ratio) {
     const __m256i hi = _mm256_add_epi16(Mul255(whi, shi), Mul255(_mm256_sub_epi16(full, whi), dhi));
     __m256i out = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour);
     if constexpr (Opaque) out = _mm256_or_si256(out, top);
+    if constexpr (Keyed) out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(_mm256_and_si256(sv, km), kv));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out);
   }
   return i;
@@ -196,6 +218,29 @@ TOVE_AVX2 int BlendRow(BYTE* d, const BYTE* s, int n, int ratio) {
 #undef TOVE_AVX2
 
 }  // namespace wide
+
+// Byte shuffles (SSSE3's pshufb, chosen at run time).
+inline bool HasShuffle() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+  return has;
+}
+
+// Four pixels a step: 16 source bytes shuffled by `mask` (bytes 0x80 give
+// 0), ORed with `fill`, stored as 16 bytes. Three-byte pixels use 12 of
+// them, so a step reads or writes up to 4 bytes past its four pixels: the
+// loop stops while 6 pixels are left then, and those bytes are pixels the
+// row makes next. Returns the pixels done.
+template <int SB, int DB>
+__attribute__((target("ssse3"))) int ShuffleRow(BYTE* d, const BYTE* s, int n, const BYTE* mask, __m128i fill) {
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  constexpr int guard = SB == 3 || DB == 3 ? 6 : 4;
+  int i = 0;
+  for (; i + guard <= n; i += 4) {
+    const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + SB * i)), m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + DB * i), _mm_or_si128(v, fill));
+  }
+  return i;
+}
 }  // namespace tove_pixel::simd
 #else
 #define TOVE_WIDE_ROWS 0

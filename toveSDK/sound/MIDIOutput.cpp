@@ -1,4 +1,5 @@
 #include "toveSDK/sound/MIDIOutput.h"
+#include "toveSDK/sound/testing/MIDIOutputTesting.h"
 
 #include <algorithm>
 #include <vector>
@@ -80,7 +81,7 @@ void CMIDIOutput::CreateDevice(CMIDIOutput& output) {
   output.m_device = std::move(device);
 }
 
-void CMIDIOutput::ResetForTest() {
+void ResetMIDIOutputForTest() {
   g_midiMode = 3;
   g_firstOutput = true;
   g_noMidi = false;

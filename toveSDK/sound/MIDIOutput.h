@@ -166,9 +166,6 @@ class CMIDIOutput : public CSoundBase {
 
   CSoundBase* GetDevice() const { return m_device.get(); }
 
-  // Back to the state before the first output (for tests).
-  static void ResetForTest();
-
  private:
   std::unique_ptr<CSoundBase> m_device;
 };

@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 cp "$1" "$work/Dungeon"
 cd "$work"
+# The start-up dialog is answered by its scripted form ("ゲームスタート").
+export TOVE_DIALOG_SCRIPT="click:1"
 
 ./Dungeon &
 first=$!

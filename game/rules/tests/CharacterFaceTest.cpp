@@ -2,81 +2,26 @@
 // display-format plane (an RGB565 display bound for the test).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/rules/DungeonCharacter.h"
-#include "platform/core/Clock.h"
-#include "platform/fs/Path.h"
-#include "platform/video/Video.h"
-#include "toveSDK/draw/FastDraw.h"
+#include "platform/image/BmpImage.h"
+#include "testing/BoundDisplay.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/draw/FastPlane.h"
-#include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/File.h"
 
 namespace {
 
-struct FaceApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
-
-// A 24-bit bottom-up BMP of one colour.
-void WriteSolidBmp(const std::string& path, int w, int h, uint32_t rgb) {
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> f(54 + static_cast<size_t>(row) * h, 0);
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[static_cast<size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put32(2, static_cast<uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  f[26] = 1;
-  f[28] = 24;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = &f[54 + static_cast<size_t>(y) * row + static_cast<size_t>(x) * 3];
-      p[0] = rgb & 0xFF;
-      p[1] = (rgb >> 8) & 0xFF;
-      p[2] = (rgb >> 16) & 0xFF;
-    }
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                              static_cast<std::streamsize>(f.size()));
-}
-
 class CharacterFaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = SetTimeSource(&clock_);
-    CAppManager::Add(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    draw_ = new CFastDraw(nullptr);
-    ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
-    dir_ = std::filesystem::temp_directory_path() / ("rules_face_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    savedFolder_ = CFile::GetCurrentFolder();
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(dir_.string()));
-  }
-  void TearDown() override {
-    delete draw_;
-    CAppManager::Remove(&app_);
-    SetTimeSource(previous_);
-    CFile::SetCurrentFolder(savedFolder_);
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { folder_.Enter(); }
   std::string Picture(int w, int h) {
     const std::string name = std::to_string(w) + "x" + std::to_string(h) + ".bmp";
-    WriteSolidBmp((dir_ / name).string(), w, h, 0xFFFFFF);
+    const std::vector<std::uint32_t> white(static_cast<std::size_t>(w) * h, 0xFFFFFF);
+    folder_.Write(name, BmpEncode24(w, h, white.data()));
     return name;
   }
   // The rows and columns of the face that the picture covers.
@@ -102,12 +47,8 @@ class CharacterFaceTest : public ::testing::Test {
     }
   }
 
-  FaceApp app_;
-  CManualTimeSource clock_;
-  ITimeSource* previous_ = nullptr;
-  CFastDraw* draw_ = nullptr;
-  std::filesystem::path dir_;
-  std::string savedFolder_;
+  tove_testing::BoundDisplay display_;  // RGB565, as the game's faces are drawn
+  tove_testing::TempGameFolder folder_{"rules-face"};
 };
 
 TEST_F(CharacterFaceTest, PicturesAreCentredOrShrunk) {

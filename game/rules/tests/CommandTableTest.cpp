@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/rules/CommandRecord.h"
+#include "platform/fs/Codepage.h"
 
 namespace {
 
@@ -20,16 +21,8 @@ class CommandTableTest : public ::testing::Test {
   }
 };
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Position of pattern in a Shift-JIS text, matched only at character starts.
-size_t FindChars(const std::string& text, const std::string& pattern, size_t from = 0) {
-  for (size_t i = 0; i < text.size();) {
-    if (i >= from && text.compare(i, pattern.size(), pattern) == 0) return i;
-    i += IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-  }
-  return std::string::npos;
-}
+using platform::fs::FindChars;
 
 bool Has(const std::string& text, const std::string& pattern) {
   return FindChars(text, pattern) != std::string::npos;

@@ -13,7 +13,7 @@
 #include "game/rules/DungeonClassReader.h"
 #include "game/rules/DungeonItemReader.h"
 #include "game/rules/DungeonQuestDefineReader.h"
-#include "game/rules/tests/GameFolder.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
@@ -24,8 +24,8 @@ namespace {
 class ItemFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.Enter("rules_items_");
-    if (HasFatalFailure()) return;
+    folder_.MakeFolder("data/define");
+    folder_.Enter();
     ClearItemTable();
   }
   void TearDown() override {
@@ -33,15 +33,14 @@ class ItemFilesTest : public ::testing::Test {
     folder_.Leave();
   }
   void WriteItemFile(int n, const std::string& bytes) {
-    std::ofstream out(folder_.root() + "/data/define/item" + std::to_string(n) + ".txt", std::ios::binary);
-    out << bytes;
+    folder_.Write("data/define/item" + std::to_string(n) + ".txt", bytes);
   }
   static void Load() {
     CDungeonItemReader reader;
     reader.load();
   }
 
-  TempGameFolder folder_;
+  tove_testing::TempGameFolder folder_{"rules-items"};
 };
 
 TEST_F(ItemFilesTest, BlocksBecomeNumberedDefinitions) {

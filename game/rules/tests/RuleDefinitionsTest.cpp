@@ -9,14 +9,17 @@
 #include "game/rules/DungeonItem.h"
 #include "game/rules/QuestDefinition.h"
 #include "game/rules/RuleDefinitions.h"
-#include "game/rules/tests/GameFolder.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
 
 class RuleDefinitionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_.Enter("rules_defs_"); }
+  void SetUp() override {
+    folder_.MakeFolder("data/define");
+    folder_.Enter();
+  }
   void TearDown() override {
     ClearItemTable();
     ClassRegistry.clear();
@@ -26,11 +29,10 @@ class RuleDefinitionsTest : public ::testing::Test {
     folder_.Leave();
   }
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(folder_.root() + "/data/define/" + name, std::ios::binary);
-    out << bytes;
+    folder_.Write("data/define/" + name, bytes);
   }
 
-  TempGameFolder folder_;
+  tove_testing::TempGameFolder folder_{"rules-defs"};
 };
 
 TEST_F(RuleDefinitionsTest, LoadsEveryFileIntoItsRegistry) {

@@ -12,6 +12,8 @@
 
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
+#include "testing/SineFit.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ struct Event {
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SelectSoundOutput(SoundOutputKind::kManual);
+    SetSoundOutputBackend(&ManualSoundOutput());
     ASSERT_EQ(SoundDevice::Create(&device_), DS_OK);
   }
   void TearDown() override {
@@ -64,7 +66,7 @@ class MixerTest : public ::testing::Test {
   }
   static std::vector<std::int16_t> Render(int frames) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
-    EXPECT_TRUE(RenderSoundOutput(out.data(), frames));
+    EXPECT_TRUE(ManualSoundOutput().Render(out.data(), frames));
     return out;
   }
   static std::vector<std::uint8_t> Mono16(const std::vector<std::int16_t>& s) {
@@ -309,7 +311,7 @@ TEST_F(MixerTest, LostBuffersRefuseUntilRestored) {
   auto s = Ramp(100);
   SoundBuffer* b = Make(Pcm(1, kSoundOutputRate, 16), Mono16(s));
   b->Play(0, 0, DSBPLAY_LOOPING);
-  MarkAllSoundBuffersLost();
+  ManualSoundOutput().LoseAllBuffers();
   DWORD status;
   b->GetStatus(&status);
   EXPECT_EQ(status, DSBSTATUS_BUFFERLOST);
@@ -366,28 +368,28 @@ struct ConstantSource : SoundSource {
 };
 
 TEST(SoundSourceTest, SourcesKeepTheOutputOpenAndFollowTheirLine) {
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   ConstantSource src;
   AddSoundSource(&src, SoundLine::kSynth);
   EXPECT_TRUE(IsSoundOutputOpen());
   std::int16_t out[4];
-  ASSERT_TRUE(RenderSoundOutput(out, 2));
+  ASSERT_TRUE(ManualSoundOutput().Render(out, 2));
   EXPECT_NEAR(out[0], 8192, 1);
   SetSoundLineVolume(SoundLine::kSynth, 32768, 0);
-  RenderSoundOutput(out, 2);
+  ManualSoundOutput().Render(out, 2);
   EXPECT_NEAR(out[0], 4096, 1);
   EXPECT_EQ(out[1], 0);
   SetSoundLineVolume(SoundLine::kSynth, 65535, 65535);
   RemoveSoundSource(&src);
   EXPECT_FALSE(IsSoundOutputOpen());
-  EXPECT_FALSE(RenderSoundOutput(out, 2));
+  EXPECT_FALSE(ManualSoundOutput().Render(out, 2));
 }
 
 // The real SDL path, on SDL's dummy driver: its thread pulls the mix, the
 // tap hears it and the cursor moves. Waits are bounded and generous.
 TEST(SdlOutputTest, DummyDriverPullsTheMix) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);  // never a real card, whatever runs us
-  SelectSoundOutput(SoundOutputKind::kSdl);
+  SetSoundOutputBackend(nullptr);
   SoundDevice* device = nullptr;
   ASSERT_EQ(SoundDevice::Create(&device), DS_OK);
   std::atomic<int> loud{0};
@@ -414,7 +416,78 @@ TEST(SdlOutputTest, DummyDriverPullsTheMix) {
   b->Release();
   device->Release();
   EXPECT_FALSE(IsSoundOutputOpen());
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
 }
 
 }  // namespace
+
+namespace {
+
+// A sine of the given frequency and amplitude at `rate`, `seconds` long.
+std::vector<std::int16_t> Sine(double hz, int rate, double seconds, double amplitude) {
+  std::vector<std::int16_t> s(static_cast<std::size_t>(rate * seconds));
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate)));
+  }
+  return s;
+}
+
+// The left channel of an output block.
+std::vector<double> Left(const std::vector<std::int16_t>& out) {
+  std::vector<double> l(out.size() / 2);
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = out[2 * i];
+  return l;
+}
+
+}  // namespace
+
+// A sound at another rate than the output's is resampled without images or
+// noise: sines at 22050 Hz come out at their own pitch and level, clean to
+// near the 16-bit floor (straight-line interpolation leaves 5 kHz at about
+// 17 dB), and the cursor moves on at the sound's own rate.
+TEST_F(MixerTest, ResampledSinesKeepPitchLevelAndCleanness) {
+  struct Case {
+    double hz;
+    double minSnrDb;
+  };
+  for (const Case c : {Case{1000, 75}, Case{5000, 75}, Case{9000, 70}}) {
+    SCOPED_TRACE(c.hz);
+    SoundBuffer* b = Make(Pcm(1, 22050, 16), Mono16(Sine(c.hz, 22050, 1.0, 16000)));
+    ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    Render(2205);  // the first 50 ms: the filter's start
+    const std::vector<double> x = Left(Render(22050));
+    EXPECT_NEAR(tove_testing::ZeroCrossingPitch(x, kSoundOutputRate), c.hz, c.hz * 1e-4);
+    const tove_testing::SineFit fit = tove_testing::FitSine(x, c.hz, kSoundOutputRate);
+    EXPECT_NEAR(20 * std::log10(fit.amplitude / 16000), 0.0, 0.1);
+    EXPECT_GT(fit.snrDb, c.minSnrDb);
+    DWORD play = 0;
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, (2205u + 22050u) / 2 * 2);  // half a frame per output frame, 2 bytes a frame
+    b->Stop();
+  }
+}
+
+// A frequency change while playing moves the pitch by the ratio at the same
+// level, and the cursor at the new rate, with no click at the change.
+TEST_F(MixerTest, FrequencyChangeMovesThePitchAndKeepsTheLevel) {
+  const auto s = Sine(1000, 22050, 1.0, 12000);
+  SoundBuffer* b = Make(Pcm(1, 22050, 16), Mono16(s));
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  const std::vector<double> before = Left(Render(8820));
+  DWORD start = 0, play = 0;
+  b->GetCurrentPosition(&start, nullptr);
+  ASSERT_EQ(b->SetFrequency(33075), DS_OK);  // 1.5 x
+  const std::vector<double> after = Left(Render(22050));
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, (start / 2 + 22050u * 3 / 4) % 22050u * 2);
+  const std::vector<double> settled(after.begin() + 441, after.end());
+  EXPECT_NEAR(tove_testing::ZeroCrossingPitch(settled, kSoundOutputRate), 1500.0, 0.15);
+  const tove_testing::SineFit fit = tove_testing::FitSine(settled, 1500.0, kSoundOutputRate);
+  EXPECT_NEAR(20 * std::log10(fit.amplitude / 12000), 0.0, 0.1);
+  EXPECT_GT(fit.snrDb, 75);
+  // No step at the change: the first frames after it continue the wave.
+  double biggest = 0;
+  for (std::size_t i = 1; i < 64; ++i) biggest = std::max(biggest, std::abs(after[i] - after[i - 1]));
+  EXPECT_LT(std::abs(after[0] - before.back()), 2 * M_PI * 1500 / kSoundOutputRate * 12000 * 1.05);
+  EXPECT_LT(biggest, 2 * M_PI * 1500 / kSoundOutputRate * 12000 * 1.05);
+}

@@ -1,4 +1,4 @@
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,17 @@
 #include "platform/core/Sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/ProcessExit.h"
 
@@ -68,9 +73,11 @@ TEST(NamedMutex, HeldNameIsSeenAndReleasedNameIsFree) {
   EXPECT_TRUE(ReleaseMutex(a));
   HANDLE c = CreateNamedMutex(name.c_str(), &existed);
   EXPECT_FALSE(existed);
-  CloseHandle(c);
+  const std::string file = NamedMutexFile(name.c_str());
+  EXPECT_EQ(access(file.c_str(), F_OK), 0);  // c holds it
+  CloseHandle(c);                             // closing an owner releases it
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
   CloseHandle(a);
-  EXPECT_EQ(unlink(NamedMutexFile(name.c_str()).c_str()), 0);
 }
 
 TEST(NamedMutex, OtherProcessSeesTheHolder) {
@@ -88,13 +95,132 @@ TEST(NamedMutex, OtherProcessSeesTheHolder) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   CloseHandle(a);
-  unlink(NamedMutexFile(name.c_str()).c_str());
+  EXPECT_NE(access(NamedMutexFile(name.c_str()).c_str(), F_OK), 0);
 }
 
 TEST(NamedMutex, NameCannotLeaveTheLockFolder) {
   const std::string file = NamedMutexFile("../../etc/passwd");
   const std::string folder = file.substr(0, file.rfind('/'));
-  EXPECT_NE(folder.find("/tove-locks-"), std::string::npos);
   EXPECT_EQ(file.find("/../"), std::string::npos);
   EXPECT_EQ(file.substr(folder.size() + 1).find('/'), std::string::npos);
+}
+
+namespace {
+// Points $XDG_RUNTIME_DIR at a fresh folder (or unsets it) for one test.
+class RuntimeFolder {
+ public:
+  explicit RuntimeFolder(bool set) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    if (old != nullptr) saved_ = old, hadOld_ = true;
+    if (set) {
+      char tmpl[] = "/tmp/tove-runtime-test.XXXXXX";
+      path_ = mkdtemp(tmpl);
+      setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  ~RuntimeFolder() {
+    if (hadOld_) {
+      setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  const std::string& path() const { return path_; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    return out;
+  }
+
+ private:
+  std::string path_, saved_;
+  bool hadOld_ = false;
+};
+}  // namespace
+
+TEST(NamedMutex, LockFileLivesInTheRuntimeFolderAndGoesWithTheLock) {
+  RuntimeFolder run(true);
+  const std::string file = NamedMutexFile("game+Dungeon");
+  EXPECT_EQ(file.substr(0, run.path().size() + 1), run.path() + "/");
+  bool existed = true;
+  HANDLE a = CreateNamedMutex("game+Dungeon", &existed);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(existed);
+  ASSERT_EQ(run.Files().size(), 1u);
+  struct stat st{};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  HANDLE b = CreateNamedMutex("game+Dungeon", &existed);  // a looker, not an owner
+  EXPECT_TRUE(existed);
+  CloseHandle(b);
+  EXPECT_EQ(run.Files().size(), 1u);  // a looker leaving takes nothing away
+  EXPECT_TRUE(ReleaseMutex(a));
+  EXPECT_TRUE(run.Files().empty());
+  CloseHandle(a);
+  EXPECT_TRUE(run.Files().empty());
+}
+
+TEST(NamedMutex, WithoutRuntimeFolderUsesAPrivateFolderOfTheUser) {
+  RuntimeFolder run(false);
+  const std::string file = NamedMutexFile("private");
+  ASSERT_FALSE(file.empty());
+  const std::string folder = file.substr(0, file.rfind('/'));
+  EXPECT_EQ(folder, "/tmp/tove-locks-" + std::to_string(getuid()));
+  HANDLE a = CreateNamedMutex(("private-" + std::to_string(getpid())).c_str(), nullptr);
+  ASSERT_NE(a, nullptr);
+  struct stat st{};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+  CloseHandle(a);
+  EXPECT_NE(access(NamedMutexFile(("private-" + std::to_string(getpid())).c_str()).c_str(), F_OK), 0);
+}
+
+// Processes taking and releasing one name as fast as they can: the file goes
+// at every release, and still no two of them ever own the mutex at once.
+TEST(NamedMutex, RemovingTheFileNeverLetsTwoOwnersIn) {
+  RuntimeFolder run(true);
+  auto* shared = static_cast<std::atomic<int>*>(
+      mmap(nullptr, 3 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(shared, MAP_FAILED);
+  std::atomic<int>& holders = shared[0];
+  std::atomic<int>& clashes = shared[1];
+  std::atomic<int>& owned = shared[2];
+  holders = 0;
+  clashes = 0;
+  owned = 0;
+  constexpr int kProcesses = 4;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    if (child == 0) {
+      for (int i = 0; i < 1000; ++i) {
+        bool existed = false;
+        HANDLE m = CreateNamedMutex("contended", &existed);
+        if (m != nullptr && !existed) {
+          if (holders.fetch_add(1) != 0) clashes.fetch_add(1);
+          owned.fetch_add(1);
+          usleep(20);  // a holder keeps it a moment, long enough to be met
+          holders.fetch_sub(1);
+          ReleaseMutex(m);
+        }
+        CloseHandle(m);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t c : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(c, &status, 0), c);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(clashes.load(), 0);
+  EXPECT_GT(owned.load(), 100);  // the name was taken and released again and again
+  EXPECT_TRUE(run.Files().empty());
+  munmap(shared, 3 * sizeof(std::atomic<int>));
 }

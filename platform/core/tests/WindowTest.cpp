@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "platform/core/NativeWindow.h"
 #include "platform/core/Process.h"
 #include "platform/core/Sync.h"
+#include "testing/ProcessExit.h"
 
 namespace {
 
@@ -421,3 +424,44 @@ TEST(Ime, SwitchReportsThePreviousState) {
   EXPECT_FALSE(IsIMEEnabled());
   EXPECT_FALSE(WINNLSEnableIME(nullptr, TRUE));
 }
+
+// Without a display the first window ends the program with a message, unless
+// a driver is asked for by name; a display that cannot be reached is no
+// display either. Each case runs in a fresh copy of this program (SDL is
+// started only once per process).
+struct NoDisplayCase {
+  const char* display;         // DISPLAY, or null for unset
+  const char* waylandDisplay;  // WAYLAND_DISPLAY, or null
+};
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, FirstWindowEndsTheProgramWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const NoDisplayCase c = GetParam();
+  EXPECT_EXIT(
+      {
+        // The program ends through quick_exit: the coverage counters first.
+        std::at_quick_exit([] { tove_testing::FlushCoverage(); });
+        unsetenv("SDL_VIDEODRIVER");
+        if (c.display != nullptr) {
+          setenv("DISPLAY", c.display, 1);
+        } else {
+          unsetenv("DISPLAY");
+        }
+        if (c.waylandDisplay != nullptr) {
+          setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
+        } else {
+          unsetenv("WAYLAND_DISPLAY");
+        }
+        CreateWindowEx(0, RegisterTestClass(), "x", WS_CAPTION, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+        std::fprintf(stderr, "a window was made without a display\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "no display to open a window on: .*\nStart it in a graphical session");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, NoDisplay,
+                         ::testing::Values(NoDisplayCase{nullptr, nullptr},
+                                           NoDisplayCase{":7391", nullptr},  // no server there
+                                           NoDisplayCase{nullptr, "tove-no-such-wayland"}));

@@ -2,15 +2,18 @@
 // for reference), lame encodes the MP3 files and mpg123 decodes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/decode/AudioDecoder.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -23,14 +26,7 @@ Bytes ReadFile(const std::string& path) {
 
 class DecoderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tove-decode-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   void Sh(const std::string& cmd) const { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
   // A short chord with a rising tone, so every block holds something else.
@@ -55,7 +51,7 @@ class DecoderTest : public ::testing::Test {
     return Bytes(pcm.get(), pcm.get() + n);
   }
 
-  std::string dir_;
+  tove_testing::TempGameFolder folder_{"tove-decode"};
 };
 
 int MaxDiff16(const Bytes& a, const Bytes& b) {
@@ -148,6 +144,54 @@ TEST_F(DecoderTest, Mp3DecodesLikeMpg123FromFileAndMemory) {
   Bytes part(400);
   ASSERT_EQ(d->Read(part.data(), part.size()), part.size());
   EXPECT_LE(MaxDiff16(part, Bytes(ref.begin() + 4410 * 4, ref.begin() + 4410 * 4 + 400)), 1);
+}
+
+// DecodeAll sizes its block from the length the decoder reports; a stream
+// of unknown length, or one whose length is wrong either way, still gives
+// every byte it delivers, in order, and nothing more.
+class PatternDecoder : public AudioDecoder {
+ public:
+  PatternDecoder(std::size_t total, std::int64_t saysFrames) : total_(total), says_(saysFrames) {
+    format_.wFormatTag = WAVE_FORMAT_PCM;
+    format_.nChannels = 2;
+    format_.nSamplesPerSec = 22050;
+    format_.wBitsPerSample = 16;
+    format_.nBlockAlign = 4;
+    format_.nAvgBytesPerSec = 22050 * 4;
+  }
+  std::int64_t LengthFrames() override { return says_; }
+  std::size_t Read(void* dst, std::size_t bytes) override {
+    // Uneven pieces, whole frames, as a decoder hands out frame by frame.
+    std::size_t n = std::min({bytes - bytes % 4, total_ - at_, std::size_t{4 * 1153}});
+    for (std::size_t i = 0; i < n; ++i) static_cast<std::uint8_t*>(dst)[i] = Byte(at_ + i);
+    at_ += n;
+    return n;
+  }
+  bool SeekFrame(std::int64_t) override { return false; }
+  std::int64_t TellFrame() override { return static_cast<std::int64_t>(at_ / 4); }
+  static std::uint8_t Byte(std::size_t i) { return static_cast<std::uint8_t>(i * 7 + (i >> 9)); }
+
+ private:
+  std::size_t total_, at_ = 0;
+  std::int64_t says_;
+};
+
+TEST(DecodeAll, TakesEveryByteWhateverLengthTheDecoderReports) {
+  const std::size_t total = 4 * 100003;
+  for (std::int64_t says : {std::int64_t{100003}, std::int64_t{-1}, std::int64_t{0}, std::int64_t{1},
+                            std::int64_t{50000}, std::int64_t{100002}, std::int64_t{100004}, std::int64_t{400000}}) {
+    PatternDecoder d(total, says);
+    std::unique_ptr<std::uint8_t[]> pcm;
+    std::size_t n = 0;
+    ASSERT_TRUE(DecodeAll(d, &pcm, &n)) << says;
+    ASSERT_EQ(n, total) << says;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(pcm[i], PatternDecoder::Byte(i)) << says << " at " << i;
+  }
+  PatternDecoder empty(0, 10);
+  std::unique_ptr<std::uint8_t[]> pcm;
+  std::size_t n = 77;
+  EXPECT_FALSE(DecodeAll(empty, &pcm, &n));
+  EXPECT_EQ(pcm, nullptr);
 }
 
 TEST_F(DecoderTest, NotAudioIsRefused) {

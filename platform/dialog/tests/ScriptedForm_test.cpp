@@ -73,3 +73,79 @@ TEST(ScriptedForm, BrowseStepsAndProgress) {
   f.SetProgress("bar", 10, 12);
   EXPECT_EQ(f.ProgressPosition("bar"), 10);
 }
+
+// Two groups of radio buttons with a push button between them, as dialogs
+// lay them out: checking or clicking one unchecks only its own group.
+TEST(ScriptedForm, RadioButtonsKeepOneCheckedPerGroup) {
+  CScriptedForm f("check:b2=1 click:a1 check:a3=1 enter close");
+  auto add = [&](const char* name, ControlKind kind, bool groupStart) {
+    ControlSpec s;
+    s.name = name;
+    s.kind = kind;
+    s.groupStart = groupStart;
+    f.AddControl(s);
+  };
+  add("box", ControlKind::GroupBox, false);
+  add("a1", ControlKind::RadioButton, true);
+  add("a2", ControlKind::RadioButton, false);
+  add("ok", ControlKind::Button, false);
+  add("a3", ControlKind::RadioButton, false);  // still the first group
+  add("b1", ControlKind::RadioButton, true);
+  add("b2", ControlKind::RadioButton, false);
+  add("no", ControlKind::Button, false);
+  EXPECT_EQ(f.RadioGroup("a3"), (std::vector<std::string>{"a1", "a2", "a3"}));
+  EXPECT_EQ(f.RadioGroup("b1"), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_TRUE(f.RadioGroup("ok").empty());
+
+  f.SetChecked("a2", true);
+  f.SetChecked("b1", true);
+  std::vector<std::string> pressed;
+  f.OnClick("ok", [&] { pressed.push_back("ok"); });
+  f.OnClick("no", [&] {
+    pressed.push_back("no");
+    f.Close();
+  });
+  f.SetDefaultButton("ok");
+  f.SetCloseBoxButton("no");
+  f.Run();
+  // "click:a1" then "check:a3=1": the last one wins in the first group;
+  // "check:b2=1" moved the second group without touching the first.
+  struct Case {
+    const char* name;
+    bool checked;
+  };
+  for (const Case& c : {Case{"a1", false}, Case{"a2", false}, Case{"a3", true}, Case{"b1", false}, Case{"b2", true}})
+    EXPECT_EQ(f.Checked(c.name), c.checked) << c.name;
+  // "enter" pressed the default button, "close" the close box's button.
+  EXPECT_EQ(pressed, (std::vector<std::string>{"ok", "no"}));
+  EXPECT_TRUE(f.Closed());
+  // Unchecking a radio button directly leaves the others alone.
+  f.SetChecked("a3", false);
+  EXPECT_FALSE(f.Checked("a1"));
+  EXPECT_FALSE(f.Checked("a3"));
+}
+
+TEST(ScriptedForm, InputMethodStatePerEditAndThePosition) {
+  CScriptedForm f("ime:name=1 click:ok ime:name=0 ime:other=1");
+  ControlSpec edit;
+  edit.name = "name";
+  edit.kind = ControlKind::Edit;
+  f.AddControl(edit);
+  ControlSpec ok;
+  ok.name = "ok";
+  ok.kind = ControlKind::Button;
+  f.AddControl(ok);
+  EXPECT_FALSE(f.InputMethodOpen("name"));  // closed until opened
+  bool openAtOk = false;
+  f.OnClick("ok", [&] { openAtOk = f.InputMethodOpen("name"); });
+  int x = 0, y = 0;
+  EXPECT_FALSE(f.Position(x, y));
+  f.SetPosition(120, -4);
+  f.Run();
+  EXPECT_TRUE(openAtOk);                    // the user opened it before OK
+  EXPECT_FALSE(f.InputMethodOpen("name"));  // and closed it afterwards
+  EXPECT_TRUE(f.InputMethodOpen("other"));  // each edit box has its own
+  EXPECT_TRUE(f.Position(x, y));
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, -4);
+}

@@ -1,54 +1,16 @@
 // CP932 conversions checked against the real iconv program.
 #include "platform/fs/Codepage.h"
+#include "testing/Iconv.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 using namespace platform::fs;
 
-namespace {
-
-// Runs `iconv -f from -t to` over the bytes and returns its output; fails the
-// test when iconv reports an error.
-std::string RunIconv(const std::string& bytes, const char* from, const char* to) {
-  char path[] = "/tmp/tove_cp932_XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string cmd = std::string("iconv -f ") + from + " -t " + to + " " + path;
-  FILE* p = popen(cmd.c_str(), "r");
-  EXPECT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  unlink(path);
-  EXPECT_EQ(rc, 0) << cmd;
-  return out;
-}
-
-std::string Hex(const std::string& s) {
-  std::ostringstream o;
-  for (unsigned char c : s) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X ", c);
-    o << b;
-  }
-  return o.str();
-}
-
-}  // namespace
+using tove_testing::HexBytes;
+using tove_testing::Iconv;
 
 // Texts whose second bytes look like ASCII signs: a byte-wise conversion or
 // scan would split them.
@@ -66,10 +28,10 @@ TEST(Cp932, TrailByteTextsMatchIconv) {
   };
   for (const char* t : texts) {
     std::string sjis(t);
-    std::string viaIconv = RunIconv(sjis, "CP932", "UTF-8");
-    EXPECT_EQ(Cp932ToUtf8(sjis), viaIconv) << Hex(sjis);
-    EXPECT_EQ(Utf8ToCp932(viaIconv), RunIconv(viaIconv, "UTF-8", "CP932")) << Hex(sjis);
-    EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(sjis)), sjis) << Hex(sjis);
+    std::string viaIconv = Iconv(sjis, "CP932", "UTF-8");
+    EXPECT_EQ(Cp932ToUtf8(sjis), viaIconv) << HexBytes(sjis);
+    EXPECT_EQ(Utf8ToCp932(viaIconv), Iconv(viaIconv, "UTF-8", "CP932")) << HexBytes(sjis);
+    EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(sjis)), sjis) << HexBytes(sjis);
   }
 }
 
@@ -88,16 +50,16 @@ TEST(Cp932, WholeDoubleByteTableMatchesIconv) {
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
       char16_t u;
-      if (Cp932DecodeChar(two, 2, &u) == 2) {
+      if (Cp932DecodeChar(two, 2, &u) == 2 && !IsCp932Escape(u)) {
         all.append(two, 2);
         units += u;
       }
     }
   }
   ASSERT_GT(all.size(), 7000u * 2);
-  std::string utf8 = RunIconv(all, "CP932", "UTF-8");
+  std::string utf8 = Iconv(all, "CP932", "UTF-8");
   EXPECT_EQ(Cp932ToUtf8(all), utf8);
-  EXPECT_EQ(Utf8ToCp932(utf8), RunIconv(utf8, "UTF-8", "CP932"));
+  EXPECT_EQ(Utf8ToCp932(utf8), Iconv(utf8, "UTF-8", "CP932"));
 }
 
 TEST(Cp932, SingleBytesMatchIconv) {
@@ -111,19 +73,59 @@ TEST(Cp932, SingleBytesMatchIconv) {
     }
   }
   EXPECT_EQ(all.size(), 127u + 63u);  // ASCII and half-width katakana
-  EXPECT_EQ(Cp932ToUtf8(all), RunIconv(all, "CP932", "UTF-8"));
+  EXPECT_EQ(Cp932ToUtf8(all), Iconv(all, "CP932", "UTF-8"));
 }
 
 TEST(Cp932, BytesWithoutAMappingSurviveTheRoundTrip) {
   // 0x80, 0xA0 and 0xFD-0xFF start no character; 0x81 0x20 is a lead byte
-  // whose pair has no mapping; a lead byte at the very end.
+  // whose pair has no mapping (one character all the same); a lead byte at
+  // the very end.
   const std::string odd("\x80\xA0\xFD\xFF\x81\x20x\x83", 8);
   std::u16string w = Cp932ToUtf16(odd);
-  EXPECT_EQ(w.size(), 8u);
+  ASSERT_EQ(w.size(), 7u);
   EXPECT_EQ(w[0], kEscapeBase + 0x80);
-  EXPECT_EQ(w[5], u' ');
+  EXPECT_TRUE(IsCp932Escape(w[4]));
+  EXPECT_EQ(w[5], u'x');
+  EXPECT_EQ(w[6], kEscapeBase + 0x83);
   EXPECT_EQ(Utf16ToCp932(w), odd);
+  EXPECT_EQ(Cp932ToUtf8(odd), odd);
   EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(odd)), odd);
+}
+
+// A lead byte and any byte but NUL are one character: every pair CP932
+// leaves unassigned has a wide unit of its own that converts back to the
+// same two bytes, and no Linux name can forge one.
+TEST(Cp932, EveryUnassignedPairIsOneUnitOfItsOwn) {
+  std::vector<bool> seen(0x10000, false);
+  int unassigned = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x01; trail <= 0xFF; ++trail) {
+      const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char16_t u = 0;
+      ASSERT_EQ(Cp932DecodeChar(two, 2, &u), 2) << HexBytes(std::string(two, 2));
+      if (!IsCp932Escape(u)) continue;
+      ++unassigned;
+      EXPECT_FALSE(seen[u]) << HexBytes(std::string(two, 2));
+      seen[u] = true;
+      char back[2] = {};
+      ASSERT_EQ(Cp932EncodeChar(u, back), 2);
+      EXPECT_EQ(std::string(back, 2), std::string(two, 2));
+      std::string utf8;
+      utf8 += static_cast<char>(0xE0 | (u >> 12));
+      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+      if (u < 0xD800 || u > 0xDFFF) {
+        EXPECT_EQ(Utf8ToCp932(utf8), "?") << HexBytes(std::string(two, 2));
+      }
+    }
+  }
+  // Glibc's CP932 leaves some 5700 of the 60 x 255 pairs unassigned.
+  EXPECT_GT(unassigned, 5000);
+  const char nul[2] = {'\x83', '\0'};
+  char16_t u = 0;
+  EXPECT_EQ(Cp932DecodeChar(nul, 2, &u), 1);  // a NUL is never a second byte
+  EXPECT_EQ(u, kEscapeBase + 0x83);
 }
 
 TEST(Cp932, UnitsWithoutACp932FormBecomeQuestionMarks) {
@@ -145,7 +147,7 @@ TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
       {"", ""},
   };
   for (const auto& c : toUtf8) {
-    EXPECT_EQ(Cp932ToUtf8(c.sjis, BadInput::kReplace), c.utf8) << Hex(c.sjis);
+    EXPECT_EQ(Cp932ToUtf8(c.sjis, BadInput::kReplace), c.utf8) << HexBytes(c.sjis);
   }
   const struct {
     std::string utf8, sjis;
@@ -160,7 +162,7 @@ TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
       {"\xE3\x82\xBD|", "\x83\x5C|"},      // "ソ" and a real '|'
   };
   for (const auto& c : toSjis) {
-    EXPECT_EQ(Utf8ToCp932(c.utf8, BadInput::kReplace), c.sjis) << Hex(c.utf8);
+    EXPECT_EQ(Utf8ToCp932(c.utf8, BadInput::kReplace), c.sjis) << HexBytes(c.utf8);
   }
   // The default keeps the bytes instead.
   EXPECT_EQ(Utf8ToCp932("a\xE2\x82z"), "a\xE2\x82z");
@@ -171,8 +173,8 @@ TEST(Cp932, ReplacingGivesOneQuestionMarkPerBadCharacter) {
 // sign in a Linux file name into the program's path separator.
 TEST(Cp932, OneWayMappingsOfIconvAreNotUsed) {
   const std::string yen = "\xC2\xA5", overline = "\xE2\x80\xBE";
-  ASSERT_EQ(RunIconv(yen, "UTF-8", "CP932"), "\\");
-  ASSERT_EQ(RunIconv(overline, "UTF-8", "CP932"), "~");
+  ASSERT_EQ(Iconv(yen, "UTF-8", "CP932"), "\\");
+  ASSERT_EQ(Iconv(overline, "UTF-8", "CP932"), "~");
   for (BadInput bad : {BadInput::kKeep, BadInput::kReplace}) {
     EXPECT_EQ(Utf8ToCp932("a" + yen + "b", bad), "a?b");
     EXPECT_EQ(Utf8ToCp932("a" + overline + "b", bad), "a?b");

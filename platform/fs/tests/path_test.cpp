@@ -3,6 +3,7 @@
 #include "platform/fs/Path.h"
 
 #include "platform/fs/Codepage.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,16 @@ namespace {
 class PathFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tove_path_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
     stdfs::create_directories(root_ / "Data" / "Etc");
     std::ofstream(root_ / "Data" / "Etc" / "Pic.BMP") << "pic";
     // A name with a trail byte 0x5C (ソ) and one with 0x7C (ポ).
     std::ofstream(root_ / "Data" / u8"ソポ.txt") << "sopo";
   }
-  void TearDown() override { stdfs::remove_all(root_); }
 
   std::string ProgramRoot() const { return FromNativePath(root_.string()); }
 
-  stdfs::path root_;
+  tove_testing::TempGameFolder folder_{"tove-path"};
+  const stdfs::path root_ = folder_.Path();
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiObjects.h"
-#include "platform/image/tests/ImageMagick.h"
+#include "testing/ImageMagick.h"
 
 namespace {
 
@@ -281,7 +281,7 @@ double EdgeDistance(const std::vector<POINT>& pts, double px, double py) {
 
 TEST(Polygon, AgreesWithImageMagick) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
-  imagemagick::TempDir dir;
+  tove_testing::TempGameFolder dir;
   for (const Shape& s : Shapes()) {
     if (s.windingFill == 0) continue;  // nothing to fill
     for (int mode : {WINDING, ALTERNATE}) {

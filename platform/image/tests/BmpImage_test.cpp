@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/image/tests/ImageMagick.h"
+#include "testing/ImageMagick.h"
 
 namespace {
 
-using imagemagick::TempDir;
+using tove_testing::TempGameFolder;
 
 std::vector<std::uint32_t> Decode(const std::vector<std::uint8_t>& file, BmpImage* info, int* parse) {
   *parse = BmpParse(file.data(), file.size(), info);
@@ -58,7 +58,7 @@ class BmpAgainstConvert : public ::testing::TestWithParam<ConvertCase> {};
 TEST_P(BmpAgainstConvert, SamePixelsAsConvertsDump) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
   const ConvertCase& c = GetParam();
-  TempDir dir;
+  TempGameFolder dir;
   const std::string file = dir / (std::string(c.name) + ".bmp");
   // An odd width exercises row padding; plasma gives many colours.
   ASSERT_TRUE(imagemagick::Run(std::string("convert -size 13x7 -seed 7 plasma:fractal ") + c.options + "'" + file + "'"));
@@ -261,7 +261,7 @@ TEST(BmpEncode24, ReadsBackThroughOurReaderAndConvert) {
     ASSERT_EQ(BmpDecode32(bmp, ours.data(), w * 4), 0);
     EXPECT_EQ(ours, expected) << w << "x" << h;
     if (imagemagick::Available()) {
-      imagemagick::TempDir dir;
+      tove_testing::TempGameFolder dir;
       imagemagick::WriteFile(dir / "p.bmp", file);
       EXPECT_EQ(imagemagick::Dump(dir / "p.bmp", false, dir), expected) << w << "x" << h;
     }

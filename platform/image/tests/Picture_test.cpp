@@ -4,15 +4,15 @@
 
 #include <cstdlib>
 
-#include "platform/image/tests/ImageMagick.h"
+#include "testing/ImageMagick.h"
 
 namespace {
 
-using imagemagick::TempDir;
+using tove_testing::TempGameFolder;
 
 TEST(DecodePicture, PngWithAlphaMatchesConvertsDump) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
-  TempDir dir;
+  TempGameFolder dir;
   std::string file = dir / "p.png";
   ASSERT_TRUE(imagemagick::Run("convert -size 17x9 -seed 3 plasma:fractal -alpha on -channel A -fx 'i/w' +channel PNG32:'" + file + "'"));
   std::vector<std::uint8_t> bytes = imagemagick::ReadFile(file);
@@ -25,7 +25,7 @@ TEST(DecodePicture, PngWithAlphaMatchesConvertsDump) {
 
 TEST(DecodePicture, PalettePngMatchesConvertsDump) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
-  TempDir dir;
+  TempGameFolder dir;
   std::string file = dir / "p8.png";
   ASSERT_TRUE(imagemagick::Run("convert -size 11x5 -seed 4 plasma:fractal -colors 20 PNG8:'" + file + "'"));
   std::vector<std::uint8_t> bytes = imagemagick::ReadFile(file);
@@ -38,7 +38,7 @@ TEST(DecodePicture, PalettePngMatchesConvertsDump) {
 
 TEST(DecodePicture, JpegMatchesConvertsDump) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
-  TempDir dir;
+  TempGameFolder dir;
   std::string file = dir / "p.jpg";
   ASSERT_TRUE(imagemagick::Run("convert -size 21x13 -seed 5 plasma:fractal -quality 85 '" + file + "'"));
   std::vector<std::uint8_t> bytes = imagemagick::ReadFile(file);
@@ -62,7 +62,7 @@ TEST(DecodePicture, JpegMatchesConvertsDump) {
 
 TEST(DecodePicture, DamagedFilesFailCleanly) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
-  TempDir dir;
+  TempGameFolder dir;
   for (const char* name : {"d.png", "d.jpg"}) {
     std::string file = dir / name;
     ASSERT_TRUE(imagemagick::Run("convert -size 40x30 -seed 1 plasma:fractal '" + file + "'"));

@@ -7,8 +7,9 @@
 
 #include "platform/core/NativeWindow.h"
 #include "platform/core/Window.h"
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/JoystickDevice.h"
+#include "platform/input/testing/InputTesting.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/audio/SoundOutput.h"
 #include "platform/midi/MidiSequencer.h"
 #include "platform/midi/MidiSong.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(MidiSongTest, BrokenFilesAreRefused) {
 class SequencerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SelectSoundOutput(SoundOutputKind::kManual);
+    SetSoundOutputBackend(&ManualSoundOutput());
     SetMidiSoundFont("");
     char name[] = "/tmp/tove-midi-XXXXXX";
     int fd = mkstemp(name);
@@ -156,7 +157,7 @@ class SequencerTest : public ::testing::Test {
 
   static std::vector<float> RenderLeft(int frames) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
-    EXPECT_TRUE(RenderSoundOutput(out.data(), frames));
+    EXPECT_TRUE(ManualSoundOutput().Render(out.data(), frames));
     std::vector<float> l(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i) l[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(2 * i)];
     return l;
@@ -243,7 +244,7 @@ TEST_F(SequencerTest, AnotherSequencerTakesThePortWithoutAnEnd) {
 }
 
 TEST(SequencerSetupTest, MissingFilesAndSoundFonts) {
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   MidiSequencer seq;
   EXPECT_EQ(seq.Open("/no/such/song.mid"), 1);
   char name[] = "/tmp/tove-midi-XXXXXX";
@@ -265,7 +266,7 @@ TEST(SequencerSetupTest, MissingFilesAndSoundFonts) {
 TEST(SequencerSetupTest, NoSoundOutputMeansNoMidi) {
   const char* old = std::getenv("SDL_AUDIODRIVER");
   const std::string keep = old ? old : "";
-  SelectSoundOutput(SoundOutputKind::kSdl);
+  SetSoundOutputBackend(nullptr);
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   SetMidiSoundFont("");
   EXPECT_FALSE(IsMidiOutputAvailable());
@@ -274,7 +275,7 @@ TEST(SequencerSetupTest, NoSoundOutputMeansNoMidi) {
   } else {
     unsetenv("SDL_AUDIODRIVER");
   }
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
 }
 
 }  // namespace

@@ -4,19 +4,19 @@
 
 #include <fstream>
 
-#include "platform/shell/tests/TempDir.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
 class RegistryStore : public ::testing::Test {
  protected:
-  void SetUp() override { RegSetStoreFolder(dir.path() + "/reg"); }
+  void SetUp() override { RegSetStoreFolder(dir.Path() + "/reg"); }
   void TearDown() override { RegSetStoreFolder(""); }
   std::string FileText(const char* root) {
-    std::ifstream f(dir.path() + "/reg/" + root + ".reg", std::ios::binary);
+    std::ifstream f(dir.Path() + "/reg/" + root + ".reg", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  TempDir dir;
+  tove_testing::TempGameFolder dir;
 };
 
 }  // namespace
@@ -111,10 +111,10 @@ TEST_F(RegistryStore, DefaultFolderIsUnderXdgConfig) {
   RegSetStoreFolder("");
   std::string old = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
   unsetenv("TOVE_REGISTRY_DIR");
-  setenv("XDG_CONFIG_HOME", (dir.path() + "/cfg").c_str(), 1);
-  EXPECT_EQ(RegStoreFolder(), dir.path() + "/cfg/tove/registry");
-  setenv("TOVE_REGISTRY_DIR", (dir.path() + "/env").c_str(), 1);
-  EXPECT_EQ(RegStoreFolder(), dir.path() + "/env");
+  setenv("XDG_CONFIG_HOME", (dir.Path() + "/cfg").c_str(), 1);
+  EXPECT_EQ(RegStoreFolder(), dir.Path() + "/cfg/tove/registry");
+  setenv("TOVE_REGISTRY_DIR", (dir.Path() + "/env").c_str(), 1);
+  EXPECT_EQ(RegStoreFolder(), dir.Path() + "/env");
   unsetenv("TOVE_REGISTRY_DIR");
   if (old.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", old.c_str(), 1);
 }

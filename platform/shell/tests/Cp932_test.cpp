@@ -1,10 +1,12 @@
 #include "platform/shell/Cp932.h"
-#include "platform/shell/tests/TempDir.h"
+#include "testing/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+using tove_testing::U8;
 
 using namespace tove_shell;
 

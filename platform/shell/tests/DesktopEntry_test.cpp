@@ -7,23 +7,26 @@
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
-#include "platform/shell/tests/TempDir.h"
+#include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
+
+using tove_testing::U8;
 
 using namespace tove_shell;
 
 TEST(DesktopEntry, QuotesExecArgumentsAndPassesTheValidator) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   DesktopEntry e;
   e.name = "ダンジョン ソ";
   e.comment = "テスト";
-  e.command = {t.path() + "/My Game/Dungeon", "100%", "a\"b", "$HOME", "plain"};
-  e.workFolder = t.path() + "\\My Game";
+  e.command = {t.Path() + "/My Game/Dungeon", "100%", "a\"b", "$HOME", "plain"};
+  e.workFolder = t.Path() + "\\My Game";
   std::string text = DesktopEntryText(e);
   EXPECT_NE(text.find(U8(u8"Name=ダンジョン ソ\n")), std::string::npos) << text;
-  EXPECT_NE(text.find("Exec=\"" + t.path() + "/My Game/Dungeon\" 100%% \"a\\\\\"b\" \"\\\\$HOME\" plain\n"),
+  EXPECT_NE(text.find("Exec=\"" + t.Path() + "/My Game/Dungeon\" 100%% \"a\\\\\"b\" \"\\\\$HOME\" plain\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("Path=" + t.path() + "/My Game\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=" + t.Path() + "/My Game\n"), std::string::npos) << text;
   std::string file = t / "game.desktop";
   ASSERT_TRUE(WriteDesktopEntry(file, e));
   if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
@@ -48,13 +51,13 @@ TEST(CommandLine, SplitsLikeWindowsProgramsWithoutEscapes) {
 }
 
 TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", t.path().c_str(), 1);
+  setenv("HOME", t.Path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("XDG_DATA_HOME");
   std::string group = "ゲーム & <Co>";
-  std::string folder = t.path() + "/.local/share/applications/" + SjisToUtf8(group);
+  std::string folder = t.Path() + "/.local/share/applications/" + SjisToUtf8(group);
   std::filesystem::create_directories(folder + "/Tools");
   DesktopEntry e;
   e.name = "x";

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "platform/shell/tests/PeFixture.h"
-#include "platform/shell/tests/TempDir.h"
+#include "platform/shell/testing/PeFixture.h"
+#include "testing/TempGameFolder.h"
 
 using namespace tove_shell;
 
@@ -17,7 +17,7 @@ TEST(FileVersion, ReadsTheFixedFileVersion) {
   EXPECT_EQ(w[1], 0);
   EXPECT_EQ(w[2], 65535);
   EXPECT_EQ(w[3], 1);
-  TempDir t;
+  tove_testing::TempGameFolder t;
   std::ofstream(t / "a.dll", std::ios::binary) << pe;
   uint16_t v[4] = {};
   EXPECT_TRUE(ReadPEFileVersion(t / "a.dll", v));

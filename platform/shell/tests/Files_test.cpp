@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/ShellFolders.h"
-#include "platform/shell/tests/TempDir.h"
+#include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
+
+using tove_testing::U8;
 
 using namespace tove_shell;
 
@@ -27,8 +31,8 @@ TEST(NativePath, BackslashesOnWholeCharactersOnly) {
 }
 
 TEST(Files, FoldersAreMadeAndRemovedOnlyWhenEmpty) {
-  TempDir t;
-  std::string deep = SjisPath(t.path()) + "\\a\\ソ\\c";
+  tove_testing::TempGameFolder t;
+  std::string deep = SjisPath(t.Path()) + "\\a\\ソ\\c";
   ASSERT_TRUE(ForceFolders(deep));
   EXPECT_TRUE(FolderExists(deep));
   EXPECT_TRUE(std::filesystem::is_directory(t / U8(u8"a/ソ/c")));
@@ -37,11 +41,11 @@ TEST(Files, FoldersAreMadeAndRemovedOnlyWhenEmpty) {
   EXPECT_TRUE(DeleteFilePath(deep + "\\f.txt"));
   EXPECT_TRUE(RemoveEmptyFolder(deep));
   EXPECT_FALSE(FolderExists(deep));
-  EXPECT_FALSE(DeleteFilePath(SjisPath(t.path()) + "/a"));  // never a folder
+  EXPECT_FALSE(DeleteFilePath(SjisPath(t.Path()) + "/a"));  // never a folder
 }
 
 TEST(Files, CopyReplacesThroughTemporaryFile) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(100000)}) {
     std::string data(size, '\0');
     for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7);
@@ -59,23 +63,23 @@ TEST(Files, CopyReplacesThroughTemporaryFile) {
     EXPECT_EQ(st.st_mode & 0777, 0751u);
   }
   // Only src and dst are left: no temporary file stays behind.
-  EXPECT_EQ(ListFolder(SjisPath(t.path())).size(), 2u);
+  EXPECT_EQ(ListFolder(SjisPath(t.Path())).size(), 2u);
 }
 
 TEST(Files, FailedCopyLeavesTheTargetAlone) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   Write(t / "dst", "keep");
   EXPECT_EQ(CopyFileReplacing(t / "missing", t / "dst", 32768, nullptr), CopyResult::SourceMissing);
   EXPECT_EQ(Read(t / "dst"), "keep");
   Write(t / "src", "new");
   EXPECT_EQ(CopyFileReplacing(t / "src", t / "nofolder/dst", 32768, nullptr), CopyResult::CannotCreate);
   // A source that cannot be read through (a folder) is no source.
-  EXPECT_EQ(CopyFileReplacing(t.path(), t / "dst", 32768, nullptr), CopyResult::SourceMissing);
-  EXPECT_EQ(ListFolder(SjisPath(t.path())).size(), 2u);
+  EXPECT_EQ(CopyFileReplacing(t.Path(), t / "dst", 32768, nullptr), CopyResult::SourceMissing);
+  EXPECT_EQ(ListFolder(SjisPath(t.Path())).size(), 2u);
 }
 
 TEST(Files, ReadOnlyAndTimes) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   Write(t / "f", "x");
   ::chmod((t / "f").c_str(), 0444);
   EXPECT_TRUE(IsReadOnlyFile(t / "f"));
@@ -88,29 +92,29 @@ TEST(Files, ReadOnlyAndTimes) {
 }
 
 TEST(Files, FreeSpaceOfMissingFolderIsItsParents) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   EXPECT_GT(FreeBytes(t / "not/yet/made"), 0);
   // Same file system; other programs may write meanwhile, so only roughly equal.
-  EXPECT_LT(std::llabs(FreeBytes(t / "not/yet/made") - FreeBytes(t.path())), 256LL << 20);
+  EXPECT_LT(std::llabs(FreeBytes(t / "not/yet/made") - FreeBytes(t.Path())), 256LL << 20);
   EXPECT_FALSE(MountPointOf(t / "x").empty());
 }
 
 TEST(ShellFolders, FollowXdgAndHome) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", t.path().c_str(), 1);
+  setenv("HOME", t.Path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(ConfigHome(), t.path() + "/.config");
-  EXPECT_EQ(ApplicationsFolder(), t.path() + "/.local/share/applications");
-  EXPECT_EQ(AutostartFolder(), t.path() + "/.config/autostart");
-  EXPECT_EQ(WindowsFolder(), t.path() + "/.local/lib/tove-setup");
-  EXPECT_EQ(DesktopFolder(), t.path() + "/Desktop");
+  EXPECT_EQ(ConfigHome(), t.Path() + "/.config");
+  EXPECT_EQ(ApplicationsFolder(), t.Path() + "/.local/share/applications");
+  EXPECT_EQ(AutostartFolder(), t.Path() + "/.config/autostart");
+  EXPECT_EQ(WindowsFolder(), t.Path() + "/.local/lib/tove-setup");
+  EXPECT_EQ(DesktopFolder(), t.Path() + "/Desktop");
   std::filesystem::create_directories(t / ".config");
   Write(t / ".config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-  EXPECT_EQ(DesktopFolder(), t.path() + "/Schreibtisch");
+  EXPECT_EQ(DesktopFolder(), t.Path() + "/Schreibtisch");
   setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
-  EXPECT_EQ(ApplicationsFolder(), t.path() + "/data/applications");
+  EXPECT_EQ(ApplicationsFolder(), t.Path() + "/data/applications");
   unsetenv("XDG_DATA_HOME");
   setenv("HOME", oldHome.c_str(), 1);
 }

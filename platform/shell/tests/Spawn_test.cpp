@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "platform/shell/Files.h"
-#include "platform/shell/tests/TempDir.h"
+#include "testing/TempGameFolder.h"
 
 using namespace tove_shell;
 
 TEST(Spawn, RunsWithArgumentVectorNoShell) {
-  TempDir t;
+  tove_testing::TempGameFolder t;
   int pumps = 0;
   // The argument reaches the program as one word: no shell splits or expands it.
   std::string out = t / "out";
@@ -27,12 +27,12 @@ TEST(Spawn, RunsWithArgumentVectorNoShell) {
 }
 
 TEST(Spawn, WorkFolderIsTheChildsCurrentFolder) {
-  TempDir t;
-  int pid = SpawnProgram({"/bin/sh", "-c", "pwd > where"}, t.path());
+  tove_testing::TempGameFolder t;
+  int pid = SpawnProgram({"/bin/sh", "-c", "pwd > where"}, t.Path());
   ASSERT_GT(pid, 0);
   int status;
   ::waitpid(pid, &status, 0);
   std::string got;
   ASSERT_TRUE(ReadWholeFile(t / "where", got));
-  EXPECT_EQ(got, t.path() + "\n");
+  EXPECT_EQ(got, t.Path() + "\n");
 }

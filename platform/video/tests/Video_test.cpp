@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/video/Video.h"
+#include "platform/video/testing/TestDisplay.h"
 
 namespace {
 
@@ -12,15 +13,14 @@ class VideoTest : public ::testing::Test {
 protected:
   void SetUp() override {
     VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    VideoRefuseFullScreenForTest(false);
-    VideoEnableReadBackForTest(true);
+    display_.KeepShown(true);
     ASSERT_TRUE(VideoOpenDevice());
   }
   void TearDown() override {
-    VideoEnableReadBackForTest(false);
     VideoCloseDevice();
     VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
   }
+  CTestDisplay display_;  // the screen of every test
 };
 
 TEST_F(VideoTest, PresentShowsThePrimaryInBothFormats) {
@@ -48,12 +48,12 @@ TEST_F(VideoTest, PresentShowsThePrimaryInBothFormats) {
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x) std::memcpy(pixels + y * pitch + x * bytes, &c.pixel, bytes);
     VideoUnlockSurface(primary);
-    const int before = VideoPresentCountForTest();
+    const int before = display_.Presents();
     ASSERT_TRUE(VideoPresent(primary));
-    EXPECT_EQ(VideoPresentCountForTest(), before + 1);
+    EXPECT_EQ(display_.Presents(), before + 1);
     std::vector<std::uint32_t> shown;
     int w = 0, h = 0;
-    ASSERT_TRUE(VideoReadPresentedForTest(&shown, &w, &h));
+    ASSERT_TRUE(display_.Shown(&shown, &w, &h));
     ASSERT_EQ(w, 320);
     ASSERT_EQ(h, 240);
     EXPECT_EQ(shown[0], c.shown);
@@ -63,10 +63,10 @@ TEST_F(VideoTest, PresentShowsThePrimaryInBothFormats) {
 }
 
 TEST_F(VideoTest, FullScreenCanBeRefused) {
-  VideoRefuseFullScreenForTest(true);
+  display_.RefuseFullScreen(true);
   EXPECT_FALSE(VideoSetFullScreenMode(nullptr, 640, 480, 16));
   EXPECT_FALSE(VideoIsFullScreen());
-  VideoRefuseFullScreenForTest(false);
+  display_.RefuseFullScreen(false);
   ASSERT_TRUE(VideoSetFullScreenMode(nullptr, 640, 480, 16));
   EXPECT_TRUE(VideoIsFullScreen());
   VideoRestoreDisplayMode(nullptr);
@@ -77,7 +77,7 @@ TEST_F(VideoTest, LostSurfacesRefuseLocks) {
   VideoSurface* s = VideoCreateSurface(8, 8);
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(VideoIsSurfaceLost(s));
-  VideoMarkAllSurfacesLostForTest();
+  display_.LoseAllSurfaces();
   EXPECT_TRUE(VideoIsSurfaceLost(s));
   BYTE* p = nullptr;
   LONG pitch = 0;

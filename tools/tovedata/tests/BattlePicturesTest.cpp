@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/frame/File.h"
 #include "tools/tovedata/tests/GeneratorTestKit.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -37,12 +39,12 @@ int Brightest(std::uint32_t c) {
 class BattlePictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(s_folder.Make("tovebattle"));
-    root_ = s_folder.Path() + "/out";
+    s_folder = std::make_unique<tove_testing::TempGameFolder>("tovebattle");
+    root_ = s_folder->Path() + "/out";
     ASSERT_TRUE(generatortest::RunMakers(
         root_, "MakeEnemyRoster MakeEnemyPictures MakeBattlePictures MakeEffectPictures"));
   }
-  static void TearDownTestSuite() { s_folder.Remove(); }
+  static void TearDownTestSuite() { s_folder.reset(); }
 
   static Picture Load(const std::string& name) { return generatortest::LoadPicture(root_, name); }
 
@@ -55,11 +57,11 @@ class BattlePictures : public ::testing::Test {
     return paths;
   }
 
-  static generatortest::TempFolder s_folder;
+  static std::unique_ptr<tove_testing::TempGameFolder> s_folder;
   static std::string root_;  // the generated folder (holds "data/")
 };
 
-generatortest::TempFolder BattlePictures::s_folder;
+std::unique_ptr<tove_testing::TempGameFolder> BattlePictures::s_folder;
 std::string BattlePictures::root_;
 
 TEST_F(BattlePictures, EnemiesFitTheViewAndKeepTheirBodiesOffTheKey) {

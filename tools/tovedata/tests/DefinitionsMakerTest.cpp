@@ -11,6 +11,7 @@
 
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -27,15 +28,11 @@ std::string Slurp(const stdfs::path& path) {
 class DefinitionsMaker : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tove_defsmaker_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    stdfs::create_directories(root_ / "src" / "define");
+    folder_.MakeFolder("src/define");
     Source("class.txt", U8(u8"// 注釈\nクラス名=BERSERK\nボーナス=1,2,3,4,5,6\n"));
     Source("item1.txt", U8(u8"name=スティレット\nkind=短剣\npow=3,0,1,0,0,0\nria=40\n"));
     Source("itemshop.txt", U8(u8"スティレット\n"));
   }
-  void TearDown() override { stdfs::remove_all(root_); }
 
   void Source(const std::string& name, const std::string& utf8) {
     std::ofstream(root_ / "src" / "define" / name, std::ios::binary) << utf8;
@@ -51,7 +48,8 @@ class DefinitionsMaker : public ::testing::Test {
   }
   stdfs::path Out(const std::string& relative) const { return root_ / "out" / "data" / relative; }
 
-  stdfs::path root_;
+  tove_testing::TempGameFolder folder_{"tove-defsmaker"};
+  const stdfs::path root_ = folder_.Path();
   std::string log_;
 };
 

@@ -6,6 +6,12 @@
 // labels, items, enemies, pictures, music), every event cell reachable, all
 // eleven event kinds in use; the quest files load silently and name floors
 // that exist; the manifest lists exactly the files made.
+//
+// The reader below is kept apart from the game's (CAquaDungeonMap in
+// game/dungeon) on purpose: it is stricter than the game (no slack in any
+// line) and shares no code with it, so a fault in the game's reader and the
+// same fault in the generator cannot hide each other. The game's reader is
+// checked against these floors in game/dungeon/tests.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +35,7 @@
 #include "game/rules/QuestDefinition.h"
 #include "game/rules/RuleDefinitions.h"
 #include "platform/fs/Codepage.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -130,7 +137,7 @@ std::vector<int> MessageWidths(const std::string& sjis) {
   std::vector<int> widths(1, 0);
   for (std::size_t i = 0; i < sjis.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(sjis[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (platform::fs::CharLength(sjis, i) == 2) {
       widths.back() += 2;
       ++i;
     } else if (c == '\\' && i + 1 < sjis.size() && sjis[i + 1] == 'n') {
@@ -732,17 +739,7 @@ TEST(FloorMapReader, SeesTheFaults) {
 // map that the game would misread.
 class FloorSourceFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tovedata_floors_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::mkdir((dir_ + "/src").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((dir_ + "/src/map").c_str(), 0755), 0);
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  void SetUp() override { folder_.MakeFolder("src/map"); }
   // Runs the map maker over one source; the exit status and what it said.
   int Make(const std::string& source, std::string& said) {
     std::ofstream(dir_ + "/src/map/f1.txt", std::ios::binary) << source;
@@ -756,7 +753,8 @@ class FloorSourceFaults : public ::testing::Test {
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string dir_;
+  tove_testing::TempGameFolder folder_{"tovedata-floors"};
+  const std::string dir_ = folder_.Path();
 };
 
 TEST_F(FloorSourceFaults, AreRefusedWithAReason) {

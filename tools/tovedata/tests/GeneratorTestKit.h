@@ -1,6 +1,6 @@
 // Shared by the data generator's tests: runs the real tovedata program (only
-// the named makers) into a temporary folder that goes away with the test,
-// and reads the 24-bit BMPs it writes back as pixels.
+// the named makers) into a folder of the test (the kit's temporary game
+// folder), and reads the 24-bit BMPs it writes back as pixels.
 //
 // The program and the data sources: a test target may pass them as
 // TOVEDATA_PROGRAM and TOVE_DATA_SOURCE; otherwise they are found below
@@ -17,8 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "testing/TempGameFolder.h"
 
 namespace generatortest {
 
@@ -45,34 +46,6 @@ inline std::string DataSource() {
   return source ? std::string(source) + "/data" : std::string("data");
 #endif
 }
-
-// A folder under /tmp, removed with everything in it by Remove() or when the
-// object goes away (a suite keeps one as a static member).
-class TempFolder {
- public:
-  TempFolder() = default;
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() { Remove(); }
-
-  // prefix: a short name for the folder ("tovebattle").
-  bool Make(const std::string& prefix) {
-    Remove();
-    std::string pattern = "/tmp/" + prefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) return false;
-    m_path = pattern;
-    return true;
-  }
-  void Remove() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    m_path.clear();
-  }
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 // Runs the makers (names separated by spaces) into the folder out, their
 // messages into out + ".log"; false, with the log as a test failure, when

@@ -11,6 +11,8 @@
 #include "platform/midi/MidiSequencer.h"
 #include "platform/midi/MidiSong.h"
 #include "tools/tovedata/tests/SoundDataKit.h"
+#include "testing/TempGameFolder.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 using namespace sounddata;
 
@@ -101,7 +103,7 @@ TEST(SongsTest, TheIndependentReaderRefusesBrokenFiles) {
   ASSERT_FALSE(root.empty()) << "the generator failed";
   const Bytes good = ReadFile(root + "/data/sound/success.mid");
   ASSERT_GT(good.size(), 100u);
-  TempFolder dir;
+  tove_testing::TempGameFolder dir("tove-songs");
   Bytes truncated(good.begin(), good.end() - 10);
   // A lone note-off: a one-track file whose only event ends a note never started.
   Bytes lonely = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 8,
@@ -120,7 +122,7 @@ TEST(SongsTest, TheIndependentReaderRefusesBrokenFiles) {
 TEST(SongsTest, OurSequencerPlaysEverySongAudiblyWithoutClipping) {
   const std::string& root = GeneratedRoot();
   ASSERT_FALSE(root.empty()) << "the generator failed";
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   SetMidiSoundFont("");
   if (!IsMidiOutputAvailable()) GTEST_SKIP() << "no General MIDI sound font";
   // Two seconds at the start, a third and two thirds in. A play from a
@@ -138,7 +140,7 @@ TEST(SongsTest, OurSequencerPlaysEverySongAudiblyWithoutClipping) {
     for (int k = 0; k < 3; ++k) {
       const int at = std::min(length * k / 3, length - 2000);
       ASSERT_TRUE(seq.Play(at, nullptr));
-      ASSERT_TRUE(RenderSoundOutput(out.data(), window));
+      ASSERT_TRUE(ManualSoundOutput().Render(out.data(), window));
       double sum = 0;
       int clipped = 0;
       for (std::int16_t s : out) {
@@ -159,7 +161,7 @@ TEST(SongsTest, OurSequencerPlaysEverySongAudiblyWithoutClipping) {
 TEST(SongsTest, TheGeneratorMakesTheSameBytesTwice) {
   const std::string& root = GeneratedRoot();
   ASSERT_FALSE(root.empty()) << "the generator failed";
-  TempFolder again;
+  tove_testing::TempGameFolder again("tove-songs");
   ASSERT_TRUE(MakeSoundsInto(again.Path() + "/b"));
   int status = 0;
   const std::string diff = Capture("diff -r '" + root + "/data' '" + again.Path() + "/b/data' 2>&1", &status);
@@ -174,7 +176,7 @@ TEST(SongsTest, DISABLED_RenderEverySong) {
   if (dir == nullptr) GTEST_SKIP() << "set TOVE_MUSIC_RENDER_DIR";
   const std::string& root = GeneratedRoot();
   ASSERT_FALSE(root.empty());
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   for (const SongCase& c : kSongs) {
     const std::string song = root + "/data/sound/" + c.name + ".mid";
     if (access(song.c_str(), R_OK) != 0) continue;
@@ -183,7 +185,7 @@ TEST(SongsTest, DISABLED_RenderEverySong) {
     const int frames = static_cast<int>(static_cast<long long>(seq.LengthMs()) * kSoundOutputRate / 1000);
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
     ASSERT_TRUE(seq.Play(0, nullptr));
-    ASSERT_TRUE(RenderSoundOutput(out.data(), frames));
+    ASSERT_TRUE(ManualSoundOutput().Render(out.data(), frames));
     const std::string raw = std::string(dir) + "/" + c.name + ".raw";
     WriteFile(raw, Bytes(reinterpret_cast<const std::uint8_t*>(out.data()),
                          reinterpret_cast<const std::uint8_t*>(out.data() + out.size())));

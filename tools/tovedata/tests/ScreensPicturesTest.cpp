@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/ImageMagick.h"
+#include "testing/TempGameFolder.h"
 #include "tools/tovedata/tests/GeneratorTestKit.h"
 
 namespace {
@@ -32,19 +36,19 @@ struct Rect {
 class ScreensPictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(s_folder.Make("tove_screens_"));
+    s_folder = std::make_unique<tove_testing::TempGameFolder>("tove-screens");
     ASSERT_TRUE(Run("a"));
   }
   // Runs the screen makers into <folder>/run; false (with the log) on failure.
-  static bool Run(const std::string& run) { return generatortest::RunMakers(s_folder.Path() + "/" + run, kMakers); }
-  static void TearDownTestSuite() { s_folder.Remove(); }
+  static bool Run(const std::string& run) { return generatortest::RunMakers(s_folder->Path() + "/" + run, kMakers); }
+  static void TearDownTestSuite() { s_folder.reset(); }
 
-  static Picture Load(const std::string& name) { return generatortest::LoadPicture(s_folder.Path() + "/a", name); }
+  static Picture Load(const std::string& name) { return generatortest::LoadPicture(s_folder->Path() + "/a", name); }
 
-  static generatortest::TempFolder s_folder;
+  static std::unique_ptr<tove_testing::TempGameFolder> s_folder;
 };
 
-generatortest::TempFolder ScreensPictures::s_folder;
+std::unique_ptr<tove_testing::TempGameFolder> ScreensPictures::s_folder;
 
 // Manifest lines "path width height" (comments and blank lines skipped).
 struct Listed {
@@ -88,7 +92,7 @@ TEST_F(ScreensPictures, EveryPictureIsListedWithItsSizeAndTwoRunsAgree) {
   }
   // Nothing written that the manifest does not name, and byte-equal runs.
   ASSERT_TRUE(Run("b"));
-  const stdfs::path a = stdfs::path(s_folder.Path()) / "a", b = stdfs::path(s_folder.Path()) / "b";
+  const stdfs::path a = stdfs::path(s_folder->Path()) / "a", b = stdfs::path(s_folder->Path()) / "b";
   int files = 0;
   for (const auto& entry : stdfs::recursive_directory_iterator(a / "data")) {
     if (!entry.is_regular_file()) continue;
@@ -281,3 +285,34 @@ TEST_F(ScreensPictures, QuestTabsAndBadgesSitSeamlesslyOnTheBoard) {
 }
 
 }  // namespace
+
+// The package's own pictures: the installer's logo fills its 97 x 241 area
+// and the game's icon is a 64 x 64 PNG with an alpha channel, transparent in
+// its corners and opaque in the middle, as ImageMagick reads it.
+TEST(SetupPictures, LogoFitsTheInstallerAndIconHasItsAlpha) {
+  tove_testing::TempGameFolder folder("tove-setup");
+  ASSERT_TRUE(generatortest::RunMakers(folder.Path() + "/out", "MakeSetupPictures"));
+  const std::string setup = folder.Path() + "/out/setup";
+  const Picture logo = generatortest::LoadPicture(setup, "logo.bmp");
+  EXPECT_EQ(logo.width, 97);
+  EXPECT_EQ(logo.height, 241);
+  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
+  const std::string report = folder.Path() + "/icon.txt";
+  ASSERT_EQ(std::system(("convert '" + setup + "/Dungeon.png' -format '%m %w %h %[channels]' info: >'" + report + "'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(Slurp(report), "PNG 64 64 srgba");
+  const std::vector<std::uint32_t> icon = imagemagick::Dump(setup + "/Dungeon.png", true, folder);
+  ASSERT_EQ(icon.size(), 64u * 64u);
+  auto alpha = [&](int x, int y) { return icon[static_cast<std::size_t>(y) * 64 + x] >> 24; };
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}}) EXPECT_EQ(alpha(x, y), 0u) << x << "," << y;
+  for (int y = 0; y < 64; ++y) {  // the badge itself (a disc a pixel and a half inside the edge) is opaque
+    for (int x = 0; x < 64; ++x) {
+      if (std::hypot(x - 31.5, y - 31.5) < 30.5) ASSERT_EQ(alpha(x, y), 255u) << x << "," << y;
+    }
+  }
+  // Its edge is smooth: some pixels on the rim are partly covered.
+  int partial = 0;
+  for (std::uint32_t p : icon) partial += (p >> 24) > 0 && (p >> 24) < 255;
+  EXPECT_GT(partial, 40);
+}

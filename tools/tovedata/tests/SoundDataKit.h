@@ -47,16 +47,10 @@ inline std::string Capture(const std::string& command, int* status = nullptr) {
 // The repository (the song sources, the test's Python reader).
 inline std::string SourceDir() { return generatortest::DataSource() + "/.."; }
 
-// A temporary folder made at once, removed with the object.
-class TempFolder : public generatortest::TempFolder {
- public:
-  TempFolder() { Make("tove-sounddata-"); }
-};
-
 // The generator's sound output: `<folder>/data/sound/...` and the logo
 // chime, made once per test program. Empty when the generator failed.
 inline const std::string& GeneratedRoot() {
-  static TempFolder folder;
+  static tove_testing::TempGameFolder folder("tove-sounddata");
   static const std::string root = generatortest::RunMakers(folder.Path() + "/a", "MakeSoundEffects MakeMusic")
                                       ? folder.Path() + "/a"
                                       : std::string();

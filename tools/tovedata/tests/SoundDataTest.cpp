@@ -13,6 +13,8 @@
 #include "toveSDK/sound/Sound.h"
 #include "tools/tovedata/Wave.h"
 #include "tools/tovedata/tests/SoundDataKit.h"
+#include "testing/TempGameFolder.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 using namespace sounddata;
 using tovedata::EncodeWave;
@@ -49,7 +51,7 @@ TEST(WaveWriterTest, HeaderAndSamplesAreExact) {
 
 TEST(WaveWriterTest, SoxReadsWhatWasWritten) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
-  TempFolder dir;
+  tove_testing::TempGameFolder dir("tove-sounddata");
   std::vector<double> ramp;
   for (int i = 0; i < 4410; ++i) ramp.push_back(std::sin(i * 0.05) * 0.8);
   const Bytes wave = EncodeWave(ramp, 44100);
@@ -246,7 +248,7 @@ TEST(SoundEffectsTest, EachEffectSoundsLikeItsUse) {
 TEST(SoundEffectsTest, TheGamesLoaderTakesEveryEffect) {
   const std::string& root = GeneratedRoot();
   ASSERT_FALSE(root.empty()) << "the generator failed";
-  SelectSoundOutput(SoundOutputKind::kManual);
+  SetSoundOutputBackend(&ManualSoundOutput());
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(root.c_str()), 0);
@@ -260,7 +262,7 @@ TEST(SoundEffectsTest, TheGamesLoaderTakesEveryEffect) {
     EXPECT_EQ(sound.GetFrequency(), 22050);
     ASSERT_EQ(sound.Play(), 0);
     std::vector<std::int16_t> out(static_cast<std::size_t>(kSoundOutputRate / 20) * 2);
-    ASSERT_TRUE(RenderSoundOutput(out.data(), kSoundOutputRate / 20));
+    ASSERT_TRUE(ManualSoundOutput().Render(out.data(), kSoundOutputRate / 20));
     int loudest = 0;
     for (std::int16_t s : out) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
     EXPECT_GT(loudest, 1000);

@@ -2,9 +2,11 @@
 // through CFile as the game does.
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,21 +26,13 @@ class Tools : public ::testing::Test {
   void SetUp() override {
     pack_ = TOVEPACK_PROGRAM;
     scramble_ = TOVESCRAMBLE_PROGRAM;
-    char templ[] = "/tmp/tove_tools_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-    stdfs::create_directories(root_ / "etc");
+    folder_.MakeFolder("etc");
     picture_.resize(6000);
     for (size_t i = 0; i < picture_.size(); ++i) picture_[i] = static_cast<char>((i / 40) * 3);
     Put("etc/Pic.BMP", picture_);
     Put("etc/note.txt", "short");
     Put(reinterpret_cast<const char*>(u8"etc/ソポ表.txt"), "名前=ソポ\r\n");
-    saved_ = CFile::GetCurrentFolder();
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
-  }
-  void TearDown() override {
-    CFile::SetCurrentFolder(saved_);
-    stdfs::remove_all(root_);
+    folder_.Enter();
   }
   void Put(const std::string& rel, const std::string& bytes) { std::ofstream(root_ / rel, std::ios::binary) << bytes; }
   int Run(const std::string& tool, const std::string& args) {
@@ -52,8 +46,9 @@ class Tools : public ::testing::Test {
     return std::string(static_cast<const char*>(f.GetMemory()), f.GetSize());
   }
 
-  std::string pack_, scramble_, saved_, picture_;
-  stdfs::path root_;
+  std::string pack_, scramble_, picture_;
+  tove_testing::TempGameFolder folder_{"tove-tools"};
+  const stdfs::path root_ = folder_.Path();
 };
 
 }  // namespace
@@ -111,4 +106,44 @@ TEST_F(Tools, BadInputsAreRefused) {
   Put("cut.dat", std::string("tovepack\x05\0\0\0", 12));
   EXPECT_NE(Run(pack_, "list cut.dat"), 0);
   EXPECT_NE(Run(pack_, "frobnicate"), 0);
+}
+
+// Every command-line tool answers --help and --version on stdout with 0, and
+// a wrong command line with its help on stderr and 2.
+TEST(ToolCommandLine, HelpAndVersionOnStdoutWrongUsageOnStderr) {
+  const char* binary = std::getenv("TOVE_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  struct Tool {
+    std::string name, path, wrong;
+  };
+  const Tool tools[] = {
+      {"tovepack", TOVEPACK_PROGRAM, "frobnicate"},
+      {"tovescramble", TOVESCRAMBLE_PROGRAM, "only-one"},
+      {"tovedata", std::string(binary) + "/tools/tovedata/tovedata", "only-one"},
+  };
+  char templ[] = "/tmp/tove_tools_cli_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const stdfs::path dir = templ;
+  auto run = [&](const std::string& path, const std::string& args) {
+    const std::string cmd = "'" + path + "' " + args + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  for (const Tool& t : tools) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(run(t.path, "--help"), 0);
+    EXPECT_EQ(Slurp(dir / "out").rfind("usage: " + t.name + " ", 0), 0u) << Slurp(dir / "out");
+    EXPECT_NE(Slurp(dir / "out").find("--version"), std::string::npos);
+    EXPECT_EQ(Slurp(dir / "err"), "");
+    EXPECT_EQ(run(t.path, "--version"), 0);
+    const std::string version = Slurp(dir / "out");
+    EXPECT_EQ(version.rfind(t.name + " (Tove Dungeon) ", 0), 0u) << version;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '\n'), 1);
+    EXPECT_EQ(version.find("unknown"), std::string::npos) << "the build gives every tool the project's version";
+    EXPECT_EQ(Slurp(dir / "err"), "");
+    EXPECT_EQ(run(t.path, t.wrong), 2);
+    EXPECT_EQ(Slurp(dir / "out"), "");
+    EXPECT_EQ(Slurp(dir / "err").rfind("usage: " + t.name + " ", 0), 0u) << Slurp(dir / "err");
+  }
+  stdfs::remove_all(dir);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 struct Plane : CFastPlane {
-  Plane(int type, int w = 4, int h = 3) { EXPECT_EQ(CreateSurfaceOfTypeForTest(w, h, type), 0); }
+  Plane(int type, int w = 4, int h = 3) { EXPECT_EQ(CreateSurfaceOfType(w, h, type), 0); }
   int Bytes() const {
     const int t = GetSurfaceType();
     return t == 2 ? 1 : t <= 4 ? 2 : t <= 6 ? 3 : 4;

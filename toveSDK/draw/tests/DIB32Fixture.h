@@ -1,23 +1,19 @@
 // Shared helpers of the software-picture tests: pictures filled from a
 // list of pixels, a processor type forced for the life of a scope, and a
-// private data folder that CFile reads relative names from.
+// private data folder that CFile reads relative names from (the kit's
+// temporary game folder, entered for each test).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "platform/fs/Path.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/frame/COM.h"
-#include "toveSDK/frame/File.h"
 
 namespace dibtest {
 
@@ -73,29 +69,14 @@ inline std::vector<std::uint8_t> PixelBytes(const std::vector<std::uint32_t>& px
   return b;
 }
 
-// A private folder made the current folder of CFile for the test.
+// A private folder made the current folder (of CFile too) for the test.
 class DataFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/tove_dib_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-    saved_ = CFile::GetCurrentFolder();
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
-  }
-  void TearDown() override {
-    CFile::SetCurrentFolder(saved_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream f(root_ / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Native(const std::string& name) const { return (root_ / name).string(); }
+  void SetUp() override { folder_.Enter(); }
+  void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) { folder_.Write(name, bytes); }
+  std::string Native(const std::string& name) const { return folder_ / name; }
 
-  std::filesystem::path root_;
-  std::string saved_;
+  tove_testing::TempGameFolder folder_{"tove-dib"};
 };
 
 }  // namespace dibtest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -267,6 +268,98 @@ TEST(Stepping, ClippedBlitsShowTheSamePixelsAsUnclippedOnes) {
             << "round " << round << (mirror ? " mirrored" : "") << (stretched ? " stretched" : "") << " at (" << px << ", "
             << py << ") source " << sw << "x" << sh << " size " << size.cx << "x" << size.cy << " pos " << x << "," << y;
       }
+  }
+}
+
+// Whole pictures: every operation, plain and mirrored, unscaled and
+// stretched (rows shown again, wider than a gather chunk, wider than the
+// column table), onto another picture (top-down or bottom-up memory) and
+// onto itself; each destination pixel must be the rule applied to the
+// source pixel the stepper picks (the map: a copy of a picture of source
+// coordinates) and the destination pixel as it was when its row was drawn.
+TEST(Stepping, WholePicturesMatchTheRuleRowByRow) {
+  std::uint32_t seed = 5;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  struct Shape {
+    const char* what;
+    int sw, sh, dw, dh;  // source and destination picture
+    int x, y;            // where
+    SIZE size;           // {0, 0}: unscaled
+    bool itself, bottomUp;
+  };
+  const Shape shapes[] = {
+      {"whole picture", 21, 9, 21, 9, 0, 0, {0, 0}, false, false},
+      {"whole picture, bottom-up memory", 21, 9, 21, 9, 0, 0, {0, 0}, false, true},
+      {"narrower source", 13, 9, 21, 9, 0, 0, {0, 0}, false, false},
+      {"placed right", 21, 9, 21, 9, 3, 1, {0, 0}, false, false},
+      {"doubled", 11, 7, 22, 14, 0, 0, {22, 14}, false, false},
+      {"doubled, bottom-up memory", 11, 7, 22, 14, 0, 0, {22, 14}, false, true},
+      {"stretched unevenly", 9, 5, 40, 23, 1, 2, {37, 19}, false, false},
+      {"shrunk", 30, 20, 12, 9, 0, 0, {11, 7}, false, false},
+      {"wider than a chunk", 100, 3, 300, 7, 0, 0, {300, 7}, false, false},
+      {"wider than the column table", 5, 2, 2100, 4, 0, 0, {2100, 4}, false, false},
+      {"onto itself, stretched", 24, 16, 24, 16, 2, 0, {21, 15}, true, false},
+      {"onto itself, unscaled", 24, 16, 24, 16, 1, 2, {0, 0}, true, false},
+  };
+  for (const Shape& sh : shapes) {
+    for (Dib32Variant v : {P5, MMX}) {
+      for (int opIndex = 0; opIndex < 16; ++opIndex) {
+        const Dib32Op op = static_cast<Dib32Op>(opIndex);
+        for (bool mirror : {false, true}) {
+          SCOPED_TRACE(std::string(sh.what) + " op " + std::to_string(opIndex) + (mirror ? " mirrored" : "") +
+                       (v == MMX ? " MMX" : " P5"));
+          Pic src(sh.sw, sh.sh), dst(sh.dw, sh.dh);
+          for (auto& p : src.px) p = next() % 4 == 0 ? 0x00ABCDEF : next();
+          for (auto& p : dst.px) p = next();
+          Pic& target = sh.itself ? src : dst;
+          auto view = [&](Pic& p) {
+            return sh.bottomUp ? Dib32View{p.px.data() + static_cast<std::size_t>(p.h - 1) * p.w, -p.w * 4, p.w, p.h}
+                               : p.View();
+          };
+          // Source coordinates (x, y) as pixels y << 16 | x, copied as the blit steps.
+          Pic index(sh.sw, sh.sh), map(target.w, target.h, 0xFFFFFFFF);
+          for (int y = 0; y < sh.sh; ++y)
+            for (int x = 0; x < sh.sw; ++x) index.at(x, y) = static_cast<u32>(y << 16 | x);
+          const SIZE* sz = sh.size.cx != 0 ? &sh.size : nullptr;
+          const RECT* srcRect = nullptr;
+          const RECT part{0, 0, sh.sw - 4, sh.sh - 4};
+          if (sh.itself) srcRect = &part;
+          Dib32Setup st;
+          ASSERT_EQ(mirror ? Dib32SetupBltMirror(map.View(), index.View(), sh.x, sh.y, srcRect, sz, nullptr, &st)
+                           : Dib32SetupBlt(map.View(), index.View(), sh.x, sh.y, srcRect, sz, nullptr, &st),
+                    0);
+          Dib32Blt(P5, Dib32Op::Copy, map.View(), index.View(), st, mirror, {});
+          // The model, row by row over a copy; a plain copy onto itself reads
+          // pixel by pixel what it has just written, the others gather the
+          // row first.
+          Pic want = target;
+          const Pic srcBefore = src;
+          const Dib32OpArgs args{0xABCDEF, next() & 0xFFFFFF, next() & 0xFFFFFF};
+          // Row y of a view is row h - 1 - y of bottom-up memory.
+          auto at = [&](Pic& p, int x, int y) -> u32& { return p.at(x, sh.bottomUp ? p.h - 1 - y : y); };
+          Pic before = srcBefore;
+          for (int y = 0; y < target.h; ++y) {
+            std::vector<u32> gathered(static_cast<std::size_t>(target.w));
+            Pic& from = sh.itself ? want : before;
+            for (int x = 0; x < target.w; ++x) {
+              const u32 m = map.at(x, y);
+              if (m != 0xFFFFFFFF) gathered[x] = at(from, m & 0xFFFF, m >> 16);
+            }
+            for (int x = 0; x < target.w; ++x) {
+              const u32 m = map.at(x, y);
+              if (m == 0xFFFFFFFF) continue;
+              const u32 s = sh.itself && op == Dib32Op::Copy ? at(want, m & 0xFFFF, m >> 16) : gathered[x];
+              at(want, x, y) = Dib32Pixel(v, op, s, at(want, x, y), args);
+            }
+          }
+          Dib32Blt(v, op, view(target), view(src), st, mirror, args);
+          ASSERT_EQ(target.px, want.px);
+        }
+      }
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/image/tests/ImageMagick.h"
+#include "testing/ImageMagick.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
 #include "toveSDK/frame/LZSS.h"
 
@@ -242,10 +242,8 @@ class PictureFiles : public dibtest::DataFolder {
   }
   std::vector<u32> Make(const std::string& name, const std::string& options) {
     EXPECT_TRUE(imagemagick::Run("convert -size 7x5 -seed 9 plasma:fractal " + options + "'" + Native(name) + "'"));
-    std::vector<u32> px = imagemagick::Dump(Native(name), false, dir_);
-    return px;
+    return imagemagick::Dump(Native(name), false, folder_);
   }
-  imagemagick::TempDir dir_;
 };
 
 TEST_F(PictureFiles, EveryFormatLoadsWithAlphaZeroInBothModes) {

@@ -11,18 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Clock.h"
 #include "platform/image/BmpImage.h"
 #include "platform/video/Video.h"
+#include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
-#include "toveSDK/frame/AppBase.h"
 
 namespace {
-
-struct EffectApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
 
 // A 24-bit bottom-up BMP of 0x00RRGGBB pixels given top row first.
 std::vector<std::uint8_t> Bmp(int w, int h, const std::vector<std::uint32_t>& px) {
@@ -33,21 +28,6 @@ std::vector<std::uint8_t> Bmp(int w, int h, const std::vector<std::uint32_t>& px
 // with software pictures), a data folder and a clock that stands still.
 class EffectTest : public dibtest::DataFolder {
  protected:
-  void SetUp() override {
-    DataFolder::SetUp();
-    previous_ = SetTimeSource(&clock_);
-    CAppManager::Add(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::XRGB8888);
-    draw_ = new CFastDraw(nullptr);
-    ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
-  }
-  void TearDown() override {
-    delete draw_;
-    CAppManager::Remove(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    SetTimeSource(previous_);
-    DataFolder::TearDown();
-  }
   // A slash picture: white, its left column red, its top-left pixel green.
   void PutSlash(const std::string& name, int w, int h) {
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h), 0xFFFFFF);
@@ -62,10 +42,7 @@ class EffectTest : public dibtest::DataFolder {
   static std::uint32_t Px(CDIB32* d, int x, int y) { return d->GetDIB32BasePtr()->GetPixel(x, y) & 0xFFFFFF; }
   static void Size(CPlaneBase* p, int* w, int* h) { p->GetSize(w, h); }
 
-  EffectApp app_;
-  CManualTimeSource clock_{1234};
-  ITimeSource* previous_ = nullptr;
-  CFastDraw* draw_ = nullptr;
+  tove_testing::BoundDisplay display_{VideoDisplayFormat::XRGB8888, 320, 240, 1234};
 };
 
 // ---------------------------------------------------------------------------

@@ -5,11 +5,12 @@
 
 #include <vector>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 #include "platform/core/Window.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
+#include "platform/video/testing/TestDisplay.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ TEST(FastDrawWindow, HookChainAndPresentInTheApplicationWindow) {
   option.style = WS_OVERLAPPED;
   ASSERT_EQ(app.GetMyWindow()->Create(option), 0);
   CAppManager::Add(&app);
-  VideoEnableReadBackForTest(true);
   {
+    CTestDisplay screen;
+    screen.KeepShown(true);
     CFastDraw draw;  // the window of the calling thread's application
     EXPECT_EQ(draw.GetHWnd(), app.GetHWnd());
     ASSERT_EQ(draw.SetDisplay(false, 320, 240, 0), 0);
@@ -39,7 +41,7 @@ TEST(FastDrawWindow, HookChainAndPresentInTheApplicationWindow) {
     draw.OnDraw();
     std::vector<std::uint32_t> shown;
     int w = 0, h = 0;
-    ASSERT_TRUE(VideoReadPresentedForTest(&shown, &w, &h));
+    ASSERT_TRUE(screen.Shown(&shown, &w, &h));
     EXPECT_EQ(w, 320);
     EXPECT_EQ(shown[0] & 0xF80000, 0xF80000u);
     // Activation reaches the display manager through the window's chain.
@@ -48,7 +50,6 @@ TEST(FastDrawWindow, HookChainAndPresentInTheApplicationWindow) {
     draw.OnDraw();  // pumps, finds nothing lost, shows nothing this frame
     EXPECT_FALSE(draw.IsLostCheckArmed());
   }
-  VideoEnableReadBackForTest(false);
   CAppManager::Remove(&app);
   SetTimeSource(previous);
 }

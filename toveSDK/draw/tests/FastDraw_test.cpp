@@ -4,46 +4,28 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 #include "platform/video/Video.h"
+#include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/COM.h"
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/testing/COMTesting.h"
 
 namespace {
 
-// The thread's application entry that the display manager binds to; it
-// runs for as long as the test does.
-struct TestApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
-
 // A display manager presenting into a window of its own (headless), with a
-// clock that does not really sleep and read-back of what was shown.
+// clock that does not really sleep and read-back of what was shown; each
+// test sets the display itself.
 class FastDrawTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    previousClock_ = SetTimeSource(&clock_);
-    CAppManager::Add(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    VideoRefuseFullScreenForTest(false);
-    VideoEnableReadBackForTest(true);
-    draw_ = new CFastDraw(nullptr);
-  }
-  void TearDown() override {
-    delete draw_;
-    CAppManager::Remove(&app_);
-    VideoEnableReadBackForTest(false);
-    VideoRefuseFullScreenForTest(false);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    SetTimeSource(previousClock_);
-  }
+  void SetUp() override { screen_.KeepShown(true); }
 
   std::vector<std::uint32_t> Shown(int* w = nullptr, int* h = nullptr) {
     std::vector<std::uint32_t> px;
     int ww = 0, hh = 0;
-    EXPECT_TRUE(VideoReadPresentedForTest(&px, &ww, &hh));
+    EXPECT_TRUE(screen_.Shown(&px, &ww, &hh));
     if (w) *w = ww;
     if (h) *h = hh;
     return px;
@@ -65,10 +47,10 @@ protected:
     return ((shown >> 19) & 31) << 11 | ((shown >> 10) & 63) << 5 | ((shown >> 3) & 31);
   }
 
-  TestApp app_;
-  CManualTimeSource clock_;
-  ITimeSource* previousClock_ = nullptr;
-  CFastDraw* draw_ = nullptr;
+  tove_testing::BoundDisplay display_{VideoDisplayFormat::RGB565, 0};
+  CFastDraw* draw_ = &display_.Draw();
+  CManualTimeSource& clock_ = display_.Clock();
+  CTestDisplay& screen_ = display_.Screen();
 };
 
 TEST_F(FastDrawTest, WindowedPresentShowsTheBackPlane) {
@@ -136,7 +118,7 @@ TEST_F(FastDrawTest, FullScreenAndItsWindowedFallback) {
   EXPECT_EQ(clock_.LastSleep(), 500u);  // window to full screen settles
   clock_.ClearSleeps();
   // A system that refuses full screen ends in a window of the same size.
-  VideoRefuseFullScreenForTest(true);
+  screen_.RefuseFullScreen(true);
   ASSERT_EQ(draw_->SetDisplay(true, 640, 480, 16), 0);
   EXPECT_FALSE(draw_->IsFullScreen());
   EXPECT_EQ(Err.GetLastMessage(), std::string("CDirectDraw::TestDisplayModeのSetCooperativeLevelにDDSC_EXCLUSIVEで失敗"));
@@ -149,12 +131,12 @@ TEST_F(FastDrawTest, FullScreenAndItsWindowedFallback) {
 
 TEST_F(FastDrawTest, ActivationSkipsOneFrame) {
   ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
-  const int before = VideoPresentCountForTest();
+  const int before = screen_.Presents();
   draw_->WndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
   draw_->OnDraw();
-  EXPECT_EQ(VideoPresentCountForTest(), before);
+  EXPECT_EQ(screen_.Presents(), before);
   draw_->OnDraw();
-  EXPECT_EQ(VideoPresentCountForTest(), before + 1);
+  EXPECT_EQ(screen_.Presents(), before + 1);
 }
 
 // Records the order in which planes come back.
@@ -182,7 +164,7 @@ TEST_F(FastDrawTest, LostSurfacesAreRestored) {
   kept.SetFillColor(RGB(0, 255, 0));
   kept.Clear();
   g_restored.clear();
-  VideoMarkAllSurfacesLostForTest();
+  screen_.LoseAllSurfaces();
   draw_->WndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
   draw_->OnDraw();  // finds the primary lost and re-makes the display
   EXPECT_FALSE(draw_->IsLostCheckArmed());

@@ -2,33 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/core/Clock.h"
 #include "platform/image/BmpImage.h"
 #include "platform/video/Video.h"
+#include "testing/BoundDisplay.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
-#include "platform/fs/Path.h"
-#include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/File.h"
 
 namespace {
-
-struct LoadApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
-
-// Writes a 24-bit bottom-up BMP; pixels are 0x00RRGGBB, top row first.
-void WriteBmp(const std::string& path, int w, int h, const std::vector<std::uint32_t>& px) {
-  const std::vector<std::uint8_t> f = BmpEncode24(w, h, px.data());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
-}
 
 std::vector<std::string> g_order;
 struct OrderedPlane : CFastPlane {
@@ -42,42 +28,18 @@ struct OrderedPlane : CFastPlane {
 class PlaneLoadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = SetTimeSource(&clock_);
-    CAppManager::Add(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    draw_ = new CFastDraw(nullptr);
-    ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
-    dir_ = std::filesystem::temp_directory_path() / ("tove_planes_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    // Data paths are resolved against the program's current folder.
-    savedFolder_ = CFile::GetCurrentFolder();
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(dir_.string()));
-    bmp_ = "face.bmp";
+    folder_.Enter();  // data paths are resolved against the program's current folder
     // Magenta background (the key by position 0, 0), a white and a red pixel.
     std::vector<std::uint32_t> px(4 * 2, 0xFF00FF);
     px[1] = 0xFFFFFF;
     px[6] = 0xFF0000;
-    WriteBmp((dir_ / bmp_).string(), 4, 2, px);
+    folder_.Write(bmp_, BmpEncode24(4, 2, px.data()));
   }
-  void TearDown() override {
-    delete draw_;
-    CAppManager::Remove(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-    SetTimeSource(previous_);
-    CFile::SetCurrentFolder(savedFolder_);
-    std::filesystem::remove_all(dir_);
-  }
-  void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream((dir_ / name).string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  LoadApp app_;
-  CManualTimeSource clock_;
-  ITimeSource* previous_ = nullptr;
-  CFastDraw* draw_ = nullptr;
-  std::filesystem::path dir_;
-  std::string bmp_;
-  std::string savedFolder_;
+  void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) { folder_.Write(name, bytes); }
+  tove_testing::BoundDisplay display_;
+  CFastDraw* draw_ = &display_.Draw();
+  tove_testing::TempGameFolder folder_{"tove-planes"};
+  std::string bmp_ = "face.bmp";
 };
 
 TEST_F(PlaneLoadTest, LoadConvertsAndKeysByTheFirstPixel) {
@@ -226,13 +188,20 @@ TEST_F(PlaneLoadTest, AlphaPicturesThatCannotLoad) {
     EXPECT_FALSE(plane.IsLoaded()) << c.file;
     EXPECT_FALSE(plane.HasAlpha()) << c.file;
   }
-  // A good picture with no display to pair an alpha layout with.
-  delete draw_;
-  draw_ = nullptr;
-  CFastPlane plane;
-  EXPECT_EQ(plane.Load("good.kfa", false), 1);
-  EXPECT_FALSE(plane.IsLoaded());
-  EXPECT_EQ(plane.GetSurfaceType(), SURFACE_NONE);
+  // A good picture with no display to pair an alpha layout with: a thread
+  // that has no display manager bound.
+  int result = -1;
+  bool loaded = true;
+  int type = -1;
+  std::thread([&] {
+    CFastPlane plane;
+    result = plane.Load("good.kfa", false);
+    loaded = plane.IsLoaded();
+    type = plane.GetSurfaceType();
+  }).join();
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(type, SURFACE_NONE);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 // A plane of any format in its own memory (no display needed).
 struct Plane : CFastPlane {
-  Plane(int type, int w = 4, int h = 3) { EXPECT_EQ(CreateSurfaceOfTypeForTest(w, h, type), 0); }
+  Plane(int type, int w = 4, int h = 3) { EXPECT_EQ(CreateSurfaceOfType(w, h, type), 0); }
   BYTE* At(int x, int y) {
     const int bytes = GetSurfaceType() == 2 ? 1 : GetSurfaceType() <= 4 ? 2 : GetSurfaceType() <= 6 ? 3 : 4;
     return GetSurfaceInfo()->pixels + y * GetSurfaceInfo()->pitch + x * bytes;

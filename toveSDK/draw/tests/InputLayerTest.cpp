@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/Mouse.h"
 #include "platform/video/Video.h"
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
+#include "platform/video/testing/TestDisplay.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(InputLayer, TheListsRunNormalThenDeviceContextThenAfterLayers) {
 struct CShown {
   std::vector<std::uint32_t> pixels;
   int width = 0, height = 0;
-  bool Read() { return VideoReadPresentedForTest(&pixels, &width, &height); }
+  bool Read(const CTestDisplay& screen) { return screen.Shown(&pixels, &width, &height); }
   // The pixel's colour as 0xRRGGBB, cut to what RGB565 keeps.
   std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xF8FCF8; }
 };
@@ -195,23 +196,23 @@ smart_ptr<CPlaneBase> KeyedCursor() {
 class CPresentFixture {
  public:
   CPresentFixture() {
-    VideoEnableReadBackForTest(true);
+    screen.KeepShown(true);
     EXPECT_EQ(draw.SetDisplay(false, 320, 240, 0), 0);
   }
-  ~CPresentFixture() { VideoEnableReadBackForTest(false); }
   // One frame: the game's drawing, then the present (layers on top).
   CShown Frame() {
     if (draw.IsLostCheckArmed()) draw.OnDraw();  // that present shows nothing
     draw.back_.SetFillColor(RGB(0, 0, 255));
     draw.back_.Clear();
     draw.back_.SetFillColor(RGB(0, 255, 0));
-    const int before = VideoPresentCountForTest();
+    const int before = screen.Presents();
     draw.OnDraw();
     CShown shown;
-    EXPECT_EQ(VideoPresentCountForTest(), before + 1);
-    EXPECT_TRUE(shown.Read());
+    EXPECT_EQ(screen.Presents(), before + 1);
+    EXPECT_TRUE(shown.Read(screen));
     return shown;
   }
+  CTestDisplay screen;  // before the manager, which opens the display through it
   CFastDraw draw;
 };
 
@@ -356,7 +357,8 @@ TEST(InputLayerPresent, AnAlphaCursorIsBlendedByItsAlpha) {
 
 TEST(InputLayerPresent, FullScreenDrawsAtTheMouseInThePicturesCoordinates) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
-    VideoEnableReadBackForTest(true);
+    CTestDisplay screen;
+    screen.KeepShown(true);
     CFastDraw draw;
     ASSERT_EQ(draw.SetDisplay(true, 640, 480, 16), 0);
     ASSERT_TRUE(draw.IsFullScreen());
@@ -373,7 +375,7 @@ TEST(InputLayerPresent, FullScreenDrawsAtTheMouseInThePicturesCoordinates) {
     draw.back_.Clear();
     draw.OnDraw();
     CShown s;
-    ASSERT_TRUE(s.Read());
+    ASSERT_TRUE(s.Read(screen));
     // The window shows the 640x480 picture scaled into the display, centred:
     // look at the middles of picture pixels away from the cursor's edges.
     const double scale = std::min(s.width / 640.0, s.height / 480.0);
@@ -389,7 +391,6 @@ TEST(InputLayerPresent, FullScreenDrawsAtTheMouseInThePicturesCoordinates) {
     EXPECT_EQ(at(left - 3, top + 5), kBlue);
     EXPECT_EQ(at(left + 5, top + 19), kBlue);
     EXPECT_FALSE(layer.IsSystemCursorVisible());
-    VideoEnableReadBackForTest(false);
   }));
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
+#include "toveSDK/frame/File.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "toveSDK/draw/PlaneBase.h"
 #include "toveSDK/frame/COM.h"
+#include "toveSDK/frame/testing/COMTesting.h"
 
 namespace {
 

@@ -97,6 +97,60 @@ TEST(TextMarkupLayout, TableOfTexts) {
   }
 }
 
+// Wrapping, line by line: a character that would run past the wrap width
+// starts the next line, also as the first character after a pen jump; only
+// a character too wide even for an empty line stays where it is. Drawing
+// breaks at the same places: no ink on a line measured as empty, none past
+// the wrap width.
+TEST(TextMarkupLayout, WrappedLineWidths) {
+  const Cell c = CellOf(16);
+  ASSERT_EQ(c.half, 8);  // the widths below are in pixels of this face
+  struct Case {
+    const char* text;
+    int wrap;
+    std::vector<int> widths;
+    std::vector<bool> inked;  // lines drawn with characters (empty: not looked at)
+  } cases[] = {
+      {"|x170AB", 175, {170, 16}, {false, true}},
+      {"AB\n|x170AB", 175, {16, 170, 16}, {true, false, true}},
+      {"|x100|IA", 110, {100, 12}, {false, true}},  // italic: 4 pixels of overhang
+      {"|x159AB", 175, {175}, {true}},              // both fit: 159 + 8 + 8
+      {"ABCD", 16, {16, 16}, {true, true}},
+      {"ABC", 1, {8, 8, 8}, {}},                    // wider than the wrap width: a line each
+      {"|x005ABC", 1, {5, 8, 8, 8}, {}},
+  };
+  for (const Case& k : cases) {
+    CExtendedFont font;
+    font.SetText(k.text);
+    int w = 0, h = 0;
+    ASSERT_EQ(font.GetSize(w, h, k.wrap), 0) << k.text;
+    const auto& lines = font.GetLines();
+    ASSERT_EQ(lines.size(), k.widths.size() + 1) << k.text;
+    for (std::size_t i = 0; i < k.widths.size(); ++i) {
+      EXPECT_EQ(lines[i].width, k.widths[i]) << k.text << " line " << i;
+    }
+    if (k.inked.empty()) continue;
+
+    font.SetColor(RGB(255, 255, 255));
+    font.SetBackColor(RGB(0, 0, 0));
+    CDIB32 picture;
+    font.DrawToDIB(&picture, 0, k.wrap);
+    int pw = 0, ph = 0;
+    picture.GetSize(&pw, &ph);
+    ASSERT_EQ(pw, k.wrap) << k.text;
+    ASSERT_EQ(ph, static_cast<int>(k.widths.size()) * c.height) << k.text;
+    CDIB32Base* impl = picture.GetDIB32BasePtr();
+    ASSERT_NE(impl, nullptr);
+    for (std::size_t line = 0; line < k.inked.size(); ++line) {
+      int ink = 0;
+      for (int y = static_cast<int>(line) * c.height; y < static_cast<int>(line + 1) * c.height; ++y) {
+        for (int x = 0; x < pw; ++x) ink += (impl->GetRow(y)[x] & 0xFFFFFF) != 0;
+      }
+      EXPECT_EQ(ink > 0, k.inked[line]) << k.text << " line " << line;
+    }
+  }
+}
+
 TEST(TextMarkupLayout, EmptyTextAndSettingsUntouched) {
   CExtendedFont font;
   int w = 5, h = 5;
@@ -145,7 +199,7 @@ TEST_P(TextPlaneDraw, ColourMarkupAndCentredLines) {
   int w = 0, h = 0;
   ASSERT_EQ(font.GetSize(w, h), 0);
   CFastPlane plane;
-  ASSERT_EQ(plane.CreateSurfaceOfTypeForTest(w, h, GetParam()), 0);
+  ASSERT_EQ(plane.CreateSurfaceOfType(w, h, GetParam()), 0);
   plane.SetFillColor(0);
   plane.Clear();
   HDC dc = plane.BeginPaint();
@@ -215,7 +269,7 @@ TEST(TextPictureDraw, DrawToDIBWithBackground) {
 
 TEST(TextPictureDraw, EmptyTextReleasesThePlane) {
   CFastPlane plane;
-  ASSERT_EQ(plane.CreateSurfaceOfTypeForTest(8, 8, 7), 0);
+  ASSERT_EQ(plane.CreateSurfaceOfType(8, 8, 7), 0);
   CExtendedFont font;
   font.DrawToPlane(&plane);
   int w = -1, h = -1;

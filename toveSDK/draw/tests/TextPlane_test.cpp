@@ -3,31 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/video/Video.h"
+#include "testing/BoundDisplay.h"
 #include "toveSDK/draw/AntialiasedFont.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/FastPlane.h"
-#include "toveSDK/frame/AppBase.h"
 
 namespace {
 
-struct TextTestApp : CAppBase {
-  bool IsThreadExecute() override { return true; }
-};
-
 class TextOnDisplayPlanes : public ::testing::TestWithParam<VideoDisplayFormat> {
  protected:
-  void SetUp() override {
-    CAppManager::Add(&app_);
-    VideoSetDisplayFormat(GetParam());
-    draw_ = new CFastDraw(nullptr);
-    ASSERT_EQ(draw_->ChangeDisplay(false), 0);  // a primary: planes take its format
-  }
-  void TearDown() override {
-    delete draw_;
-    CAppManager::Remove(&app_);
-    VideoSetDisplayFormat(VideoDisplayFormat::RGB565);
-  }
   // Pixels of the text colour white (as the plane holds it) and pixels that
   // are neither it nor the background.
   static void Count(CFastPlane& plane, COLORREF back, int* inked, int* other) {
@@ -42,8 +27,7 @@ class TextOnDisplayPlanes : public ::testing::TestWithParam<VideoDisplayFormat> 
         else ++*other;
       }
   }
-  TextTestApp app_;
-  CFastDraw* draw_ = nullptr;
+  tove_testing::BoundDisplay display_{GetParam()};  // planes take the display's format
 };
 
 TEST_P(TextOnDisplayPlanes, ExtendedFontDrawToPlaneIsMonochromeOnItsBackground) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -126,6 +127,48 @@ TEST_F(Pool, NewHandlerIsAskedBeforeGivingUp) {
   });
   EXPECT_THROW((void)::operator new(static_cast<std::size_t>(1) << 62), std::bad_alloc);
   EXPECT_EQ(calls, 3);
+}
+
+// A thread keeps the top of the stack in a cache of its own, refilled from
+// and spilled to the shared stack in batches: across those moves one
+// thread still sees one stack (what it released last comes back first, in
+// order, however many blocks are in play).
+TEST_F(Pool, OneThreadSeesOneStackAcrossItsCache) {
+  for (int n : {1, 31, 32, 33, 64, 65, 200, 1000}) {
+    // (The lists' own storage is larger than a block: it comes from the heap.)
+    std::vector<void*> first, second, third;
+    for (auto* v : {&first, &second, &third}) v->reserve(1000);
+    for (int i = 0; i < n; ++i) first.push_back(::operator new(16));
+    for (int i = n - 1; i >= 0; --i) ::operator delete(first[static_cast<size_t>(i)]);
+    for (int i = 0; i < n; ++i) second.push_back(::operator new(16));
+    EXPECT_EQ(second, first) << n;
+    // Released in the order taken, they come back reversed.
+    for (void* p : second) ::operator delete(p);
+    for (int i = 0; i < n; ++i) third.push_back(::operator new(16));
+    std::reverse(second.begin(), second.end());
+    EXPECT_EQ(third, second) << n;
+    for (void* p : third) ::operator delete(p);
+  }
+}
+
+// Blocks a thread still holds in its cache go back when it ends, and blocks
+// released on another thread than the one that took them are not lost.
+TEST_F(Pool, BlocksComeBackFromEndedThreadsAndOtherThreadsReleases) {
+  const int before = PoolFreeBlocks();
+  std::thread([] {
+    std::vector<void*> held;
+    held.reserve(300);
+    for (int i = 0; i < 300; ++i) held.push_back(::operator new(8));
+    for (void* p : held) ::operator delete(p);
+  }).join();
+  EXPECT_EQ(PoolFreeBlocks(), before);
+  std::vector<void*> taken(500);
+  std::thread([&taken] {
+    for (auto& p : taken) p = ::operator new(8);
+  }).join();
+  for (void* p : taken) EXPECT_TRUE(PoolContains(p));
+  for (void* p : taken) ::operator delete(p);
+  EXPECT_EQ(PoolFreeBlocks(), before);
 }
 
 TEST(Allocator, ManyThreadsShareThePool) {

@@ -9,7 +9,7 @@
 
 #include "platform/core/Sync.h"
 #include "toveSDK/frame/ErrorLog.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 
 namespace {
 

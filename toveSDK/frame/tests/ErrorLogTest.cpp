@@ -1,4 +1,5 @@
 #include "toveSDK/frame/ErrorLog.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,18 +18,10 @@ namespace fs = std::filesystem;
 // current folder) and removes it afterwards.
 class ErrorLogInTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/tove-errlog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
+  void SetUp() override { folder_.Enter(); }
+
+  tove_testing::TempGameFolder folder_{"tove-errlog"};
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST(ErrorLog, KeepsOnlyTheLastText) {

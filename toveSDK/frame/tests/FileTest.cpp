@@ -4,6 +4,7 @@
 
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/LZSS.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,17 +69,7 @@ std::string Content(const CFile& f) {
 
 class FileFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/tove_file_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-    saved_ = CFile::GetCurrentFolder();
-    CFile::SetCurrentFolder(platform::fs::FromNativePath(root_.string()));
-  }
-  void TearDown() override {
-    CFile::SetCurrentFolder(saved_);
-    stdfs::remove_all(root_);
-  }
+  void SetUp() override { folder_.Enter(); }
   void Put(const std::string& rel, const Bytes& data) {
     stdfs::path p = root_ / rel;
     stdfs::create_directories(p.parent_path());
@@ -90,8 +81,8 @@ class FileFolder : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
 
-  stdfs::path root_;
-  std::string saved_;
+  tove_testing::TempGameFolder folder_{"tove-file"};
+  const stdfs::path root_ = folder_.Path();
 };
 
 }  // namespace

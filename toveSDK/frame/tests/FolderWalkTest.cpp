@@ -3,6 +3,7 @@
 
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,12 @@ std::string ArchiveBytes(bool extended, const std::vector<std::string>& names) {
 class WalkFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tove_walk_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
     Put("data/a.txt", "a");
     Put("data/b.bmp", "b");
     Put("data/sub/c.txt", "c");
     Put("data/etc.dat", ArchiveBytes(true, {"x.txt", "a2.txt", "pic.bmp"}));
     data_ = platform::fs::FromNativePath((root_ / "data").string());
   }
-  void TearDown() override { stdfs::remove_all(root_); }
   void Put(const std::string& rel, const std::string& bytes) {
     stdfs::create_directories((root_ / rel).parent_path());
     std::ofstream(root_ / rel, std::ios::binary) << bytes;
@@ -58,7 +55,8 @@ class WalkFolder : public ::testing::Test {
     }
     return paths;
   }
-  stdfs::path root_;
+  tove_testing::TempGameFolder folder_{"tove-walk"};
+  const stdfs::path root_ = folder_.Path();
   std::string data_;
 };
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/JoystickDevice.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/JoyStick.h"
 #include "toveSDK/frame/Keyboard.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
+#include "testing/TempGameFolder.h"
+#include "platform/input/testing/InputTesting.h"
 
 namespace {
 
@@ -39,22 +41,14 @@ void Press(CInputApp& app, int dev, int button, bool down) {
 class CLogLines {
  public:
   CLogLines() {
-    char pattern[] = "/tmp/tove-dijoy-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (dir == nullptr) return;
-    m_dir = dir;
-    if (chdir(dir) != 0) return;
+    m_folder.Enter();
     Err.SetMode(1);
   }
-  ~CLogLines() {
-    Err.SetMode(0);
-    std::remove((m_dir + "/ErrorLog.txt").c_str());
-    rmdir(m_dir.c_str());
-  }
+  ~CLogLines() { Err.SetMode(0); }
   // Every text since the last call.
   std::vector<std::string> Take() {
     std::vector<std::string> all;
-    std::ifstream in(m_dir + "/ErrorLog.txt");
+    std::ifstream in(m_folder / "ErrorLog.txt");
     for (std::string line; std::getline(in, line);) {
       const size_t at = line.find(" : ");
       all.push_back(at == std::string::npos ? line : line.substr(at + 3));
@@ -65,7 +59,7 @@ class CLogLines {
   }
 
  private:
-  std::string m_dir;
+  tove_testing::TempGameFolder m_folder{"tove-dijoy"};
   size_t m_seen = 0;
 };
 

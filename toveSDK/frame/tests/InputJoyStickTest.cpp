@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/Joystick.h"
 #include "toveSDK/frame/ErrorLog.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 
 namespace {
 

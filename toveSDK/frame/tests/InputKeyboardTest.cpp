@@ -5,11 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
+#include "platform/input/testing/InputTesting.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "platform/input/EventInjection.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/input/Mouse.h"
 #include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
-#include "toveSDK/frame/tests/InputApp.h"
+#include "testing/FreshProcess.h"
+#include "testing/InputApp.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The LZSS codec: fixed streams, round trips, the packer's refusals, bounded
 // unpacking, and packed output read back by a separately written decoder.
 #include "toveSDK/frame/LZSS.h"
+#include "testing/TempGameFolder.h"
+#include "toveSDK/frame/tests/LZSSRing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -128,6 +131,68 @@ TEST(LZSSDecode, ShortSourceFailsAndFreesWhatItAllocated) {
   }
 }
 
+// The unpacker copies inside its output with wide copies and takes whole
+// groups without checks while there is room; the plain ring reading is the
+// definition. Streams made at random reach everything the packer never
+// makes: references in front of the output (the zeros), every distance and
+// length, the output ending inside a reference, sources cut anywhere.
+TEST(LZSSDecode, AgreesWithTheRingOnAnyStream) {
+  std::mt19937 rng(25);
+  for (int round = 0; round < 400; ++round) {
+    Bytes stream;
+    const int groups = 1 + static_cast<int>(rng() % 600);
+    // Each round leans towards one shape: near references (short periods),
+    // far ones, literal runs, or anything.
+    const unsigned shape = rng() % 4;
+    size_t produced = 0;
+    for (int g = 0; g < groups; ++g) {
+      const unsigned flags = shape == 2 ? (rng() % 4 ? 0xFF : rng() & 0xFF) : rng() & 0xFF;
+      stream.push_back(static_cast<BYTE>(flags));
+      for (int bit = 0; bit < 8; ++bit) {
+        if (flags >> bit & 1) {
+          stream.push_back(static_cast<BYTE>(rng()));
+          ++produced;
+          continue;
+        }
+        const unsigned n = 3 + rng() % 16;
+        unsigned d = 1 + rng() % 4096;
+        if (shape == 0) d = 1 + rng() % 20;
+        if (shape == 1) d = 16 + rng() % 64;
+        const unsigned p = (4078 + static_cast<unsigned>(produced) - d) & 4095;
+        stream.push_back(static_cast<BYTE>(p));
+        stream.push_back(static_cast<BYTE>((p >> 4 & 0xF0) | (n - 3)));
+        produced += n;
+      }
+    }
+    // Lengths short of, at and past what the stream makes; sometimes a cut source.
+    size_t len = produced;
+    switch (rng() % 4) {
+      case 0: len = 1 + rng() % produced; break;
+      case 1: len = produced + 1 + rng() % 40; break;
+      default: break;
+    }
+    if (rng() % 5 == 0) stream.resize(rng() % stream.size());
+    Bytes want;
+    const int wantRc = lzss_ring::Decode(stream.data(), stream.size(), want, len);
+    for (bool allocate : {false, true}) {
+      CLZSS codec;
+      Bytes got(len, 0xEE);
+      BYTE* p = allocate ? nullptr : got.data();
+      const int rc = codec.Decode(stream.data(), static_cast<DWORD>(stream.size()), &p, static_cast<DWORD>(len),
+                                  allocate);
+      ASSERT_EQ(rc, wantRc) << "round " << round << (allocate ? " allocated" : "");
+      if (allocate) {
+        ASSERT_EQ(p == nullptr, rc != 0) << round;
+        if (p) got.assign(p, p + len);
+        delete[] p;
+      }
+      if (rc == 0) {
+        ASSERT_EQ(got, want) << "round " << round << (allocate ? " allocated" : "");
+      }
+    }
+  }
+}
+
 TEST(LZSSEncode, RefusesWhatItCannotShrink) {
   int rc = 0;
   Pack(Bytes(16, 'a'), &rc);
@@ -217,9 +282,8 @@ while len(out) < n:
                 out.append(c); win[r] = c; r = (r + 1) % 4096
 sys.stdout.buffer.write(out)
 )PY";
-  char dir[] = "/tmp/tove_lzss_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string d = dir;
+  tove_testing::TempGameFolder folder("tove-lzss");
+  const std::string& d = folder.Path();
   std::ofstream(d + "/dec.py") << script;
   for (const Bytes& in : {TextLike(30000), PictureLike(30000), Bytes(5000, 7)}) {
     Bytes packed = Pack(in);
@@ -238,6 +302,4 @@ sys.stdout.buffer.write(out)
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(out, in);
   }
-  std::string rm = "rm -rf " + d;
-  EXPECT_EQ(std::system(rm.c_str()), 0);
 }

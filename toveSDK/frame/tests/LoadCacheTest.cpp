@@ -11,6 +11,7 @@
 
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/LoadCache.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -149,24 +150,9 @@ TEST(LoadCacheTest, ListenerMayChangeTheEntry) {
 // A fresh current folder for the list files, removed afterwards.
 class CacheFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tove-cache-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void SetUp() override { folder_.Enter(); }
 
- private:
-  std::string dir_, oldDir_;
+  tove_testing::TempGameFolder folder_{"tove-cache"};
 };
 
 TEST_F(CacheFolderTest, ListFilesGiveNamesAndLevels) {

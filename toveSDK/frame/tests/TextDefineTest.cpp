@@ -4,6 +4,7 @@
 
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -166,9 +167,8 @@ TEST(TextDefineHelpers, LocationText) {
 
 TEST(TextDefineConvert, NumberedSeriesWithReportFiles) {
   namespace stdfs = std::filesystem;
-  char templ[] = "/tmp/tove_def_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  stdfs::path root = templ;
+  tove_testing::TempGameFolder game("tove-def");
+  const stdfs::path root = game.Path();
   auto put = [&](const char* name, const std::string& text) { std::ofstream(root / name) << text; };
   put("item1.txt", "name=a\nlevel=1\n");
   put("item2.txt", "name=b\nlevel=2\n\nname=c\n");
@@ -198,5 +198,4 @@ TEST(TextDefineConvert, NumberedSeriesWithReportFiles) {
   Recorder odd;
   odd.Convert(folder, "odd%d.txt", "", true, false);
   EXPECT_EQ(odd.Calls(), "-2 -3 0:0:z 1:9: -1:0 -2");
-  stdfs::remove_all(root);
 }

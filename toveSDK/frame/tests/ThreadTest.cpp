@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -155,9 +156,10 @@ namespace {
 std::string FakeModulePath(const char* tag) {
   return std::string("/tmp/tove-guard-test/") + tag + "-" + std::to_string(getpid()) + "/Dungeon";
 }
-// Removes the lock file a guard or mutex of this path left behind.
-void RemoveLockFile(const std::string& path) {
-  unlink(NamedMutexFile(CSingleInstanceGuard::MutexName(path.c_str()).c_str()).c_str());
+// Whether the lock file of a guard or mutex of this path is there: it is
+// while the mutex is held and goes with its release.
+bool LockFileThere(const std::string& path) {
+  return access(NamedMutexFile(CSingleInstanceGuard::MutexName(path.c_str()).c_str()).c_str(), F_OK) == 0;
 }
 }  // namespace
 
@@ -170,7 +172,10 @@ TEST(Mutex, SecondOpenOfTheSameNameSeesTheFirst) {
   // Open again on one object closes its first handle before opening anew.
   EXPECT_EQ(second.Open(name.c_str()), 0);
   EXPECT_EQ(first.Open(name.c_str()), 1);
-  RemoveLockFile(FakeModulePath("mutex"));
+  EXPECT_TRUE(LockFileThere(FakeModulePath("mutex")));
+  first.Close();
+  second.Close();
+  EXPECT_FALSE(LockFileThere(FakeModulePath("mutex")));
 }
 
 TEST(SingleInstanceGuard, MutexNameReplacesSeparators) {
@@ -181,18 +186,22 @@ TEST(SingleInstanceGuard, MutexNameReplacesSeparators) {
 TEST(SingleInstanceGuard, SecondCopyAsksTheFirstToComeForward) {
   const std::string path = FakeModulePath("guard");
   TakeActivationRequests();
-  CSingleInstanceGuard first(path.c_str());
-  ASSERT_TRUE(first.IsValid());
+  auto first = std::make_unique<CSingleInstanceGuard>(path.c_str());
+  ASSERT_TRUE(first->IsValid());
   {
     CSingleInstanceGuard second(path.c_str());
     EXPECT_FALSE(second.IsValid());
   }
   EXPECT_EQ(TakeActivationRequests(), 1);
   // A copy from another folder runs beside the first.
-  CSingleInstanceGuard elsewhere(FakeModulePath("guard-other").c_str());
-  EXPECT_TRUE(elsewhere.IsValid());
-  RemoveLockFile(path);
-  RemoveLockFile(FakeModulePath("guard-other"));
+  {
+    CSingleInstanceGuard elsewhere(FakeModulePath("guard-other").c_str());
+    EXPECT_TRUE(elsewhere.IsValid());
+  }
+  EXPECT_FALSE(LockFileThere(FakeModulePath("guard-other")));
+  EXPECT_TRUE(LockFileThere(path));
+  first.reset();
+  EXPECT_FALSE(LockFileThere(path));
 }
 
 TEST(SingleInstanceGuard, ReleasedGuardLetsTheNextCopyRun) {
@@ -201,5 +210,4 @@ TEST(SingleInstanceGuard, ReleasedGuardLetsTheNextCopyRun) {
   CSingleInstanceGuard next(path.c_str());
   EXPECT_TRUE(next.IsValid());
   EXPECT_FALSE(ActivateRunningInstance(FakeModulePath("nobody-runs-this").c_str()));
-  RemoveLockFile(path);
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/core/Clock.h"
+#include "platform/core/testing/ManualClock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toveSDK/frame/ErrorLog.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 
 namespace {
 

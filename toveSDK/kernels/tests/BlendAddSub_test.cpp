@@ -366,6 +366,13 @@ TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
       {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
   };
   std::mt19937 rng(11);
+#if TOVE_WIDE_ROWS
+  // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
+  for (bool wide : {true, false}) {
+    tove_pixel::simd::WideRowsAllowed() = wide;
+#else
+  {
+#endif
   for (BlitOp op : {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio}) {
     const bool sub = op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
     const bool keyed = op == BlitOp::AddKeyedRatio || op == BlitOp::SubKeyedRatio;
@@ -401,6 +408,10 @@ TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
       }
     });
   }
+  }
+#if TOVE_WIDE_ROWS
+  tove_pixel::simd::WideRowsAllowed() = true;
+#endif
 }
 
 TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
@@ -413,6 +424,13 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
       {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
   };
   std::mt19937 rng(9);
+#if TOVE_WIDE_ROWS
+  // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
+  for (bool wide : {true, false}) {
+    tove_pixel::simd::WideRowsAllowed() = wide;
+#else
+  {
+#endif
   for (BlitOp op : {BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}) {
     const bool sub = op == BlitOp::Sub || op == BlitOp::SubKeyed;
     const bool keyed = op == BlitOp::AddKeyed || op == BlitOp::SubKeyed;
@@ -432,6 +450,10 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
       }
     });
   }
+  }
+#if TOVE_WIDE_ROWS
+  tove_pixel::simd::WideRowsAllowed() = true;
+#endif
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/sound/MIDIOutput.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
+#include "toveSDK/sound/testing/MIDIOutputTesting.h"
 
 using namespace soundtest;
 
@@ -32,12 +33,12 @@ class MidiOutputTest : public SoundFolderTest {
   void SetUp() override {
     SoundFolderTest::SetUp();
     SetMidiSoundFont("");
-    CMIDIOutput::ResetForTest();
+    ResetMIDIOutputForTest();
     WriteFile("song.mid", OneSecondSong());
     if (!IsMidiOutputAvailable()) GTEST_SKIP() << "no General MIDI sound font";
   }
   void TearDown() override {
-    CMIDIOutput::ResetForTest();
+    ResetMIDIOutputForTest();
     SetMidiSoundFont("");
     SoundFolderTest::TearDown();
   }

@@ -9,6 +9,7 @@
 #include "toveSDK/sound/Acm.h"
 #include "toveSDK/sound/Sound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 using namespace soundtest;
 
@@ -240,7 +241,7 @@ TEST_F(SoundTest, LostBuffersComeBackFromTheirFiles) {
   ASSERT_EQ(b.Load("b.wav"), 0);
   a.SetLooping(true);
   a.Play();
-  MarkAllSoundBuffersLost();
+  ManualSoundOutput().LoseAllBuffers();
   EXPECT_FALSE(a.IsPlaying());
   // Play on a lost buffer reloads it but does not start it.
   EXPECT_EQ(a.Play(), 0);
@@ -250,10 +251,10 @@ TEST_F(SoundTest, LostBuffersComeBackFromTheirFiles) {
   EXPECT_TRUE(a.IsPlaying());
   // Activation of the application (not deactivation) restores every lost
   // sound, so that the next Play starts at once.
-  MarkAllSoundBuffersLost();
+  ManualSoundOutput().LoseAllBuffers();
   EXPECT_EQ(GetDirectSound()->WndProc(nullptr, WM_ACTIVATEAPP, 0, 0), 0);
   EXPECT_NE(b.Restore(), 1);  // still lost: Restore has to reload it
-  MarkAllSoundBuffersLost();
+  ManualSoundOutput().LoseAllBuffers();
   EXPECT_EQ(GetDirectSound()->WndProc(nullptr, WM_ACTIVATEAPP, 1, 0), 0);
   EXPECT_EQ(b.Play(), 0);
   EXPECT_TRUE(b.IsPlaying());

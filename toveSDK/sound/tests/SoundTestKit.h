@@ -1,9 +1,8 @@
 // Shared by the sound tests: a temporary working folder filled by real tools
-// (sox, lame, mpg123), and the manual output clock to hear what plays.
+// (sox, lame, mpg123), and the kit's manual output clock to hear what plays.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,12 +14,14 @@
 #include <vector>
 
 #include "platform/audio/SoundOutput.h"
-#include "toveSDK/frame/File.h"
+#include "testing/ManualSoundClock.h"
+#include "testing/TempGameFolder.h"
 
 namespace soundtest {
 
 // Every sound test hears the output through the manual clock.
-inline const bool kManualOutput = (SelectSoundOutput(SoundOutputKind::kManual), true);
+inline tove_testing::ManualSoundClock g_sound;
+using tove_testing::Left;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,22 +39,7 @@ inline void WriteFile(const std::string& path, const Bytes& b) {
 // program paths), removed with the fixture.
 class SoundFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SelectSoundOutput(SoundOutputKind::kManual);
-    char tmpl[] = "/tmp/tove-sound-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-    CFile::RefreshCurrentFolder();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void SetUp() override { folder_.Enter(); }
 
   void Sh(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
@@ -72,23 +58,11 @@ class SoundFolderTest : public ::testing::Test {
     return ReadFile(mp3 + ".raw");
   }
 
-  std::string dir_;
-  std::string oldDir_;
+  tove_testing::TempGameFolder folder_{"tove-sound"};
 };
 
 // Renders frames of the manual clock.
-inline std::vector<std::int16_t> Render(int frames) {
-  std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
-  EXPECT_TRUE(RenderSoundOutput(out.data(), frames));
-  return out;
-}
-
-// The left (first) channel of rendered frames.
-inline std::vector<std::int16_t> Left(const std::vector<std::int16_t>& stereo) {
-  std::vector<std::int16_t> l(stereo.size() / 2);
-  for (std::size_t i = 0; i < l.size(); ++i) l[i] = stereo[2 * i];
-  return l;
-}
+inline std::vector<std::int16_t> Render(int frames) { return g_sound.Render(frames); }
 
 inline std::vector<std::int16_t> Samples16(const Bytes& b) {
   std::vector<std::int16_t> s(b.size() / 2);

@@ -14,6 +14,7 @@
 #include "toveSDK/sound/Sound.h"
 #include "toveSDK/sound/StreamSound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 using namespace soundtest;
 using namespace wendLib;
@@ -502,7 +503,7 @@ TEST_F(PlayerTest, LostBufferIsRestoredAndTheStreamPlaysOn) {
   clock.Started();
   clock.Play(kSoundOutputRate);
   const int before = player.getRefillCount();
-  MarkAllSoundBuffersLost();  // the stop of the lost buffer wakes the thread
+  ManualSoundOutput().LoseAllBuffers();  // the stop of the lost buffer wakes the thread
   ASSERT_TRUE(clock.WaitRefills(before + 1));
   EXPECT_TRUE(player.isPlaying());
   // The stream goes on: what is heard now is a stretch of the music.

@@ -5,10 +5,11 @@
 
 #include "platform/midi/MidiSequencer.h"
 #include "toveSDK/frame/AppBase.h"
-#include "toveSDK/frame/tests/FreshProcess.h"
+#include "testing/FreshProcess.h"
 #include "toveSDK/sound/MIDIOutput.h"
 #include "toveSDK/sound/Sound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
+#include "platform/audio/testing/ManualSoundOutput.h"
 
 using namespace soundtest;
 
@@ -76,7 +77,7 @@ TEST_F(WindowHookTest, ActivationRestoresLostSounds) {
       int MainThread() override {
         CSound s;
         EXPECT_EQ(s.Load("a.wav"), 0);
-        MarkAllSoundBuffersLost();
+        ManualSoundOutput().LoseAllBuffers();
         SendMessage(GetHWnd(), WM_ACTIVATEAPP, 1, 0);
         s.SetLooping(true);
         EXPECT_EQ(s.Play(), 0);

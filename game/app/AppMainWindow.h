@@ -1,0 +1,23 @@
+// The game's application object: makes the window (caption, class name and
+// size from the start-up settings) and runs the one main object in it.
+#pragma once
+
+#include "toveSDK/frame/AppBase.h"
+
+struct StartupSettings;
+
+class CAppMainWindow : public CAppBase {
+ public:
+  explicit CAppMainWindow(const StartupSettings& settings) : m_settings(settings) {}
+
+  // MIDI through the sequencer; makes the main object (held by
+  // g_pDungeonMain), gives it the settings and runs the game; deletes it
+  // when the game has ended (which writes systemdata.dat).
+  int MainThread() override;
+  // Caption, class "VEZAVARERAVIZEZ", 640x480 unless the display mode is
+  // 0 (320x240), caption + system menu + minimise box, not yet visible.
+  int SetWindowOption(CWindowOption& option) override;
+
+ private:
+  const StartupSettings& m_settings;
+};

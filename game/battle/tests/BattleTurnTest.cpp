@@ -1,0 +1,276 @@
+// Turn order, the enemy's action cycle and decay, random targets, the turn
+// start and end, and the cases in which a battler does not act.
+#include "game/battle/tests/BattleFixture.h"
+#include "toveSDK/frame/ErrorLog.h"
+
+namespace {
+
+TEST_F(BattleTest, InitiativeDrawsPerStandingBattlerAndTiesGoToTheHigherIndex) {
+  struct Case {
+    const char* what;
+    int agility[3];  // enemy, member 1, member 2
+    std::vector<unsigned> draws;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"equal agility and draws: higher index first", {100, 100, 100}, {25, 25, 25}, {2, 1, 0}},
+      {"agility 0 acts last whatever its draw", {0, 10, 10}, {50, 0, 0}, {2, 1, 0}},
+      {"keys from 75 to 125 percent", {100, 110, 90}, {0, 50, 0}, {1, 0, 2}},  // 75, 137, 67
+  };
+  for (const Case& c : cases) {
+    members.clear();
+    host.party.clear();
+    makeEnemy("スライム", 100, 10, 10, c.agility[0]);
+    addMember("アリス", 50, 10, 10, c.agility[1]);
+    addMember("ボブ", 50, 10, 10, c.agility[2]);
+    CDungeonBattle& b = start();
+    Dice dice(c.draws);
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) order.push_back(b.getNextBattler());
+    EXPECT_EQ(order, c.order) << c.what;
+    // One Random(51) per standing battler, in index order, for the one list.
+    EXPECT_EQ(dice.asked, (std::vector<unsigned>{51, 51, 51})) << c.what;
+  }
+}
+
+TEST_F(BattleTest, InitiativeSkipsTheFallenAndStopsOnAnEmptyList) {
+  addMember("アリス", 50);
+  addMember("ボブ", 50);
+  CDungeonBattle& b = start();
+  Dice dice;
+  b.battleHp[1] = 0;
+  EXPECT_EQ(b.getNextBattler(), 2);  // agility 20 against the enemy's 10
+  // The enemy falls while the list is in use and the last member with it:
+  // the rebuilt list is empty, the error is logged and nobody is returned.
+  b.battleHp[0] = 0;
+  b.battleHp[2] = 0;
+  EXPECT_EQ(b.getNextBattler(), -1);
+  EXPECT_EQ(Err.GetLastMessage(), "getNextBattler で全員が気絶中。");
+}
+
+TEST_F(BattleTest, EnemyCyclesItsActionsAndSkipsTheCycleWhenItCannotChoose) {
+  CDungeonEnemy& e = makeEnemy("スライム", 100);
+  for (int i = 0; i < 3; ++i) e.addAction(GetCommandById(kCommandIdNormalAttack));
+  addMember("アリス", 50);
+  CDungeonBattle& b = start();
+  std::vector<int> picks;
+  for (int turn = 0; turn < 5; ++turn) picks.push_back(b.inputCommand(0));
+  EXPECT_EQ(picks, (std::vector<int>{0, 1, 2, 0, 1}));
+  b.ailments[0][kAilSleep] = 2;
+  EXPECT_EQ(b.inputCommand(0), 0);
+  EXPECT_EQ(b.turnFlags[0] & 1, 1);  // flagged: it will not act
+  b.ailments[0][kAilSleep] = 0;
+  b.ailments[0][kAilConfusion] = 2;
+  EXPECT_EQ(b.inputCommand(0), 0);  // its first action, the cycle held
+  b.ailments[0][kAilConfusion] = 0;
+  EXPECT_EQ(b.inputCommand(0), 2);
+}
+
+TEST_F(BattleTest, EnemyAboveThirtyPercentLosesFivePercentAtEachOfItsTurns) {
+  makeEnemy("スライム", 100);
+  addMember("アリス", 50);
+  CDungeonBattle& b = start();
+  Dice dice;
+  const std::vector<int> expected = {95, 90, 85, 80, 76, 72, 68, 64, 60, 57, 54, 51, 48, 45,
+                                     42, 39, 37, 35, 33, 31, 29, 29, 29};
+  std::vector<int> seen;
+  for (size_t turn = 0; turn < expected.size(); ++turn) {
+    b.command[0] = 0;
+    b.command[1] = kCommandIdGuard;  // the member guards: damage 1 at most
+    b.battleHp[1] = 50;
+    b.ailments[0][kAilParalysis] = 1;  // the enemy does not hit, the decay still runs
+    b.executeAction(0, true);
+    seen.push_back(b.battleHp[0]);
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(BattleTest, EnemySingleAttacksGoToTheStrongerOrTheGuardingMember) {
+  makeEnemy("スライム", 100);
+  addMember("アリス", 50);
+  addMember("ボブ", 50);
+  addMember("キャロル", 50);
+  CDungeonBattle& b = start();
+  {
+    // Two standing: the pair is always swapped, the one with more HP wins,
+    // the lower index on a tie.
+    Dice dice;
+    b.battleHp[3] = 0;
+    EXPECT_EQ(b.pickRandomTarget(0), 1);
+    b.battleHp[2] = 60;
+    EXPECT_EQ(b.pickRandomTarget(0), 2);
+    EXPECT_EQ(dice.asked, (std::vector<unsigned>{1, 1}));
+  }
+  {
+    Dice dice;
+    b.battleHp[3] = 50;
+    b.turnFlags[3] |= 4;  // ブロッキング
+    EXPECT_EQ(b.pickRandomTarget(0), 3);
+    EXPECT_TRUE(dice.asked.empty());
+    b.turnFlags[3] = 0;
+  }
+  {
+    // Three: positions 1 and 2 swap with Random(1) and Random(2).
+    Dice dice({0, 0});  // [1,2,3] -> [2,1,3] -> [3,1,2]
+    b.battleHp[1] = 10;
+    b.battleHp[2] = 20;
+    b.battleHp[3] = 30;
+    EXPECT_EQ(b.pickRandomTarget(0), 3);
+    EXPECT_EQ(dice.asked, (std::vector<unsigned>{1, 2}));
+  }
+  {
+    // A member's random target is the enemy, unless it cannot be targeted.
+    Dice dice;
+    EXPECT_EQ(b.pickRandomTarget(1), 0);
+    b.turnFlags[0] |= 2;
+    EXPECT_EQ(b.pickRandomTarget(1), -1);
+    // Confused: everyone standing and targetable, itself included.
+    b.ailments[1][kAilConfusion] = 2;
+    Dice confused({2});  // candidates [2, 3, 1]
+    EXPECT_EQ(b.pickRandomTarget(1), 1);
+  }
+}
+
+TEST_F(BattleTest, EnemyTargetModesMakeTheirTargetLists) {
+  struct Case {
+    int mode;
+    size_t hits;  // damage lines
+  };
+  const Case cases[] = {{1, 2}, {5, 1}, {6, 2}, {7, 3}, {8, 4}, {0, 1}};
+  for (const Case& c : cases) {
+    members.clear();
+    host.party.clear();
+    CDungeonEnemy& e = makeEnemy("スライム", 1000, 30);
+    CommandRecord action = GetCommandById(kCommandIdNormalAttack);
+    action.targetMode = c.mode;
+    e.addAction(action);
+    addMember("アリス", 500);
+    addMember("ボブ", 500);
+    CDungeonBattle& b = start();
+    Dice dice;
+    b.command[0] = 0;
+    b.command[1] = b.command[2] = kCommandIdGuard;
+    b.executeAction(0, true);
+    size_t damageLines = 0;
+    for (const std::string& s : shown())
+      if (s.find("ダメージ！") != std::string::npos) ++damageLines;
+    EXPECT_EQ(damageLines, c.hits) << "mode " << c.mode;
+  }
+}
+
+TEST_F(BattleTest, GuardEvadeAilmentsAndMissingCpKeepABattlerFromActing) {
+  struct Case {
+    const char* what;
+    int command;
+    int ailment;  // -1 none
+    int cp;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"paralysed", 0, kAilParalysis, 100, "アリスは麻痺している！"},
+      {"asleep", 0, kAilSleep, 100, "アリスは眠っている！"},
+      {"guarding", kCommandIdGuard, -1, 100, "アリスは防御している！"},
+      {"evading", kCommandIdEvade, -1, 100, "アリスは回避に専念！"},
+      {"without the CP", 901, -1, 0, "アリスはCPが足りない！"},
+  };
+  for (const Case& c : cases) {
+    members.clear();
+    host.party.clear();
+    addMember("アリス", 50);
+    CDungeonBattle& b = start();
+    Dice dice;
+    if (c.ailment >= 0) b.ailments[1][c.ailment] = 2;
+    b.battleCp[1] = c.cp;
+    b.command[1] = c.command;
+    b.executeAction(1, true);
+    EXPECT_EQ(shown(), std::vector<std::string>{c.message}) << c.what;
+    EXPECT_EQ(b.battleHp[0], 1000) << c.what;
+    EXPECT_EQ(b.battleCp[1], c.cp) << c.what;
+    EXPECT_EQ(b.turnFlags[1] & 1, 1) << c.what;
+  }
+}
+
+TEST_F(BattleTest, TurnStartRaisesAndResistancesLastOneTurnAndLeaveAnItemsOwn) {
+  addMember("アリス", 50, 50, 20);
+  CDungeonCharacter& bob = addMember("ボブ", 50, 60, 30);
+  CDungeonItem ring;
+  ring.setRegistrationNumber(5);
+  ring.setSpecial(15);  // every ailment resisted: keys 0 to 6
+  bob.setEquip(kEquipAccessory1, ring);
+  CDungeonBattle& b = start();
+  const size_t bobsOwn = b.abilities[2].size();
+  ASSERT_EQ(bobsOwn, 7u);
+  b.command[0] = 0;
+  b.command[1] = 1024;  // ホーリーブレス
+  b.command[2] = 433;   // ライフセービング
+  ASSERT_TRUE(b.beginTurn());
+  EXPECT_EQ(b.battleStats[1][0], 130);
+  EXPECT_EQ(b.battleStats[2][1], 110);
+  EXPECT_EQ(b.countAbility(1, 3), 1);
+  EXPECT_EQ(b.countAbility(2, 3), 2);
+  EXPECT_TRUE(saw("パーティ全体の攻撃力と防御力がアップ！"));
+  EXPECT_TRUE(saw("パーティ全体にステータス耐性がついた！"));
+  b.battleHp[1] = 0;  // knocked out before the turn end: still loses the raise
+  ASSERT_TRUE(b.endTurn());
+  EXPECT_EQ(b.battleStats[1][0], 50);
+  EXPECT_EQ(b.battleStats[2][1], 30);
+  EXPECT_EQ(b.countAbility(1, 3), 0);
+  // The ring's resistances stay: the turn end took only its own entries.
+  ASSERT_EQ(b.abilities[2].size(), bobsOwn);
+  for (const BattleAbility& a : b.abilities[2]) EXPECT_FALSE(a.turnOnly);
+}
+
+TEST_F(BattleTest, FlyingMemberCannotBeTargetedAndStrikesAtTheTurnEnd) {
+  makeEnemy("スライム", 1000, 40);
+  addMember("アリス", 100);
+  CDungeonBattle& b = start();
+  Dice dice;
+  b.command[0] = 0;
+  b.command[1] = 204;  // ドラゴンチャージ
+  const int cpBefore = b.battleCp[1];
+  ASSERT_TRUE(b.beginTurn());
+  EXPECT_TRUE(saw("アリスは飛翔した！"));
+  EXPECT_EQ(b.battleCp[1], cpBefore);  // paid when it strikes
+  b.executeAction(0, true);
+  EXPECT_TRUE(saw("スライムは目標を見失った！"));
+  EXPECT_EQ(b.battleHp[1], 100);
+  ASSERT_TRUE(b.endTurn());
+  EXPECT_EQ(b.command[1], -1);
+  EXPECT_EQ(b.battleCp[1], cpBefore - GetCommandById(204).cpCost);
+  EXPECT_LT(b.battleHp[0], 1000);
+}
+
+TEST_F(BattleTest, AFleeingEnemyEndsTheBattleAsAnEscape) {
+  CDungeonEnemy& e = makeEnemy("スライム", 100);
+  CommandRecord flee = GetCommandById(kCommandIdFlee);
+  e.addAction(flee);
+  addMember("アリス", 100);
+  CDungeonBattle& b = start();
+  b.command[0] = kCommandIdFlee;  // the action's value as the phase sees it
+  b.executeAction(0, true);
+  EXPECT_EQ(b.phase, 103);
+}
+
+TEST_F(BattleTest, ConfusedMemberMayHealTheEnemy) {
+  makeEnemy("スライム", 1000);
+  addMember("アリス", 100);
+  CDungeonBattle& b = start();
+  b.battleHp[0] = 500;
+  b.ailments[1][kAilConfusion] = 2;
+  b.memberTarget[1] = 1;
+  int heal = 0;
+  for (const auto& [id, name] : CommandTable()) {
+    const CommandRecord r = GetCommandById(id);
+    if (r.kind == kCommandKindRecovery && r.targetMode == 2 && r.id != 414 && r.cpCost <= 100) {
+      heal = id;
+      break;
+    }
+  }
+  ASSERT_NE(heal, 0);
+  Dice dice({0});  // candidates [0 (the enemy), 1 (itself)]
+  b.command[1] = heal;
+  b.executeAction(1, true);
+  EXPECT_GT(b.battleHp[0], 500);
+}
+
+}  // namespace

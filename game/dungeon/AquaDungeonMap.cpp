@@ -1,0 +1,441 @@
+#include "game/dungeon/AquaDungeonMap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <sstream>
+
+#include "toveSDK/frame/ErrorLog.h"
+
+namespace {
+
+bool StartsWith(const std::string& line, const char* key) {
+  return line.compare(0, std::char_traits<char>::length(key), key) == 0;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A move event found while reading, checked once the grid's size is final
+// ("Size=" may stand anywhere in the header, even after the blocks).
+struct PendingMove {
+  int32_t number;
+  const CFloorEventMove* event;
+  int line;
+};
+
+}  // namespace
+
+// One pass over a floor map file. Lines are counted (the events' own reading
+// included) so that every fault can be reported with its line.
+class CAquaDungeonMap::Reader {
+ public:
+  Reader(CAquaDungeonMap& map, std::istream& source, const std::string& sourceName)
+      : map(map), name(sourceName) {
+    std::ostringstream whole;
+    whole << source.rdbuf();
+    text = whole.str();
+    in.str(text);
+  }
+
+  void run() {
+    resetForLoad();
+    readHeader();
+    readGrid();
+    checkMoves();
+  }
+
+ private:
+  void problem(int line, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    char body[400];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(body, sizeof body, format, args);
+    va_end(args);
+    char where[600];
+    std::snprintf(where, sizeof where, "CAquaDungeonMap::load %s %d行目: %s", name.c_str(), line, body);
+    map.loadProblems.push_back(where);
+    Err.OutString(where);
+  }
+
+  // One line up to a line feed. A carriage return in front of it is taken
+  // away (reported once): kept, it would become part of every name and the
+  // "[MapData]" line would no longer be recognised.
+  bool nextLine(std::string& line) {
+    if (!std::getline(in, line)) return false;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      if (!crReported) {
+        crReported = true;
+        problem(lineNumber, "行末がCR LF（CRは取り除いた）");
+      }
+    }
+    return true;
+  }
+
+  std::size_t position() {
+    const std::streamoff at = in.tellg();
+    return at < 0 ? text.size() : static_cast<std::size_t>(at);
+  }
+
+  void resetForLoad() {
+    for (std::string& wall : map.wallNames) wall.clear();
+    map.eventLists.clear();
+    map.mapName.clear();
+    map.difficulty = 1;
+    map.appEnemies.clear();
+    map.treasures.clear();
+    map.loadProblems.clear();
+  }
+
+  // A decimal number of a header value; reported when it has no digits.
+  bool number(const std::string& value, int32_t& target, const char* key) {
+    std::size_t pos = 0;
+    if (ReadFloorNumber(value, pos, target)) return true;
+    problem(lineNumber, "%sの数値が読めない", key);
+    return false;
+  }
+
+  void readHeader() {
+    int32_t block = 0;
+    std::string line;
+    while (nextLine(line)) {
+      if (line == "[MapData]") {
+        sawMapData = true;
+        return;
+      }
+      if (StartsWith(line, "[Event")) {
+        std::size_t pos = 0;
+        if (!ReadFloorNumber(line.substr(6, 2), pos, block)) problem(lineNumber, "ブロック番号が読めない");
+        continue;
+      }
+      if (block != 0) {
+        if (StartsWith(line, "Type=")) readEvent(block, line.substr(5));
+        continue;
+      }
+      readHeaderKey(line);
+    }
+  }
+
+  void readEvent(int32_t block, const std::string& kind) {
+    const int typeLine = lineNumber;
+    CFloorEventBase* event = CreateFloorEvent(kind.c_str());
+    if (event == nullptr) {
+      problem(typeLine, "イベントの種類「%s」はない", kind.c_str());
+      return;
+    }
+    const std::size_t from = position();
+    const bool good = event->read(in);
+    const std::size_t to = position();
+    for (std::size_t i = from; i < to && i < text.size(); ++i) {
+      if (text[i] == '\n') ++lineNumber;
+    }
+    // A last line without its line feed still counts as a line.
+    if (to == text.size() && to > from && text.back() != '\n') ++lineNumber;
+    if (!good) problem(typeLine, "「%s」イベントに不正な行がある", kind.c_str());
+
+    if (auto* select = dynamic_cast<CFloorEventSelect*>(event); select != nullptr && select->options.empty()) {
+      // Nothing can be chosen and the choice cannot be cancelled: the party
+      // would be stuck.
+      problem(typeLine, "選択肢のない選択イベント（除いた）");
+      delete event;
+      return;
+    }
+    map.getFloorEvents(block).addEvent(event);
+    if (auto* move = dynamic_cast<CFloorEventMove*>(event); move != nullptr && move->mapName.empty()) {
+      pendingMoves.push_back({block, move, typeLine});
+    }
+  }
+
+  void readHeaderKey(const std::string& line) {
+    if (StartsWith(line, "MP3=")) {
+      map.mp3Name = line.substr(4);
+    } else if (StartsWith(line, "MIDI=")) {
+      map.midiName = line.substr(5);
+    } else if (StartsWith(line, "Size=")) {
+      readSize(line.substr(5));
+    } else if (StartsWith(line, "StartPos=")) {
+      readStartPos(line.substr(9));
+    } else if (StartsWith(line, "Wall") && line.size() > 6 && line[6] == '=') {
+      int32_t index = 0;
+      std::size_t pos = 0;
+      ReadFloorNumber(line.substr(4, 2), pos, index);
+      map.SetWallName(index, line.substr(7));
+    } else if (StartsWith(line, "Wall") && line.size() <= 6) {
+      problem(lineNumber, "Wall行が短い");
+    } else if (StartsWith(line, "MapName=")) {
+      map.mapName = line.substr(8);
+    } else if (StartsWith(line, "Difficulty=")) {
+      number(line.substr(11), map.difficulty, "Difficulty");
+    } else if (StartsWith(line, "AppEnemy=")) {
+      readAppEnemy(line.substr(9));
+    } else if (StartsWith(line, "Treasure=")) {
+      const std::string value = line.substr(9);
+      const std::size_t comma = value.find(',');
+      int32_t n = 0;
+      if (comma == std::string::npos) {
+        problem(lineNumber, "Treasureにカンマがない（除いた）");
+      } else if (number(value.substr(0, comma), n, "Treasure")) {
+        map.addTreasure(value.substr(comma + 1), n);
+      }
+    } else if (StartsWith(line, "BackPic=")) {
+      map.backPic = line.substr(8);
+    } else if (StartsWith(line, "SpecialFloor=")) {
+      map.specialFloor = line.substr(13);
+    }
+  }
+
+  void readSize(const std::string& value) {
+    const std::size_t comma = value.find(',');
+    int32_t w = map.width, h = map.height;
+    number(value.substr(0, comma), w, "Size");
+    if (comma == std::string::npos) {
+      problem(lineNumber, "Sizeにカンマがない（高さは%dのまま）", h);
+    } else {
+      number(value.substr(comma + 1), h, "Size");
+    }
+    if (w > kMaxSide || h > kMaxSide) {
+      problem(lineNumber, "Size=%d,%dが%d x %dを超えている（切り詰めた）", w, h, kMaxSide, kMaxSide);
+    }
+    map.create(w, h);
+  }
+
+  void readStartPos(const std::string& value) {
+    int32_t v[3] = {map.startX, map.startY, map.startDirection};
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t comma = value.find(',', start);
+      std::size_t pos = 0;
+      if (start > value.size() || !ReadFloorNumber(value.substr(start, comma - start), pos, v[i])) {
+        problem(lineNumber, "StartPosの数値が足りない");
+        break;
+      }
+      start = comma == std::string::npos ? value.size() + 1 : comma + 1;
+    }
+    if (v[0] < 0 || v[0] >= map.width || v[1] < 0 || v[1] >= map.height) {
+      problem(lineNumber, "StartPos=%d,%dがグリッドの外（0にした）", v[0], v[1]);
+    }
+    map.setStartPos(v[0], v[1], v[2]);
+    // -1 is a direction only a move event means ("keep the facing"); the
+    // party needs a real one on entering a floor.
+    if (v[2] < 0 || v[2] > 3) {
+      problem(lineNumber, "StartPosの向き%dを0にした", v[2]);
+      map.startDirection = 0;
+    }
+  }
+
+  void readAppEnemy(const std::string& value) {
+    const std::size_t comma = value.find(',');
+    int32_t weight = 0;
+    if (comma == std::string::npos) {
+      problem(lineNumber, "AppEnemyにカンマがない（除いた）");
+      return;
+    }
+    if (!number(value.substr(0, comma), weight, "AppEnemy")) return;
+    // The random encounter draws below the sum of the weights: an entry that
+    // is not positive, or a sum past the int range, would break the draw.
+    if (weight <= 0) {
+      problem(lineNumber, "AppEnemyの重み%dが正でない（除いた）", weight);
+      return;
+    }
+    if (enemyWeights + weight > INT32_MAX) {
+      problem(lineNumber, "AppEnemyの重みの合計が大きすぎる（除いた）");
+      return;
+    }
+    enemyWeights += weight;
+    map.appEnemies.push_back({value.substr(comma + 1), weight});
+  }
+
+  void readGrid() {
+    if (!sawMapData) {
+      problem(lineNumber, "[MapData]がない（グリッドは空のまま）");
+      return;
+    }
+    std::string row;
+    const std::size_t rowLength = static_cast<std::size_t>(map.width) * 8;
+    for (int32_t y = 0; y < map.height; ++y) {
+      if (!nextLine(row)) {
+        problem(lineNumber, "グリッドの行が%d行足りない（空のまま）", map.height - y);
+        return;
+      }
+      if (row.size() < rowLength) {
+        problem(lineNumber, "グリッドの行が短い（%zu文字、%zu文字必要。足りないセルは空）", row.size(), rowLength);
+      }
+      bool badReported = false;
+      for (int32_t x = 0; x < map.width; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x) * 8;
+        if (column + 8 > row.size()) break;
+        uint32_t value = 0;
+        bool hex = true;
+        for (std::size_t i = column; i < column + 8; ++i) {
+          const char c = row[i];
+          if (!IsHexDigit(c)) {
+            hex = false;
+            break;
+          }
+          value = value << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        if (!hex) {
+          if (!badReported) problem(lineNumber, "16進数でないセル（%zu文字目から。そのセルは空）", column + 1);
+          badReported = true;
+          continue;
+        }
+        map.setCell(x, y, value);
+      }
+    }
+  }
+
+  // A move within the floor lands on the position it gives without a check
+  // when it runs; one outside the grid would put the party off the map.
+  void checkMoves() {
+    for (const PendingMove& move : pendingMoves) {
+      if (move.event->isInside(map.width, map.height)) continue;
+      problem(move.line, "移動先(%d,%d)がフロアの外（除いた）", move.event->x, move.event->y);
+      map.getFloorEvents(move.number).removeEvent(move.event);
+    }
+  }
+
+  CAquaDungeonMap& map;
+  std::string name;
+  std::string text;
+  std::istringstream in;
+  int lineNumber = 0;
+  bool crReported = false;
+  bool sawMapData = false;
+  int64_t enemyWeights = 0;
+  std::vector<PendingMove> pendingMoves;
+};
+
+CAquaDungeonMap::CAquaDungeonMap() {
+  create(1, 1);
+  clearCells();
+  setStartPos(0, 0, 0);
+}
+
+CAquaDungeonMap::~CAquaDungeonMap() = default;
+
+bool CAquaDungeonMap::load(std::istream& in, const std::string& sourceName) {
+  Reader reader(*this, in, sourceName);
+  reader.run();
+  return loadProblems.empty();
+}
+
+void CAquaDungeonMap::create(int32_t newWidth, int32_t newHeight) {
+  width = std::clamp<int32_t>(newWidth, 1, kMaxSide);
+  height = std::clamp<int32_t>(newHeight, 1, kMaxSide);
+  // Cleared at once: a grid row the file does not give leaves open cells,
+  // never leftovers.
+  cells = Count_Ptr<std::vector<uint32_t>>(new std::vector<uint32_t>(static_cast<std::size_t>(width) * height, 0));
+  startX = 0;
+  startY = 0;
+  mapName.clear();
+  midiName.clear();
+  mp3Name.clear();
+}
+
+void CAquaDungeonMap::clearCells() { std::fill(cells->begin(), cells->end(), 0u); }
+
+void CAquaDungeonMap::setStartPos(int32_t x, int32_t y, int32_t direction) {
+  startX = x < 0 || x >= width ? 0 : x;
+  startY = y < 0 || y >= height ? 0 : y;
+  startDirection = direction < -1 || direction > 3 ? 0 : direction;
+}
+
+uint32_t CAquaDungeonMap::getCell(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  return (*cells)[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width];
+}
+
+void CAquaDungeonMap::setCell(int32_t x, int32_t y, uint32_t value) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  (*cells)[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width] = value;
+}
+
+int32_t CAquaDungeonMap::getWall(int32_t x, int32_t y, int32_t side) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+  if (side < 0 || side > 3) return -2;
+  return static_cast<int32_t>(getCell(x, y) >> (4 * side) & 15);
+}
+
+int32_t CAquaDungeonMap::getEventNumber(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+  return static_cast<int32_t>(getCell(x, y) >> 16 & 255);
+}
+
+CFloorEventVector& CAquaDungeonMap::getFloorEvents(int32_t number) { return eventLists[number]; }
+
+std::string CAquaDungeonMap::GetWallName(int32_t n) const { return wallNames[n < 0 || n >= kWallNames ? 0 : n]; }
+
+void CAquaDungeonMap::SetWallName(int32_t n, const std::string& name) {
+  wallNames[n < 0 || n >= kWallNames ? 0 : n] = name;
+}
+
+void CAquaDungeonMap::addTreasure(const std::string& name, int32_t number) { treasures.push_back({name, number}); }
+
+bool CAquaDungeonMap::save(std::ostream& out) const {
+  // Everything is checked before the first byte goes out.
+  // A line feed would split the value; a carriage return at its end would be
+  // taken for a CR LF line end when read back.
+  auto oneLine = [](const std::string& s) {
+    return s.find('\n') == std::string::npos && (s.empty() || s.back() != '\r');
+  };
+  for (const std::string* s : {&mapName, &midiName, &mp3Name, &backPic, &specialFloor}) {
+    if (!oneLine(*s)) return false;
+  }
+  for (const std::string& wall : wallNames) {
+    if (!oneLine(wall)) return false;
+  }
+  for (const AppEnemy& e : appEnemies) {
+    if (!oneLine(e.name)) return false;
+  }
+  for (const MapTreasure& t : treasures) {
+    if (!oneLine(t.name)) return false;
+  }
+  for (const auto& [number, events] : eventLists) {
+    if (!events.empty() && (number < 1 || number > 99)) return false;  // two digits in the block header
+  }
+
+  std::ostringstream text;
+  text << "Size=" << width << ',' << height << '\n';
+  text << "MapName=" << mapName << '\n';
+  text << "Difficulty=" << difficulty << '\n';
+  text << "StartPos=" << startX << ',' << startY << ',' << startDirection << '\n';
+  text << "MIDI=" << midiName << '\n';
+  text << "MP3=" << mp3Name << '\n';
+  for (int i = 0; i < kWallNames; ++i) {
+    if (wallNames[i].empty()) continue;
+    char key[16];
+    std::snprintf(key, sizeof key, "Wall%02d=", i);
+    text << key << wallNames[i] << '\n';
+  }
+  text << "BackPic=" << backPic << '\n';
+  text << "SpecialFloor=" << specialFloor << '\n';
+  for (const AppEnemy& e : appEnemies) text << "AppEnemy=" << e.weight << ',' << e.name << '\n';
+  for (const MapTreasure& t : treasures) text << "Treasure=" << t.number << ',' << t.name << '\n';
+  for (const auto& [number, events] : eventLists) {
+    if (events.empty()) continue;
+    char header[16];
+    std::snprintf(header, sizeof header, "[Event%02d]\n", number);
+    text << header;
+    // Each event ends with an empty line, so that one that reads lines stops
+    // there and the next "Type=" line reaches the map's reader.
+    for (const Count_Ptr<CFloorEventBase>& event : events) {
+      text << "Type=" << event->getKindName() << '\n';
+      event->write(text);
+      text << '\n';
+    }
+  }
+  text << "[MapData]\n";
+  char hex[16];
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      std::snprintf(hex, sizeof hex, "%08X", getCell(x, y));
+      text << hex;
+    }
+    text << '\n';
+  }
+  out << text.str();
+  out.flush();
+  return static_cast<bool>(out);
+}

@@ -1,0 +1,208 @@
+// CDungeonMain: the game's one main object. It owns the display, the input,
+// the music and sound effects, the network object, the play screen's
+// pictures and the game-state stack, and runs the whole game from runGame:
+// opening, title, options and the play scenes, every screen on the same
+// frame (beginFrame, the screen's drawing, endFrame).
+//
+// The services it owns are classes of their own (state stack, game input,
+// music and sound effects, settings file); the main object holds one of each
+// and forwards its own methods to them, so every other part of the game keeps
+// reaching the game through the main object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/flow/DungeonHost.h"
+#include "game/flow/HelpLine.h"
+#include "game/rules/DungeonCharacter.h"
+#include "game/rules/DungeonItem.h"
+#include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/ExtendedFont.h"
+#include "toveSDK/draw/FastDraw.h"
+#include "toveSDK/draw/FastPlane.h"
+#include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/Holders.h"
+#include "toveSDK/frame/Timer.h"
+
+class CAppBase;
+class CDungeonInput;
+class CDungeonNetwork;
+class CDungeonSelect;
+class CDungeonStateBase;
+class CDungeonStateStack;
+class CGameSoundDevices;
+class CMusicService;
+
+// The pictures of the play screen, made by beginPlay and freed by endPlay.
+struct PlayScreenResources {
+  auto_array<CDIB32> wallPictures[15];
+  CDIB32 extensionPictures[4];
+  CDIB32 backgroundPicture;
+  CDIB32 floorMarkPictures[2];
+  CFastPlane cockpitPicture;        // "data/battle/Cockpit.bmp", key pure red, at (0, 0)
+  CDIB32 viewPages[2];              // 180 x 180; one shown, the other drawn
+  CDIB32 fadePage;                  // 180 x 180, the cross-fade of the two pages
+  CFastPlane viewPicture;           // 180 x 180, the view as shown, at (5, 5)
+  CFastPlane mapNameCaption;        // at (192, 214)
+  CFastPlane helpLinePicture;
+  CFastPlane statusCards[4];
+  CFastPlane fontPicture;           // "data/etc/font.bmp"
+  CExtendedFont captionFont;
+};
+
+class CDungeonMain : public CAppFrame, public IDungeonHost {
+ public:
+  CDungeonMain();
+  // Ends the play, deletes the network object, writes systemdata.dat (the
+  // input object still gives the live input mode), then the members.
+  ~CDungeonMain() override;
+  CDungeonMain(const CDungeonMain&) = delete;
+  CDungeonMain& operator=(const CDungeonMain&) = delete;
+
+  // The frame's main routine is the whole game.
+  void MainThread() override { runGame(); }
+  virtual void runGame();
+
+  // --- scenes ----------------------------------------------------------------
+  // Each scene is virtual: the scene loop is tested with scenes of its own.
+  // true when the opening ended or was skipped; false when Esc or a closed
+  // window ends the game.
+  virtual bool runOpening();
+  // 0 start, 1 network, 2 options, 3 exit (also after Esc or a closed window).
+  virtual int runTitle();
+  virtual void runOptions();
+  // Clamps the row's choice and renders its white and grey pictures.
+  void renderOptionRow(int row, int& choice, CFastPlane& white, CFastPlane& grey);
+  // 0 back to the title, 1 resume a loaded game, 2 choose a quest.
+  virtual int runTownMenu();
+  // The chosen quest's map name; empty when cancelled.
+  virtual std::string selectQuest();
+  virtual bool loadMap(const std::string& mapName);
+  // 1 back to the town, 2 back to the title.
+  virtual int runDungeon();
+  virtual void runNetworkTown();
+
+  // --- frame -----------------------------------------------------------------
+  // Input poll, frame time, network tick, music fade step; true when Esc
+  // ends the current screen.
+  bool beginFrame();
+  // Doubling in the 640x480 modes, present, frame wait.
+  void endFrame();
+  void applyScreenMode();
+  void applyFrameRate();
+  void beginPlay();
+  void endPlay();
+  void resetViewState();
+  // Fills the definition registries from the data folder, once, before the
+  // opening.
+  virtual void loadDefinitions();
+
+  // --- state stack (forwarded to the state stack service) --------------------
+  void pushState(const Count_Ptr<CDungeonStateBase>& state);
+  void popState();
+  void replaceState(const Count_Ptr<CDungeonStateBase>& state);
+  void updateStates();
+  void clearStates();
+  // Milliseconds a message stays for the current message speed.
+  int getMessageTime() const;
+
+  // --- music and sound effects (forwarded to the music service) -------------
+  void playBgm(const std::string& mp3, const std::string& midi, bool loop);
+  void changeBgm(int fadeMs, const std::string& mp3, const std::string& midi, bool loop);
+  void requestBgm(int fadeMs, const std::string& mp3, const std::string& midi, bool loop);
+  void stopBgm();
+  void updateBgmFade();
+  bool isBgmPlaying();
+  void playSound(int n) { playSoundEffect(n); }
+
+  // --- settings file ----------------------------------------------------------
+  // Writes systemdata.dat from the main object (the input mode from the
+  // live input object when there is one).
+  void writeSystemData();
+
+  // --- help line, status panel, text input -----------------------------------
+  void setHelpLine(const char* text) override;
+  void drawHelpLine();
+  // Once per dungeon frame: the party's cards (re-rendered for changed
+  // characters) and faces beside the view; nothing without a play screen.
+  void drawStatusPanel();
+  void renderStatusCard(CFastPlane* card, CDungeonCharacter* character);
+  void drawDigits(CFastPlane* target, int x, int y, const std::string& text);
+  // Dialog 101 centred on the game window: true on OK with the typed text
+  // in result; false with the initial text after Cancel.
+  bool inputText(const std::string& prompt, std::string& result, const std::string& initial);
+
+  // --- the services' view of the main object (IDungeonHost) ------------------
+  int getDisplayMode() const override { return m_displayMode; }
+  int getFrameMs() const override { return m_frameMs; }
+  CFastPlane* getBackPlane() override { return m_draw.GetSecondary(); }
+  CDungeonInput* getInput() override { return m_input.get(); }
+  void playSoundEffect(int n) override;
+
+  // --- accessors ---------------------------------------------------------------
+  CFastDraw* getDraw() { return &m_draw; }
+  CDungeonNetwork* getNetwork() { return m_network.get(); }
+  CMusicService* getMusic() { return m_music.get(); }
+  CDungeonStateStack* getStateStack() { return m_states.get(); }
+  CFrameRateKeeper* getFrameRateKeeper() { return &m_frameRate; }
+  CAppBase* getApp() const { return m_app; }
+
+  // --- fields (declaration order of the main object) --------------------------
+  CAppBase* m_app = nullptr;
+  owner_ptr<PlayScreenResources> m_playScreen;
+  int m_soundMode = 0;            // 0 streamed MP3, 1 MIDI, 2 off
+  owner_ptr<CGameSoundDevices> m_soundDevices;  // effects, music stream, MIDI outputs, mixer
+  owner_ptr<CMusicService> m_music;             // fade state, current and pending music
+  std::string m_mapName;          // current map file name; also the scene words
+  std::vector<Count_Ptr<CDungeonCharacter>> m_characters;
+  std::vector<int> m_party;       // indexes into the characters, at most 4
+  std::int32_t m_ria = 0;
+  std::vector<CDungeonItem> m_inventory;
+  bool m_partyHidden = false;
+  int m_stepsToEncounter = 0;
+  int m_escapeCount = 0;
+  int m_lastBattleResult = 0;
+  int m_questType = 0;            // 0 normal, 1 hard, 2 mirage, 3 network
+  int m_questNumber = 0;
+  int m_highlightSlot = -1;
+  int m_highlightClock = 0;       // ms, 0..1000
+  CHelpLine m_helpLine;           // the help text and the layout flag
+  int m_shownViewPage = 0;
+  int m_x = 0, m_y = 0;
+  int m_direction = 0;            // 0 north, 1 east, 2 south, 3 west
+  int m_viewFadeCounter = -1;     // ms
+  int m_viewFadeLength = 200;     // ms
+  int m_lastFadeLevel = -1;
+  int m_holdFrames = 0;
+  owner_ptr<CDungeonStateStack> m_states;
+  owner_ptr<CDungeonNetwork> m_network;
+  std::vector<CDungeonSelect*> m_townMenus;
+  int m_escIgnoreFrames = 0;
+  int m_frameMs = 0;
+  int m_displayMode = 0;          // 0 320x240 window, 1 640x480 window, 2 640x480 full screen
+  int m_messageSpeed = 1;
+  bool m_inputMode = false;       // true = mouse (start-up copy; the live value is the input's)
+  int m_speed = 0;                // 0 60 fps, 1 30 fps, other 15 fps
+  std::int32_t m_charactersCreated = 0;  // the three counters and masks of systemdata.dat
+  std::int32_t m_battleCount = 0;
+  std::int32_t m_spareCounter = 0;
+  std::uint32_t m_questClearMasks[3] = {0, 0, 0};
+  CFastDraw m_draw;
+  CTimer m_frameTimer;
+  CFrameRateKeeper m_frameRate;
+  owner_ptr<CDungeonInput> m_input;
+
+ protected:
+  // The display change itself (the display manager's SetDisplay); 0 done.
+  virtual int changeDisplay(bool fullScreen, int width, int height, int bitDepth);
+};
+
+// Doubles the 320x240 picture in the top-left corner of a 640x480 picture in
+// place: rows 239..1 each to rows 2y and 2y + 1, every pixel twice, then row
+// 0 from its right end, so no source pixel is overwritten before it is read.
+// Formats other than the 16-, 24- and 32-bit ones without alpha are left as
+// they are (false).
+bool DoublePicture(BYTE* pixels, LONG pitch, int surfaceType);

@@ -1,0 +1,124 @@
+#include "game/flow/TextInputDialog.h"
+
+#include <cstdio>
+
+#include "game/flow/DungeonInput.h"
+#include "platform/dialog/Form.h"
+#include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/StringHelpers.h"
+
+namespace {
+
+constexpr const char* kCaption = "入力してください";
+constexpr int kWidthDu = 178, kHeightDu = 28;
+const std::string kEdit = "1000";
+const std::string kOk = "1";
+const std::string kCancel = "2";
+
+struct ControlRow {
+  const std::string& name;
+  ControlKind kind;
+  const char* text;
+  int x, y, w, h;  // dialog units
+};
+
+// Remembers whether the input method was open and closes it, so that the
+// next input opens it again only when the player had it open.
+void SaveAndCloseIME(IForm& form) {
+  TextInputState().imeOpen = form.InputMethodOpen(kEdit) ? 1 : 0;
+  form.SetInputMethodOpen(kEdit, false);
+}
+
+}  // namespace
+
+TextInputShared& TextInputState() {
+  static TextInputShared shared;
+  return shared;
+}
+
+void BuildTextInputDialog(IForm& form) {
+  form.SetCaption(kCaption);
+  const ControlRow rows[] = {
+      {kEdit, ControlKind::Edit, "", 0, 0, 176, 14},
+      {kOk, ControlKind::Button, "OK", 59, 16, 26, 11},
+      {kCancel, ControlKind::Button, "ｷｬﾝｾﾙ", 101, 16, 26, 11},
+  };
+  for (const ControlRow& row : rows) {
+    ControlSpec spec;
+    spec.name = row.name;
+    spec.kind = row.kind;
+    spec.text = row.text;
+    spec.x = DialogUnitsToPixels(row.x);
+    spec.y = DialogUnitsToPixels(row.y);
+    spec.w = DialogUnitsToPixels(row.w);
+    spec.h = DialogUnitsToPixels(row.h);
+    form.AddControl(spec);
+  }
+  form.SetDefaultButton(kOk);
+  form.SetCancelButton(kCancel);
+  // The close box cancels, through the same handler.
+  form.SetCloseBoxButton(kCancel);
+  // Shown above the game, full screen or not.
+  form.SetKeepAbove(true);
+}
+
+void InitTextInputDialog(IForm& form, const RECT& centre, int& result) {
+  BuildTextInputDialog(form);
+  TextInputShared& shared = TextInputState();
+  const int width = DialogUnitsToPixels(kWidthDu), height = DialogUnitsToPixels(kHeightDu);
+  form.SetPosition(centre.left + ((centre.right - centre.left) - width) / 2,
+                   centre.top + ((centre.bottom - centre.top) - height) / 2);
+  form.SetCaption(shared.prompt);
+  form.SetText(kEdit, shared.text);
+  form.SetFocus(kEdit);
+  form.SetInputMethodOpen(kEdit, shared.imeOpen != 0);
+
+  result = -1;
+  form.OnClick(kOk, [&form, &shared, &result] {
+    shared.text = StrTruncateBytes(form.Text(kEdit), kTextInputMaxBytes);
+    result = 0;
+    SaveAndCloseIME(form);
+    form.Close();
+  });
+  form.OnClick(kCancel, [&form, &result] {
+    result = -1;
+    SaveAndCloseIME(form);
+    form.Close();
+  });
+}
+
+int RunTextInputDialog(IForm& form, const RECT& centre) {
+  int result = -1;
+  InitTextInputDialog(form, centre, result);
+  form.Run();
+  return result;
+}
+
+bool InputText(const std::string& prompt, std::string& result, const std::string& initial, CDungeonInput* input,
+               const RECT& windowRect, std::unique_ptr<IForm> form) {
+  TextInputShared& shared = TextInputState();
+  shared.prompt = prompt;
+  shared.text = initial;
+
+  // The software cursor gives way to the system's while the dialog is up.
+  const bool layerShown = input != nullptr && input->getCursorLayer().IsShown();
+  if (input != nullptr) input->getCursorLayer().Show(false);
+  CAppBase* app = CAppManager::GetApp();
+  CWindow* window = app != nullptr ? app->GetMyWindow() : nullptr;
+  const bool cursorShown = window != nullptr && window->IsCursorShown();
+  if (window != nullptr) window->ShowCursor(true);
+
+  if (!form) form = CreateForm(DialogUnitsToPixels(kWidthDu), DialogUnitsToPixels(kHeightDu));
+  int ended = -1;
+  if (form) {
+    ended = RunTextInputDialog(*form, windowRect);
+  } else {
+    Err.Out("InputText: 入力ダイアログを表示できません");
+  }
+  result = shared.text;
+
+  if (window != nullptr) window->ShowCursor(cursorShown);
+  if (input != nullptr) input->getCursorLayer().Show(layerShown);
+  return ended == 0;
+}

@@ -1,0 +1,151 @@
+#include "game/save/SystemData.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testing/TempGameFolder.h"
+#include "toveSDK/frame/ErrorLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own per test (the kit's), removed afterwards.
+class SystemDataFile : public ::testing::Test {
+ protected:
+  void WriteBytes(const std::vector<std::uint8_t>& bytes) { folder.Write("systemdata.dat", bytes); }
+  std::vector<std::uint8_t> ReadBytes() {
+    const std::string bytes = folder.Read("systemdata.dat");
+    return {bytes.begin(), bytes.end()};
+  }
+  tove_testing::TempGameFolder folder{"tove-systemdata"};
+  std::string path = folder / "systemdata.dat";
+};
+
+// Every field a different value, so a swapped or shifted field shows.
+const std::vector<std::uint8_t> kFullRecord = {
+    0x78, 0x56, 0x34, 0x12,  // characters created 0x12345678
+    0x05, 0x00, 0x00, 0x00,  // battles 5
+    0xFF, 0xFF, 0xFF, 0xFF,  // spare -1
+    0x01, 0x80, 0x00, 0x00,  // normal: quests 0 and 15
+    0x02, 0x00, 0x00, 0x00,  // hard: quest 1
+    0x00, 0x00, 0x00, 0x80,  // mirage: bit 31
+    0x02,                    // sound off
+    0x01,                    // mouse
+};
+
+TEST_F(SystemDataFile, RecordRoundTripsByteForByte) {
+  WriteBytes(kFullRecord);
+  SystemData d;
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.charactersCreated, 0x12345678);
+  EXPECT_EQ(d.battleCount, 5);
+  EXPECT_EQ(d.spareCounter, -1);
+  EXPECT_EQ(d.questClearMasks[0], 0x8001u);
+  EXPECT_EQ(d.questClearMasks[1], 2u);
+  EXPECT_EQ(d.questClearMasks[2], 0x80000000u);
+  EXPECT_EQ(d.soundMode, 2);
+  EXPECT_TRUE(d.mouseInput);
+
+  fs::remove(path);
+  ASSERT_EQ(WriteSystemData(d, path), 0);
+  EXPECT_EQ(ReadBytes(), kFullRecord);
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(SystemDataFile, NoFileGivesTheDefaults) {
+  SystemData d;
+  d.battleCount = 9;
+  EXPECT_FALSE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 0);
+  EXPECT_EQ(d.soundMode, 0);  // the dialog shows MIDI for it
+  EXPECT_FALSE(d.mouseInput);
+}
+
+// Short and damaged files: the bytes present fill the fields from the
+// start, the rest keeps its defaults.
+struct ShortCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::int32_t created, battles, spare;
+  std::uint32_t normal, hard, mirage;
+  int sound;
+  bool mouse;
+};
+const ShortCase kShortCases[] = {
+    {"empty", {}, 0, 0, 0, 0, 0, 0, 1, false},
+    {"twelve bytes keep the counters", {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}, 1, 2, 3, 0, 0, 0, 1, false},
+    {"a field cut short keeps 0 high bytes", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, 0x44332211, 0x6655, 0, 0, 0, 0, 1, false},
+    {"no sound byte", std::vector<std::uint8_t>(24, 0), 0, 0, 0, 0, 0, 0, 1, false},
+    {"sound 0 reads as MIDI", [] { auto b = std::vector<std::uint8_t>(26, 0); b[24] = 0; return b; }(), 0, 0, 0, 0, 0, 0, 1, false},
+    {"sound 3 reads as MIDI", [] { auto b = std::vector<std::uint8_t>(26, 0); b[24] = 3; b[25] = 7; return b; }(), 0, 0, 0, 0, 0, 0, 1, true},
+    {"sound 1, no input byte", [] { auto b = std::vector<std::uint8_t>(25, 0); b[24] = 1; return b; }(), 0, 0, 0, 0, 0, 0, 1, false},
+    {"trailing garbage is ignored", [] { auto b = kFullRecord; b.insert(b.end(), 100, 0xEE); return b; }(), 0x12345678, 5, -1, 0x8001, 2, 0x80000000u, 2, true},
+};
+
+TEST_F(SystemDataFile, ShortAndDamagedFilesReadAsFarAsTheyGo) {
+  for (const ShortCase& c : kShortCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(c.bytes);
+    SystemData d;
+    ASSERT_TRUE(ReadSystemData(d, path));
+    EXPECT_EQ(d.charactersCreated, c.created);
+    EXPECT_EQ(d.battleCount, c.battles);
+    EXPECT_EQ(d.spareCounter, c.spare);
+    EXPECT_EQ(d.questClearMasks[0], c.normal);
+    EXPECT_EQ(d.questClearMasks[1], c.hard);
+    EXPECT_EQ(d.questClearMasks[2], c.mirage);
+    EXPECT_EQ(d.soundMode, c.sound);
+    EXPECT_EQ(d.mouseInput, c.mouse);
+  }
+}
+
+TEST_F(SystemDataFile, SoundModeIsWrittenAsItsLowByteAndInputAsZeroOrOne) {
+  SystemData d;
+  d.soundMode = 0x101;
+  d.mouseInput = false;
+  ASSERT_EQ(WriteSystemData(d, path), 0);
+  const auto bytes = ReadBytes();
+  ASSERT_EQ(bytes.size(), kSystemDataSize);
+  EXPECT_EQ(bytes[24], 1);
+  EXPECT_EQ(bytes[25], 0);
+}
+
+TEST_F(SystemDataFile, ReadingAFolderGivesTheDefaults) {
+  fs::create_directory(path);
+  SystemData d;
+  d.battleCount = 3;
+  ReadSystemData(d, path);
+  EXPECT_EQ(d.battleCount, 0);
+}
+
+TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {
+  WriteBytes(kFullRecord);
+  // The temporary's name is taken by a folder: the new record cannot be
+  // written (whatever the user's rights).
+  fs::create_directory(path + ".tmp");
+  std::ofstream(path + ".tmp/keep") << "x";
+  SystemData d;
+  Err.OutString("");
+  EXPECT_EQ(WriteSystemData(d, path), 1);
+  EXPECT_EQ(ReadBytes(), kFullRecord);
+  EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
+}
+
+TEST_F(SystemDataFile, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {
+  // The target is a non-empty folder: the new record cannot take its place.
+  fs::create_directory(path);
+  std::ofstream(path + "/keep") << "x";
+  SystemData d;
+  Err.OutString("");
+  EXPECT_EQ(WriteSystemData(d, path), 2);
+  EXPECT_TRUE(fs::exists(path + "/keep"));
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// A scripted run of a whole program, for tests that start the real program
+// headless: selected by $TOVE_TEST_SCRIPT, never by the program itself.
+//
+// The script is a list of whitespace-separated steps "FRAME:VERB[:ARGS]",
+// each carried out right after the FRAME-th present of the run (1 is the
+// first picture shown), so the program sees its effect from the next frame
+// on. Verbs:
+//   key:DIKEY:down|up      a keyboard key by DirectInput key number
+//   mouse:X,Y              the mouse moves to (X, Y) in window pixels
+//   press:X,Y / release:X,Y   the left button goes down / up at (X, Y)
+//   capture:PATH           the picture just presented, as a binary PPM (P6)
+//   close                  the window's close box
+// The window gets the keyboard focus before the first step.
+//
+// While a script runs, time is a stepped clock: it moves only when the
+// program sleeps (the frame wait), so frame N always happens at the same
+// program time and the run is the same on every machine, however loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/wintypes.h"
+
+struct ScriptedStep {
+  int frame = 0;
+  std::string verb;
+  std::string args;
+};
+
+// Parses a script; false (and the steps read so far) at the first step
+// that is not "FRAME:VERB[:ARGS]" with a frame of 1 or more.
+bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps);
+
+// Reads $TOVE_TEST_SCRIPT once and, when it is set, installs the stepped
+// clock. Called when the display device opens; true while a script runs.
+bool BeginScriptedRunFromEnvironment();
+
+// After every present: runs the steps of that present's number. picture is
+// what the window shows (XRGB8888 rows), read back only while a script
+// asks for captures.
+void ScriptedRunAfterPresent(HWND window, int presentNumber);
+
+// The script wants the presented pictures read back.
+bool ScriptedRunWantsPictures();

@@ -1,0 +1,85 @@
+#include "testing/TempGameFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/fs/Path.h"
+#include "toveSDK/frame/File.h"
+
+namespace tove_testing {
+
+namespace stdfs = std::filesystem;
+
+TempGameFolder::TempGameFolder(std::string_view prefix) {
+  std::string made;
+  if (!platform::fs::MakeTemporaryFolder(std::string(prefix) + "-", made)) {
+    throw std::runtime_error("cannot make a temporary folder " + std::string(prefix) + "-XXXXXX");
+  }
+  m_path = platform::fs::ToNativePath(made, false);
+}
+
+TempGameFolder::~TempGameFolder() {
+  Leave();
+  std::error_code ec;
+  stdfs::remove_all(m_path, ec);
+}
+
+std::string TempGameFolder::operator/(std::string_view relative) const {
+  return m_path + "/" + std::string(relative);
+}
+
+std::string TempGameFolder::GamePath() const { return platform::fs::FromNativePath(m_path); }
+
+std::string TempGameFolder::Write(std::string_view relative, std::string_view bytes) const {
+  const std::string path = *this / relative;
+  std::error_code ec;
+  stdfs::create_directories(stdfs::path(path).parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::string TempGameFolder::Write(std::string_view relative, const std::vector<std::uint8_t>& bytes) const {
+  return Write(relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string TempGameFolder::Read(std::string_view relative) const {
+  std::ifstream in(*this / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string TempGameFolder::MakeFolder(std::string_view relative) const {
+  const std::string path = *this / relative;
+  std::error_code ec;
+  stdfs::create_directories(path, ec);
+  if (ec) throw std::runtime_error("cannot make the folder " + path + ": " + ec.message());
+  return path;
+}
+
+void TempGameFolder::Enter() {
+  if (m_entered) return;
+  std::error_code ec;
+  m_previousNative = stdfs::current_path(ec).string();
+  if (!ec) stdfs::current_path(m_path, ec);
+  if (ec) throw std::runtime_error("cannot enter " + m_path);
+  m_previousGame = CFile::GetCurrentFolder();
+  CFile::SetCurrentFolder(GamePath());
+  m_entered = true;
+}
+
+void TempGameFolder::Leave() {
+  if (!m_entered) return;
+  m_entered = false;
+  // The folder the test began in may be gone too; CFile gets its old
+  // folder back either way.
+  std::error_code ignored;
+  stdfs::current_path(m_previousNative, ignored);
+  CFile::SetCurrentFolder(m_previousGame);
+}
+
+}  // namespace tove_testing

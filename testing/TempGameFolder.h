@@ -1,0 +1,58 @@
+// A fresh folder for one test: made empty under the temporary folder
+// ($TMPDIR, else /tmp), removed with everything in it when the object goes.
+// Enter() makes it the current folder of the process and of the game's file
+// layer (CFile reads relative data names such as "data\\define\\x.def" from
+// there) until Leave() or the end of the object.
+//
+//   tove_testing::TempGameFolder game("tove-rules");
+//   game.Write("data/define/item.def", text);
+//   game.Enter();   // now CFile finds "data\\define\\item.def"
+//
+// Failures to make, enter or write throw std::runtime_error, which a test
+// reports as a failure of the test (and a benchmark as its end).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tove_testing {
+
+class TempGameFolder {
+ public:
+  // prefix: a short word naming the test in the folder's name ("tove-sound").
+  explicit TempGameFolder(std::string_view prefix = "tove");
+  ~TempGameFolder();
+  TempGameFolder(const TempGameFolder&) = delete;
+  TempGameFolder& operator=(const TempGameFolder&) = delete;
+
+  // The folder's absolute Linux path (UTF-8, no trailing '/').
+  const std::string& Path() const { return m_path; }
+  // The Linux path of a file or folder below it ("a/b.bmp").
+  std::string operator/(std::string_view relative) const;
+  // The folder in the program's own form ("Z:\\tmp\\tove-XXXXXX").
+  std::string GamePath() const;
+
+  // Writes a file below the folder, making the folders on its way; gives
+  // the file's Linux path.
+  std::string Write(std::string_view relative, std::string_view bytes) const;
+  std::string Write(std::string_view relative, const std::vector<std::uint8_t>& bytes) const;
+  // The bytes of a file below the folder; empty when it cannot be read.
+  std::string Read(std::string_view relative) const;
+  // Makes a folder (and its parents) below the folder; gives its Linux path.
+  std::string MakeFolder(std::string_view relative) const;
+
+  // Makes the folder current (process and CFile); the ones current before
+  // come back with Leave(). Entering twice is one entry.
+  void Enter();
+  void Leave();
+
+ private:
+  std::string m_path;
+  bool m_entered = false;
+  std::string m_previousNative;  // the process's folder before Enter
+  std::string m_previousGame;    // CFile's folder before Enter
+};
+
+}  // namespace tove_testing

@@ -1,0 +1,182 @@
+// tovebattle: runs one whole battle headless and prints what the battle
+// window showed, with the battle time of each entry.
+//
+//   tovebattle [--data DIR] [--enemies FILE] [--classes FILE] [--party FILE]
+//              [--enemy NAME] [--seed N] [--frame-ms N]
+//
+// --data DIR     a game folder (one with data/): its definition files are
+//                loaded as the game loads them.
+// --enemies, --classes FILE
+//                definition files in the game's grammar, UTF-8 like the
+//                sources under data/define; they replace those registries.
+// --party FILE   up to four character text blocks (UTF-8), each ended by an
+//                empty line; without it four members are made from the first
+//                classes, at level 10 with the commands learnt by then.
+// --enemy NAME   the enemy to fight; the first one of the registry without.
+// --seed N       seed of the game's generator (default 1); --frame-ms N the
+//                fixed frame time (default 16). The same arguments print the
+//                same log.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "game/battle/HeadlessBattle.h"
+#include "game/rules/DungeonClass.h"
+#include "game/rules/DungeonClassReader.h"
+#include "game/rules/DungeonEnemyReader.h"
+#include "game/rules/RuleDefinitions.h"
+#include "game/rules/RulesRandom.h"
+#include "platform/fs/Codepage.h"
+#include "toveSDK/frame/File.h"
+#include "toveSDK/frame/Rand.h"
+
+namespace {
+
+using platform::fs::Cp932ToUtf8;
+using platform::fs::Utf8ToCp932;
+
+int Usage(const char* why) {
+  std::fprintf(stderr,
+               "tovebattle: %s\nusage: tovebattle [--data DIR] [--enemies FILE] [--classes FILE] [--party FILE]\n"
+               "                  [--enemy NAME] [--seed N] [--frame-ms N]\n",
+               why);
+  return 2;
+}
+
+bool ReadUtf8File(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text = Utf8ToCp932(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  return true;
+}
+
+bool ParseNumber(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0';
+}
+
+// Four members made from the first classes of the registry.
+std::vector<Count_Ptr<CDungeonCharacter>> DefaultParty() {
+  std::vector<Count_Ptr<CDungeonCharacter>> party;
+  int n = 0;
+  for (const auto& entry : ClassRegistry) {
+    if (n == 4) break;
+    Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(false));
+    c->setName(Utf8ToCp932("メンバー") + std::to_string(++n));
+    c->setClass(entry.second);
+    c->setLevel(10);
+    c->setHpMaxBase(160);
+    c->setCpMaxBase(60);
+    const int stats[6] = {40, 25, 20, 30, 30, 10};
+    for (int j = 0; j < 6; ++j) c->setStatus(j, stats[j]);
+    int slot = 0;
+    for (int i = 0; i < entry.second->getLearnCount() && slot < 8; ++i)
+      if (entry.second->getLearnLevel(i) <= 10) c->setCommand(slot++, entry.second->getLearnCommand(i));
+    c->setHp(c->getHpMax(true));
+    c->setCp(c->getCpMax(true));
+    party.push_back(c);
+  }
+  return party;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data, enemiesFile, classesFile, partyFile, enemyName;
+  long seed = 1, frameMs = 16;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+    const char* value = argv[++i];
+    if (arg == "--data") {
+      data = value;
+    } else if (arg == "--enemies") {
+      enemiesFile = value;
+    } else if (arg == "--classes") {
+      classesFile = value;
+    } else if (arg == "--party") {
+      partyFile = value;
+    } else if (arg == "--enemy") {
+      enemyName = Utf8ToCp932(value);
+    } else if (arg == "--seed") {
+      if (!ParseNumber(value, seed)) return Usage("the seed is not a number");
+    } else if (arg == "--frame-ms") {
+      if (!ParseNumber(value, frameMs) || frameMs < 1 || frameMs > 1000)
+        return Usage("the frame time must be 1 to 1000 ms");
+    } else {
+      return Usage(("unknown option " + arg).c_str());
+    }
+  }
+
+  if (!data.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(data, ec);
+    if (ec) return Usage(("cannot enter " + data).c_str());
+    CFile::RefreshCurrentFolder();
+    LoadRuleDefinitions();
+  }
+  std::string text;
+  if (!classesFile.empty()) {
+    if (!ReadUtf8File(classesFile, text)) return Usage(("cannot read " + classesFile).c_str());
+    std::istringstream in(text);
+    CDungeonClassReader().load(in);
+  }
+  if (!enemiesFile.empty()) {
+    if (!ReadUtf8File(enemiesFile, text)) return Usage(("cannot read " + enemiesFile).c_str());
+    std::istringstream in(text);
+    CDungeonEnemyReader().load(in);
+  }
+
+  std::vector<Count_Ptr<CDungeonCharacter>> party;
+  if (!partyFile.empty()) {
+    if (!ReadUtf8File(partyFile, text)) return Usage(("cannot read " + partyFile).c_str());
+    std::istringstream in(text);
+    while (party.size() < 4 && in.peek() != EOF) {
+      Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(false));
+      c->read(in);
+      if (!c->getName().empty()) party.push_back(c);
+    }
+  } else {
+    party = DefaultParty();
+  }
+  if (party.empty()) return Usage("no party: give --party, or --data or --classes for the default one");
+
+  Count_Ptr<CDungeonEnemy> enemy =
+      enemyName.empty() ? (EnemyRegistry.empty() ? Count_Ptr<CDungeonEnemy>() : EnemyRegistry.begin()->second)
+                        : FindEnemy(enemyName);
+  if (enemy.isNull()) return Usage("no such enemy (give --data or --enemies, and --enemy)");
+
+  // The game's generator: every draw is its next output modulo n.
+  CRand generator(static_cast<DWORD>(seed));
+  SetRulesRandom([&generator](unsigned n) { return static_cast<unsigned>(generator.Get() % n); });
+
+  CHeadlessBattleHost host;
+  host.frameMs = static_cast<int>(frameMs);
+  for (auto& c : party) host.party.push_back(c.get());
+  CAutoCommandInput input;
+  CBattleLogScreen log;
+  int result = 0;
+  {
+    CDungeonBattle battle(enemy, &host, &input, &log);
+    result = RunBattle(battle, host, &log);
+  }
+  for (const CBattleLogScreen::Line& line : log.lines) {
+    const std::string shown = Cp932ToUtf8(line.text, platform::fs::BadInput::kReplace);
+    std::printf("%7d ms  %s%s%s\n", line.timeMs, line.mode == 1 ? "<< " : "", shown.c_str(),
+                line.mode == 1 ? " >>" : "");
+  }
+  static const char* const kResults[] = {"unfinished", "victory", "wiped out", "escaped", "ended"};
+  std::printf("result: %d (%s)\n", result, kResults[result >= 0 && result <= 4 ? result : 0]);
+  for (const auto& c : party)
+    std::printf("%s  Lv %d  HP %d/%d  CP %d/%d  EXP %d\n",
+                Cp932ToUtf8(c->getName(), platform::fs::BadInput::kReplace).c_str(), c->getLevel(), c->getHp(),
+                c->getHpMax(true), c->getCp(), c->getCpMax(true), c->getExp());
+  std::printf("Ria +%d\n", host.ria);
+  SetRulesRandom(nullptr);
+  return result == 0 ? 1 : 0;
+}
