@@ -293,14 +293,17 @@ TEST(NetSocketPeer, ShutdownAndCloseReportTheirSteps) {
   EXPECT_FALSE(s.IsOpen());
 }
 
+// A loopback port that was just listened on and is free again.
+int PortNobodyListensOn() {
+  CServerSocket probe;
+  probe.SetBindAddress(kLoopback, 0);
+  EXPECT_EQ(probe.Listen(), 0);
+  return probe.GetLocalPort();
+}
+
 TEST(NetSocketPeer, ConnectToAPortNobodyListensOnFails) {
-  int port;
-  {
-    CServerSocket probe;
-    probe.SetBindAddress(kLoopback, 0);
-    ASSERT_EQ(probe.Listen(), 0);
-    port = probe.GetLocalPort();
-  }
+  const int port = PortNobodyListensOn();
+  ASSERT_GT(port, 0);
   CTCPSocket s;
   EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
   EXPECT_FALSE(s.IsEndOfStream());
@@ -319,13 +322,8 @@ TEST(NetSocketPeer, ListeningOnATakenPortFailsAtListen) {
 // A failing system call comes back as the layer's negative code, and the
 // error log names the call with the WinSock number the platform gave.
 TEST(NetSocketPeer, FailuresGiveTheLayersCodeAndLogTheSystemsNumber) {
-  int freePort;
-  {
-    CServerSocket probe;
-    probe.SetBindAddress(kLoopback, 0);
-    ASSERT_EQ(probe.Listen(), 0);
-    freePort = probe.GetLocalPort();
-  }
+  const int freePort = PortNobodyListensOn();
+  ASSERT_GT(freePort, 0);
   CServerSocket taken;
   taken.SetBindAddress(kLoopback, 0);
   ASSERT_EQ(taken.Listen(), 0);
