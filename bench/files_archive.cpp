@@ -23,17 +23,17 @@ struct Fixture {
   tove_testing::TempGameFolder root{"tove-bench-archive"};
   std::string folder = root.GamePath();  // program form
   Fixture() {
-    const size_t entry = TovePack::kEntrySizePacked;
-    std::vector<BYTE> a(TovePack::kHeaderSize + entry * kMembers, 0);
-    std::memcpy(a.data(), TovePack::kMagicPacked, 8);
-    TovePack::WriteLE32(&a[8], kMembers);
+    const size_t entry = tove_pack::kEntrySizePacked;
+    std::vector<BYTE> a(tove_pack::kHeaderSize + entry * kMembers, 0);
+    std::memcpy(a.data(), tove_pack::kMagicPacked, 8);
+    tove_pack::WriteLE32(&a[8], kMembers);
     for (int i = 0; i < kMembers; ++i) {
-      BYTE* e = &a[TovePack::kHeaderSize + entry * i];
+      BYTE* e = &a[tove_pack::kHeaderSize + entry * i];
       std::string name = "member" + std::to_string(i) + ".bmp";
       std::memcpy(e, name.data(), name.size());
-      TovePack::WriteLE32(e + 32, static_cast<DWORD>(a.size()));
-      TovePack::WriteLE32(e + 36, kMemberSize);
-      TovePack::WriteLE32(e + 40, kMemberSize);
+      tove_pack::WriteLE32(e + 32, static_cast<DWORD>(a.size()));
+      tove_pack::WriteLE32(e + 36, kMemberSize);
+      tove_pack::WriteLE32(e + 40, kMemberSize);
       a.insert(a.end(), kMemberSize, static_cast<BYTE>(i));
     }
     CFile::WriteBuffer(folder + "\\data.dat", a.data(), static_cast<DWORD>(a.size()));

@@ -14,7 +14,7 @@
 #include "platform/socket/Socket.h"
 #include "platform/socket/testing/SquidProxy.h"
 
-using namespace nettest;
+using namespace tove_net_test;
 
 namespace {
 
@@ -68,45 +68,45 @@ BENCHMARK(BM_LineRoundTrip_ThroughProxy)->Unit(benchmark::kMillisecond)->UseReal
 // The peer: the same bytes over plain sockets, answered by a thread that
 // polls without sleeping: what the network itself costs on loopback.
 void BM_LineRoundTrip_PlainSockets(benchmark::State& state) {
-  SOCKET listener = winsock::socket();
-  winsock::bind(listener, 0x7F000001, 0);
-  winsock::listen(listener, 2);
-  SOCKET client = winsock::socket();
-  if (winsock::connect(client, 0x7F000001, winsock::localport(listener)) != 0) {
+  SOCKET listener = tove_winsock::socket();
+  tove_winsock::bind(listener, 0x7F000001, 0);
+  tove_winsock::listen(listener, 2);
+  SOCKET client = tove_winsock::socket();
+  if (tove_winsock::connect(client, 0x7F000001, tove_winsock::localport(listener)) != 0) {
     state.SkipWithError("cannot connect on loopback");
     return;
   }
   SOCKET server = INVALID_SOCKET;
-  while (server == INVALID_SOCKET) server = winsock::accept(listener, nullptr, nullptr);
+  while (server == INVALID_SOCKET) server = tove_winsock::accept(listener, nullptr, nullptr);
   std::atomic<bool> stop{false};
-  const std::string reply = NetProtocol::MakeReplyBlock({"ms:pong"});
+  const std::string reply = tove_protocol::MakeReplyBlock({"ms:pong"});
   std::thread echo([&] {
     std::string got;
     char buf[512];
     while (!stop.load()) {
-      int n = winsock::recv(server, buf, sizeof buf);
+      int n = tove_winsock::recv(server, buf, sizeof buf);
       if (n <= 0) continue;
       got.append(buf, static_cast<std::size_t>(n));
       if (got.find("\r\n\r\n") != std::string::npos) {
         got.clear();
-        winsock::send(server, reply.data(), reply.size());
+        tove_winsock::send(server, reply.data(), reply.size());
       }
     }
   });
   const std::string request =
-      NetProtocol::MakeRequestBlock(NetProtocol::MakeRequestHead("127.0.0.1", 9348), {"ms:ping"});
+      tove_protocol::MakeRequestBlock(tove_protocol::MakeRequestHead("127.0.0.1", 9348), {"ms:ping"});
   for (auto _ : state) {
-    winsock::send(client, request.data(), request.size());
+    tove_winsock::send(client, request.data(), request.size());
     std::string got;
     char buf[512];
     while (got.find("\r\n\r\n") == std::string::npos) {
-      int n = winsock::recv(client, buf, sizeof buf);
+      int n = tove_winsock::recv(client, buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<std::size_t>(n));
     }
   }
   stop = true;
   echo.join();
-  for (SOCKET s : {client, server, listener}) winsock::closesocket(s);
+  for (SOCKET s : {client, server, listener}) tove_winsock::closesocket(s);
 }
 BENCHMARK(BM_LineRoundTrip_PlainSockets)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BYTE* out = nullptr;
   int rc = codec->Decode(src, srcLen, &out, outLen, true);
   std::vector<BYTE> ring;
-  if (rc != lzss_ring::Decode(src, srcLen, ring, outLen)) std::abort();
+  if (rc != tove_lzss_ring::Decode(src, srcLen, ring, outLen)) std::abort();
   if (rc == 0) {
     if (!out) std::abort();
     if (std::memcmp(out, ring.data(), outLen) != 0) std::abort();

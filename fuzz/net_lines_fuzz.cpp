@@ -12,7 +12,7 @@
 #include "platform/fs/Codepage.h"
 #include "net/socket/TCPSocket.h"
 
-using namespace NetProtocol;
+using namespace tove_protocol;
 using TamselTools::CTCPSocket;
 
 namespace {

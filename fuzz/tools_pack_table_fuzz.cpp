@@ -10,11 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int kind = 0;
-  std::vector<TovePack::Entry> table;
-  if (TovePack::ParseTable(data, size, kind, table) != 0) return 0;
-  for (const TovePack::Entry& e : table) {
+  std::vector<tove_pack::Entry> table;
+  if (tove_pack::ParseTable(data, size, kind, table) != 0) return 0;
+  for (const tove_pack::Entry& e : table) {
     if (static_cast<unsigned long long>(e.offset) + e.stored > size) std::abort();
-    if (e.stored != e.size && e.size > TovePack::MaxUnpacked(e.stored)) std::abort();
+    if (e.stored != e.size && e.size > tove_pack::MaxUnpacked(e.stored)) std::abort();
     if (e.stored == e.size || e.size > (1u << 20)) continue;
     // What extract does with an accepted packed member.
     std::vector<BYTE> out(e.size ? e.size : 1);

@@ -5,7 +5,7 @@
 
 #include "toveSDK/frame/StringHelpers.h"
 
-namespace NetProtocol {
+namespace tove_protocol {
 namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -253,4 +253,4 @@ bool KeepAliveStep(int& counterMs, int elapsedMs) {
   return true;
 }
 
-}  // namespace NetProtocol
+}  // namespace tove_protocol

@@ -32,7 +32,7 @@
 #include <deque>
 #include <string>
 
-namespace NetProtocol {
+namespace tove_protocol {
 
 constexpr int kDefaultHostPort = 9348;
 constexpr int kDefaultProxyPort = 8080;
@@ -196,4 +196,4 @@ bool ParseFaceRow(const std::string& line, std::uint32_t* pixels);
 // one per frame.
 bool KeepAliveStep(int& counterMs, int elapsedMs);
 
-}  // namespace NetProtocol
+}  // namespace tove_protocol

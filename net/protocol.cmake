@@ -3,7 +3,7 @@ add_library(tove_net_protocol STATIC ${CMAKE_CURRENT_LIST_DIR}/NetProtocol.cpp)
 target_link_libraries(tove_net_protocol PUBLIC tove_frame)
 
 tove_test(NAME net_protocol_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetProtocol_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetProtocolTest.cpp
   LIBS tove_net_protocol
   TIMEOUT 60)
 
@@ -11,7 +11,7 @@ tove_test(NAME net_protocol_test
 # http.client as third-party clients, and squid as a real proxy.
 if(TOVE_TESTS)
   tove_test(NAME net_link_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetLink_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetLinkTest.cpp
     LIBS tove_net_protocol tove_net_socket tove_socket_testkit
     TIMEOUT 90)
 endif()

@@ -11,7 +11,7 @@
 #define TOVE_VERSION "unknown"
 #endif
 
-namespace tovetools {
+namespace tove_tools {
 
 // True when the only argument is "--help" or "--version" and it has been
 // answered; the caller then returns 0.
@@ -34,4 +34,4 @@ inline int WrongUsage(const char* help) {
   return 2;
 }
 
-}  // namespace tovetools
+}  // namespace tove_tools

@@ -10,7 +10,7 @@
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
 
-namespace datatest {
+namespace tove_data_test {
 
 std::string GameDataRoot() { return TOVE_GAMEDATA_DIR; }
 std::string DataSourceDir() { return TOVE_DATA_SOURCE_DIR; }
@@ -156,4 +156,4 @@ bool IsKnownMissing(const std::string& name) {
   return names.count(name) != 0 || names.count(ToUtf8(name)) != 0;
 }
 
-}  // namespace datatest
+}  // namespace tove_data_test

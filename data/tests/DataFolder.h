@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace datatest {
+namespace tove_data_test {
 
 // The generated root (holding "data/") that the build's gamedata step made.
 std::string GameDataRoot();
@@ -69,4 +69,4 @@ std::vector<std::string> Split(const std::string& text, char separator);
 // Without the bytes up to 0x20 at both ends.
 std::string Trim(const std::string& text);
 
-}  // namespace datatest
+}  // namespace tove_data_test

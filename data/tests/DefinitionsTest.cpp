@@ -21,7 +21,7 @@
 #include "game/rules/RuleDefinitions.h"
 #include "toveSDK/frame/ErrorLog.h"
 
-namespace datatest {
+namespace tove_data_test {
 namespace {
 
 // The class names of the status emblems and of the class-change table.
@@ -271,4 +271,4 @@ TEST_F(Definitions, EveryItemCanBeFoundOrBought) {
 }
 
 }  // namespace
-}  // namespace datatest
+}  // namespace tove_data_test

@@ -13,7 +13,7 @@
 #include "testing/TempGameFolder.h"
 #include "toveSDK/frame/File.h"
 
-namespace datatest {
+namespace tove_data_test {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -101,18 +101,18 @@ TEST(GeneratorRun, PackagedDefinitionsReadBackThroughCFile) {
   ASSERT_EQ(RunGenerator(root.Path(), "MakePackage", log), 0) << log;
   EXPECT_FALSE(stdfs::exists(define)) << "the archive stands for the folder only when the folder is gone";
   const std::string archive = Slurp(stdfs::path(root.Path()) / "data" / "define.dat");
-  ASSERT_GE(archive.size(), static_cast<std::size_t>(TovePack::kHeaderSize));
+  ASSERT_GE(archive.size(), static_cast<std::size_t>(tove_pack::kHeaderSize));
   EXPECT_EQ(archive.substr(0, 8), "tovepkEx");
 
   // The archive's own table: one member per written file, class.txt stored
   // with the tag, at least one member LZSS-packed.
   const BYTE* bytes = reinterpret_cast<const BYTE*>(archive.data());
-  const DWORD count = TovePack::ReadLE32(bytes + 8);
+  const DWORD count = tove_pack::ReadLE32(bytes + 8);
   ASSERT_EQ(count, written.size());
-  ASSERT_LE(TovePack::kHeaderSize + count * TovePack::kEntrySizePacked, archive.size());
+  ASSERT_LE(tove_pack::kHeaderSize + count * tove_pack::kEntrySizePacked, archive.size());
   int packed = 0;
   for (DWORD i = 0; i < count; ++i) {
-    const TovePack::Entry e = TovePack::ParseEntry(bytes + TovePack::kHeaderSize + i * TovePack::kEntrySizePacked, 2);
+    const tove_pack::Entry e = tove_pack::ParseEntry(bytes + tove_pack::kHeaderSize + i * tove_pack::kEntrySizePacked, 2);
     ASSERT_TRUE(written.count(ToUtf8(e.name))) << ToUtf8(e.name);
     ASSERT_LE(static_cast<std::size_t>(e.offset) + e.stored, archive.size());
     if (e.stored != e.size) ++packed;
@@ -138,4 +138,4 @@ TEST(GeneratorRun, PackagedDefinitionsReadBackThroughCFile) {
 }
 
 }  // namespace
-}  // namespace datatest
+}  // namespace tove_data_test

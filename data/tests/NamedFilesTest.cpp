@@ -9,7 +9,7 @@
 
 #include "data/tests/DataFolder.h"
 
-namespace datatest {
+namespace tove_data_test {
 namespace {
 
 struct Lists {
@@ -126,4 +126,4 @@ TEST(NamedFiles, KnownMissingNamesThatAppearedAreReported) {
 }
 
 }  // namespace
-}  // namespace datatest
+}  // namespace tove_data_test

@@ -13,7 +13,7 @@
 #include "game/rules/QuestDefinition.h"
 #include "game/rules/RuleDefinitions.h"
 
-namespace datatest {
+namespace tove_data_test {
 namespace {
 
 // The scene words a move event may name instead of a map.
@@ -168,4 +168,4 @@ TEST_F(References, EveryShopLineIsAnItem) {
 }
 
 }  // namespace
-}  // namespace datatest
+}  // namespace tove_data_test

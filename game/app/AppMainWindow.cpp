@@ -27,7 +27,7 @@ int CAppMainWindow::MainThread() {
 
 int CAppMainWindow::SetWindowOption(CWindowOption& option) {
   // The window carries the game's name, as the start-up dialog does.
-  option.caption = startup_dialog::kCaption;
+  option.caption = tove_startup_dialog::kCaption;
   option.classname = "VEZAVARERAVIZEZ";
   option.width = m_settings.displayMode != 0 ? 640 : 320;
   option.height = m_settings.displayMode != 0 ? 480 : 240;

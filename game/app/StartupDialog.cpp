@@ -15,7 +15,7 @@ void ReadStartupSettings(StartupSettings& settings) {
   settings.mouseInput = data.mouseInput;
 }
 
-namespace startup_dialog {
+namespace tove_startup_dialog {
 
 const std::vector<ControlRow>& Controls() {
   static const std::vector<ControlRow> rows = {
@@ -45,7 +45,7 @@ std::string ControlName(int index) {
   return row.id != 0 ? std::to_string(row.id) : "group" + std::to_string(index);
 }
 
-}  // namespace startup_dialog
+}  // namespace tove_startup_dialog
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string Id(int id) { return std::to_string(id); }
 }  // namespace
 
 void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result) {
-  using namespace startup_dialog;
+  using namespace tove_startup_dialog;
   form.SetCaption(kCaption);
   const std::vector<ControlRow>& rows = Controls();
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -113,7 +113,7 @@ int StartupDialogProc(IForm& form, StartupSettings& settings) {
 }
 
 int ShowStartupDialog(StartupSettings& settings) {
-  using namespace startup_dialog;
+  using namespace tove_startup_dialog;
   std::unique_ptr<IForm> form = CreateForm(DuToPixelsX(kWidthDu), DuToPixelsY(kHeightDu));
   if (!form) {
     std::fprintf(stderr, "Dungeon: no display to show the start-up dialog on\n");

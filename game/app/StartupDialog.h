@@ -10,7 +10,7 @@
 
 class IForm;
 
-namespace startup_dialog {
+namespace tove_startup_dialog {
 
 enum ControlId {
   kStart = 1,
@@ -50,7 +50,7 @@ constexpr int DuToPixelsY(int du) { return du * 7 / 4; }
 // place in the table for a group box.
 std::string ControlName(int index);
 
-}  // namespace startup_dialog
+}  // namespace tove_startup_dialog
 
 // Builds the dialog and its handlers on the form: the current settings
 // checked, "ゲームスタート" takes the choices and sets result 0, "キャンセル"

@@ -49,7 +49,7 @@ struct FacePlacement {
   int height;
 };
 // The face's side is the one the network carries faces in.
-using NetProtocol::kFaceSize;
+using tove_protocol::kFaceSize;
 FacePlacement PlaceFacePicture(int w, int h);
 
 class CDungeonCharacter {

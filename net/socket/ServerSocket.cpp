@@ -13,8 +13,8 @@ CServerSocket::~CServerSocket() {
 int CServerSocket::Listen() {
   if (IsOpen()) Close();
   Create();  // a failed create or bind makes listen fail below
-  if (winsock::listen(m_handle, m_backlog) == SOCKET_ERROR) {
-    Err.Out("CServerSocket::Listenでlistenに失敗(%d)", winsock::WSAGetLastError());
+  if (tove_winsock::listen(m_handle, m_backlog) == SOCKET_ERROR) {
+    Err.Out("CServerSocket::Listenでlistenに失敗(%d)", tove_winsock::WSAGetLastError());
     return kListenFailed;
   }
   return kSocketOk;
@@ -23,12 +23,12 @@ int CServerSocket::Listen() {
 int CServerSocket::OnReadable() {
   std::uint32_t address = 0;
   int port = 0;
-  SOCKET s = winsock::accept(m_handle, &address, &port);
+  SOCKET s = tove_winsock::accept(m_handle, &address, &port);
   if (s == INVALID_SOCKET) return 0;
   CThreadBase::CLock lock(m_acceptLock);
   if (m_accepted.size() >= static_cast<std::size_t>(kMaxWaitingConnections)) {
     Err.Out("CServerSocket::OnReadable: 未処理の接続が多すぎるため切断");
-    winsock::closesocket(s);
+    tove_winsock::closesocket(s);
     return 0;
   }
   Count_Ptr<CTCPSocket> connection(new CTCPSocket);

@@ -42,10 +42,10 @@ void SocketBaseThreadClass::PollOnce() {
     ++it;
     SOCKET handle = socket->GetHandle();
     if (handle == INVALID_SOCKET) continue;
-    int ready = winsock::poll(handle);
+    int ready = tove_winsock::poll(handle);
     if (ready == SOCKET_ERROR || ready == 0) continue;
-    if (ready & winsock::kReadable) socket->OnReadable();
-    if (ready & winsock::kWritable) socket->OnWritable();
+    if (ready & tove_winsock::kReadable) socket->OnReadable();
+    if (ready & tove_winsock::kWritable) socket->OnWritable();
   }
 }
 
@@ -80,7 +80,7 @@ SocketBaseClass::~SocketBaseClass() {
 }
 
 void SocketBaseClass::StartWinSock() {
-  if (winsock::WSAStartup(kWinSockVersion) != 0) throw std::runtime_error("WinSockの初期化失敗\n");
+  if (tove_winsock::WSAStartup(kWinSockVersion) != 0) throw std::runtime_error("WinSockの初期化失敗\n");
   {
     CThreadBase::CLock lock(g_socketSetLock);
     g_liveSockets.clear();
@@ -91,13 +91,13 @@ void SocketBaseClass::StartWinSock() {
     g_pollThread->Start();
   } catch (...) {
     g_pollThread.Reset();
-    winsock::WSACleanup();
+    tove_winsock::WSACleanup();
     throw;
   }
 }
 
 void SocketBaseClass::StopWinSock() {
-  winsock::WSACleanup();
+  tove_winsock::WSACleanup();
   g_pollThread.Reset();  // stops the loop and waits for it
   CThreadBase::CLock lock(g_socketSetLock);
   g_liveSockets.clear();
@@ -157,19 +157,19 @@ int SocketBaseClass::Close() {
   // Out of the set first: this waits for a poll cycle that may be serving
   // this socket, so the poll thread never sees a closed handle.
   Unregister();
-  int r = winsock::closesocket(m_handle);
+  int r = tove_winsock::closesocket(m_handle);
   m_handle = INVALID_SOCKET;
   return r == SOCKET_ERROR ? kCloseFailed : kSocketOk;
 }
 
 int SocketBaseClass::Shutdown(int how) {
   if (!IsOpen()) return kSocketOk;
-  return winsock::shutdown(m_handle, how) == SOCKET_ERROR ? kShutdownFailed : kSocketOk;
+  return tove_winsock::shutdown(m_handle, how) == SOCKET_ERROR ? kShutdownFailed : kSocketOk;
 }
 
 ResolvedPeer SocketBaseClass::Resolve(const std::string& text, int port) {
   ResolvedPeer peer;
-  if (!winsock::inet_addr(text.c_str(), &peer.address) && !winsock::gethostbyname(text.c_str(), &peer.address)) {
+  if (!tove_winsock::inet_addr(text.c_str(), &peer.address) && !tove_winsock::gethostbyname(text.c_str(), &peer.address)) {
     return ResolvedPeer{};
   }
   peer.port = (port >= 0 && port <= 65535) ? port : 0;
@@ -178,16 +178,16 @@ ResolvedPeer SocketBaseClass::Resolve(const std::string& text, int port) {
 
 int SocketBaseClass::Create() {
   if (IsOpen()) Close();
-  SOCKET s = winsock::socket();
+  SOCKET s = tove_winsock::socket();
   if (s == INVALID_SOCKET) {
-    Err.Out("SocketBaseClass::Createでsocketに失敗(%d)", winsock::WSAGetLastError());
+    Err.Out("SocketBaseClass::Createでsocketに失敗(%d)", tove_winsock::WSAGetLastError());
     return kSocketFailed;
   }
   m_handle = s;
   Register();
   if (m_bindPort == -1) return kSocketOk;
-  if (winsock::bind(m_handle, m_bindAddress, m_bindPort) == SOCKET_ERROR) {
-    Err.Out("SocketBaseClass::Createでbindに失敗(%d)", winsock::WSAGetLastError());
+  if (tove_winsock::bind(m_handle, m_bindAddress, m_bindPort) == SOCKET_ERROR) {
+    Err.Out("SocketBaseClass::Createでbindに失敗(%d)", tove_winsock::WSAGetLastError());
     Close();
     return kBindFailed;
   }
@@ -204,6 +204,6 @@ void SocketBaseClass::Unregister() {
   g_liveSockets.erase(this);
 }
 
-int SocketBaseClass::GetLocalPort() { return IsOpen() ? winsock::localport(m_handle) : -1; }
+int SocketBaseClass::GetLocalPort() { return IsOpen() ? tove_winsock::localport(m_handle) : -1; }
 
 }  // namespace TamselTools

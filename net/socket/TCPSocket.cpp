@@ -10,9 +10,9 @@ int CClientSocketBase::Connect() {
   if (m_address == 0 && m_host.empty()) return kNoPeer;
   if (IsOpen()) Close();
   Create();  // a failed create makes the connect below fail
-  if (winsock::connect(m_handle, m_address, m_port) == SOCKET_ERROR) {
+  if (tove_winsock::connect(m_handle, m_address, m_port) == SOCKET_ERROR) {
     Err.Out("CClientSocketBase::Connectでconnectに失敗(%s:%d, %d)", m_host.c_str(), m_port,
-            winsock::WSAGetLastError());
+            tove_winsock::WSAGetLastError());
     return kConnectFailed;
   }
   return kSocketOk;
@@ -76,7 +76,7 @@ void CTCPSocket::Drop(const char* why) {
   Err.Out("CTCPSocket: %sため %s:%d を切断", why, GetAddressText().c_str(), m_port);
   // Both directions: the peer sees the end, and the system stops taking its
   // bytes. The handle itself is closed by the game thread (Close).
-  if (m_handle != INVALID_SOCKET) winsock::shutdown(m_handle, SD_BOTH);
+  if (m_handle != INVALID_SOCKET) tove_winsock::shutdown(m_handle, SD_BOTH);
 }
 
 int CTCPSocket::OnReadable() {
@@ -86,7 +86,7 @@ int CTCPSocket::OnReadable() {
     if (m_receiveBuffer.size() >= kReceiveBufferLimit) return 0;
   }
   char buffer[kReceiveChunk];
-  int n = winsock::recv(m_handle, buffer, sizeof buffer);
+  int n = tove_winsock::recv(m_handle, buffer, sizeof buffer);
   if (n == 0) {
     m_endOfStream = true;
     return 0;
@@ -105,7 +105,7 @@ int CTCPSocket::OnReadable() {
     if (tooLong) Drop("改行のない長すぎる行を受信した");
     return 0;
   }
-  if (winsock::WSAGetLastError() == WSAECONNRESET) m_endOfStream = true;
+  if (tove_winsock::WSAGetLastError() == WSAECONNRESET) m_endOfStream = true;
   return 0;
 }
 
@@ -113,7 +113,7 @@ int CTCPSocket::OnWritable() {
   if (m_endOfStream.load()) return 0;
   CThreadBase::CLock lock(m_sendLock);
   if (m_sendBuffer.empty()) return 0;
-  int n = winsock::send(m_handle, m_sendBuffer.data(), m_sendBuffer.size());
+  int n = tove_winsock::send(m_handle, m_sendBuffer.data(), m_sendBuffer.size());
   // Only what the system took leaves the buffer; a full system buffer
   // (WSAEWOULDBLOCK) or an error keeps everything for a later cycle.
   if (n > 0) m_sendBuffer.erase(0, std::min(static_cast<std::size_t>(n), m_sendBuffer.size()));

@@ -14,7 +14,7 @@
 #include "net/socket/ServerSocket.h"
 #include "net/socket/TCPSocket.h"
 
-namespace nettest {
+namespace tove_net_test {
 
 using TestClock = std::chrono::steady_clock;
 
@@ -62,13 +62,13 @@ class MiniHost {
     for (Connection& c : m_connections) {
       std::string line, message;
       while (c.socket->ReadLine(line)) {
-        if (NetProtocol::ReadHostLine(line, c.requestsSeen, c.repliesOwed, message) ==
-            NetProtocol::HostLine::kMessage) {
+        if (tove_protocol::ReadHostLine(line, c.requestsSeen, c.repliesOwed, message) ==
+            tove_protocol::HostLine::kMessage) {
           received.push_back(message);
         }
       }
-      if (NetProtocol::TakeOwedReply(c.repliesOwed)) {
-        c.socket->AppendToSend(NetProtocol::MakeReplyBlock(m_outgoing));
+      if (tove_protocol::TakeOwedReply(c.repliesOwed)) {
+        c.socket->AppendToSend(tove_protocol::MakeReplyBlock(m_outgoing));
         m_outgoing.clear();
         ++repliesSent;
       }
@@ -105,11 +105,11 @@ class MiniClient {
  public:
   // Connects to target (the host or a proxy); requests name the host.
   bool Connect(const std::string& target, int targetPort, const std::string& host, int hostPort) {
-    m_head = NetProtocol::MakeRequestHead(host, hostPort);
+    m_head = tove_protocol::MakeRequestHead(host, hostPort);
     return socket.Connect(target, targetPort) == 0;
   }
   void Send(const std::deque<std::string>& messages) {
-    socket.AppendToSend(NetProtocol::MakeRequestBlock(m_head, messages));
+    socket.AppendToSend(tove_protocol::MakeRequestBlock(m_head, messages));
   }
   // Reads lines of the connection; a finished reply block (its status line
   // up to the empty line) is moved to replies.
@@ -133,7 +133,7 @@ class MiniClient {
       }
       m_current.headers.push_back(trimmed);
       std::string message;
-      if (NetProtocol::ReadClientLine(line, message)) m_current.messages.push_back(message);
+      if (tove_protocol::ReadClientLine(line, message)) m_current.messages.push_back(message);
     }
   }
 
@@ -151,4 +151,4 @@ class MiniClient {
   Reply m_current;
 };
 
-}  // namespace nettest
+}  // namespace tove_net_test

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace winsock {
+namespace tove_winsock {
 namespace {
 
 thread_local int t_lastError = 0;
@@ -283,4 +283,4 @@ bool gethostbyname(const char* name, std::uint32_t* address) {
   return ok;
 }
 
-}  // namespace winsock
+}  // namespace tove_winsock

@@ -60,7 +60,7 @@ constexpr int SD_RECEIVE = 0;
 constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
 
-namespace winsock {
+namespace tove_winsock {
 
 // Library start and end. Linux sockets need neither: both succeed (0) and do
 // nothing; the socket layer still counts its users around them.
@@ -131,4 +131,4 @@ bool inet_addr(const char* text, std::uint32_t* address);
 // byte order. False when it has none.
 bool gethostbyname(const char* name, std::uint32_t* address);
 
-}  // namespace winsock
+}  // namespace tove_winsock

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 namespace {
 
@@ -448,4 +448,4 @@ std::vector<PointF> Star(double cx, double cy, double outer, double inner, int p
   return star;
 }
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

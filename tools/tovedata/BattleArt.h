@@ -13,7 +13,7 @@
 
 #include "tools/tovedata/Canvas.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -136,4 +136,4 @@ void LiftFromKey(Canvas& canvas);
 // Points of a star with n points around (cx, cy).
 std::vector<PointF> Star(double cx, double cy, double outer, double inner, int points, double angle = -90);
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

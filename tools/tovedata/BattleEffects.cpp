@@ -8,7 +8,7 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/BattlePictures.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 namespace {
 
@@ -460,4 +460,4 @@ TOVE_DATA_MAKER(MakeEffectPictures, 220) {
   }
 }
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

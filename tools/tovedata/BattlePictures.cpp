@@ -16,7 +16,7 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 namespace {
 
@@ -228,4 +228,4 @@ TOVE_DATA_MAKER(MakeBattlePictures, 215) {
   }
 }
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

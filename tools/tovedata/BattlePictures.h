@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 // Every spell picture of "data/effect/" is this square size.
 constexpr int kEffectPictureSize = 48;
@@ -13,4 +13,4 @@ constexpr int kEffectPictureSize = 48;
 // name + ".bmp").
 const std::vector<std::string>& EffectNames();
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

@@ -8,7 +8,7 @@
 #include "platform/image/BmpImage.h"
 #include "platform/fs/Codepage.h"
 
-namespace tovedata {
+namespace tove_data {
 
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int t) {
   t = std::clamp(t, 0, 255);
@@ -298,4 +298,4 @@ std::vector<std::uint8_t> Canvas::EncodeBmp() const {
   return BmpEncode24(m_width, m_height, m_pixels.data());
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

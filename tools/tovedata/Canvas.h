@@ -10,7 +10,7 @@
 
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 constexpr std::uint32_t Rgb(int r, int g, int b) {
   return (static_cast<std::uint32_t>(r & 255) << 16) | (static_cast<std::uint32_t>(g & 255) << 8) |
@@ -136,4 +136,4 @@ private:
   std::vector<std::uint32_t> m_pixels;
 };
 
-}  // namespace tovedata
+}  // namespace tove_data

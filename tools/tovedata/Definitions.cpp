@@ -11,7 +11,7 @@
 #include "platform/fs/Codepage.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace defs {
 
@@ -86,4 +86,4 @@ TOVE_DATA_MAKER(MakeDefinitions, 100) {
   defs::ConvertDefinition(out, "itemshop.txt");
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -6,7 +6,7 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/EnemyArtParts.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 namespace {
 
@@ -148,4 +148,4 @@ const EnemyPicture* FindEnemyPicture(const std::string& path) {
   return nullptr;
 }
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

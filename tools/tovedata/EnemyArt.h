@@ -6,7 +6,7 @@
 
 #include "tools/tovedata/Canvas.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 struct EnemyPicture {
   const char* path;  // the game's name ("data/battle/enemy/slime.bmp")
@@ -25,4 +25,4 @@ const std::vector<EnemyPicture>& EnemyPictures();
 // The drawer of a path; null when there is none.
 const EnemyPicture* FindEnemyPicture(const std::string& path);
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

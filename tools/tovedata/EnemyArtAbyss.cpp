@@ -4,7 +4,7 @@
 
 #include "tools/tovedata/EnemyArtParts.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 namespace {
 
@@ -425,4 +425,4 @@ void DrawBeast(Canvas& c) {
   PaintFlat(c, scar, Rgb(200, 120, 120));
 }
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

@@ -3,7 +3,7 @@
 
 #include "tools/tovedata/EnemyArtParts.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 void DrawToad(Canvas& c) {
   const std::uint32_t hide = Rgb(116, 74, 156);
@@ -272,4 +272,4 @@ void DrawGolem(Canvas& c) {
   GlowEye(c, 85, 30, 2.5, rune);
 }
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

@@ -4,7 +4,7 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/Canvas.h"
 
-namespace tovedata::battle {
+namespace tove_data::battle {
 
 // EnemyArtDeep.cpp: floors 2 and 3.
 void DrawToad(Canvas& c);
@@ -23,4 +23,4 @@ void DrawDragon(Canvas& c);
 void DrawDragonRaging(Canvas& c);
 void DrawBeast(Canvas& c);
 
-}  // namespace tovedata::battle
+}  // namespace tove_data::battle

@@ -14,7 +14,7 @@
 #include "tools/tovedata/BattleArt.h"
 #include "tools/tovedata/EnemyArt.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -67,4 +67,4 @@ TOVE_DATA_MAKER(MakeEnemyPictures, 210) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

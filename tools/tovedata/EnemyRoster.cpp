@@ -2,7 +2,7 @@
 // Shift-JIS with CR LF line ends as the game's other definition files.
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 TOVE_DATA_MAKER(MakeEnemyRoster, 110) {
   std::string text;
@@ -10,4 +10,4 @@ TOVE_DATA_MAKER(MakeEnemyRoster, 110) {
   out.WriteText("data/define/enemy.txt", text, true);
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -32,7 +32,7 @@
 #include "platform/fs/Codepage.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -405,4 +405,4 @@ TOVE_DATA_MAKER(MakeFloorMaps, 400) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

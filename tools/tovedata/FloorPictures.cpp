@@ -22,7 +22,7 @@
 #include "tools/tovedata/Canvas.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -825,4 +825,4 @@ TOVE_DATA_MAKER(MakeFloorPictures, 250) {
   save(DrawFloorMark({255, 110, 60}), "mark_red");
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -11,7 +11,7 @@
 #include "tools/tovedata/Canvas.h"
 #include "tools/tovedata/ScreensArt.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -162,4 +162,4 @@ TOVE_DATA_MAKER(MakeFontSheet, 200) {
   sheet.Save(out, "data/etc/font.bmp");
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

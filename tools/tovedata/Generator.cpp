@@ -9,7 +9,7 @@
 #include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -127,4 +127,4 @@ void Output::Fail(const char* format, ...) {
   ++m_failures;
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tovedata {
+namespace tove_data {
 
 class Output {
 public:
@@ -89,9 +89,9 @@ bool RegisterMaker(const char* name, int order, MakerFunction function);
 // Order bands: 100 definitions and text, 200 pictures, 300 sounds and music,
 // 400 floors, 900 packaging (archives, scrambling) which needs the rest.
 #define TOVE_DATA_MAKER(ident, order)                                                   \
-  static void ident(::tovedata::Output& out);                                          \
+  static void ident(::tove_data::Output& out);                                          \
   [[maybe_unused]] static const bool ident##_registered =                              \
-      ::tovedata::RegisterMaker(#ident, order, ident);                                 \
-  static void ident(::tovedata::Output& out)
+      ::tove_data::RegisterMaker(#ident, order, ident);                                 \
+  static void ident(::tove_data::Output& out)
 
-}  // namespace tovedata
+}  // namespace tove_data

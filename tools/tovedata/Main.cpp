@@ -18,7 +18,7 @@
 #include "tools/ToolInfo.h"
 #include "tools/tovedata/Makers.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -107,11 +107,11 @@ std::vector<Maker> RegisteredMakers() {
   return makers;
 }
 
-}  // namespace tovedata
+}  // namespace tove_data
 
 int main(int argc, char** argv) {
-  using namespace tovedata;
-  if (tovetools::AnswerHelpOrVersion(argc, argv, "tovedata", kHelp)) return 0;
+  using namespace tove_data;
+  if (tove_tools::AnswerHelpOrVersion(argc, argv, "tovedata", kHelp)) return 0;
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (const Maker& maker : RegisteredMakers()) std::printf("%4d %s\n", maker.order, maker.name);
     return 0;
@@ -130,10 +130,10 @@ int main(int argc, char** argv) {
       argc -= 3;
       argv += 3;
     } else {
-      return tovetools::WrongUsage(kHelp);
+      return tove_tools::WrongUsage(kHelp);
     }
   }
-  if (argc < 3) return tovetools::WrongUsage(kHelp);
+  if (argc < 3) return tove_tools::WrongUsage(kHelp);
   if (!ClaimOutputFolder(argv[1], force)) return 2;
   Output out(argv[1], argv[2]);
   const bool all = argc == 3;

@@ -5,7 +5,7 @@
 
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 struct Maker {
   const char* name;
@@ -16,4 +16,4 @@ struct Maker {
 // Every registered maker, sorted by (order, name).
 std::vector<Maker> RegisteredMakers();
 
-}  // namespace tovedata
+}  // namespace tove_data

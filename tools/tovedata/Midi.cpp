@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::vector<std::uint8_t> EncodeMidiFile(const std::vector<MidiTrack>& tracks, i
   return out;
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tovedata {
+namespace tove_data {
 
 class MidiTrack {
  public:
@@ -65,4 +65,4 @@ struct ScoreInfo {
 // of range, a bar line that does not fall on a bar, parts of unequal length.
 bool CompileScore(const std::string& text, std::vector<std::uint8_t>& smf, ScoreInfo& info, std::string& error);
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -7,7 +7,7 @@
 #include "tools/tovedata/Generator.h"
 #include "tools/tovedata/Midi.h"
 
-namespace tovedata {
+namespace tove_data {
 
 TOVE_DATA_MAKER(MakeMusic, 310) {
   // Opening and title, the town, quest success, battle and boss battle
@@ -35,4 +35,4 @@ TOVE_DATA_MAKER(MakeMusic, 310) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

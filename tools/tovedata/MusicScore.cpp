@@ -13,7 +13,7 @@
 
 #include "tools/tovedata/Midi.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -624,4 +624,4 @@ bool CompileScore(const std::string& text, std::vector<std::uint8_t>& smf, Score
   return false;
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

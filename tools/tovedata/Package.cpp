@@ -15,7 +15,7 @@
 #include "toveSDK/frame/File.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace package {
 
@@ -25,8 +25,8 @@ constexpr char kScrambledMember[] = "class.txt";
 
 // "TPK1" and the scrambled bytes, as the game's reader expects them.
 std::vector<std::uint8_t> Scrambled(std::vector<std::uint8_t> plain) {
-  TovePack::Scramble(plain.data(), plain.size());
-  plain.insert(plain.begin(), TovePack::kScrambleTag, TovePack::kScrambleTag + 4);
+  tove_pack::Scramble(plain.data(), plain.size());
+  plain.insert(plain.begin(), tove_pack::kScrambleTag, tove_pack::kScrambleTag + 4);
   return plain;
 }
 
@@ -43,7 +43,7 @@ TOVE_DATA_MAKER(MakePackage, 900) {
   }
   // Members in name order (the listing's byte order), so the archive is the
   // same on every run.
-  std::vector<TovePack::Member> members;
+  std::vector<tove_pack::Member> members;
   bool scrambled = false;
   for (const pfs::FolderEntry& entry : entries) {
     if (entry.folder) {
@@ -52,7 +52,7 @@ TOVE_DATA_MAKER(MakePackage, 900) {
                pfs::Cp932ToUtf8(entry.name).c_str());
       return;
     }
-    TovePack::Member member;
+    tove_pack::Member member;
     member.name = entry.name;
     if (!out.ReadOutput(folder + "/" + entry.name, member.bytes)) {
       out.Fail("cannot read back %s/%s", nativeFolder.c_str(), pfs::Cp932ToUtf8(entry.name).c_str());
@@ -70,14 +70,14 @@ TOVE_DATA_MAKER(MakePackage, 900) {
     return;
   }
   std::vector<BYTE> archive;
-  if (const int rc = TovePack::PackArchive(members, true, archive)) {
+  if (const int rc = tove_pack::PackArchive(members, true, archive)) {
     out.Fail("cannot pack %s (%s)", nativeFolder.c_str(), rc == 1 ? "a name longer than 32 bytes" : "too large");
     return;
   }
   if (!out.Write(package::kArchive, archive)) return;
   // The archive stands for the folder only while the folder is absent.
-  for (const TovePack::Member& member : members) out.RemoveOutput(folder + "/" + member.name);
+  for (const tove_pack::Member& member : members) out.RemoveOutput(folder + "/" + member.name);
   if (!pfs::RemoveFolder(pfs::FromNativePath(nativeFolder))) out.Fail("cannot remove %s after packing it", nativeFolder.c_str());
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

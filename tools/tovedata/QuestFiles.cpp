@@ -8,7 +8,7 @@
 #include "platform/fs/Codepage.h"
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 TOVE_DATA_MAKER(MakeQuests, 110) {
   for (const char* name : {"quest.txt", "netquest.txt"}) {
@@ -24,4 +24,4 @@ TOVE_DATA_MAKER(MakeQuests, 110) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

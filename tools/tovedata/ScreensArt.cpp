@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tovedata::screens {
+namespace tove_data::screens {
 
 void Metal(Canvas& canvas, int x, int y, int w, int h, std::uint32_t seed) {
   canvas.GradientV(x, y, w, h / 2, kNavy, Mix(kNavy, kNavyLight, 70));
@@ -161,4 +161,4 @@ void Diamond(Canvas& canvas, int cx, int cy, int radius, std::uint32_t colour) {
   canvas.Set(cx, cy - radius + 1, kGoldLight);
 }
 
-}  // namespace tovedata::screens
+}  // namespace tove_data::screens

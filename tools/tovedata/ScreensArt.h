@@ -8,7 +8,7 @@
 
 #include "tools/tovedata/Canvas.h"
 
-namespace tovedata::screens {
+namespace tove_data::screens {
 
 // Palette. Text areas use kInk (or darker): the game writes white text there.
 constexpr std::uint32_t kInk = Rgb(8, 10, 26);           // darkest panel face
@@ -70,4 +70,4 @@ void DropShadow(Canvas& canvas, int x, int y, int w, int h, int offset, int stre
 // Diamond ornament (a small gold lozenge) centred at (cx, cy).
 void Diamond(Canvas& canvas, int cx, int cy, int radius, std::uint32_t colour);
 
-}  // namespace tovedata::screens
+}  // namespace tove_data::screens

@@ -10,7 +10,7 @@
 #include "tools/tovedata/Canvas.h"
 #include "tools/tovedata/ScreensArt.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -54,4 +54,4 @@ TOVE_DATA_MAKER(MakeCursors, 200) {
   for (int i = 0; i < 4; ++i) Shape(20, 20, BlockArrow(turns[i])).Save(out, names[i]);
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

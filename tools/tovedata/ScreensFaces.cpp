@@ -7,7 +7,7 @@
 #include "tools/tovedata/Canvas.h"
 #include "tools/tovedata/ScreensArt.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -122,4 +122,4 @@ TOVE_DATA_MAKER(MakeFaces, 200) {
   }
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

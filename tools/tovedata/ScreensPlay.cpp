@@ -7,7 +7,7 @@
 #include "tools/tovedata/Canvas.h"
 #include "tools/tovedata/ScreensArt.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -152,4 +152,4 @@ TOVE_DATA_MAKER(MakeNetworkTown, 200) {
   c.Save(out, "data/etc/network.bmp");
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

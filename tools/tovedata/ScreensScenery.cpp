@@ -6,7 +6,7 @@
 
 #include "tools/tovedata/ScreensArt.h"
 
-namespace tovedata::screens {
+namespace tove_data::screens {
 
 void Moon(Canvas& canvas, int cx, int cy, int radius) {
   for (int r = radius * 3; r > radius; r -= 2)
@@ -95,4 +95,4 @@ void MarshScene(Canvas& canvas, int horizon, int moonX, int moonY, int towerX, s
   Reeds(canvas, 0, canvas.Width(), canvas.Height(), canvas.Width() / 6, Rgb(6, 8, 16), seed + 4);
 }
 
-}  // namespace tovedata::screens
+}  // namespace tove_data::screens

@@ -6,7 +6,7 @@
 
 #include "tools/tovedata/Canvas.h"
 
-namespace tovedata::screens {
+namespace tove_data::screens {
 
 void Moon(Canvas& canvas, int cx, int cy, int radius);
 // A ridge of hills: a filled band from a random-walk skyline down to bottom.
@@ -20,4 +20,4 @@ void Reeds(Canvas& canvas, int x0, int x1, int baseY, int count, std::uint32_t c
 // The night marsh: sky, moon, hills, tower, water, reeds.
 void MarshScene(Canvas& canvas, int horizon, int moonX, int moonY, int towerX, std::uint32_t seed);
 
-}  // namespace tovedata::screens
+}  // namespace tove_data::screens

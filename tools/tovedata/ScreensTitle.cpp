@@ -7,7 +7,7 @@
 #include "tools/tovedata/ScreensArt.h"
 #include "tools/tovedata/ScreensScenery.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -270,4 +270,4 @@ TOVE_DATA_MAKER(MakeOptionScreen, 200) {
   c.Save(out, "data/opening/option.bmp");
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -8,7 +8,7 @@
 #include "tools/tovedata/ScreensArt.h"
 #include "tools/tovedata/ScreensScenery.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -228,4 +228,4 @@ TOVE_DATA_MAKER(MakeQuestSelection, 200) {
   page.Save(out, "data/mainmenu/scenario.bmp");
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

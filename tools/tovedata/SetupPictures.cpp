@@ -13,7 +13,7 @@
 #include "tools/tovedata/ScreensArt.h"
 #include "tools/tovedata/ScreensScenery.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -161,4 +161,4 @@ TOVE_DATA_MAKER(MakeSetupPictures, 230) {
   out.Write("setup/Dungeon.png", EncodePngRgba(kIcon, kIcon, GameIcon(kIcon)));
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

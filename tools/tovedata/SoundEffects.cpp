@@ -10,7 +10,7 @@
 #include "tools/tovedata/Generator.h"
 #include "tools/tovedata/Wave.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -129,4 +129,4 @@ TOVE_DATA_MAKER(MakeSoundEffects, 300) {
   for (const Effect& effect : effects) out.Write(effect.path, effect.make().ToWave());
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -5,7 +5,7 @@
 
 #include "tools/tovedata/Generator.h"
 
-namespace tovedata {
+namespace tove_data {
 
 namespace {
 
@@ -205,4 +205,4 @@ void PcmBuffer::Normalize(double peak) {
   for (double& s : m_samples) s *= gain;
 }
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tovedata {
+namespace tove_data {
 
 // The RIFF WAVE image of mono samples (full scale 1.0, clipped beyond),
 // 16-bit PCM at `rate` samples a second. Rounding is to the nearest value.
@@ -68,4 +68,4 @@ class PcmBuffer {
   std::vector<double> m_samples;
 };
 
-}  // namespace tovedata
+}  // namespace tove_data

@@ -39,7 +39,7 @@ constexpr const char kHelp[] =
     "list     prints each member's name and size\n"
     "extract  writes one member to a file\n";
 
-int Usage() { return tovetools::WrongUsage(kHelp); }
+int Usage() { return tove_tools::WrongUsage(kHelp); }
 
 // Command-line paths are Linux paths (UTF-8); the library speaks program paths.
 std::string ProgramPath(const std::string& native) {
@@ -72,17 +72,17 @@ int Pack(bool packed, const std::string& folderArg, std::string archiveArg) {
     std::fprintf(stderr, "tovepack: cannot list %s\n", folderArg.c_str());
     return 1;
   }
-  std::vector<TovePack::Member> members;
+  std::vector<tove_pack::Member> members;
   for (const auto& e : entries) {
     if (e.folder) {
       std::fprintf(stderr, "tovepack: skipping sub-folder %s\n", pfs::Cp932ToUtf8(e.name).c_str());
       continue;
     }
-    if (e.name.size() > static_cast<size_t>(TovePack::kNameSize)) {
+    if (e.name.size() > static_cast<size_t>(tove_pack::kNameSize)) {
       std::fprintf(stderr, "tovepack: name longer than 32 bytes: %s\n", pfs::Cp932ToUtf8(e.name).c_str());
       return 1;
     }
-    TovePack::Member m;
+    tove_pack::Member m;
     m.name = e.name;
     if (!ReadRaw(folder + "\\" + e.name, m.bytes)) {
       std::fprintf(stderr, "tovepack: cannot read %s\n", pfs::Cp932ToUtf8(e.name).c_str());
@@ -91,7 +91,7 @@ int Pack(bool packed, const std::string& folderArg, std::string archiveArg) {
     members.push_back(std::move(m));
   }
   Bytes archive;
-  if (TovePack::PackArchive(members, packed, archive) != 0) {
+  if (tove_pack::PackArchive(members, packed, archive) != 0) {
     std::fprintf(stderr, "tovepack: archive would exceed 4 GB\n");
     return 1;
   }
@@ -102,12 +102,12 @@ int Pack(bool packed, const std::string& folderArg, std::string archiveArg) {
   return 0;
 }
 
-bool LoadTable(const std::string& archiveArg, Bytes& archive, int& kind, std::vector<TovePack::Entry>& table) {
+bool LoadTable(const std::string& archiveArg, Bytes& archive, int& kind, std::vector<tove_pack::Entry>& table) {
   if (!ReadRaw(ProgramPath(archiveArg), archive)) {
     std::fprintf(stderr, "tovepack: cannot read %s\n", archiveArg.c_str());
     return false;
   }
-  switch (TovePack::ParseTable(archive.data(), archive.size(), kind, table)) {
+  switch (tove_pack::ParseTable(archive.data(), archive.size(), kind, table)) {
     case 0:
       return true;
     case 1:
@@ -128,7 +128,7 @@ bool LoadTable(const std::string& archiveArg, Bytes& archive, int& kind, std::ve
 int List(const std::string& archiveArg) {
   Bytes archive;
   int kind;
-  std::vector<TovePack::Entry> table;
+  std::vector<tove_pack::Entry> table;
   if (!LoadTable(archiveArg, archive, kind, table)) return 1;
   std::printf("%s, %zu members\n", kind == 2 ? "tovepkEx" : "tovepack", table.size());
   for (const auto& e : table) {
@@ -141,7 +141,7 @@ int List(const std::string& archiveArg) {
 int Extract(const std::string& archiveArg, const std::string& memberArg, const std::string& outArg) {
   Bytes archive;
   int kind;
-  std::vector<TovePack::Entry> table;
+  std::vector<tove_pack::Entry> table;
   if (!LoadTable(archiveArg, archive, kind, table)) return 1;
   std::string want = pfs::Utf8ToCp932(memberArg);
   CFile::ToLowerSJIS(want);
@@ -172,7 +172,7 @@ int Extract(const std::string& archiveArg, const std::string& memberArg, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tovetools::AnswerHelpOrVersion(argc, argv, "tovepack", kHelp)) return 0;
+  if (tove_tools::AnswerHelpOrVersion(argc, argv, "tovepack", kHelp)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   const std::string cmd = args[0];

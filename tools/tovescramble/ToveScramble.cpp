@@ -44,9 +44,9 @@ bool ReadRaw(const std::string& path, std::vector<BYTE>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tovetools::AnswerHelpOrVersion(argc, argv, "tovescramble", kHelp)) return 0;
+  if (tove_tools::AnswerHelpOrVersion(argc, argv, "tovescramble", kHelp)) return 0;
   bool undo = argc == 4 && std::strcmp(argv[1], "-d") == 0;
-  if (argc != (undo ? 4 : 3)) return tovetools::WrongUsage(kHelp);
+  if (argc != (undo ? 4 : 3)) return tove_tools::WrongUsage(kHelp);
   const char* input = argv[undo ? 2 : 1];
   const char* output = argv[undo ? 3 : 2];
   std::vector<BYTE> data;
@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tovescramble: cannot read %s\n", input);
     return 1;
   }
-  const bool tagged = data.size() >= 4 && std::memcmp(data.data(), TovePack::kScrambleTag, 4) == 0;
+  const bool tagged = data.size() >= 4 && std::memcmp(data.data(), tove_pack::kScrambleTag, 4) == 0;
   if (undo) {
     if (!tagged) {
       std::fprintf(stderr, "tovescramble: %s is not scrambled\n", input);
       return 1;
     }
     data.erase(data.begin(), data.begin() + 4);
-    TovePack::Descramble(data.data(), data.size());
+    tove_pack::Descramble(data.data(), data.size());
   } else {
     // A scrambled file is read back descrambled only once, so scrambling
     // twice would hand the game scrambled bytes.
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tovescramble: %s is already scrambled\n", input);
       return 1;
     }
-    TovePack::Scramble(data.data(), data.size());
-    data.insert(data.begin(), TovePack::kScrambleTag, TovePack::kScrambleTag + 4);
+    tove_pack::Scramble(data.data(), data.size());
+    data.insert(data.begin(), tove_pack::kScrambleTag, tove_pack::kScrambleTag + 4);
   }
   if (data.size() > 0xFFFFFFFEu ||
       CFile::WriteBuffer(ProgramPath(output), data.data(), static_cast<DWORD>(data.size())) != 0) {

@@ -10,7 +10,7 @@
 #include "toveSDK/frame/Holders.h"
 #include "toveSDK/frame/Rand.h"
 
-using namespace trans_detail;
+using namespace tove_transition;
 
 const int TransitionSpiralIn[16] = {0, 1, 2, 3, 11, 12, 13, 4, 10, 15, 14, 5, 9, 8, 7, 6};
 const int TransitionSpiralOut[16] = {6, 7, 8, 9, 5, 0, 1, 10, 4, 3, 2, 11, 15, 14, 13, 12};
@@ -45,7 +45,7 @@ void EnsureTransitionTables() {
 
 // ---- common frame ----------------------------------------------------------
 
-namespace trans_detail {
+namespace tove_transition {
 
 int DrawOp(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int x, int y, const RECT* rect,
            const SIZE* size) {
@@ -86,7 +86,7 @@ void Part(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int w, int h
   DrawOp(dst, src, kind, dx, dy, &r);
 }
 
-}  // namespace trans_detail
+}  // namespace tove_transition
 
 #define TRANSITION_BEGIN(name)                                                               \
   int name(CPlaneBase* dst, CPlaneBase* src, int x, int y, int phase, TransitionBltKind kind) { \

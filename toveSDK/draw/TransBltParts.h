@@ -5,7 +5,7 @@
 
 #include "toveSDK/draw/TransBlt.h"
 
-namespace trans_detail {
+namespace tove_transition {
 
 // The common frame. Returns true when the call is settled (result in *result);
 // false when the family must draw its parts (w, h then hold the source's size).
@@ -24,4 +24,4 @@ void Part(CPlaneBase* dst, CPlaneBase* src, TransitionBltKind kind, int w, int h
 // End of a run of `size` starting at `start`, held to `limit`.
 inline int CutEnd(int start, int size, int limit) { return start + (limit < start + size ? limit - start : size); }
 
-}  // namespace trans_detail
+}  // namespace tove_transition

@@ -9,7 +9,7 @@
 #include "toveSDK/draw/TransBltParts.h"
 #include "toveSDK/frame/Rand.h"
 
-using namespace trans_detail;
+using namespace tove_transition;
 
 #define TRANSITION_BEGIN(name)                                                               \
   int name(CPlaneBase* dst, CPlaneBase* src, int x, int y, int phase, TransitionBltKind kind) { \

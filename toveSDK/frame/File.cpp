@@ -11,7 +11,7 @@
 
 namespace pfs = platform::fs;
 
-namespace TovePack {
+namespace tove_pack {
 
 int KindOfMagic(const char magic[8]) {
   if (std::memcmp(magic, kMagicPlain, kMagicSize) == 0) return 1;
@@ -98,7 +98,7 @@ int PackArchive(const std::vector<Member>& members, bool packed, std::vector<BYT
   return 0;
 }
 
-}  // namespace TovePack
+}  // namespace tove_pack
 
 namespace {
 
@@ -137,16 +137,16 @@ long long FileSizeOf(std::FILE* f) {
 }  // namespace
 
 // A flag byte and 8 references of 18 bytes each per 17 bytes.
-unsigned long long TovePack::MaxUnpacked(DWORD stored) {
+unsigned long long tove_pack::MaxUnpacked(DWORD stored) {
   return static_cast<unsigned long long>(stored) * 144 / 17 + 18;
 }
 
-bool TovePack::EntryFits(const Entry& e, unsigned long long archiveSize) {
+bool tove_pack::EntryFits(const Entry& e, unsigned long long archiveSize) {
   if (static_cast<unsigned long long>(e.offset) + e.stored > archiveSize) return false;
   return e.stored == e.size || e.size <= MaxUnpacked(e.stored);
 }
 
-int TovePack::ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table) {
+int tove_pack::ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table) {
   table.clear();
   kind = size >= static_cast<size_t>(kHeaderSize) ? KindOfMagic(reinterpret_cast<const char*>(data)) : 0;
   if (kind == 0) return 1;
@@ -192,24 +192,24 @@ int CFile::ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD&
     return code;
   };
   long long archiveSize = FileSizeOf(f);
-  if (archiveSize < TovePack::kHeaderSize) return fail(1);
-  BYTE header[TovePack::kHeaderSize];
+  if (archiveSize < tove_pack::kHeaderSize) return fail(1);
+  BYTE header[tove_pack::kHeaderSize];
   if (std::fread(header, 1, sizeof header, f) != sizeof header) return fail(1);
-  int kind = TovePack::KindOfMagic(reinterpret_cast<const char*>(header));
+  int kind = tove_pack::KindOfMagic(reinterpret_cast<const char*>(header));
   if (kind == 0) return fail(1);
-  DWORD count = TovePack::ReadLE32(header + 8);
+  DWORD count = tove_pack::ReadLE32(header + 8);
   if (count == 0) return fail(1);
   ToLowerSJIS(member);
-  const size_t entrySize = kind == 2 ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
-  BYTE raw[TovePack::kEntrySizePacked];
+  const size_t entrySize = kind == 2 ? tove_pack::kEntrySizePacked : tove_pack::kEntrySizePlain;
+  BYTE raw[tove_pack::kEntrySizePacked];
   for (DWORD i = 0; i < count; ++i) {
     if (std::fread(raw, 1, entrySize, f) != entrySize) return fail(1);
-    TovePack::Entry e = TovePack::ParseEntry(raw, kind);
+    tove_pack::Entry e = tove_pack::ParseEntry(raw, kind);
     ToLowerSJIS(e.name);
     if (e.name != member) continue;
     // The member must lie inside the archive, and a packed member cannot
     // claim more than its stored bytes can unpack to.
-    if (!TovePack::EntryFits(e, static_cast<unsigned long long>(archiveSize))) return fail(4);
+    if (!tove_pack::EntryFits(e, static_cast<unsigned long long>(archiveSize))) return fail(4);
     if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return fail(1);
     size = e.size;
     stored = e.stored;
@@ -287,9 +287,9 @@ int CFile::ReadDirect(const std::string& name) {
 
   m_data = block;
   m_size = size;
-  if (size >= 4 && std::memcmp(block, TovePack::kScrambleTag, 4) == 0) {
+  if (size >= 4 && std::memcmp(block, tove_pack::kScrambleTag, 4) == 0) {
     m_tagged = true;
-    TovePack::Descramble(block + 4, size - 4);
+    tove_pack::Descramble(block + 4, size - 4);
     m_readPointer = block + 4;
   } else {
     m_tagged = false;

@@ -19,7 +19,7 @@
 // Archive format: "tovepack" (kind 1, 40-byte entries) or "tovepkEx"
 // (kind 2, 44-byte entries: packed members when stored size != size),
 // a 32-bit entry count, then the entries; integers little-endian.
-namespace TovePack {
+namespace tove_pack {
 inline constexpr char kMagicPlain[9] = "tovepack";
 inline constexpr char kMagicPacked[9] = "tovepkEx";
 constexpr int kMagicSize = 8;
@@ -52,10 +52,10 @@ bool EntryFits(const Entry& e, unsigned long long archiveSize);
 // tools). 0 done: kind and table filled; 1 no archive; 2 the table runs
 // past the end; 3 an entry fails EntryFits.
 int ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table);
-}  // namespace TovePack
+}  // namespace tove_pack
 
 // Writing archives (the tools and the data generator; the game only reads).
-namespace TovePack {
+namespace tove_pack {
 struct Member {
   std::string name;         // Shift-JIS, no folder part, 1 to 32 bytes
   std::vector<BYTE> bytes;  // as they are read back (scrambled content stays scrambled)
@@ -66,18 +66,18 @@ struct Member {
 // otherwise "tovepack". 0 done; 1 a name is empty or longer than 32 bytes;
 // 2 the archive would not fit 32-bit offsets. `archive` is replaced.
 int PackArchive(const std::vector<Member>& members, bool packed, std::vector<BYTE>& archive);
-}  // namespace TovePack
+}  // namespace tove_pack
 
 // Scrambled data: "TPK1" and then every byte b stored as
 // swap-halves(b XOR kScrambleKey).
-namespace TovePack {
+namespace tove_pack {
 inline constexpr char kScrambleTag[5] = "TPK1";
 constexpr BYTE kScrambleKey = 0xA7;
 // Descrambles in place: swap the 4-bit halves, then exclusive-or the key.
 void Descramble(BYTE* data, size_t size);
 // The producer's inverse: exclusive-or the key, then swap the halves.
 void Scramble(BYTE* data, size_t size);
-}  // namespace TovePack
+}  // namespace tove_pack
 
 class CFile {
  public:

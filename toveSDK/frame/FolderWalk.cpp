@@ -71,8 +71,8 @@ int CDir::FindNext(std::string& path) {
       m_child.reset();
     }
     if (m_archive) {
-      const size_t size = m_extended ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
-      BYTE raw[TovePack::kEntrySizePacked];
+      const size_t size = m_extended ? tove_pack::kEntrySizePacked : tove_pack::kEntrySizePlain;
+      BYTE raw[tove_pack::kEntrySizePacked];
       bool failed = false;
       while (m_entriesLeft > 0) {
         if (std::fread(raw, 1, size, m_archive) != size) {
@@ -80,7 +80,7 @@ int CDir::FindNext(std::string& path) {
           break;
         }
         --m_entriesLeft;
-        TovePack::Entry e = TovePack::ParseEntry(raw, m_extended ? 2 : 1);
+        tove_pack::Entry e = tove_pack::ParseEntry(raw, m_extended ? 2 : 1);
         if (!WildcardMatch(e.name, m_pattern)) continue;
         std::string candidate = m_archivePrefix + e.name;
         if (!FileExists(candidate)) {
@@ -115,14 +115,14 @@ int CDir::FindNext(std::string& path) {
     if (WildcardMatch(entry.name, "*.dat")) {
       std::FILE* f = platform::fs::OpenFile(full, "rb");
       if (f) {
-        BYTE header[TovePack::kHeaderSize];
+        BYTE header[tove_pack::kHeaderSize];
         int kind = 0;
         if (std::fread(header, 1, sizeof header, f) == sizeof header) {
-          kind = TovePack::KindOfMagic(reinterpret_cast<const char*>(header));
+          kind = tove_pack::KindOfMagic(reinterpret_cast<const char*>(header));
         }
         if (kind != 0) {
           m_archive = f;
-          m_entriesLeft = TovePack::ReadLE32(header + 8);
+          m_entriesLeft = tove_pack::ReadLE32(header + 8);
           m_extended = kind == 2;
           m_archivePrefix = full.substr(0, full.rfind('.')) + "\\";
           continue;

@@ -10,8 +10,8 @@
 #include "platform/dialog/Form.h"
 
 TEST(StartupDialogGtk, ChoicesMadeOnTheWidgetsComeBack) {
-  std::unique_ptr<IForm> form = CreateGtkForm(startup_dialog::DuToPixelsX(startup_dialog::kWidthDu),
-                                              startup_dialog::DuToPixelsY(startup_dialog::kHeightDu));
+  std::unique_ptr<IForm> form = CreateGtkForm(tove_startup_dialog::DuToPixelsX(tove_startup_dialog::kWidthDu),
+                                              tove_startup_dialog::DuToPixelsY(tove_startup_dialog::kHeightDu));
   if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
   auto* state = dynamic_cast<CFormState*>(form.get());
   ASSERT_NE(state, nullptr);

@@ -96,7 +96,7 @@ void DrawPattern(CFastPlane* back) {
 
 template <class Main = CDungeonMain, class Body>
 void WithMain(VideoDisplayFormat format, Body body) {
-  gametest::RunWithMain<Main>(format, body);
+  tove_game_test::RunWithMain<Main>(format, body);
 }
 
 struct DisplayCase {
@@ -105,19 +105,19 @@ struct DisplayCase {
 };
 
 void CheckPresentedPattern(const DisplayCase& c) {
-  WithMain(c.format, [&](gametest::ScriptedApp&, CDungeonMain& game, CManualTimeSource& clock) {
+  WithMain(c.format, [&](tove_game_test::ScriptedApp&, CDungeonMain& game, CManualTimeSource& clock) {
     game.m_displayMode = c.displayMode;
     game.applyScreenMode();
     DrawPattern(game.getBackPlane());
-    const int presents = gametest::PresentCount();
+    const int presents = tove_game_test::PresentCount();
     clock.ClearSleeps();
     game.endFrame();
     // Present, then the frame wait.
-    EXPECT_EQ(gametest::PresentCount(), presents + 1);
+    EXPECT_EQ(tove_game_test::PresentCount(), presents + 1);
     EXPECT_GT(clock.Sleeps(), 0);
     std::vector<std::uint32_t> shown;
     int w = 0, h = 0;
-    ASSERT_TRUE(gametest::ReadPresented(&shown, &w, &h));
+    ASSERT_TRUE(tove_game_test::ReadPresented(&shown, &w, &h));
     const int scale = c.displayMode == 0 ? 1 : 2;
     ASSERT_EQ(w, 320 * scale);
     ASSERT_EQ(h, 240 * scale);
@@ -146,7 +146,7 @@ TEST(DungeonMainFrame, ThePresentedPictureIsTheCornerDoubledInBothDisplayFormats
 // A back plane whose memory is gone (its lock fails: the display lost it)
 // is left alone that frame; the frame still ends with its wait.
 TEST(DungeonMainFrame, ABackPlaneThatCannotBeLockedSkipsTheDoublingAndStillWaitsForTheFrame) {
-  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](gametest::ScriptedApp&, CDungeonMain& game, CManualTimeSource& clock) {
+  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp&, CDungeonMain& game, CManualTimeSource& clock) {
     game.m_displayMode = 1;
     game.applyScreenMode();
     VideoLoseAllSurfaces();
@@ -162,7 +162,7 @@ TEST(DungeonMainFrame, ABackPlaneThatCannotBeLockedSkipsTheDoublingAndStillWaits
 // then the music fade with this frame's time, then the Esc test that the
 // ignore frames hold back.
 TEST(DungeonMainFrame, TheFrameStartMeasuresFirstAndHoldsEscBackForTheIgnoreFrames) {
-  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](gametest::ScriptedApp& app, CDungeonMain& game, CManualTimeSource& clock) {
+  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp& app, CDungeonMain& game, CManualTimeSource& clock) {
     game.m_soundMode = 1;
     game.applyScreenMode();
     game.m_input.Set(new CDungeonInput(&game));
@@ -206,7 +206,7 @@ class RefusingMain : public CDungeonMain {
 };
 
 TEST(DungeonMainFrame, AFailedDisplayChangeFallsBackToThe320x240Window) {
-  IN_FRESH_PROCESS(WithMain<RefusingMain>(VideoDisplayFormat::RGB565, [](gametest::ScriptedApp&, RefusingMain& game,
+  IN_FRESH_PROCESS(WithMain<RefusingMain>(VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp&, RefusingMain& game,
                                                                           CManualTimeSource&) {
     for (int mode : {2, 1}) {
       game.asked.clear();
@@ -221,7 +221,7 @@ TEST(DungeonMainFrame, AFailedDisplayChangeFallsBackToThe320x240Window) {
       EXPECT_NE(Err.GetLastMessage().find("CDungeonMain::applyScreenMode"), std::string::npos);
       game.endFrame();  // and a picture is shown
       std::vector<std::uint32_t> shown;
-      ASSERT_TRUE(gametest::ReadPresented(&shown, &w, &h));
+      ASSERT_TRUE(tove_game_test::ReadPresented(&shown, &w, &h));
       EXPECT_EQ(w, 320);
     }
   }));
@@ -302,7 +302,7 @@ struct SceneCase {
 };
 
 void RunScenes(const SceneCase& c) {
-  WithMain<ScriptedScenes>(VideoDisplayFormat::RGB565, [&](gametest::ScriptedApp&, ScriptedScenes& game, CManualTimeSource&) {
+  WithMain<ScriptedScenes>(VideoDisplayFormat::RGB565, [&](tove_game_test::ScriptedApp&, ScriptedScenes& game, CManualTimeSource&) {
     game.opening = c.opening;
     game.titles = c.titles;
     game.towns = c.towns;

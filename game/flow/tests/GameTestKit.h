@@ -19,7 +19,7 @@
 #include "testing/TempGameFolder.h"
 #include "toveSDK/sound/SoundBase.h"
 
-namespace gametest {
+namespace tove_game_test {
 
 // A sound device that logs every call as "name.Call(argument)" into a
 // shared log and plays nothing. Open fails for the names in failOpen.
@@ -138,4 +138,4 @@ void RunWithMain(VideoDisplayFormat format, Body body) {
   EXPECT_EQ(app.Run(), 0);
 }
 
-}  // namespace gametest
+}  // namespace tove_game_test

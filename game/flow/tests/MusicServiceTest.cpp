@@ -14,7 +14,7 @@
 
 namespace {
 
-using gametest::RecordingSound;
+using tove_game_test::RecordingSound;
 
 // Devices that log what the service asks of them.
 class RecordingDevices : public IMusicDevices {
@@ -278,7 +278,7 @@ TEST(MusicFileExists, PlainFilesAndMembersOfTheFoldersArchiveCount) {
   folder.Write("data/sound/a.mid", "x");
   // data/music.dat stands for the folder data/music, which does not exist.
   std::vector<BYTE> archive;
-  ASSERT_EQ(TovePack::PackArchive({{"town.mid", {'M', 'T', 'h', 'd'}}}, false, archive), 0);
+  ASSERT_EQ(tove_pack::PackArchive({{"town.mid", {'M', 'T', 'h', 'd'}}}, false, archive), 0);
   folder.Write("data/music.dat", archive);
   folder.Enter();
   int mode = 1;

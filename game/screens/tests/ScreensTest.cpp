@@ -61,7 +61,7 @@ struct KeyStep {
 
 template <class Screen, class Check>
 void RunScreen(const std::vector<KeyStep>& keys, Screen screen, Check check) {
-  gametest::RunWithMain<CDungeonMain>(VideoDisplayFormat::RGB565, [&](gametest::ScriptedApp& app, CDungeonMain& game,
+  tove_game_test::RunWithMain<CDungeonMain>(VideoDisplayFormat::RGB565, [&](tove_game_test::ScriptedApp& app, CDungeonMain& game,
                                                                       CManualTimeSource&) {
     game.m_soundMode = 1;
     game.applyScreenMode();
@@ -92,20 +92,20 @@ std::vector<KeyStep> Taps(int from, std::initializer_list<int> diks) {
 // Closing the window on the title: the choice becomes exit and no frame is
 // drawn or shown any more.
 TEST(TitleScreen, StopsDrawingOnceTheWindowIsClosed) {
-  IN_FRESH_PROCESS(gametest::RunWithMain<CDungeonMain>(
-      VideoDisplayFormat::RGB565, [](gametest::ScriptedApp& app, CDungeonMain& game, CManualTimeSource&) {
+  IN_FRESH_PROCESS(tove_game_test::RunWithMain<CDungeonMain>(
+      VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp& app, CDungeonMain& game, CManualTimeSource&) {
         game.m_soundMode = 1;
         game.applyScreenMode();
         game.m_input.Set(new CDungeonInput(&game));
         int shownAtClose = -1;
         app.onPump = [&](int pump) {
           if (pump < 6) return true;
-          shownAtClose = gametest::PresentCount();
+          shownAtClose = tove_game_test::PresentCount();
           return false;
         };
         EXPECT_EQ(game.runTitle(), 3);
         EXPECT_GE(shownAtClose, 5);
-        EXPECT_EQ(gametest::PresentCount(), shownAtClose);
+        EXPECT_EQ(tove_game_test::PresentCount(), shownAtClose);
       }));
 }
 
@@ -117,7 +117,7 @@ TEST(OptionScreen, SpeedAppliesAtOnceAndEscKeepsEveryChoice) {
   std::map<int, int> fpsAt;
   IN_FRESH_PROCESS(RunScreen(
       keys,
-      [&](gametest::ScriptedApp& app, CDungeonMain& game) {
+      [&](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
         auto script = app.onPump;
         app.onPump = [&, script](int pump) {
           fpsAt[pump] = game.getFrameRateKeeper()->GetFPS();
@@ -125,7 +125,7 @@ TEST(OptionScreen, SpeedAppliesAtOnceAndEscKeepsEveryChoice) {
         };
         game.runOptions();
       },
-      [&](gametest::ScriptedApp& app, CDungeonMain& game) {
+      [&](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
         // Each right took effect in the frame that saw it.
         EXPECT_EQ(fpsAt[5], 60);
         EXPECT_EQ(fpsAt[6], 30);
@@ -147,8 +147,8 @@ TEST(OptionScreen, MidiNeverGivesWayToMp3AndUpFromTheTopIsExit) {
   const std::vector<KeyStep> keys =
       Taps(4, {DIK_DOWN, DIK_DOWN, DIK_LEFT, DIK_UP, DIK_UP, DIK_UP, DIK_LEFT, DIK_Z});
   IN_FRESH_PROCESS(RunScreen(
-      keys, [](gametest::ScriptedApp&, CDungeonMain& game) { game.runOptions(); },
-      [](gametest::ScriptedApp& app, CDungeonMain& game) {
+      keys, [](tove_game_test::ScriptedApp&, CDungeonMain& game) { game.runOptions(); },
+      [](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
         EXPECT_EQ(app.pumps(), 19);  // decide on the exit row left at once
         EXPECT_EQ(game.m_soundMode, 1);
         EXPECT_EQ(game.m_displayMode, 0);

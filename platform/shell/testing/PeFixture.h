@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pe_fixture {
+namespace tove_pe_fixture {
 
 inline void Put16(std::string& b, size_t at, uint32_t v) {
   b[at] = static_cast<char>(v & 0xFF);
@@ -64,4 +64,4 @@ inline std::string MakePE(uint16_t a, uint16_t b, uint16_t c, uint16_t d, const 
   return f + filler;
 }
 
-}  // namespace pe_fixture
+}  // namespace tove_pe_fixture

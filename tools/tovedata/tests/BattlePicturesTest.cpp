@@ -26,7 +26,7 @@
 
 namespace {
 
-using generatortest::Picture;
+using tove_generator_test::Picture;
 
 // RGB555 keeps 5 bits of each channel (RGB565 six of green): a colour whose
 // kept bits are all 0 IS the black key on such a display.
@@ -41,16 +41,16 @@ class BattlePictures : public ::testing::Test {
   static void SetUpTestSuite() {
     s_folder = std::make_unique<tove_testing::TempGameFolder>("tovebattle");
     root_ = s_folder->Path() + "/out";
-    ASSERT_TRUE(generatortest::RunMakers(
+    ASSERT_TRUE(tove_generator_test::RunMakers(
         root_, "MakeEnemyRoster MakeEnemyPictures MakeBattlePictures MakeEffectPictures"));
   }
   static void TearDownTestSuite() { s_folder.reset(); }
 
-  static Picture Load(const std::string& name) { return generatortest::LoadPicture(root_, name); }
+  static Picture Load(const std::string& name) { return tove_generator_test::LoadPicture(root_, name); }
 
   // The picture paths the roster names (ASCII, so the UTF-8 source serves).
   static std::vector<std::string> RosterPictures() {
-    std::ifstream in(generatortest::DataSource() + "/define/enemy.txt");
+    std::ifstream in(tove_generator_test::DataSource() + "/define/enemy.txt");
     std::vector<std::string> paths;
     for (std::string line; std::getline(in, line);)
       if (line.rfind("img1=", 0) == 0 || line.rfind("img2=", 0) == 0) paths.push_back(line.substr(5));

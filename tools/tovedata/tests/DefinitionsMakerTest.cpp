@@ -99,10 +99,10 @@ TEST_F(DefinitionsMaker, PackagingShipsTheFolderAsItsArchive) {
   ASSERT_GE(archive.size(), 12u);
   EXPECT_EQ(archive.substr(0, 8), "tovepkEx");
   const BYTE* bytes = reinterpret_cast<const BYTE*>(archive.data());
-  ASSERT_EQ(TovePack::ReadLE32(bytes + 8), 3u);  // class.txt, item1.txt, itemshop.txt in name order
+  ASSERT_EQ(tove_pack::ReadLE32(bytes + 8), 3u);  // class.txt, item1.txt, itemshop.txt in name order
   const char* names[] = {"class.txt", "item1.txt", "itemshop.txt"};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(TovePack::ParseEntry(bytes + 12 + 44 * i, 2).name, names[i]);
+    EXPECT_EQ(tove_pack::ParseEntry(bytes + 12 + 44 * i, 2).name, names[i]);
   }
   // The class file is the scrambled member: read back through CFile it is
   // the text the maker wrote, tag hidden.

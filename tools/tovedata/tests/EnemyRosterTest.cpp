@@ -19,7 +19,7 @@ namespace {
 
 // The source as the maker ships it: Shift-JIS with CR LF line ends.
 std::string RosterText() {
-  const std::string utf8 = generatortest::Slurp(generatortest::DataSource() + "/define/enemy.txt");
+  const std::string utf8 = tove_generator_test::Slurp(tove_generator_test::DataSource() + "/define/enemy.txt");
   const std::string sjis = platform::fs::Utf8ToCp932(utf8, platform::fs::BadInput::kReplace);
   // Nothing of the source may be lost in the conversion.
   EXPECT_EQ(platform::fs::Cp932ToUtf8(sjis), utf8);

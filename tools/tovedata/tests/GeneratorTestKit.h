@@ -21,7 +21,7 @@
 
 #include "testing/TempGameFolder.h"
 
-namespace generatortest {
+namespace tove_generator_test {
 
 inline std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -100,4 +100,4 @@ inline Picture LoadPicture(const std::string& folder, const std::string& name) {
   return picture;
 }
 
-}  // namespace generatortest
+}  // namespace tove_generator_test

@@ -9,10 +9,10 @@
 #include "tools/tovedata/Midi.h"
 #include "tools/tovedata/tests/SoundDataKit.h"
 
-using namespace sounddata;
-using tovedata::CompileScore;
-using tovedata::MidiTrack;
-using tovedata::ScoreInfo;
+using namespace tove_sound_data_test;
+using tove_data::CompileScore;
+using tove_data::MidiTrack;
+using tove_data::ScoreInfo;
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(MidiWriterTest, DeltaTimesRunningStatusAndOrderAtOneTick) {
   t.Note(127 + 128 + 16383, 16384, 2, 62, 80);
   t.Control(127 + 128 + 16383, 2, 7, 99);  // set-up before the notes at that tick
   t.End(200000);
-  const Bytes smf = tovedata::EncodeMidiFile({conductor, t}, 480);
+  const Bytes smf = tove_data::EncodeMidiFile({conductor, t}, 480);
   const Bytes header = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
   EXPECT_EQ(Bytes(smf.begin(), smf.begin() + 14), header);
   // The first track: tempo 500000 us, end mark.
@@ -230,7 +230,7 @@ TEST(ScoreTest, RunawayRepeatsAreRefused) {
 // a message, never crashes (the sanitizer build watches the memory).
 TEST(ScoreTest, DamagedScoresFailCleanly) {
   const std::string folder = SourceDir() + "/data/music";
-  tovedata::Random random(2024);
+  tove_data::Random random(2024);
   const char alphabet[] = "abcdefgr+-.^<>olvqt@[]()|0123456789 \n#*XxoAB";
   int compiled = 0, refused = 0;
   for (const char* song : {"opening", "menu", "success", "battle1", "battle2", "floor1", "floor4"}) {

@@ -14,7 +14,7 @@
 #include "testing/TempGameFolder.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
 
-using namespace sounddata;
+using namespace tove_sound_data_test;
 
 namespace {
 

@@ -13,9 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using generatortest::DataSource;
-using generatortest::Program;
-using generatortest::Slurp;
+using tove_generator_test::DataSource;
+using tove_generator_test::Program;
+using tove_generator_test::Slurp;
 using tove_testing::TempGameFolder;
 
 int RunGenerator(const std::string& args, const std::string& log) {

@@ -22,8 +22,8 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-using generatortest::Picture;
-using generatortest::Slurp;
+using tove_generator_test::Picture;
+using tove_generator_test::Slurp;
 
 const char* const kMakers =
     "MakeFontSheet MakeCockpit MakeCursors MakeCharacterSheets MakeNetworkTown MakeFaces MakeTitle MakeOpening "
@@ -40,10 +40,10 @@ class ScreensPictures : public ::testing::Test {
     ASSERT_TRUE(Run("a"));
   }
   // Runs the screen makers into <folder>/run; false (with the log) on failure.
-  static bool Run(const std::string& run) { return generatortest::RunMakers(s_folder->Path() + "/" + run, kMakers); }
+  static bool Run(const std::string& run) { return tove_generator_test::RunMakers(s_folder->Path() + "/" + run, kMakers); }
   static void TearDownTestSuite() { s_folder.reset(); }
 
-  static Picture Load(const std::string& name) { return generatortest::LoadPicture(s_folder->Path() + "/a", name); }
+  static Picture Load(const std::string& name) { return tove_generator_test::LoadPicture(s_folder->Path() + "/a", name); }
 
   static std::unique_ptr<tove_testing::TempGameFolder> s_folder;
 };
@@ -58,7 +58,7 @@ struct Listed {
 
 std::vector<Listed> Manifest() {
   std::vector<Listed> listed;
-  std::ifstream in(generatortest::DataSource() + "/tests/manifest-screens.txt");
+  std::ifstream in(tove_generator_test::DataSource() + "/tests/manifest-screens.txt");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -291,9 +291,9 @@ TEST_F(ScreensPictures, QuestTabsAndBadgesSitSeamlesslyOnTheBoard) {
 // its corners and opaque in the middle, as ImageMagick reads it.
 TEST(SetupPictures, LogoFitsTheInstallerAndIconHasItsAlpha) {
   tove_testing::TempGameFolder folder("tove-setup");
-  ASSERT_TRUE(generatortest::RunMakers(folder.Path() + "/out", "MakeSetupPictures"));
+  ASSERT_TRUE(tove_generator_test::RunMakers(folder.Path() + "/out", "MakeSetupPictures"));
   const std::string setup = folder.Path() + "/out/setup";
-  const Picture logo = generatortest::LoadPicture(setup, "logo.bmp");
+  const Picture logo = tove_generator_test::LoadPicture(setup, "logo.bmp");
   EXPECT_EQ(logo.width, 97);
   EXPECT_EQ(logo.height, 241);
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";

@@ -15,12 +15,12 @@
 
 #include "tools/tovedata/tests/GeneratorTestKit.h"
 
-namespace sounddata {
+namespace tove_sound_data_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes ReadFile(const std::string& path) {
-  const std::string bytes = generatortest::Slurp(path);
+  const std::string bytes = tove_generator_test::Slurp(path);
   return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -45,13 +45,13 @@ inline std::string Capture(const std::string& command, int* status = nullptr) {
 }
 
 // The repository (the song sources, the test's Python reader).
-inline std::string SourceDir() { return generatortest::DataSource() + "/.."; }
+inline std::string SourceDir() { return tove_generator_test::DataSource() + "/.."; }
 
 // The generator's sound output: `<folder>/data/sound/...` and the logo
 // chime, made once per test program. Empty when the generator failed.
 inline const std::string& GeneratedRoot() {
   static tove_testing::TempGameFolder folder("tove-sounddata");
-  static const std::string root = generatortest::RunMakers(folder.Path() + "/a", "MakeSoundEffects MakeMusic")
+  static const std::string root = tove_generator_test::RunMakers(folder.Path() + "/a", "MakeSoundEffects MakeMusic")
                                       ? folder.Path() + "/a"
                                       : std::string();
   return root;
@@ -59,7 +59,7 @@ inline const std::string& GeneratedRoot() {
 
 // Runs the sound makers into another folder (false with the log as a failure).
 inline bool MakeSoundsInto(const std::string& out) {
-  return generatortest::RunMakers(out, "MakeSoundEffects MakeMusic");
+  return tove_generator_test::RunMakers(out, "MakeSoundEffects MakeMusic");
 }
 
-}  // namespace sounddata
+}  // namespace tove_sound_data_test

@@ -16,11 +16,11 @@
 #include "testing/TempGameFolder.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
 
-using namespace sounddata;
-using tovedata::EncodeWave;
-using tovedata::Envelope;
-using tovedata::PcmBuffer;
-using tovedata::Shape;
+using namespace tove_sound_data_test;
+using tove_data::EncodeWave;
+using tove_data::Envelope;
+using tove_data::PcmBuffer;
+using tove_data::Shape;
 
 namespace {
 

@@ -125,14 +125,14 @@ TEST_F(Tools, LyingSizesAreRefusedByToolAndGameAlike) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int header = TovePack::kHeaderSize, entry = c.packed ? TovePack::kEntrySizePacked : TovePack::kEntrySizePlain;
+    const int header = tove_pack::kHeaderSize, entry = c.packed ? tove_pack::kEntrySizePacked : tove_pack::kEntrySizePlain;
     std::vector<BYTE> a(header + entry + 16, 0);
-    std::memcpy(a.data(), c.packed ? TovePack::kMagicPacked : TovePack::kMagicPlain, 8);
-    TovePack::WriteLE32(&a[8], 1);
+    std::memcpy(a.data(), c.packed ? tove_pack::kMagicPacked : tove_pack::kMagicPlain, 8);
+    tove_pack::WriteLE32(&a[8], 1);
     std::memcpy(&a[header], "lie.bin", 7);
-    TovePack::WriteLE32(&a[header + 32], c.offset);
-    TovePack::WriteLE32(&a[header + 36], c.size);
-    if (c.packed) TovePack::WriteLE32(&a[header + 40], c.stored);
+    tove_pack::WriteLE32(&a[header + 32], c.offset);
+    tove_pack::WriteLE32(&a[header + 36], c.size);
+    if (c.packed) tove_pack::WriteLE32(&a[header + 40], c.stored);
     Put("lie.dat", std::string(a.begin(), a.end()));
     EXPECT_NE(Run(pack_, "extract lie.dat lie.bin out.bin"), 0);
     EXPECT_FALSE(stdfs::exists(root_ / "out.bin"));
@@ -140,8 +140,8 @@ TEST_F(Tools, LyingSizesAreRefusedByToolAndGameAlike) {
     EXPECT_NE(Run(pack_, "list lie.dat"), 0);
     EXPECT_EQ(ReadThroughCFile("lie\\lie.bin"), "<missing>");
     int kind = 0;
-    std::vector<TovePack::Entry> table;
-    EXPECT_EQ(TovePack::ParseTable(a.data(), a.size(), kind, table), 3);
+    std::vector<tove_pack::Entry> table;
+    EXPECT_EQ(tove_pack::ParseTable(a.data(), a.size(), kind, table), 3);
   }
 }
 

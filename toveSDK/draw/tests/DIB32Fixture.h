@@ -15,7 +15,7 @@
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/frame/COM.h"
 
-namespace dibtest {
+namespace tove_dib_test {
 
 // Forces GetProcessorType() for a scope (1..4), then returns to the probe.
 class ProcessorType {
@@ -79,4 +79,4 @@ class DataFolder : public ::testing::Test {
   tove_testing::TempGameFolder folder_{"tove-dib"};
 };
 
-}  // namespace dibtest
+}  // namespace tove_dib_test

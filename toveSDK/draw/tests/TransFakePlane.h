@@ -7,7 +7,7 @@
 
 #include "toveSDK/draw/PlaneBase.h"
 
-namespace transtest {
+namespace tove_transition_test {
 
 struct Call {
   std::string op;  // "Copy", "CopyKeyed", "AlphaBlend", "BltNatural", ...
@@ -108,4 +108,4 @@ inline std::vector<PartAt> Parts(const FakePlane& p) {
   return out;
 }
 
-}  // namespace transtest
+}  // namespace tove_transition_test

@@ -34,7 +34,7 @@ Bytes BuildArchive(int kind, const std::vector<Member>& members) {
   const size_t entry = kind == 2 ? 44 : 40;
   Bytes out(12 + entry * members.size(), 0);
   std::memcpy(out.data(), kind == 2 ? "tovepkEx" : "tovepack", 8);
-  TovePack::WriteLE32(&out[8], static_cast<DWORD>(members.size()));
+  tove_pack::WriteLE32(&out[8], static_cast<DWORD>(members.size()));
   for (size_t i = 0; i < members.size(); ++i) {
     const Member& m = members[i];
     Bytes stored = m.data;
@@ -48,9 +48,9 @@ Bytes BuildArchive(int kind, const std::vector<Member>& members) {
     }
     BYTE* e = &out[12 + entry * i];
     std::memcpy(e, m.name.data(), std::min<size_t>(m.name.size(), 32));
-    TovePack::WriteLE32(e + 32, static_cast<DWORD>(out.size()));
-    TovePack::WriteLE32(e + 36, static_cast<DWORD>(m.data.size()));
-    if (kind == 2) TovePack::WriteLE32(e + 40, static_cast<DWORD>(stored.size()));
+    tove_pack::WriteLE32(e + 32, static_cast<DWORD>(out.size()));
+    tove_pack::WriteLE32(e + 36, static_cast<DWORD>(m.data.size()));
+    if (kind == 2) tove_pack::WriteLE32(e + 40, static_cast<DWORD>(stored.size()));
     out.insert(out.end(), stored.begin(), stored.end());
   }
   return out;
@@ -58,7 +58,7 @@ Bytes BuildArchive(int kind, const std::vector<Member>& members) {
 
 Bytes Scrambled(const std::string& plain) {
   Bytes b = B(plain);
-  TovePack::Scramble(b.data(), b.size());
+  tove_pack::Scramble(b.data(), b.size());
   b.insert(b.begin(), {'T', 'P', 'K', '1'});
   return b;
 }
@@ -176,11 +176,11 @@ TEST_F(FileFolder, BadArchivesAreNotFoundOrFailed) {
   Bytes truncatedTable(good.begin(), good.begin() + 30);
   Bytes truncatedData(good.begin(), good.end() - 3);
   Bytes offsetOutside = good;
-  TovePack::WriteLE32(&offsetOutside[12 + 32], 0xFFFFFFF0u);
+  tove_pack::WriteLE32(&offsetOutside[12 + 32], 0xFFFFFFF0u);
   Bytes hugeSize = BuildArchive(2, {{"m.txt", B(std::string(100, 'z')), true}});
-  TovePack::WriteLE32(&hugeSize[12 + 36], 0xFFFFFFFFu);  // would wrap size + 1
+  tove_pack::WriteLE32(&hugeSize[12 + 36], 0xFFFFFFFFu);  // would wrap size + 1
   Bytes damagedPacked = BuildArchive(2, {{"m.txt", B(std::string(200, 'q')), true}});
-  TovePack::WriteLE32(&damagedPacked[12 + 36], 2000);  // more than the stream gives
+  tove_pack::WriteLE32(&damagedPacked[12 + 36], 2000);  // more than the stream gives
   struct Case {
     const char* what;
     Bytes archive;
@@ -227,10 +227,10 @@ TEST_F(FileFolder, ScrambledContentIsDescrambledAndTagHidden) {
 TEST_F(FileFolder, ScrambleKeyIsPinned) {
   // Our data files are made with this key (0xA7); changing it breaks them.
   BYTE b[2] = {0x12, 0xA7};
-  TovePack::Scramble(b, 2);
+  tove_pack::Scramble(b, 2);
   EXPECT_EQ(b[0], 0x5B);  // 0x12 ^ 0xA7 = 0xB5, halves swapped
   EXPECT_EQ(b[1], 0x00);
-  TovePack::Descramble(b, 2);
+  tove_pack::Descramble(b, 2);
   EXPECT_EQ(b[0], 0x12);
 }
 
@@ -385,7 +385,7 @@ TEST_F(FileFolder, PackArchiveMatchesTheFormatAndReadsBack) {
   Bytes picture(6000);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<BYTE>((i / 40) * 3);
   const std::string longest(32, 'n');  // a full name field, no NUL
-  const std::vector<TovePack::Member> members = {
+  const std::vector<tove_pack::Member> members = {
       {"Pic.BMP", picture},
       {"short.txt", B("too short to pack")},
       {"ポ表.txt", Scrambled("名前=ポ\r\n")},
@@ -393,7 +393,7 @@ TEST_F(FileFolder, PackArchiveMatchesTheFormatAndReadsBack) {
   };
   for (bool packed : {false, true}) {
     Bytes archive;
-    ASSERT_EQ(TovePack::PackArchive(members, packed, archive), 0);
+    ASSERT_EQ(tove_pack::PackArchive(members, packed, archive), 0);
     const Bytes expected = BuildArchive(packed ? 2 : 1, {{"Pic.BMP", picture, packed},
                                                           {"short.txt", B("too short to pack")},
                                                           {"ポ表.txt", Scrambled("名前=ポ\r\n")},
@@ -415,17 +415,17 @@ TEST_F(FileFolder, PackArchiveMatchesTheFormatAndReadsBack) {
   }
   // The packed picture really is stored smaller.
   Bytes archive;
-  ASSERT_EQ(TovePack::PackArchive(members, true, archive), 0);
-  TovePack::Entry first = TovePack::ParseEntry(&archive[TovePack::kHeaderSize], 2);
+  ASSERT_EQ(tove_pack::PackArchive(members, true, archive), 0);
+  tove_pack::Entry first = tove_pack::ParseEntry(&archive[tove_pack::kHeaderSize], 2);
   EXPECT_EQ(first.size, 6000u);
   EXPECT_LT(first.stored, first.size);
 }
 
 TEST(FileArchiveWriter, RefusesBadNamesAndWritesEmptyArchives) {
   Bytes archive = {1, 2, 3};
-  EXPECT_EQ(TovePack::PackArchive({{std::string(33, 'n'), B("x")}}, true, archive), 1);
+  EXPECT_EQ(tove_pack::PackArchive({{std::string(33, 'n'), B("x")}}, true, archive), 1);
   EXPECT_TRUE(archive.empty());
-  EXPECT_EQ(TovePack::PackArchive({{"ok.txt", B("x")}, {"", B("y")}}, false, archive), 1);
-  ASSERT_EQ(TovePack::PackArchive({}, false, archive), 0);
+  EXPECT_EQ(tove_pack::PackArchive({{"ok.txt", B("x")}, {"", B("y")}}, false, archive), 1);
+  ASSERT_EQ(tove_pack::PackArchive({}, false, archive), 0);
   EXPECT_EQ(archive, Bytes({'t', 'o', 'v', 'e', 'p', 'a', 'c', 'k', 0, 0, 0, 0}));
 }

@@ -19,13 +19,13 @@ std::string ArchiveBytes(bool extended, const std::vector<std::string>& names) {
   const size_t entry = extended ? 44 : 40;
   std::string out(12 + entry * names.size(), '\0');
   std::memcpy(out.data(), extended ? "tovepkEx" : "tovepack", 8);
-  TovePack::WriteLE32(reinterpret_cast<BYTE*>(&out[8]), static_cast<DWORD>(names.size()));
+  tove_pack::WriteLE32(reinterpret_cast<BYTE*>(&out[8]), static_cast<DWORD>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
     BYTE* e = reinterpret_cast<BYTE*>(&out[12 + entry * i]);
     std::memcpy(e, names[i].data(), names[i].size());
-    TovePack::WriteLE32(e + 32, static_cast<DWORD>(out.size()));
-    TovePack::WriteLE32(e + 36, 1);
-    if (extended) TovePack::WriteLE32(e + 40, 1);
+    tove_pack::WriteLE32(e + 32, static_cast<DWORD>(out.size()));
+    tove_pack::WriteLE32(e + 36, 1);
+    if (extended) tove_pack::WriteLE32(e + 40, 1);
   }
   return out + std::string(names.size(), 'x');
 }

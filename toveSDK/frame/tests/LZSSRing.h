@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lzss_ring {
+namespace tove_lzss_ring {
 
 inline int Decode(const std::uint8_t* src, std::size_t srcLen, std::vector<std::uint8_t>& out, std::size_t outLen) {
   out.clear();
@@ -39,4 +39,4 @@ inline int Decode(const std::uint8_t* src, std::size_t srcLen, std::vector<std::
   }
 }
 
-}  // namespace lzss_ring
+}  // namespace tove_lzss_ring

@@ -173,7 +173,7 @@ TEST(LZSSDecode, AgreesWithTheRingOnAnyStream) {
     }
     if (rng() % 5 == 0) stream.resize(rng() % stream.size());
     Bytes want;
-    const int wantRc = lzss_ring::Decode(stream.data(), stream.size(), want, len);
+    const int wantRc = tove_lzss_ring::Decode(stream.data(), stream.size(), want, len);
     for (bool allocate : {false, true}) {
       CLZSS codec;
       Bytes got(len, 0xEE);

@@ -9,7 +9,7 @@
 
 #include "toveSDK/kernels/KernelTable.h"
 
-namespace kernel_test {
+namespace tove_kernel_test {
 
 enum Code { k565 = 3, k555 = 4, k888 = 5, kBGR = 6, kX888 = 7, kXBGR = 8, kC565 = 10, kC555 = 11, kA888 = 12, kABGR = 13 };
 
@@ -43,4 +43,4 @@ class ScaleTablesTest : public ::testing::Test {
   static void SetUpTestSuite() { BuildScaleTables(); }
 };
 
-}  // namespace kernel_test
+}  // namespace tove_kernel_test

@@ -12,7 +12,7 @@
 #include "toveSDK/kernels/KernelTable.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
-namespace kernel_test {
+namespace tove_kernel_test {
 
 struct Placement {
   const char* what;
@@ -136,4 +136,4 @@ inline int DrawAt(const BlitKernelEntry& row, const Placement& pl, const TestPic
                 pl.clip.right ? &pl.clip : nullptr);
 }
 
-}  // namespace kernel_test
+}  // namespace tove_kernel_test

@@ -9,7 +9,7 @@
 #include "toveSDK/sound/tests/SoundTestKit.h"
 #include "toveSDK/sound/testing/MIDIOutputTesting.h"
 
-using namespace soundtest;
+using namespace tove_sound_test;
 
 namespace {
 

@@ -13,7 +13,7 @@
 namespace {
 
 // A fresh current folder for the sounds, removed afterwards.
-class SoundLoaderTest : public soundtest::SoundFolderTest {};
+class SoundLoaderTest : public tove_sound_test::SoundFolderTest {};
 
 TEST_F(SoundLoaderTest, AnEmptyListHandsOutNothing) {
   CSoundLoader sounds;

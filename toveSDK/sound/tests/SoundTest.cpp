@@ -11,7 +11,7 @@
 #include "toveSDK/sound/tests/SoundTestKit.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
 
-using namespace soundtest;
+using namespace tove_sound_test;
 
 namespace {
 

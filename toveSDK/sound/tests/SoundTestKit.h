@@ -17,7 +17,7 @@
 #include "testing/ManualSoundClock.h"
 #include "testing/TempGameFolder.h"
 
-namespace soundtest {
+namespace tove_sound_test {
 
 // Every sound test hears the output through the manual clock.
 inline tove_testing::ManualSoundClock g_sound;
@@ -84,4 +84,4 @@ inline int MaxDiff(const Bytes& a, const Bytes& b) {
   return worst;
 }
 
-}  // namespace soundtest
+}  // namespace tove_sound_test

@@ -16,7 +16,7 @@
 #include "toveSDK/sound/tests/SoundTestKit.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
 
-using namespace soundtest;
+using namespace tove_sound_test;
 using namespace wendLib;
 
 namespace {

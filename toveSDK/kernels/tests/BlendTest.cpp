@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace kernel_test;
+using namespace tove_kernel_test;
 
 class BlendTables : public ScaleTablesTest {};
 

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> Bmp(int w, int h, int bits, int colours, std::uint8_t 
   return f;
 }
 
-class Loader : public dibtest::DataFolder {
+class Loader : public tove_dib_test::DataFolder {
  protected:
   int Open(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     Put(name, bytes);

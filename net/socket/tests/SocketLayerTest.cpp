@@ -37,17 +37,17 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
 class RawPeer {
  public:
   explicit RawPeer(int port) {
-    m_s = winsock::socket();
-    m_ok = m_s != INVALID_SOCKET && winsock::connect(m_s, kLoopback, port) == 0;
+    m_s = tove_winsock::socket();
+    m_ok = m_s != INVALID_SOCKET && tove_winsock::connect(m_s, kLoopback, port) == 0;
   }
   ~RawPeer() { Close(); }
   bool ok() const { return m_ok; }
-  int localPort() const { return winsock::localport(m_s); }
+  int localPort() const { return tove_winsock::localport(m_s); }
   void Send(const std::string& bytes) {
     std::size_t done = 0;
     auto end = Clock::now() + std::chrono::seconds(3);
     while (done < bytes.size() && Clock::now() < end) {
-      int n = winsock::send(m_s, bytes.data() + done, bytes.size() - done);
+      int n = tove_winsock::send(m_s, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else {
@@ -61,10 +61,10 @@ class RawPeer {
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     char buf[4096];
     while (got.size() < want && Clock::now() < end) {
-      int n = winsock::recv(m_s, buf, sizeof buf);
+      int n = tove_winsock::recv(m_s, buf, sizeof buf);
       if (n > 0) {
         got.append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || winsock::WSAGetLastError() != WSAEWOULDBLOCK) {
+      } else if (n == 0 || tove_winsock::WSAGetLastError() != WSAEWOULDBLOCK) {
         m_ended = true;
         break;
       } else {
@@ -75,11 +75,11 @@ class RawPeer {
   }
   bool ended() const { return m_ended; }
   void HardClose() {
-    winsock::setlinger(m_s, true, 0);
+    tove_winsock::setlinger(m_s, true, 0);
     Close();
   }
   void Close() {
-    if (m_s != INVALID_SOCKET) winsock::closesocket(m_s);
+    if (m_s != INVALID_SOCKET) tove_winsock::closesocket(m_s);
     m_s = INVALID_SOCKET;
   }
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-using namespace NetProtocol;
+using namespace tove_protocol;
 
 namespace {
 

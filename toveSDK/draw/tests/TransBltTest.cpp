@@ -12,16 +12,16 @@
 #include "toveSDK/draw/TransBlt.h"
 #include "toveSDK/draw/tests/TransFakePlane.h"
 
-using transtest::Call;
-using transtest::FakePlane;
-using transtest::PartAt;
-using transtest::Parts;
+using tove_transition_test::Call;
+using tove_transition_test::FakePlane;
+using tove_transition_test::PartAt;
+using tove_transition_test::Parts;
 
-namespace transtest {
+namespace tove_transition_test {
 inline void PrintTo(const PartAt& p, std::ostream* os) {
   *os << "(" << p.l << "," << p.t << "," << p.r << "," << p.b << ")@(" << p.x << "," << p.y << ")";
 }
-}  // namespace transtest
+}  // namespace tove_transition_test
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace kernel_test;
+using namespace tove_kernel_test;
 
 TEST(KernelTable, CopyPairs) {
   // columns: PAL8 565 555 888 BGR X888 XBGR 4565 4555 8888 ABGR

@@ -11,10 +11,10 @@
 
 namespace {
 
-using dibtest::Fill;
-using dibtest::Impl;
-using dibtest::Pixels;
-using dibtest::ProcessorType;
+using tove_dib_test::Fill;
+using tove_dib_test::Impl;
+using tove_dib_test::Pixels;
+using tove_dib_test::ProcessorType;
 using u32 = std::uint32_t;
 
 TEST(CDIB32, ProcessorTypeChoosesTheImplementation) {
@@ -161,10 +161,10 @@ TEST(CDIB32, MirroredBlitsThroughTheImplementation) {
 
 // ---------------------------------------------------------------------------
 // Alpha pictures ("kfa").
-using dibtest::Kfa;
-using dibtest::PixelBytes;
+using tove_dib_test::Kfa;
+using tove_dib_test::PixelBytes;
 
-class AlphaPicture : public dibtest::DataFolder {};
+class AlphaPicture : public tove_dib_test::DataFolder {};
 
 TEST_F(AlphaPicture, UnpackedKeepsAlphaAndSuffixIsCaseBlind) {
   const std::vector<u32> px{0x80102030, 0xFF405060, 0x00708090, 0x12345678};
@@ -234,7 +234,7 @@ TEST_F(AlphaPicture, LyingFilesAreRefused) {
 
 // ---------------------------------------------------------------------------
 // Ordinary pictures, written by ImageMagick and compared with its dump.
-class PictureFiles : public dibtest::DataFolder {
+class PictureFiles : public tove_dib_test::DataFolder {
  protected:
   void SetUp() override {
     if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";

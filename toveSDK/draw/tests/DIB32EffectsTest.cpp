@@ -5,9 +5,9 @@
 
 namespace {
 
-using dibtest::Fill;
-using dibtest::Impl;
-using dibtest::Pixels;
+using tove_dib_test::Fill;
+using tove_dib_test::Impl;
+using tove_dib_test::Pixels;
 using u32 = std::uint32_t;
 constexpr u32 kBlank = 0xEEEEEEEE;
 

@@ -13,7 +13,7 @@
 #include "net/testing/MiniHost.h"
 #include "platform/socket/testing/SquidProxy.h"
 
-using namespace nettest;
+using namespace tove_net_test;
 using Messages = std::vector<std::string>;
 
 namespace {
@@ -34,7 +34,7 @@ class NetLink : public ::testing::Test {
 };
 
 TEST_F(NetLink, KeepAliveAloneGetsOneReplyWithoutMessages) {
-  client.Send({NetProtocol::kKeepAlive});
+  client.Send({tove_protocol::kKeepAlive});
   ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == 1; }, [&] { Frames(); }));
   EXPECT_EQ(host.received, Messages{"n"});
   const auto& reply = client.replies[0];
@@ -71,15 +71,15 @@ TEST_F(NetLink, TwoBlocksInOneFrameAreAnsweredInTwoFrames) {
 }
 
 TEST_F(NetLink, AWholeCharacterTransferCrossesInOneBlock) {
-  std::deque<std::string> transfer = {NetProtocol::MakeTransferLine("Name=テスト"),
-                                      NetProtocol::MakeTransferLine("CharaName=ソ表"),
-                                      NetProtocol::MakeTransferLine("")};
-  std::uint32_t row[NetProtocol::kFaceSize];
-  for (int y = 0; y < NetProtocol::kFaceSize; ++y) {
-    for (int x = 0; x < NetProtocol::kFaceSize; ++x) row[x] = static_cast<std::uint32_t>(y * 0x10101 + x);
-    transfer.push_back(NetProtocol::MakeTransferLine(NetProtocol::MakeFaceRow(row)));
+  std::deque<std::string> transfer = {tove_protocol::MakeTransferLine("Name=テスト"),
+                                      tove_protocol::MakeTransferLine("CharaName=ソ表"),
+                                      tove_protocol::MakeTransferLine("")};
+  std::uint32_t row[tove_protocol::kFaceSize];
+  for (int y = 0; y < tove_protocol::kFaceSize; ++y) {
+    for (int x = 0; x < tove_protocol::kFaceSize; ++x) row[x] = static_cast<std::uint32_t>(y * 0x10101 + x);
+    transfer.push_back(tove_protocol::MakeTransferLine(tove_protocol::MakeFaceRow(row)));
   }
-  transfer.push_back(NetProtocol::MakeTransferEnd(1));
+  transfer.push_back(tove_protocol::MakeTransferEnd(1));
   client.Send(transfer);
   // About 10 KB at 256 bytes per 50 ms poll cycle.
   ASSERT_TRUE(PumpUntil([&] { return client.replies.size() == 1; }, [&] { Frames(); }, 20000));
@@ -238,12 +238,12 @@ TEST_F(NetProxy, RequestsAndRepliesPassUnchangedAndInOrder) {
 
 TEST_F(NetProxy, AWholeCharacterTransferPassesInOneBlock) {
   std::deque<std::string> transfer = {"dt:Name=テスト", "dt:CharaName=ソ表", "dt:"};
-  std::uint32_t row[NetProtocol::kFaceSize];
-  for (int y = 0; y < NetProtocol::kFaceSize; ++y) {
-    for (int x = 0; x < NetProtocol::kFaceSize; ++x) row[x] = static_cast<std::uint32_t>(0xFF000000u | (y << 16) | x);
-    transfer.push_back(NetProtocol::MakeTransferLine(NetProtocol::MakeFaceRow(row)));
+  std::uint32_t row[tove_protocol::kFaceSize];
+  for (int y = 0; y < tove_protocol::kFaceSize; ++y) {
+    for (int x = 0; x < tove_protocol::kFaceSize; ++x) row[x] = static_cast<std::uint32_t>(0xFF000000u | (y << 16) | x);
+    transfer.push_back(tove_protocol::MakeTransferLine(tove_protocol::MakeFaceRow(row)));
   }
-  transfer.push_back(NetProtocol::MakeTransferEnd(2));
+  transfer.push_back(tove_protocol::MakeTransferEnd(2));
   // The host sends one back the other way in the same exchange.
   for (const std::string& m : transfer) host.Queue(m);
   client.Send(transfer);

@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Bmp(int w, int h, const std::vector<std::uint32_t>& px
 
 // A bound display manager (32-bit display, so plane pixels compare exactly
 // with software pictures), a data folder and a clock that stands still.
-class EffectTest : public dibtest::DataFolder {
+class EffectTest : public tove_dib_test::DataFolder {
  protected:
   // A slash picture: white, its left column red, its top-left pixel green.
   void PutSlash(const std::string& name, int w, int h) {
@@ -335,7 +335,7 @@ TEST(SparkleProperty, DirectionOfTheVelocity) {
 TEST_F(EffectTest, SparkleFrameRectNearestCell) {
   CSparkleMake s(32);
   CDIB32 src;
-  dibtest::Fill(src, 3, 4, {}, 0x00FFFF00);
+  tove_dib_test::Fill(src, 3, 4, {}, 0x00FFFF00);
   ASSERT_TRUE(s.Make(&src));
   RECT r;
   struct Case {
@@ -359,7 +359,7 @@ TEST_F(EffectTest, SparkleStripCellsAreTurnedCopies) {
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x)
       px[static_cast<std::size_t>(y * 6 + x)] = y < 3 ? (x < 3 ? 0xFF0000 : 0x00FF00) : (x < 3 ? 0xFFFFFF : 0xFFFF00);
-  dibtest::Fill(src, 6, 6, px);
+  tove_dib_test::Fill(src, 6, 6, px);
   src.SetColorKeyRGB(255, 0, 255);
   CSparkleMake keep(4);
   keep.SetKeepDIB(true);

@@ -237,11 +237,11 @@ TEST(BlendAlphaRamp, PairTable) {
   //             columns: PAL8 565 555 888 BGR X888 XBGR C565 C555 A888 ABGR
   const char* rows[11] = {"00000000000", "0000000I000", "00000000K00", "000000000K0", "0000000000K", "000000000K0",
                           "0000000000K", "0000000K000", "00000000K00", "000000000K0", "0000000000K"};
-  kernel_test::CheckMatrix(BlitOp::AlphaFromRule, rows);
+  tove_kernel_test::CheckMatrix(BlitOp::AlphaFromRule, rows);
 }
 
 TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
-  const kernel_test::Placement placements[] = {
+  const tove_kernel_test::Placement placements[] = {
       {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
       {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
       {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
@@ -249,13 +249,13 @@ TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
   std::mt19937 rng(23);
   BYTE ramp[256];
   for (auto& b : ramp) b = static_cast<BYTE>(rng());
-  kernel_test::ForEachRow(BlitOp::AlphaFromRule, [&](const BlitKernelEntry& row) {
+  tove_kernel_test::ForEachRow(BlitOp::AlphaFromRule, [&](const BlitKernelEntry& row) {
     const int s = row.src, d = row.dst;
     for (const auto& pl : placements) {
       SCOPED_TRACE(std::string(row.name) + " " + pl.what);
-      kernel_test::RandomPair pics(s, d, rng);
+      tove_kernel_test::RandomPair pics(s, d, rng);
       TestPicture want = pics.dst;
-      kernel_test::ModelPlacement(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp) {
+      tove_kernel_test::ModelPlacement(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp) {
         unsigned blue;
         if (s <= 4 || s == 10 || s == 11) blue = (sp & 31) * 8;
         else if (s == 6 || s == 8 || s == 13) blue = (sp >> 16) & 255;
@@ -265,7 +265,7 @@ TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
       });
       KernelArgs args;
       args.ramp = ramp;
-      kernel_test::DrawAt(row, pl, pics.src, pics.dst, args);
+      tove_kernel_test::DrawAt(row, pl, pics.src, pics.dst, args);
       ASSERT_EQ(pics.dst.memory, want.memory);
     }
   });

@@ -91,7 +91,7 @@ TEST(KernelReference, EveryRowFollowsTheRules) {
     const BlitKernelEntry& row = rows[i];
     if (row.dst == 2) continue;
     // The copy families only; the blends and the saturating copies have
-    // their own models (Blend*_test.cpp).
+    // their own models (Blend*Test.cpp).
     if (row.op != BlitOp::Copy && row.op != BlitOp::CopyKeyed && row.op != BlitOp::FromDIB && row.op != BlitOp::ToDIB)
       continue;
     SCOPED_TRACE(row.name);

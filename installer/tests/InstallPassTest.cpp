@@ -9,7 +9,7 @@
 
 using tove_testing::U8;
 
-using pe_fixture::MakePE;
+using tove_pe_fixture::MakePE;
 
 class InstallRules : public InstallerSandbox {
  protected:

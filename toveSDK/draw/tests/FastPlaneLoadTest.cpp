@@ -108,7 +108,7 @@ TEST_F(PlaneLoadTest, LoadedPlanesComeBackFirst) {
 TEST_F(PlaneLoadTest, AlphaPicturesTakeTheAlphaLayoutOfTheDisplay) {
   // 0xAARRGGBB: half, opaque, clear and a little alpha.
   const std::vector<std::uint32_t> px{0x80102030, 0xFF405060, 0x00708090, 0x12345678};
-  const std::vector<std::uint8_t> file = dibtest::Kfa(2, 2, 0, 16, dibtest::PixelBytes(px));
+  const std::vector<std::uint8_t> file = tove_dib_test::Kfa(2, 2, 0, 16, tove_dib_test::PixelBytes(px));
   Put("a.kfa", file);
 
   struct Layout {
@@ -174,9 +174,9 @@ TEST_F(PlaneLoadTest, AlphaPicturesTakeTheAlphaLayoutOfTheDisplay) {
 // What cannot become an alpha plane says why with the picture's own result,
 // and leaves the plane unloaded.
 TEST_F(PlaneLoadTest, AlphaPicturesThatCannotLoad) {
-  const std::vector<std::uint8_t> lying = dibtest::Kfa(2, 2, 0, 1000, std::vector<std::uint8_t>(16, 0xAB));
+  const std::vector<std::uint8_t> lying = tove_dib_test::Kfa(2, 2, 0, 1000, std::vector<std::uint8_t>(16, 0xAB));
   Put("lying.kfa", lying);
-  const std::vector<std::uint8_t> good = dibtest::Kfa(1, 1, 0, 4, {1, 2, 3, 4});
+  const std::vector<std::uint8_t> good = tove_dib_test::Kfa(1, 1, 0, 4, {1, 2, 3, 4});
   Put("good.kfa", good);
   struct Case {
     const char* file;

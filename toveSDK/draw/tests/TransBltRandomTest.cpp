@@ -7,8 +7,8 @@
 #include "toveSDK/draw/TransBlt.h"
 #include "toveSDK/draw/tests/TransFakePlane.h"
 
-using transtest::Call;
-using transtest::FakePlane;
+using tove_transition_test::Call;
+using tove_transition_test::FakePlane;
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace kernel_test;
+using namespace tove_kernel_test;
 
 class BlendAddSub : public ScaleTablesTest {};
 

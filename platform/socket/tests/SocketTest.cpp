@@ -20,7 +20,7 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 bool WaitFor(SOCKET s, int bits, int ms = 2000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
-    int r = winsock::poll(s);
+    int r = tove_winsock::poll(s);
     if (r != SOCKET_ERROR && (r & bits)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -35,39 +35,39 @@ struct PlatformSocketPair : ::testing::Test {
   int port = 0;
 
   void SetUp() override {
-    listener = winsock::socket();
+    listener = tove_winsock::socket();
     ASSERT_NE(listener, INVALID_SOCKET);
-    ASSERT_EQ(winsock::bind(listener, kLoopback, 0), 0);
-    ASSERT_EQ(winsock::listen(listener, 2), 0);
-    port = winsock::localport(listener);
+    ASSERT_EQ(tove_winsock::bind(listener, kLoopback, 0), 0);
+    ASSERT_EQ(tove_winsock::listen(listener, 2), 0);
+    port = tove_winsock::localport(listener);
     ASSERT_GT(port, 0);
-    client = winsock::socket();
-    ASSERT_EQ(winsock::connect(client, kLoopback, port), 0);
-    ASSERT_TRUE(WaitFor(listener, winsock::kReadable));
+    client = tove_winsock::socket();
+    ASSERT_EQ(tove_winsock::connect(client, kLoopback, port), 0);
+    ASSERT_TRUE(WaitFor(listener, tove_winsock::kReadable));
     std::uint32_t address = 0;
     int peerPort = 0;
-    server = winsock::accept(listener, &address, &peerPort);
+    server = tove_winsock::accept(listener, &address, &peerPort);
     ASSERT_NE(server, INVALID_SOCKET);
     EXPECT_EQ(address, kLoopback);
-    EXPECT_EQ(peerPort, winsock::localport(client));
+    EXPECT_EQ(peerPort, tove_winsock::localport(client));
   }
   void TearDown() override {
     for (SOCKET s : {client, server, listener}) {
-      if (s != INVALID_SOCKET) winsock::closesocket(s);
+      if (s != INVALID_SOCKET) tove_winsock::closesocket(s);
     }
   }
   std::string ReadSome(SOCKET s) {
-    if (!WaitFor(s, winsock::kReadable)) return "<timeout>";
+    if (!WaitFor(s, tove_winsock::kReadable)) return "<timeout>";
     char buf[512];
-    int n = winsock::recv(s, buf, sizeof buf);
+    int n = tove_winsock::recv(s, buf, sizeof buf);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
   }
 };
 
 TEST(PlatformSocket, StartupAndCleanupAreNoOps) {
-  EXPECT_EQ(winsock::WSAStartup(0x0101), 0);
-  EXPECT_EQ(winsock::WSACleanup(), 0);
-  EXPECT_EQ(winsock::WSAGetLastError(), 0);
+  EXPECT_EQ(tove_winsock::WSAStartup(0x0101), 0);
+  EXPECT_EQ(tove_winsock::WSACleanup(), 0);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), 0);
 }
 
 TEST(PlatformSocket, DottedAddressesInHostOrder) {
@@ -89,66 +89,66 @@ TEST(PlatformSocket, DottedAddressesInHostOrder) {
   };
   for (const Case& c : cases) {
     std::uint32_t a = 0xDEADBEEF;
-    EXPECT_EQ(winsock::inet_addr(c.text, &a), c.ok) << c.text;
+    EXPECT_EQ(tove_winsock::inet_addr(c.text, &a), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(a, c.address) << c.text;
     }
   }
-  EXPECT_FALSE(winsock::inet_addr(nullptr, nullptr));
+  EXPECT_FALSE(tove_winsock::inet_addr(nullptr, nullptr));
 }
 
 TEST(PlatformSocket, LocalhostResolvesWithoutNetwork) {
   std::uint32_t a = 0;
-  ASSERT_TRUE(winsock::gethostbyname("localhost", &a));
+  ASSERT_TRUE(tove_winsock::gethostbyname("localhost", &a));
   EXPECT_EQ(a >> 24, 127u);
-  EXPECT_FALSE(winsock::gethostbyname("", &a));
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAHOST_NOT_FOUND);
+  EXPECT_FALSE(tove_winsock::gethostbyname("", &a));
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAHOST_NOT_FOUND);
 }
 
 TEST(PlatformSocket, ConnectToClosedPortIsRefused) {
   // Find a port nobody listens on: bind one, note it, close it.
-  SOCKET probe = winsock::socket();
-  ASSERT_EQ(winsock::bind(probe, kLoopback, 0), 0);
-  int port = winsock::localport(probe);
-  winsock::closesocket(probe);
-  SOCKET s = winsock::socket();
-  EXPECT_EQ(winsock::connect(s, kLoopback, port), SOCKET_ERROR);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAECONNREFUSED);
-  winsock::closesocket(s);
+  SOCKET probe = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(probe, kLoopback, 0), 0);
+  int port = tove_winsock::localport(probe);
+  tove_winsock::closesocket(probe);
+  SOCKET s = tove_winsock::socket();
+  EXPECT_EQ(tove_winsock::connect(s, kLoopback, port), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAECONNREFUSED);
+  tove_winsock::closesocket(s);
 }
 
 TEST(PlatformSocket, TheAnyAddressIsNoPeer) {
-  SOCKET l = winsock::socket();
-  ASSERT_EQ(winsock::bind(l, kLoopback, 0), 0);  // Linux would reach it through 0.0.0.0
-  ASSERT_EQ(winsock::listen(l, 2), 0);
-  SOCKET s = winsock::socket();
-  EXPECT_EQ(winsock::connect(s, 0, winsock::localport(l)), SOCKET_ERROR);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAEADDRNOTAVAIL);
-  winsock::closesocket(s);
-  winsock::closesocket(l);
+  SOCKET l = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(l, kLoopback, 0), 0);  // Linux would reach it through 0.0.0.0
+  ASSERT_EQ(tove_winsock::listen(l, 2), 0);
+  SOCKET s = tove_winsock::socket();
+  EXPECT_EQ(tove_winsock::connect(s, 0, tove_winsock::localport(l)), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEADDRNOTAVAIL);
+  tove_winsock::closesocket(s);
+  tove_winsock::closesocket(l);
 }
 
 TEST(PlatformSocket, BadPortsAndHandlesAreRefused) {
-  SOCKET s = winsock::socket();
-  EXPECT_EQ(winsock::bind(s, kLoopback, 70000), SOCKET_ERROR);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAEINVAL);
-  EXPECT_EQ(winsock::connect(s, kLoopback, -1), SOCKET_ERROR);
-  EXPECT_EQ(winsock::shutdown(s, 7), SOCKET_ERROR);
-  winsock::closesocket(s);
-  EXPECT_EQ(winsock::poll(INVALID_SOCKET), SOCKET_ERROR);
-  EXPECT_EQ(winsock::closesocket(INVALID_SOCKET), SOCKET_ERROR);
+  SOCKET s = tove_winsock::socket();
+  EXPECT_EQ(tove_winsock::bind(s, kLoopback, 70000), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEINVAL);
+  EXPECT_EQ(tove_winsock::connect(s, kLoopback, -1), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::shutdown(s, 7), SOCKET_ERROR);
+  tove_winsock::closesocket(s);
+  EXPECT_EQ(tove_winsock::poll(INVALID_SOCKET), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::closesocket(INVALID_SOCKET), SOCKET_ERROR);
 }
 
 TEST(PlatformSocket, AcceptWithNothingWaitingReturnsAtOnce) {
-  SOCKET l = winsock::socket();
-  ASSERT_EQ(winsock::bind(l, kLoopback, 0), 0);
-  ASSERT_EQ(winsock::listen(l, 2), 0);
-  EXPECT_EQ(winsock::poll(l) & winsock::kReadable, 0);
+  SOCKET l = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(l, kLoopback, 0), 0);
+  ASSERT_EQ(tove_winsock::listen(l, 2), 0);
+  EXPECT_EQ(tove_winsock::poll(l) & tove_winsock::kReadable, 0);
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(winsock::accept(l, nullptr, nullptr), INVALID_SOCKET);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAEWOULDBLOCK);
+  EXPECT_EQ(tove_winsock::accept(l, nullptr, nullptr), INVALID_SOCKET);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEWOULDBLOCK);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
-  winsock::closesocket(l);
+  tove_winsock::closesocket(l);
 }
 
 // What the system says goes back as the WinSock number of the same failure,
@@ -159,53 +159,53 @@ TEST(PlatformSocket, SystemErrorsBecomeTheirWinSockNumbers) {
     std::function<int(SOCKET fresh)> call;  // SOCKET_ERROR expected
     int error;
   };
-  SOCKET l = winsock::socket();
-  ASSERT_EQ(winsock::bind(l, kLoopback, 0), 0);
-  ASSERT_EQ(winsock::listen(l, 4), 0);
-  const int listening = winsock::localport(l);
+  SOCKET l = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(l, kLoopback, 0), 0);
+  ASSERT_EQ(tove_winsock::listen(l, 4), 0);
+  const int listening = tove_winsock::localport(l);
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   char buf[4];
   const Case cases[] = {
       {"bind to an address this machine does not have",  // TEST-NET-1: never local
-       [](SOCKET s) { return winsock::bind(s, 0xC0000201u, 0); }, WSAEADDRNOTAVAIL},
+       [](SOCKET s) { return tove_winsock::bind(s, 0xC0000201u, 0); }, WSAEADDRNOTAVAIL},
       {"bind to the port of a live listener",
-       [&](SOCKET s) { return winsock::bind(s, kLoopback, listening); }, WSAEADDRINUSE},
+       [&](SOCKET s) { return tove_winsock::bind(s, kLoopback, listening); }, WSAEADDRINUSE},
       {"bind a bound socket again",
-       [](SOCKET s) { winsock::bind(s, kLoopback, 0); return winsock::bind(s, kLoopback, 0); }, WSAEINVAL},
+       [](SOCKET s) { tove_winsock::bind(s, kLoopback, 0); return tove_winsock::bind(s, kLoopback, 0); }, WSAEINVAL},
       {"accept on a socket that does not listen",
-       [](SOCKET s) { return static_cast<int>(winsock::accept(s, nullptr, nullptr)); }, WSAEINVAL},
+       [](SOCKET s) { return static_cast<int>(tove_winsock::accept(s, nullptr, nullptr)); }, WSAEINVAL},
       {"connect a connected socket again",
-       [&](SOCKET s) { winsock::connect(s, kLoopback, listening); return winsock::connect(s, kLoopback, listening); },
+       [&](SOCKET s) { tove_winsock::connect(s, kLoopback, listening); return tove_winsock::connect(s, kLoopback, listening); },
        WSAEISCONN},
-      {"shut down a socket that is not connected", [](SOCKET s) { return winsock::shutdown(s, SD_BOTH); },
+      {"shut down a socket that is not connected", [](SOCKET s) { return tove_winsock::shutdown(s, SD_BOTH); },
        WSAENOTCONN},
-      {"receive on a socket that is not connected", [&](SOCKET s) { return winsock::recv(s, buf, sizeof buf); },
+      {"receive on a socket that is not connected", [&](SOCKET s) { return tove_winsock::recv(s, buf, sizeof buf); },
        WSAENOTCONN},
-      {"receive on a pipe", [&](SOCKET) { return winsock::recv(pipeEnds[0], buf, sizeof buf); }, WSAENOTSOCK},
-      {"receive on a handle never opened", [&](SOCKET) { return winsock::recv(1 << 20, buf, sizeof buf); },
+      {"receive on a pipe", [&](SOCKET) { return tove_winsock::recv(pipeEnds[0], buf, sizeof buf); }, WSAENOTSOCK},
+      {"receive on a handle never opened", [&](SOCKET) { return tove_winsock::recv(1 << 20, buf, sizeof buf); },
        WSAENOTSOCK},
-      {"linger on a handle never opened", [](SOCKET) { return winsock::setlinger(1 << 20, true, 0); },
+      {"linger on a handle never opened", [](SOCKET) { return tove_winsock::setlinger(1 << 20, true, 0); },
        WSAENOTSOCK},
   };
   for (const Case& c : cases) {
-    SOCKET s = winsock::socket();
+    SOCKET s = tove_winsock::socket();
     ASSERT_NE(s, INVALID_SOCKET) << c.what;
     EXPECT_EQ(c.call(s), SOCKET_ERROR) << c.what;
-    EXPECT_EQ(winsock::WSAGetLastError(), c.error) << c.what;
+    EXPECT_EQ(tove_winsock::WSAGetLastError(), c.error) << c.what;
     // Another thread has its own last error.
     int there = -1;
-    std::thread([&] { there = winsock::WSAGetLastError(); }).join();
+    std::thread([&] { there = tove_winsock::WSAGetLastError(); }).join();
     EXPECT_EQ(there, 0) << c.what;
     // The next call that succeeds clears it.
-    EXPECT_EQ(winsock::closesocket(s), 0) << c.what;
-    EXPECT_EQ(winsock::WSAGetLastError(), 0) << c.what;
+    EXPECT_EQ(tove_winsock::closesocket(s), 0) << c.what;
+    EXPECT_EQ(tove_winsock::WSAGetLastError(), 0) << c.what;
     SOCKET accepted;
-    while ((accepted = winsock::accept(l, nullptr, nullptr)) != INVALID_SOCKET) winsock::closesocket(accepted);
+    while ((accepted = tove_winsock::accept(l, nullptr, nullptr)) != INVALID_SOCKET) tove_winsock::closesocket(accepted);
   }
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
-  winsock::closesocket(l);
+  tove_winsock::closesocket(l);
 }
 
 // A connect that the system is still making when a signal interrupts it
@@ -223,28 +223,28 @@ class PlatformSocketSlowConnect : public ::testing::Test {
     sigemptyset(&interrupt.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous_), 0);
     signals_ = 0;
-    listener = winsock::socket();
-    ASSERT_EQ(winsock::bind(listener, kLoopback, 0), 0);
-    ASSERT_EQ(winsock::listen(listener, 0), 0);  // one waiting connection fills it
-    port = winsock::localport(listener);
-    first = winsock::socket();
-    ASSERT_EQ(winsock::connect(first, kLoopback, port), 0);
+    listener = tove_winsock::socket();
+    ASSERT_EQ(tove_winsock::bind(listener, kLoopback, 0), 0);
+    ASSERT_EQ(tove_winsock::listen(listener, 0), 0);  // one waiting connection fills it
+    port = tove_winsock::localport(listener);
+    first = tove_winsock::socket();
+    ASSERT_EQ(tove_winsock::connect(first, kLoopback, port), 0);
   }
   void TearDown() override {
     if (connecting.joinable()) connecting.join();
     for (SOCKET s : {first, second, listener}) {
-      if (s != INVALID_SOCKET) winsock::closesocket(s);
+      if (s != INVALID_SOCKET) tove_winsock::closesocket(s);
     }
     sigaction(SIGUSR1, &previous_, nullptr);
   }
   // Starts the second connect on its own thread, checks that it is still
   // being made, interrupts it, and checks that it is still being made.
   void ConnectAndInterrupt() {
-    second = winsock::socket();
+    second = tove_winsock::socket();
     ASSERT_NE(second, INVALID_SOCKET);
     connecting = std::thread([this] {
-      result = winsock::connect(second, kLoopback, port);
-      error = winsock::WSAGetLastError();
+      result = tove_winsock::connect(second, kLoopback, port);
+      error = tove_winsock::WSAGetLastError();
       done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -271,26 +271,26 @@ class PlatformSocketSlowConnect : public ::testing::Test {
 
 TEST_F(PlatformSocketSlowConnect, AnInterruptedConnectIsMadeOnceThereIsRoom) {
   ConnectAndInterrupt();
-  SOCKET taken = winsock::accept(listener, nullptr, nullptr);  // room for the retry
+  SOCKET taken = tove_winsock::accept(listener, nullptr, nullptr);  // room for the retry
   ASSERT_NE(taken, INVALID_SOCKET);
-  winsock::closesocket(taken);
+  tove_winsock::closesocket(taken);
   ASSERT_TRUE(WaitDone());
   EXPECT_EQ(result.load(), 0);
   EXPECT_EQ(error.load(), 0);
-  ASSERT_TRUE(WaitFor(listener, winsock::kReadable));
-  SOCKET server = winsock::accept(listener, nullptr, nullptr);
+  ASSERT_TRUE(WaitFor(listener, tove_winsock::kReadable));
+  SOCKET server = tove_winsock::accept(listener, nullptr, nullptr);
   ASSERT_NE(server, INVALID_SOCKET);
-  EXPECT_EQ(winsock::send(second, "late\n", 5), 5);
+  EXPECT_EQ(tove_winsock::send(second, "late\n", 5), 5);
   char buf[8] = {};
-  ASSERT_TRUE(WaitFor(server, winsock::kReadable));
-  EXPECT_EQ(winsock::recv(server, buf, sizeof buf), 5);
+  ASSERT_TRUE(WaitFor(server, tove_winsock::kReadable));
+  EXPECT_EQ(tove_winsock::recv(server, buf, sizeof buf), 5);
   EXPECT_STREQ(buf, "late\n");
-  winsock::closesocket(server);
+  tove_winsock::closesocket(server);
 }
 
 TEST_F(PlatformSocketSlowConnect, AnInterruptedConnectReportsTheRefusalThatEndsIt) {
   ConnectAndInterrupt();
-  winsock::closesocket(listener);  // the retry finds nobody listening
+  tove_winsock::closesocket(listener);  // the retry finds nobody listening
   listener = INVALID_SOCKET;
   ASSERT_TRUE(WaitDone());
   EXPECT_EQ(result.load(), SOCKET_ERROR);
@@ -298,26 +298,26 @@ TEST_F(PlatformSocketSlowConnect, AnInterruptedConnectReportsTheRefusalThatEndsI
 }
 
 TEST_F(PlatformSocketPair, BytesTravelBothWays) {
-  EXPECT_TRUE(winsock::poll(client) & winsock::kWritable);
-  EXPECT_EQ(winsock::send(client, "ping\r\n", 6), 6);
+  EXPECT_TRUE(tove_winsock::poll(client) & tove_winsock::kWritable);
+  EXPECT_EQ(tove_winsock::send(client, "ping\r\n", 6), 6);
   EXPECT_EQ(ReadSome(server), "ping\r\n");
-  EXPECT_EQ(winsock::send(server, "pong\n", 5), 5);
+  EXPECT_EQ(tove_winsock::send(server, "pong\n", 5), 5);
   EXPECT_EQ(ReadSome(client), "pong\n");
 }
 
 TEST_F(PlatformSocketPair, RecvWithNothingWaitingDoesNotWait) {
   char buf[16];
-  EXPECT_EQ(winsock::poll(server) & winsock::kReadable, 0);
-  EXPECT_EQ(winsock::recv(server, buf, sizeof buf), SOCKET_ERROR);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAEWOULDBLOCK);
+  EXPECT_EQ(tove_winsock::poll(server) & tove_winsock::kReadable, 0);
+  EXPECT_EQ(tove_winsock::recv(server, buf, sizeof buf), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEWOULDBLOCK);
 }
 
 TEST_F(PlatformSocketPair, PeerCloseReadsAsEndOfStream) {
-  winsock::closesocket(client);
+  tove_winsock::closesocket(client);
   client = INVALID_SOCKET;
-  ASSERT_TRUE(WaitFor(server, winsock::kReadable));
+  ASSERT_TRUE(WaitFor(server, tove_winsock::kReadable));
   char buf[16];
-  EXPECT_EQ(winsock::recv(server, buf, sizeof buf), 0);
+  EXPECT_EQ(tove_winsock::recv(server, buf, sizeof buf), 0);
 }
 
 TEST_F(PlatformSocketPair, HardCloseReadsAsResetAndSendingDoesNotKill) {
@@ -328,18 +328,18 @@ TEST_F(PlatformSocketPair, HardCloseReadsAsResetAndSendingDoesNotKill) {
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &dfl, &old);
 
-  ASSERT_EQ(winsock::setlinger(client, true, 0), 0);
-  winsock::closesocket(client);
+  ASSERT_EQ(tove_winsock::setlinger(client, true, 0), 0);
+  tove_winsock::closesocket(client);
   client = INVALID_SOCKET;
-  ASSERT_TRUE(WaitFor(server, winsock::kReadable));
+  ASSERT_TRUE(WaitFor(server, tove_winsock::kReadable));
   char buf[16];
-  EXPECT_EQ(winsock::recv(server, buf, sizeof buf), SOCKET_ERROR);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAECONNRESET);
+  EXPECT_EQ(tove_winsock::recv(server, buf, sizeof buf), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAECONNRESET);
   // The connection is gone: sending fails with an error, not with a signal.
   int r = 0;
-  for (int i = 0; i < 3 && r != SOCKET_ERROR; ++i) r = winsock::send(server, "x", 1);
+  for (int i = 0; i < 3 && r != SOCKET_ERROR; ++i) r = tove_winsock::send(server, "x", 1);
   EXPECT_EQ(r, SOCKET_ERROR);
-  EXPECT_NE(winsock::WSAGetLastError(), 0);
+  EXPECT_NE(tove_winsock::WSAGetLastError(), 0);
   sigaction(SIGPIPE, &old, nullptr);
 }
 
@@ -350,9 +350,9 @@ TEST_F(PlatformSocketPair, SendToAPeerThatNeverReadsStopsWithoutWaiting) {
   auto t0 = std::chrono::steady_clock::now();
   // Loopback buffers are a few MB at most; 4000 chunks would be 256 MB.
   for (int i = 0; i < 4000; ++i) {
-    int n = winsock::send(server, chunk.data(), chunk.size());
+    int n = tove_winsock::send(server, chunk.data(), chunk.size());
     if (n == SOCKET_ERROR) {
-      EXPECT_EQ(winsock::WSAGetLastError(), WSAEWOULDBLOCK);
+      EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEWOULDBLOCK);
       full = true;
       break;
     }
@@ -361,36 +361,36 @@ TEST_F(PlatformSocketPair, SendToAPeerThatNeverReadsStopsWithoutWaiting) {
   }
   EXPECT_TRUE(full);
   EXPECT_GT(total, 0);
-  EXPECT_EQ(winsock::poll(server) & winsock::kWritable, 0);
+  EXPECT_EQ(tove_winsock::poll(server) & tove_winsock::kWritable, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
 TEST_F(PlatformSocketPair, ShutdownOfOurSendSideEndsThePeersStream) {
-  EXPECT_EQ(winsock::shutdown(server, SD_SEND), 0);
-  ASSERT_TRUE(WaitFor(client, winsock::kReadable));
+  EXPECT_EQ(tove_winsock::shutdown(server, SD_SEND), 0);
+  ASSERT_TRUE(WaitFor(client, tove_winsock::kReadable));
   char buf[4];
-  EXPECT_EQ(winsock::recv(client, buf, sizeof buf), 0);
+  EXPECT_EQ(tove_winsock::recv(client, buf, sizeof buf), 0);
 }
 
 TEST_F(PlatformSocketPair, PortCanBeListenedOnAgainRightAfterItsConnectionsWentAway) {
   // The listening side closes first, so its end of the connection waits in
   // TIME_WAIT; listening on the port again needs SO_REUSEADDR.
-  winsock::closesocket(server);
+  tove_winsock::closesocket(server);
   server = INVALID_SOCKET;
-  winsock::closesocket(listener);
+  tove_winsock::closesocket(listener);
   listener = INVALID_SOCKET;
-  ASSERT_TRUE(WaitFor(client, winsock::kReadable));
-  winsock::closesocket(client);
+  ASSERT_TRUE(WaitFor(client, tove_winsock::kReadable));
+  tove_winsock::closesocket(client);
   client = INVALID_SOCKET;
 
-  listener = winsock::socket();
-  ASSERT_EQ(winsock::bind(listener, kLoopback, port), 0) << winsock::WSAGetLastError();
-  ASSERT_EQ(winsock::listen(listener, 2), 0);
+  listener = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(listener, kLoopback, port), 0) << tove_winsock::WSAGetLastError();
+  ASSERT_EQ(tove_winsock::listen(listener, 2), 0);
   // Two live listeners on one port are still refused.
-  SOCKET second = winsock::socket();
-  EXPECT_EQ(winsock::bind(second, kLoopback, port), SOCKET_ERROR);
-  EXPECT_EQ(winsock::WSAGetLastError(), WSAEADDRINUSE);
-  winsock::closesocket(second);
+  SOCKET second = tove_winsock::socket();
+  EXPECT_EQ(tove_winsock::bind(second, kLoopback, port), SOCKET_ERROR);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEADDRINUSE);
+  tove_winsock::closesocket(second);
 }
 
 }  // namespace
