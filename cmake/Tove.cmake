@@ -25,6 +25,16 @@ if(TOVE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   set(TOVE_POOL_ALLOCATOR OFF)
 endif()
+# Coverage: every object counts its lines (gcov); the test helpers that end
+# a process at once flush the counters first (testing/ProcessExit.h reads
+# TOVE_COVERAGE). What is measured is what the tests run, so the benchmarks
+# and the fuzz replays stay out.
+if(TOVE_COVERAGE)
+  add_compile_options(--coverage)
+  add_link_options(--coverage)
+  add_compile_definitions(TOVE_COVERAGE=1)
+  set(TOVE_BENCH OFF)
+endif()
 if(TOVE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "TOVE_FUZZ needs clang (CXX=clang++ CC=clang)")
@@ -132,10 +142,40 @@ function(tove_fuzz)
       COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
               ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz-inputs.txt)
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
-  elseif(TOVE_TESTS)
+  elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS fuzz TIMEOUT 300 ENVIRONMENT "${TOVE_TEST_ENV}")
   endif()
+endfunction()
+
+# tove_include_check(NAME n [DIRS folder ...] [FORBID prefix ...] [BARE])
+# A CTest test over the headers and sources under the folders (default: the
+# current one) that fails when one includes a path beginning with one of the
+# prefixes (a lower layer reaching into one it must not use) or, with BARE,
+# names a header without its folder (cmake/ToveIncludeCheck.cmake).
+function(tove_include_check)
+  cmake_parse_arguments(C "BARE" "NAME" "DIRS;FORBID" ${ARGN})
+  if(NOT TOVE_TESTS)
+    return()
+  endif()
+  set(dirs)
+  foreach(d IN LISTS C_DIRS)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+  endforeach()
+  if(NOT dirs)
+    set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  list(JOIN dirs "," dirs)
+  list(JOIN C_FORBID "," forbid)
+  if(C_BARE)
+    set(bare ON)
+  else()
+    set(bare OFF)
+  endif()
+  add_test(NAME ${C_NAME}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dirs} -DROOT=${CMAKE_SOURCE_DIR}
+            -DFORBID=${forbid} -DBARE=${bare} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake)
+  set_tests_properties(${C_NAME} PROPERTIES LABELS build TIMEOUT 60)
 endfunction()

@@ -40,7 +40,8 @@ constexpr int kDefaultProxyPort = 8080;
 constexpr int kKeepAliveIntervalMs = 750;
 constexpr int kMaxPartySlots = 4;
 constexpr int kMaxClients = 15;
-// Faces travel as 40 rows of 40 pixels.
+// Faces travel as 40 rows of 40 pixels: a character's face picture
+// (game/rules) is made of this size.
 constexpr int kFaceSize = 40;
 // Bytes of one face row line: "PC" and six hexadecimal digits per pixel.
 constexpr std::size_t kFaceRowBytes = 2 + 6 * kFaceSize;

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "testing/ProcessExit.h"
 
 #define IN_FRESH_PROCESS(...)                                 \
   do {                                                        \
@@ -18,7 +19,8 @@
         {                                                     \
           fresh_process_body();                               \
           std::fflush(nullptr);                               \
-          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);  \
+          tove_testing::ExitProcessNow(                       \
+              ::testing::Test::HasFailure() ? 1 : 0);         \
         },                                                    \
         ::testing::ExitedWithCode(0), "");                    \
   } while (0)

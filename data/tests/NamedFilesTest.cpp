@@ -108,11 +108,14 @@ TEST(NamedFiles, EveryGeneratedFileIsListed) {
 
 // A known-missing name that has appeared since is reported (not failed:
 // another area's maker landing must not turn these checks red) so that it
-// can leave the list.
+// can leave the list. With the list empty there is nothing to look for, and
+// the run says so instead of passing over nothing.
 TEST(NamedFiles, KnownMissingNamesThatAppearedAreReported) {
+  const std::set<std::string> missing = KnownMissing();
+  if (missing.empty()) GTEST_SKIP() << "known-missing.txt is empty: every named file is made";
   GameFolder folder(GameDataRoot());
   std::string appeared;
-  for (const std::string& name : KnownMissing()) {
+  for (const std::string& name : missing) {
     std::string bytes;
     if (ReadGameFile(ToGame(name), bytes)) appeared += " " + name;
   }

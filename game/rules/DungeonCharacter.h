@@ -11,6 +11,7 @@
 
 #include "game/rules/DungeonClass.h"
 #include "game/rules/DungeonItem.h"
+#include "net/NetProtocol.h"
 #include "toveSDK/frame/Holders.h"
 
 class CFastPlane;
@@ -47,7 +48,8 @@ struct FacePlacement {
   int width;
   int height;
 };
-constexpr int kFaceSize = 40;
+// The face's side is the one the network carries faces in.
+using NetProtocol::kFaceSize;
 FacePlacement PlaceFacePicture(int w, int h);
 
 class CDungeonCharacter {

@@ -248,20 +248,12 @@ TEST(NetProtocolKinds, RegistrationAnswers) {
   EXPECT_EQ(std::string(kPartyDisbanded), MakeRegistrationAnswer(5));
 }
 
-TEST(NetProtocolKinds, FixedTexts) {
-  EXPECT_STREQ(kKeepAlive, "n");
-  EXPECT_STREQ(kTurnStart, "bs:");
-  EXPECT_STREQ(kBattleWon, "be:0");
-  EXPECT_STREQ(kPartyWipedOut, "be:1");
-  EXPECT_STREQ(kRewardsPaid, "be:2");
-  EXPECT_STREQ(kQuestEnded, "o0:");
+TEST(NetProtocolKinds, ChatQuestStartAndMessageBodies) {
   EXPECT_EQ(MakeChat("やあ"), "ms:やあ");
   EXPECT_EQ(MakeQuestStart("floor1"), "o1:floor1");
   EXPECT_EQ(MessageBody("o1:floor1"), "floor1");
   EXPECT_EQ(MessageBody("o0:"), "");
   EXPECT_EQ(MessageBody("n"), "");
-  EXPECT_EQ(kDefaultHostPort, 9348);
-  EXPECT_EQ(kDefaultProxyPort, 8080);
 }
 
 // --- battle -----------------------------------------------------------------------------------

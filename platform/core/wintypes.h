@@ -9,22 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using UINT = std::uint32_t;
-using LONG = std::int32_t;
-using BOOL = int;
-using WCHAR = char16_t;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-using COLORREF = DWORD;
-
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
+// The plain value types (sized integers, POINT, SIZE, RECT, PALETTEENTRY,
+// RGBQUAD) live below the platform layer, where the pixel kernels use them.
+#include "base/WinTypes.h"
 
 // Opaque handles. Each kind is a distinct pointer type, as with STRICT Win32.
 struct TovWindow;
@@ -33,23 +20,6 @@ struct TovEvent;
 using HWND = TovWindow*;
 using HINSTANCE = TovInstance*;
 using HANDLE = void*;
-
-struct POINT {
-  LONG x;
-  LONG y;
-};
-
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
 
 // COLORREF helpers: 0x00BBGGRR.
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
@@ -148,23 +118,6 @@ struct TovBitmap;
 using HDC = TovDC*;
 using HGDIOBJ = TovGdiObject*;
 using HBITMAP = TovBitmap*;
-
-struct RGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-};
-
-struct PALETTEENTRY {
-  BYTE peRed;
-  BYTE peGreen;
-  BYTE peBlue;
-  BYTE peFlags;
-};
-constexpr BYTE PC_RESERVED = 0x01;
-constexpr BYTE PC_EXPLICIT = 0x02;
-constexpr BYTE PC_NOCOLLAPSE = 0x04;
 
 struct BITMAPINFOHEADER {
   DWORD biSize;

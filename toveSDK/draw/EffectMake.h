@@ -93,7 +93,6 @@ class CSparkleProperty {
   // Direction of the velocity, 0..511: from +y (down) towards +x.
   int GetDirection() const;
 
-  double m_reserved = 0;  // carried, not used by these operations
   double m_gravity = 30.0;  // added to the y speed each second
   double m_vx = 0, m_vy = 0, m_vz = 0;
   double m_x = 0, m_y = 0, m_z = 0;

@@ -99,17 +99,12 @@ using BlitKernelFn = int (*)(const SurfaceInfo* src, SurfaceInfo* dst, const Ker
                              const RECT* srcRect, const SIZE* dstSize, const RECT* clip);
 using InPlaceKernelFn = int (*)(SurfaceInfo* pic, const KernelArgs& args, const RECT* area);
 
-// How a pair is computed: by a kernel routine, or by the planes' own inline
-// loop (the same walk and traits; the distinction is kept for the record).
-enum class KernelKind : int { Kernel, Inline };
-
 struct BlitKernelEntry {
   BlitOp op;
   int src;  // SurfaceType
   int dst;  // SurfaceType
   BlitKernelFn fn;
   const char* name;  // the routine the pair reaches
-  KernelKind kind;
 };
 
 struct InPlaceKernelEntry {
@@ -118,7 +113,6 @@ struct InPlaceKernelEntry {
   InPlaceKernelFn fn;
   std::uint32_t valueMask;  // bits of the argument value the operation writes
   const char* name;
-  KernelKind kind;
 };
 
 // The row of (op, src, dst), or null. ToDIB rows are unique per source:

@@ -20,7 +20,7 @@
 #if TOVE_SIMD_ROWS
 #include <emmintrin.h>
 
-#include "platform/core/wintypes.h"
+#include "base/WinTypes.h"
 
 namespace tove_pixel::simd {
 

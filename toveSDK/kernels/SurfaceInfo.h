@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/core/wintypes.h"
+#include "base/WinTypes.h"
 
 // Pixel-format code of a display-format plane. A code above 9 marks a plane
 // with per-pixel alpha; 9 is not used. Multi-byte values are little-endian.

@@ -38,7 +38,6 @@ class CAudioMixer {
   int WriteDetails(int line);
   void ReportError(MMRESULT_MIXER result, const char* text);
 
-  int m_reserved[2] = {0, 0};
   bool m_lineFound[4] = {false, false, false, false};
   DWORD m_savedLeft[4] = {0, 0, 0, 0};
   DWORD m_savedRight[4] = {0, 0, 0, 0};

@@ -31,7 +31,6 @@ wdStreamSoundHelper::~wdStreamSoundHelper() {
 bool wdStreamSoundHelper::init() {
   m_carry = 0;
   m_writeCursor = 0;
-  m_reserved = 0;
   m_bufferSize = 0;
   return true;
 }
@@ -56,7 +55,6 @@ SoundBuffer* wdStreamSoundHelper::createBuffer(int seconds) {
 bool wdStreamSoundHelper::reset(DWORD position) {
   m_carry = 0;
   m_writeCursor = 0;
-  m_reserved = 0;
   m_streamEnded = false;
   m_dataEnd = 0;
   m_failed = false;

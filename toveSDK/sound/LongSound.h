@@ -81,7 +81,6 @@ class wdStreamSoundHelper : public IwdStreamSoundHelper {
   IwdPCMstream* m_stream;
   DWORD m_carry = 0;
   std::atomic<DWORD> m_writeCursor{0};
-  [[maybe_unused]] DWORD m_reserved = 0;
   DWORD m_bufferSize = 0;
   int m_seconds = 0;
   bool m_loop = true;
@@ -147,7 +146,6 @@ class wdLongSound : public CThread, public IwdLongSound {
   IwdPCMstream* m_stream = nullptr;
   DWORD m_lastPlayCursor = 0;
   std::atomic<DWORD> m_bytesWritten{0};
-  [[maybe_unused]] DWORD m_reserved = 0;
   DWORD m_streamLength = 0;
 
   // Buffer and writer change on the streaming thread while the primary

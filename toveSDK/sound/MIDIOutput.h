@@ -86,7 +86,6 @@ class CMIDIOutputMCI : public CSoundBase, public CWinHook {
   int m_resumePos = 0;
   int m_deviceId = -1;
   int m_pauseCount = 0;
-  [[maybe_unused]] int m_reserved = 0;
   bool m_loop = false;
   bool m_playing = false;
   std::unique_ptr<MidiSequencer> m_sequencer;
@@ -129,7 +128,6 @@ class CMIDIOutputDM : public CSoundBase {
 
  private:
   CFile m_songFile;
-  [[maybe_unused]] int m_pauseCount = 0;  // counts only where DirectMusic exists
   bool m_loop = false;
 };
 

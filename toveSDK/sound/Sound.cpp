@@ -97,10 +97,6 @@ int CDirectSound::Init() {
 
 int CDirectSound::ReleaseObjects() {
   CSound::ReleaseAll();
-  if (m_primary) {
-    m_primary->Release();
-    m_primary = nullptr;
-  }
   if (m_device) {
     m_device->SetCooperativeLevel(m_hwnd, DSSCL_NORMAL);
     m_device->Release();

@@ -35,8 +35,6 @@ class CDirectSound : public CWinHook {
 
  private:
   SoundDevice* m_device = nullptr;
-  SoundBuffer* m_primary = nullptr;  // never made in this system
-  [[maybe_unused]] int m_primaryFormat = 7;  // 7: leave the primary format alone
   HWND m_hwnd = nullptr;
   bool m_comReady = false;
   bool m_hooked = false;

@@ -13,6 +13,7 @@
 #include "net/socket/ServerSocket.h"
 #include "net/socket/TCPSocket.h"
 #include "platform/socket/Socket.h"
+#include "toveSDK/frame/ErrorLog.h"
 
 using namespace TamselTools;
 
@@ -292,14 +293,17 @@ TEST(NetSocketPeer, ShutdownAndCloseReportTheirSteps) {
   EXPECT_FALSE(s.IsOpen());
 }
 
+// A loopback port that was just listened on and is free again.
+int PortNobodyListensOn() {
+  CServerSocket probe;
+  probe.SetBindAddress(kLoopback, 0);
+  EXPECT_EQ(probe.Listen(), 0);
+  return probe.GetLocalPort();
+}
+
 TEST(NetSocketPeer, ConnectToAPortNobodyListensOnFails) {
-  int port;
-  {
-    CServerSocket probe;
-    probe.SetBindAddress(kLoopback, 0);
-    ASSERT_EQ(probe.Listen(), 0);
-    port = probe.GetLocalPort();
-  }
+  const int port = PortNobodyListensOn();
+  ASSERT_GT(port, 0);
   CTCPSocket s;
   EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
   EXPECT_FALSE(s.IsEndOfStream());
@@ -313,6 +317,51 @@ TEST(NetSocketPeer, ListeningOnATakenPortFailsAtListen) {
   EXPECT_EQ(b.Create(), -11);  // bind refused: closed again
   EXPECT_FALSE(b.IsOpen());
   EXPECT_EQ(b.Listen(), -12);
+}
+
+// A failing system call comes back as the layer's negative code, and the
+// error log names the call with the WinSock number the platform gave.
+TEST(NetSocketPeer, FailuresGiveTheLayersCodeAndLogTheSystemsNumber) {
+  const int freePort = PortNobodyListensOn();
+  ASSERT_GT(freePort, 0);
+  CServerSocket taken;
+  taken.SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(taken.Listen(), 0);
+  const int takenPort = taken.GetLocalPort();
+
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int code;
+    std::string log;
+  };
+  CTCPSocket client;
+  CServerSocket second;
+  const Case cases[] = {
+      {"bind to an address this machine does not have",
+       [&] {
+         client.SetBindAddress(0xC0000201u, 0);
+         return client.Create();
+       },
+       kBindFailed, "SocketBaseClass::Createでbindに失敗(10049)"},
+      {"connect to a port nobody listens on",
+       [&] {
+         client.SetBindAddress(0, -1);
+         return client.Connect("127.0.0.1", freePort);
+       },
+       kConnectFailed, "CClientSocketBase::Connectでconnectに失敗(127.0.0.1:" + std::to_string(freePort) + ", 10061)"},
+      {"listen on a port another listener holds (the bind failure closed the handle)",
+       [&] {
+         second.SetBindAddress(kLoopback, takenPort);
+         return second.Listen();
+       },
+       kListenFailed, "CServerSocket::Listenでlistenに失敗(10038)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.code) << c.what;
+    EXPECT_EQ(Err.GetLastMessage(), c.log) << c.what;
+  }
+  EXPECT_FALSE(second.IsOpen());
 }
 
 TEST(NetSocketPeer, AListenerCanReopenItsPortRightAfterItsConnectionsWereReset) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ProcessExit.h"
+
 TEST(Event, AutoResetWakesOneWaitAndResets) {
   HANDLE e = CreateEvent(false, false);
   ASSERT_NE(e, nullptr);
@@ -87,7 +89,7 @@ TEST(NamedMutex, OtherProcessSeesTheHolder) {
   if (child == 0) {
     bool seen = false;
     HANDLE b = CreateNamedMutex(name.c_str(), &seen);
-    _exit(b != nullptr && seen ? 0 : 1);
+    tove_testing::ExitProcessNow(b != nullptr && seen ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

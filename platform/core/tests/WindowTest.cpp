@@ -15,6 +15,7 @@
 #include "platform/core/NativeWindow.h"
 #include "platform/core/Process.h"
 #include "platform/core/Sync.h"
+#include "testing/ProcessExit.h"
 
 namespace {
 
@@ -283,6 +284,95 @@ TEST_F(WindowFixture, TextInputArrivesAsShiftJisCharacters) {
   EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 0x83, 0x5C}));
 }
 
+// The caption is kept as the program's Shift-JIS bytes and reaches the
+// window system as UTF-8, including the characters whose CP932 mapping
+// differs from plain Shift-JIS (the wave dash, the circled numbers).
+TEST_F(WindowFixture, CaptionIsShiftJisInsideAndUtf8ForTheWindowSystem) {
+  struct Caption {
+    const char* text;        // as the program holds it (CP932)
+    const char8_t* shown;    // what SDL must be given
+  } captions[] = {
+      {"ダンジョン", u8"ダンジョン"},
+      {"ｶﾀｶﾅ half-width", u8"ｶﾀｶﾅ half-width"},
+      {"地下１階～①", u8"地下１階～①"},
+      {"Tove 1.0", u8"Tove 1.0"},
+      {"", u8""},
+  };
+  SDL_Window* sdl = NativeWindowOf(hwnd_);
+  ASSERT_NE(sdl, nullptr);
+  for (const Caption& c : captions) {
+    EXPECT_TRUE(SetWindowText(hwnd_, c.text)) << c.text;
+    char back[64];
+    EXPECT_EQ(GetWindowText(hwnd_, back, sizeof back), static_cast<int>(std::strlen(c.text)));
+    EXPECT_STREQ(back, c.text);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), reinterpret_cast<const char*>(c.shown));
+  }
+  EXPECT_TRUE(SetWindowText(hwnd_, "ダンジョン"));
+  EXPECT_TRUE(SetWindowText(hwnd_, nullptr));  // no text: an empty caption
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), "");
+  DestroyWindow(hwnd_);
+  EXPECT_FALSE(SetWindowText(hwnd_, "gone"));  // no such window
+}
+
+// A wheel turn becomes WM_MOUSEWHEEL: the turn in the high word of wParam
+// as a signed multiple of 120 (positive away from the user, whichever way
+// the system's scrolling is set), the held buttons and keys in the low word,
+// the pointer's screen position in lParam. Turns over other windows are not
+// ours.
+TEST_F(WindowFixture, WheelTurnsBecomeWheelMessages) {
+  const Uint32 id = SDL_GetWindowID(NativeWindowOf(hwnd_));
+  struct Turn {
+    int y;
+    bool flipped;
+    bool leftHeld;
+    int delta;
+    WPARAM keys;
+  } turns[] = {
+      {1, false, false, 120, 0},
+      {-2, false, false, -240, 0},
+      {1, true, false, -120, 0},
+      {-3, true, true, 360, MK_LBUTTON},
+  };
+  auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+  for (const Turn& t : turns) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    if (t.leftHeld) push(e);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = id;
+    wheel.wheel.y = t.y;
+    wheel.wheel.direction = t.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    push(wheel);
+    e.type = SDL_MOUSEBUTTONUP;
+    if (t.leftHeld) push(e);
+    g_seen.clear();
+    Drain();
+    std::vector<MSG> wheels;
+    for (const MSG& m : g_seen) {
+      if (m.message == WM_MOUSEWHEEL) wheels.push_back(m);
+    }
+    ASSERT_EQ(wheels.size(), 1u) << "turn " << t.y;
+    EXPECT_EQ(static_cast<short>(HIWORD(wheels[0].wParam)), t.delta) << "turn " << t.y;
+    EXPECT_EQ(LOWORD(wheels[0].wParam), t.keys) << "turn " << t.y;
+    EXPECT_EQ(wheels[0].hwnd, hwnd_);
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    EXPECT_EQ(GET_X_LPARAM(wheels[0].lParam), static_cast<short>(gx));
+    EXPECT_EQ(GET_Y_LPARAM(wheels[0].lParam), static_cast<short>(gy));
+  }
+  SDL_Event other{};
+  other.type = SDL_MOUSEWHEEL;
+  other.wheel.windowID = id + 1000;
+  other.wheel.y = 1;
+  SDL_PushEvent(&other);
+  g_seen.clear();
+  Drain();
+  EXPECT_TRUE(SeenMessages(WM_MOUSEWHEEL, WM_MOUSEWHEEL).empty());
+}
+
 TEST_F(WindowFixture, ListenersSeeEventsAndMayRemoveThemselves) {
   int seen = 0;
   int id = 0;
@@ -351,6 +441,8 @@ TEST_P(NoDisplay, FirstWindowEndsTheProgramWithAMessage) {
   const NoDisplayCase c = GetParam();
   EXPECT_EXIT(
       {
+        // The program ends through quick_exit: the coverage counters first.
+        std::at_quick_exit([] { tove_testing::FlushCoverage(); });
         unsetenv("SDL_VIDEODRIVER");
         if (c.display != nullptr) {
           setenv("DISPLAY", c.display, 1);

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <vector>
 
+#include "testing/ProcessExit.h"
+
 namespace {
 
 long NowMs() {
@@ -192,7 +194,7 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
       if (in >= 0) ::dup2(in, 0);
       ::execv(argv[0], argv.data());
       ::execvp("squid", argv.data());
-      ::_exit(127);
+      tove_testing::ExitProcessNow(127);
     }
     char c;
     while (::read(fds[0], &c, 1) != 0) {
@@ -217,8 +219,9 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
         ::waitpid(squid, &status, 0);
       }
     }
+    tove_testing::FlushCoverage();
     ::execv(rmArgv[0], rmArgv);
-    ::_exit(0);
+    tove_testing::ExitProcessNow(0);
   }
   ::close(fds[0]);
   m_guardian = guardian;

@@ -2,9 +2,13 @@
 #include "platform/socket/Socket.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>  // also brings std::chrono's clocks; <chrono> itself does not build with CP932 literals
 
@@ -145,6 +149,152 @@ TEST(PlatformSocket, AcceptWithNothingWaitingReturnsAtOnce) {
   EXPECT_EQ(winsock::WSAGetLastError(), WSAEWOULDBLOCK);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
   winsock::closesocket(l);
+}
+
+// What the system says goes back as the WinSock number of the same failure,
+// for this thread only, until the next call of this thread succeeds.
+TEST(PlatformSocket, SystemErrorsBecomeTheirWinSockNumbers) {
+  struct Case {
+    const char* what;
+    std::function<int(SOCKET fresh)> call;  // SOCKET_ERROR expected
+    int error;
+  };
+  SOCKET l = winsock::socket();
+  ASSERT_EQ(winsock::bind(l, kLoopback, 0), 0);
+  ASSERT_EQ(winsock::listen(l, 4), 0);
+  const int listening = winsock::localport(l);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  char buf[4];
+  const Case cases[] = {
+      {"bind to an address this machine does not have",  // TEST-NET-1: never local
+       [](SOCKET s) { return winsock::bind(s, 0xC0000201u, 0); }, WSAEADDRNOTAVAIL},
+      {"bind to the port of a live listener",
+       [&](SOCKET s) { return winsock::bind(s, kLoopback, listening); }, WSAEADDRINUSE},
+      {"bind a bound socket again",
+       [](SOCKET s) { winsock::bind(s, kLoopback, 0); return winsock::bind(s, kLoopback, 0); }, WSAEINVAL},
+      {"accept on a socket that does not listen",
+       [](SOCKET s) { return static_cast<int>(winsock::accept(s, nullptr, nullptr)); }, WSAEINVAL},
+      {"connect a connected socket again",
+       [&](SOCKET s) { winsock::connect(s, kLoopback, listening); return winsock::connect(s, kLoopback, listening); },
+       WSAEISCONN},
+      {"shut down a socket that is not connected", [](SOCKET s) { return winsock::shutdown(s, SD_BOTH); },
+       WSAENOTCONN},
+      {"receive on a socket that is not connected", [&](SOCKET s) { return winsock::recv(s, buf, sizeof buf); },
+       WSAENOTCONN},
+      {"receive on a pipe", [&](SOCKET) { return winsock::recv(pipeEnds[0], buf, sizeof buf); }, WSAENOTSOCK},
+      {"receive on a handle never opened", [&](SOCKET) { return winsock::recv(1 << 20, buf, sizeof buf); },
+       WSAENOTSOCK},
+      {"linger on a handle never opened", [](SOCKET) { return winsock::setlinger(1 << 20, true, 0); },
+       WSAENOTSOCK},
+  };
+  for (const Case& c : cases) {
+    SOCKET s = winsock::socket();
+    ASSERT_NE(s, INVALID_SOCKET) << c.what;
+    EXPECT_EQ(c.call(s), SOCKET_ERROR) << c.what;
+    EXPECT_EQ(winsock::WSAGetLastError(), c.error) << c.what;
+    // Another thread has its own last error.
+    int there = -1;
+    std::thread([&] { there = winsock::WSAGetLastError(); }).join();
+    EXPECT_EQ(there, 0) << c.what;
+    // The next call that succeeds clears it.
+    EXPECT_EQ(winsock::closesocket(s), 0) << c.what;
+    EXPECT_EQ(winsock::WSAGetLastError(), 0) << c.what;
+    SOCKET accepted;
+    while ((accepted = winsock::accept(l, nullptr, nullptr)) != INVALID_SOCKET) winsock::closesocket(accepted);
+  }
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  winsock::closesocket(l);
+}
+
+// A connect that the system is still making when a signal interrupts it
+// goes on: connect waits for the outcome instead of failing with WSAEINTR.
+// The listener's queue is kept full so that the connection cannot be made
+// until the test takes the waiting one; the system then retries it (after
+// about a second).
+class PlatformSocketSlowConnect : public ::testing::Test {
+ protected:
+  static void OnSignal(int) { signals_.fetch_add(1); }
+  void SetUp() override {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnSignal;
+    interrupt.sa_flags = 0;  // no SA_RESTART: the system call sees EINTR
+    sigemptyset(&interrupt.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous_), 0);
+    signals_ = 0;
+    listener = winsock::socket();
+    ASSERT_EQ(winsock::bind(listener, kLoopback, 0), 0);
+    ASSERT_EQ(winsock::listen(listener, 0), 0);  // one waiting connection fills it
+    port = winsock::localport(listener);
+    first = winsock::socket();
+    ASSERT_EQ(winsock::connect(first, kLoopback, port), 0);
+  }
+  void TearDown() override {
+    if (connecting.joinable()) connecting.join();
+    for (SOCKET s : {first, second, listener}) {
+      if (s != INVALID_SOCKET) winsock::closesocket(s);
+    }
+    sigaction(SIGUSR1, &previous_, nullptr);
+  }
+  // Starts the second connect on its own thread, checks that it is still
+  // being made, interrupts it, and checks that it is still being made.
+  void ConnectAndInterrupt() {
+    second = winsock::socket();
+    ASSERT_NE(second, INVALID_SOCKET);
+    connecting = std::thread([this] {
+      result = winsock::connect(second, kLoopback, port);
+      error = winsock::WSAGetLastError();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_FALSE(done.load()) << "the connection was made at once; the queue was not full";
+    ASSERT_EQ(pthread_kill(connecting.native_handle(), SIGUSR1), 0);
+    for (int i = 0; i < 200 && signals_.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(signals_.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(done.load()) << "connect gave up when interrupted: " << error.load();
+  }
+  bool WaitDone(int ms = 8000) {
+    for (int i = 0; i < ms && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done.load();
+  }
+
+  static inline std::atomic<int> signals_{0};
+  struct sigaction previous_ {};
+  SOCKET listener = INVALID_SOCKET, first = INVALID_SOCKET, second = INVALID_SOCKET;
+  int port = 0;
+  std::thread connecting;
+  std::atomic<bool> done{false};
+  std::atomic<int> result{0}, error{0};
+};
+
+TEST_F(PlatformSocketSlowConnect, AnInterruptedConnectIsMadeOnceThereIsRoom) {
+  ConnectAndInterrupt();
+  SOCKET taken = winsock::accept(listener, nullptr, nullptr);  // room for the retry
+  ASSERT_NE(taken, INVALID_SOCKET);
+  winsock::closesocket(taken);
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(error.load(), 0);
+  ASSERT_TRUE(WaitFor(listener, winsock::kReadable));
+  SOCKET server = winsock::accept(listener, nullptr, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  EXPECT_EQ(winsock::send(second, "late\n", 5), 5);
+  char buf[8] = {};
+  ASSERT_TRUE(WaitFor(server, winsock::kReadable));
+  EXPECT_EQ(winsock::recv(server, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "late\n");
+  winsock::closesocket(server);
+}
+
+TEST_F(PlatformSocketSlowConnect, AnInterruptedConnectReportsTheRefusalThatEndsIt) {
+  ConnectAndInterrupt();
+  winsock::closesocket(listener);  // the retry finds nobody listening
+  listener = INVALID_SOCKET;
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(result.load(), SOCKET_ERROR);
+  EXPECT_EQ(error.load(), WSAECONNREFUSED);
 }
 
 TEST_F(PlatformSocketPair, BytesTravelBothWays) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/ProcessExit.h"
+
 namespace {
 
 // Processes whose command line mentions text.
@@ -83,7 +85,7 @@ TEST(PlatformSquid, SquidIsStoppedWhenItsProgramDiesWithoutStopping) {
     std::snprintf(dir, sizeof dir, "%s", squid->Dir().c_str());
     (void)!::write(pipefd[1], &port, sizeof port);
     (void)!::write(pipefd[1], dir, sizeof dir);
-    ::_exit(0);
+    tove_testing::ExitProcessNow(0);
   }
   ::close(pipefd[1]);
   int port = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,30 @@ inline std::vector<std::uint32_t> Pixels(CDIB32& d) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) out.push_back(Impl(d)->GetPixel(x, y));
   return out;
+}
+
+// An alpha picture file ("kfa"): the 24-byte header (width, height, packed
+// flag, byte count of the pixel data at 4, 8, 12, 16), then `data`.
+inline std::vector<std::uint8_t> Kfa(std::int32_t w, std::int32_t h, std::uint32_t packed, std::uint32_t count,
+                                     const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> f(24 + data.size(), 0);
+  std::copy(data.begin(), data.end(), f.begin() + 24);
+  auto put = [&f](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(4, static_cast<std::uint32_t>(w));
+  put(8, static_cast<std::uint32_t>(h));
+  put(12, packed);
+  put(16, count);
+  return f;
+}
+
+// 0xAARRGGBB pixels as the little-endian bytes a picture stores.
+inline std::vector<std::uint8_t> PixelBytes(const std::vector<std::uint32_t>& px) {
+  std::vector<std::uint8_t> b;
+  for (std::uint32_t p : px)
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(p >> (8 * i)));
+  return b;
 }
 
 // A private folder made the current folder (of CFile too) for the test.

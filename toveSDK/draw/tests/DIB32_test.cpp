@@ -161,26 +161,8 @@ TEST(CDIB32, MirroredBlitsThroughTheImplementation) {
 
 // ---------------------------------------------------------------------------
 // Alpha pictures ("kfa").
-std::vector<std::uint8_t> Kfa(std::int32_t w, std::int32_t h, std::uint32_t packed, std::uint32_t count,
-                              const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> f(24 + data.size(), 0);
-  std::copy(data.begin(), data.end(), f.begin() + 24);
-  auto put = [&f](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  put(4, static_cast<std::uint32_t>(w));
-  put(8, static_cast<std::uint32_t>(h));
-  put(12, packed);
-  put(16, count);
-  return f;
-}
-
-std::vector<std::uint8_t> PixelBytes(const std::vector<u32>& px) {
-  std::vector<std::uint8_t> b;
-  for (u32 p : px)
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(p >> (8 * i)));
-  return b;
-}
+using dibtest::Kfa;
+using dibtest::PixelBytes;
 
 class AlphaPicture : public dibtest::DataFolder {};
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ProcessExit.h"
+
 // The pool hands released blocks out again: comparing an address after its
 // release is what these tests are about.
 #pragma GCC diagnostic ignored "-Wuse-after-free"
@@ -75,7 +77,7 @@ TEST_F(Pool, DoubleReleaseNeverPushesPastTheStack) {
       {
         void* p = ::operator new(8);
         for (int i = 0; i < 2 * kPoolBlocks; ++i) ::operator delete(p);
-        std::_Exit(PoolFreeBlocks() == kPoolBlocks ? 0 : 1);
+        tove_testing::ExitProcessNow(PoolFreeBlocks() == kPoolBlocks ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

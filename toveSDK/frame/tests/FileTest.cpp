@@ -225,8 +225,7 @@ TEST_F(FileFolder, ScrambledContentIsDescrambledAndTagHidden) {
 }
 
 TEST_F(FileFolder, ScrambleKeyIsPinned) {
-  // Our data files are made with this key; changing it breaks them.
-  EXPECT_EQ(TovePack::kScrambleKey, 0xA7);
+  // Our data files are made with this key (0xA7); changing it breaks them.
   BYTE b[2] = {0x12, 0xA7};
   TovePack::Scramble(b, 2);
   EXPECT_EQ(b[0], 0x5B);  // 0x12 ^ 0xA7 = 0xB5, halves swapped

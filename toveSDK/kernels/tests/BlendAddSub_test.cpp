@@ -47,40 +47,31 @@ TEST(BlendAddSubPairTable, AllEight) {
   EXPECT_EQ(names.size(), 32u);
 }
 
+// Pixel by pixel: the plain forms (drawn at ratio 0) and the
+// ratio forms, added and subtracted, keyed and not, every format rule.
 TEST_F(BlendAddSub, PixelCases) {
-  struct C {
-    const char* what;
-    BlitOp op;
-    int s, d;
-    std::uint32_t src, dst, want;
-  } cases[] = {
-      {"565 red 20+20 -> 31, green 10+10 -> 20", BlitOp::Add, k565, k565, 20u << 11 | 10u << 5, 20u << 11 | 10u << 5,
-       31u << 11 | 20u << 5},
-      {"565 black adds nothing", BlitOp::Add, k565, k565, 0, 0x1234, 0x1234},
-      {"888 0x80+0x80 saturates one byte only", BlitOp::Add, k888, k888, 0x108010, 0x208020, 0x30FF30},
-      {"X888 fourth bytes 1 + 2 -> 3", BlitOp::Add, kX888, kX888, 0x01000000, 0x02000000, 0x03000000},
-      {"A888 black still writes alpha 255", BlitOp::Add, kA888, kA888, 0x00000000, 0x00123456, 0xFF123456},
-      {"C555 black clears bit 15, keeps alpha", BlitOp::Add, kC555, kC555, 0, 0x00058000, 0x00050000},
-      {"A888 onto X888 keeps fourth byte", BlitOp::Add, kA888, kX888, 0xFF010101, 0x77FFFF00, 0x77FFFF01},
-      {"A888 alpha 0 adds nothing", BlitOp::Add, kA888, k888, 0x00FFFFFF, 0x102030, 0x102030},
-      {"C565 alpha 15 adds 30/32: red 31 -> 29, green 63 -> 59", BlitOp::Add, kC565, k565, 0x000FFFE0, 0,
-       29u << 11 | 59u << 5},
-      {"C565 alpha 0 adds nothing", BlitOp::Add, kC565, k565, 0x0000FFFF, 0x1111, 0x1111},
-      {"C555 alpha 15 adds the whole colour", BlitOp::Add, kC555, k555, 0x000F7FFF, 0, 0x7FFF},
-      {"565 sub larger channel -> 0 only there", BlitOp::Sub, k565, k565, 10u << 11 | 5u << 5,
-       5u << 11 | 20u << 5 | 7u, 15u << 5 | 7u},
-      {"X888 sub fourth byte wraps", BlitOp::Sub, kX888, kX888, 0x02000000, 0x01000000, 0xFF000000},
-      {"XBGR sub writes fourth byte 0", BlitOp::Sub, kXBGR, kXBGR, 0x00000000, 0x55010203, 0x00010203},
-      {"ABGR onto XBGR sub writes 0", BlitOp::Sub, kABGR, kXBGR, 0xFF000001, 0x55010203, 0x00010202},
-      {"A888 onto X888 sub keeps", BlitOp::Sub, kA888, kX888, 0xFF000001, 0x55010203, 0x55010202},
-      {"C565 keyed-loop sub alpha 15 removes 29 of red 31", BlitOp::SubKeyed, kC565, k565, 0x000FF800, 0xF800,
-       2u << 11},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DrawOne(c.op, c.s, c.d, c.src, c.dst, 0, 0xFFFFFFFF), c.want) << c.what;
-}
-
-TEST_F(BlendAddSub, RatioPixelCases) {
   const PixelCase cases[] = {
+      {"565 red 20+20 -> 31, green 10+10 -> 20", BlitOp::Add, k565, k565, 20u << 11 | 10u << 5, 20u << 11 | 10u << 5, 0,
+       31u << 11 | 20u << 5},
+      {"565 black adds nothing", BlitOp::Add, k565, k565, 0, 0x1234, 0, 0x1234},
+      {"888 0x80+0x80 saturates one byte only", BlitOp::Add, k888, k888, 0x108010, 0x208020, 0, 0x30FF30},
+      {"X888 fourth bytes 1 + 2 -> 3", BlitOp::Add, kX888, kX888, 0x01000000, 0x02000000, 0, 0x03000000},
+      {"A888 black still writes alpha 255", BlitOp::Add, kA888, kA888, 0x00000000, 0x00123456, 0, 0xFF123456},
+      {"C555 black clears bit 15, keeps alpha", BlitOp::Add, kC555, kC555, 0, 0x00058000, 0, 0x00050000},
+      {"A888 onto X888 keeps fourth byte", BlitOp::Add, kA888, kX888, 0xFF010101, 0x77FFFF00, 0, 0x77FFFF01},
+      {"A888 alpha 0 adds nothing", BlitOp::Add, kA888, k888, 0x00FFFFFF, 0x102030, 0, 0x102030},
+      {"C565 alpha 15 adds 30/32: red 31 -> 29, green 63 -> 59", BlitOp::Add, kC565, k565, 0x000FFFE0, 0, 0,
+       29u << 11 | 59u << 5},
+      {"C565 alpha 0 adds nothing", BlitOp::Add, kC565, k565, 0x0000FFFF, 0x1111, 0, 0x1111},
+      {"C555 alpha 15 adds the whole colour", BlitOp::Add, kC555, k555, 0x000F7FFF, 0, 0, 0x7FFF},
+      {"565 sub larger channel -> 0 only there", BlitOp::Sub, k565, k565, 10u << 11 | 5u << 5,
+       5u << 11 | 20u << 5 | 7u, 0, 15u << 5 | 7u},
+      {"X888 sub fourth byte wraps", BlitOp::Sub, kX888, kX888, 0x02000000, 0x01000000, 0, 0xFF000000},
+      {"XBGR sub writes fourth byte 0", BlitOp::Sub, kXBGR, kXBGR, 0x00000000, 0x55010203, 0, 0x00010203},
+      {"ABGR onto XBGR sub writes 0", BlitOp::Sub, kABGR, kXBGR, 0xFF000001, 0x55010203, 0, 0x00010202},
+      {"A888 onto X888 sub keeps", BlitOp::Sub, kA888, kX888, 0xFF000001, 0x55010203, 0, 0x55010202},
+      {"C565 keyed-loop sub alpha 15 removes 29 of red 31", BlitOp::SubKeyed, kC565, k565, 0x000FF800, 0xF800, 0,
+       2u << 11},
       {"565 keyed ratio 128: red 31 adds 31*16/32 = 15", BlitOp::AddKeyedRatio, k565, k565, 0xF800, 0, 128, 15u << 11},
       {"565 keyed ratio 7 adds nothing", BlitOp::AddKeyedRatio, k565, k565, 0xFFFF, 0x0841, 7, 0x0841},
       {"565 keyed ratio 8 adds 1 of green 32 or more", BlitOp::AddKeyedRatio, k565, k565, 0x07E0, 0, 8, 1u << 5},

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/core/wintypes.h"
+#include "base/WinTypes.h"
 #include "toveSDK/kernels/KernelTable.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 

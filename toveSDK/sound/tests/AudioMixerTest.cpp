@@ -45,6 +45,51 @@ TEST_F(AudioMixerTest, RightHeavyLinesKeepTheirBalanceToo) {
   EXPECT_NEAR(l, 8192, 2);
 }
 
+// What each line held when the mixer opened is what it keeps as the line's
+// saved volume: left and right apart, per line, whatever happens to the
+// lines afterwards; a mixer opened later saves the lines as they are then,
+// and the two put back what each saved, the last one opened first.
+TEST_F(AudioMixerTest, SavedVolumesAreEachLinesOwnAtOpening) {
+  struct Line {
+    SoundLine line;
+    WORD left, right;
+  };
+  const Line atStart[] = {
+      {SoundLine::kMaster, 65535, 1000},
+      {SoundLine::kWave, 0, 0},
+      {SoundLine::kSynth, 40000, 20000},
+      {SoundLine::kCd, 12345, 54321},
+  };
+  auto expectSaved = [](const CAudioMixer& mixer, const Line& want, const char* when) {
+    DWORD left = 0xDEADBEEF, right = 0xDEADBEEF;
+    mixer.GetSavedVolume(static_cast<int>(want.line), &left, &right);
+    EXPECT_EQ(left, want.left) << "line " << static_cast<int>(want.line) << ", " << when;
+    EXPECT_EQ(right, want.right) << "line " << static_cast<int>(want.line) << ", " << when;
+  };
+  for (const Line& l : atStart) SetSoundLineVolume(l.line, l.left, l.right);
+  {
+    CAudioMixer mixer;
+    for (const Line& l : atStart) expectSaved(mixer, l, "at opening");
+
+    mixer.SetVolume(2, 0.25, 0);                    // the music fades
+    SetSoundLineVolume(SoundLine::kCd, 1, 2);       // someone else turns a line
+    for (const Line& l : atStart) expectSaved(mixer, l, "after changes");
+    {
+      CAudioMixer later;
+      expectSaved(later, {SoundLine::kSynth, 10000, 5000}, "opened after the fade");
+      expectSaved(later, {SoundLine::kCd, 1, 2}, "opened after the fade");
+      expectSaved(later, atStart[0], "opened after the fade");
+    }
+    EXPECT_EQ(Synth(), std::make_pair(10000, 5000));  // the later mixer's own saving
+  }
+  for (const Line& l : atStart) {
+    WORD left, right;
+    GetSoundLineVolume(l.line, &left, &right);
+    EXPECT_EQ(left, l.left) << "line " << static_cast<int>(l.line) << " after both mixers";
+    EXPECT_EQ(right, l.right) << "line " << static_cast<int>(l.line) << " after both mixers";
+  }
+}
+
 TEST_F(AudioMixerTest, DestroyingTheMixerRestoresTheLines) {
   SetSoundLineVolume(SoundLine::kSynth, 50000, 50000);
   {

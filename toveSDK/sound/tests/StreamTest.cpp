@@ -327,43 +327,34 @@ class PlayerTest : public SoundFolderTest {
   static constexpr DWORD kBuffer = 4 * kSoundOutputRate * 2;
 };
 
-TEST_F(PlayerTest, NonLoopingStreamPlaysToItsLastSampleThenSilence) {
-  auto music = Music("a.wav", 5.5);
-  wdLongSound player;
-  PlayerClock clock(player, 2, kBuffer);
-  ASSERT_TRUE(player.playFile("a.wav", false));
-  clock.Started();
-  auto heard = clock.Play(kSoundOutputRate * 8);
-  ASSERT_GT(heard.size(), music.size());
-  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
-  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
-  // The thread has ended by itself.
-  EXPECT_TRUE(clock.WaitRefills(1 << 30));
-  EXPECT_FALSE(player.isPlaying());
-}
-
-TEST_F(PlayerTest, SlowUnevenConsumerStillHearsEverySampleOnce) {
-  auto music = Music("a.wav", 4.5);
-  wdLongSound player;
-  PlayerClock clock(player, 2, kBuffer);
-  ASSERT_TRUE(player.playFile("a.wav", false));
-  clock.Started();
-  auto heard = clock.Play(kSoundOutputRate * 6, 2000);
-  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
-  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
-  EXPECT_FALSE(player.isPlaying());
-}
-
-TEST_F(PlayerTest, ShortNonLoopingStreamEndsInsideThePrefill) {
-  auto music = Music("a.wav", 1.2);
-  wdLongSound player;
-  PlayerClock clock(player, 2, kBuffer);
-  ASSERT_TRUE(player.playFile("a.wav", false));
-  clock.Started();
-  auto heard = clock.Play(kSoundOutputRate * 6);
-  for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
-  for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
-  EXPECT_FALSE(player.isPlaying());
+// A non-looping stream is heard to its last sample, once, then silence, and
+// its thread ends by itself: longer than the buffer, heard by a slow and
+// uneven consumer, or ending inside the buffer's first filling.
+TEST_F(PlayerTest, NonLoopingStreamsPlayToTheirLastSampleThenSilence) {
+  struct Case {
+    const char* what;
+    double seconds;
+    int frames;      // rendered in all
+    int stepFrames;  // 0: even steps; else uneven steps up to this, with pauses
+  } cases[] = {
+      {"longer than the buffer", 5.5, kSoundOutputRate * 8, 0},
+      {"a slow, uneven consumer", 4.5, kSoundOutputRate * 6, 2000},
+      {"ending inside the prefill", 1.2, kSoundOutputRate * 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto music = Music("a.wav", c.seconds);
+    wdLongSound player;
+    PlayerClock clock(player, 2, kBuffer);
+    ASSERT_TRUE(player.playFile("a.wav", false));
+    clock.Started();
+    auto heard = clock.Play(c.frames, c.stepFrames);
+    ASSERT_GT(heard.size(), music.size());
+    for (std::size_t i = 0; i < music.size(); ++i) ASSERT_EQ(heard[i], music[i]) << i;
+    for (std::size_t i = music.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+    EXPECT_TRUE(clock.WaitRefills(1 << 30));  // the thread has ended by itself
+    EXPECT_FALSE(player.isPlaying());
+  }
 }
 
 TEST_F(PlayerTest, LoopingStreamWrapsAndThePositionStartsOverEachPass) {
@@ -431,6 +422,35 @@ TEST_F(PlayerTest, SetCurrentPosMovesToWholeSeconds) {
   for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], music[2 * kSoundOutputRate + i]) << i;
   EXPECT_EQ(player.getPlayedBytes(), static_cast<DWORD>(3 * kSoundOutputRate * 2));
   EXPECT_EQ(player.getLength(), 4500);
+}
+
+// The position in milliseconds is the decoder's position less what is
+// written but not yet heard: it follows what was heard (within a
+// millisecond of rounding), holds while stopped, goes on after resume, and
+// stays at the end once a non-looping stream has played out.
+TEST_F(PlayerTest, CurrentPosIsWhatWasHeard) {
+  Music("a.wav", 5.5);
+  wdLongSound player;
+  EXPECT_EQ(player.getCurrentPos(), -1);  // no buffer before a file plays
+  PlayerClock clock(player, 2, kBuffer);
+  ASSERT_TRUE(player.playFile("a.wav", false));
+  clock.Started();
+  auto heardMs = [](std::size_t frames) { return frames * 1000.0 / kSoundOutputRate; };
+  std::size_t at = 0;
+  for (int step : {kSoundOutputRate / 3, kSoundOutputRate, kSoundOutputRate * 5 / 4}) {
+    at += clock.Play(step).size();
+    EXPECT_NEAR(player.getCurrentPos(), heardMs(at), 1.0) << "after " << at << " frames";
+  }
+  ASSERT_TRUE(player.stop());
+  Render(kSoundOutputRate / 2);  // nothing plays while stopped
+  EXPECT_NEAR(player.getCurrentPos(), heardMs(at), 1.0) << "stopped";
+  ASSERT_TRUE(player.resume());
+  clock.Resumed(static_cast<DWORD>(at * 2 % kBuffer));
+  at += clock.Play(kSoundOutputRate).size();
+  EXPECT_NEAR(player.getCurrentPos(), heardMs(at), 1.0) << "resumed";
+  clock.Play(kSoundOutputRate * 5);
+  EXPECT_TRUE(clock.WaitRefills(1 << 30));  // the thread ended by itself
+  EXPECT_EQ(player.getCurrentPos(), 5500);
 }
 
 TEST_F(PlayerTest, PollingWithoutNotificationsStillPlaysEverySample) {
