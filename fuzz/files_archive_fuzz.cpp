@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -26,11 +27,25 @@ const std::string& Folder() {
   return folder;
 }
 
+// The archive's bytes live in a memory file; <folder>\etc.dat is a link to
+// it made once, so the reader opens the archive by name as the game does
+// while no input is ever written to a disk.
+int ArchiveImage() {
+  static const int fd = [] {
+    const int f = memfd_create("tove-archive-fuzz", 0);
+    if (f < 0) std::abort();
+    const std::string link = platform::fs::ToNativePath(Folder() + "\\etc.dat", false);
+    if (symlink(("/proc/self/fd/" + std::to_string(f)).c_str(), link.c_str()) != 0) std::abort();
+    return f;
+  }();
+  return fd;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string archive = Folder() + "\\etc.dat";
-  if (CFile::WriteBuffer(archive, data, static_cast<DWORD>(size)) != 0) return 0;
+  const int fd = ArchiveImage();
+  if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))) std::abort();
 
   // The first entry's name, so the lookup reaches the member itself.
   std::string first = "x.bmp";

@@ -2,6 +2,7 @@
 // that describe it (whole in memory and as a file), and its decoding.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::vector<std::uint8_t> image(data, data + size);
   CAcm acm;
   if (acm.Open(image.data(), static_cast<DWORD>(image.size())) == 0 && acm.GetDestSize() < (16u << 20)) {
-    std::vector<BYTE> out(acm.GetDestSize());
-    acm.Convert(out.data());
+    // Left unfilled: a header that claims a long sound must not cost a
+    // clearing of megabytes per input (a write past the end still shows).
+    std::unique_ptr<BYTE[]> out(new BYTE[acm.GetDestSize() ? acm.GetDestSize() : 1]);
+    acm.Convert(out.get());
   }
   // The input as a file the reader can open by name: a memory file, so
   // thousands of rewrites never wait for a disk.

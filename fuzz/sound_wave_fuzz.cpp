@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -36,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     CSound::WaveImage wave;
     if (CSound::ReadWaveImage(image.data(), static_cast<DWORD>(image.size()), acm, wave) == 0 &&
         wave.size < (16u << 20)) {
-      std::vector<BYTE> buffer(wave.size ? wave.size : 1);
+      // Left unfilled: a header that claims a long sound must not cost a
+      // clearing of megabytes per input (a write past the end still shows).
+      std::unique_ptr<BYTE[]> buffer(new BYTE[wave.size ? wave.size : 1]);
       if (acm.IsOpen()) {
-        acm.Convert(buffer.data());
+        acm.Convert(buffer.get());
       } else {
-        std::memcpy(buffer.data(), wave.data, wave.size);
+        std::memcpy(buffer.get(), wave.data, wave.size);
       }
       (void)wave.format->nAvgBytesPerSec;
     }

@@ -148,11 +148,18 @@ class Mp3BlockConverter : public WaveBlockConverter {
   }
 
   void Reset() override {
-    if (h_) mpg123_delete(h_);
-    h_ = NewHandle();
-    if (h_ == nullptr) return;
-    mpg123_format_none(h_);
-    mpg123_format(h_, src_.nSamplesPerSec, src_.nChannels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    // A start over (a loop, a seek) keeps the handle and its format: a new
+    // feed on it drops every frame and byte of the old one, and no decoder
+    // is allocated again.
+    if (h_ == nullptr) {
+      h_ = NewHandle();
+      if (h_ == nullptr) return;
+      mpg123_format_none(h_);
+      mpg123_format(h_, src_.nSamplesPerSec, src_.nChannels == 1 ? MPG123_MONO : MPG123_STEREO,
+                    MPG123_ENC_SIGNED_16);
+    } else {
+      mpg123_close(h_);
+    }
     // Frames are decoded as they come; a stream that does not match the
     // declared format is converted to it by mpg123 where it can be.
     if (mpg123_open_feed(h_) != MPG123_OK) {

@@ -223,6 +223,20 @@ TEST_F(StreamTest, AcmSourceDecodesMp3ThroughTheMp3Reader) {
   all.resize(n);
   EXPECT_EQ(all.size(), ref.size());
   EXPECT_LE(MaxDiff(all, ref), 1);
+
+  // Looping starts the decoder over: every pass, and a pass after a move
+  // back to the start, decodes as the first did (no frame or sample of the
+  // pass before is carried into the next).
+  s.setLoop(true);
+  for (int move = 0; move < 2; ++move) {
+    ASSERT_TRUE(s.setPosition(0));
+    Bytes twice(2 * ref.size());
+    ASSERT_EQ(s.Read(twice.data(), static_cast<DWORD>(twice.size())), twice.size());
+    Bytes first(twice.begin(), twice.begin() + static_cast<std::ptrdiff_t>(ref.size()));
+    Bytes second(twice.begin() + static_cast<std::ptrdiff_t>(ref.size()), twice.end());
+    EXPECT_LE(MaxDiff(first, ref), 1);
+    EXPECT_LE(MaxDiff(second, ref), 1);
+  }
 }
 
 // ---- the player ----------------------------------------------------------------
