@@ -16,7 +16,7 @@ struct Bytes {
   T Take() {
     T v{};
     const size_t k = n < sizeof v ? n : sizeof v;
-    std::memcpy(&v, p, k);
+    if (k != 0) std::memcpy(&v, p, k);  // an empty input has no bytes (and may have no pointer)
     p += k;
     n -= k;
     return v;
