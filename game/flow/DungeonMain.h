@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/BattleHost.h"
+#include "game/dungeon/AquaDungeonMap.h"
+#include "game/dungeon/DungeonAutoMapping.h"
 #include "game/flow/DungeonHost.h"
 #include "game/flow/HelpLine.h"
 #include "game/rules/DungeonCharacter.h"
@@ -28,6 +31,8 @@
 #include "toveSDK/frame/Timer.h"
 
 class CAppBase;
+class CDungeonBattle;
+class CDungeonEnemy;
 class CDungeonInput;
 class CDungeonNetwork;
 class CDungeonSelect;
@@ -53,7 +58,7 @@ struct PlayScreenResources {
   CExtendedFont captionFont;
 };
 
-class CDungeonMain : public CAppFrame, public IDungeonHost {
+class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
  public:
   CDungeonMain();
   // Ends the play, deletes the network object, writes systemdata.dat (the
@@ -80,10 +85,46 @@ class CDungeonMain : public CAppFrame, public IDungeonHost {
   virtual int runTownMenu();
   // The chosen quest's map name; empty when cancelled.
   virtual std::string selectQuest();
+  // Reads a floor map file (relative to the game folder), puts the party on
+  // its start cell and makes the view's pictures; false with nothing
+  // changed when the file cannot be read. (game/dungeon/play/DungeonView.cpp)
   virtual bool loadMap(const std::string& mapName);
+  // Draws the 180 x 180 corridor view of the party's cell and direction
+  // into the view page not shown.
+  void renderView();
+  // One cell from (x, y) in direction d (0 north, 1 east, 2 south, 3 west).
+  static void stepPosition(int direction, int& x, int& y);
+  // The wall side facing direction d: the direction itself.
+  static int sideOfDirection(int direction) { return direction; }
   // 1 back to the town, 2 back to the title.
   virtual int runDungeon();
   virtual void runNetworkTown();
+
+  // --- the floor's states (game/dungeon/play) ---------------------------------
+  // The walking state: at the bottom of the stack while the party is on a
+  // floor, and what a pop on an empty stack pushes.
+  CDungeonStateBase* newWalkingState();
+  // Pushes the encounter state that fights the named enemy.
+  void pushEnemyEncounter(const std::string& enemyName);
+  // Pushes the network quest state for a comma-separated list of enemies.
+  void pushNetworkQuest(const std::string& text);
+
+  // --- battles (game/battle/play) ---------------------------------------------
+  // A battle against the template, run by the game: the main object as its
+  // host, the command window as its input, the battle screen as its
+  // drawing.
+  Count_Ptr<CDungeonBattle> createBattle(const Count_Ptr<CDungeonEnemy>& enemyTemplate);
+  // IBattleHost: the battle's view of the main object.
+  std::vector<CDungeonCharacter*> partyCharacters() override;
+  void addRia(int n) override;
+  int getMessageSpeed() const override { return m_messageSpeed; }
+  void setMessageSpeed(int speed) override { m_messageSpeed = speed; }
+  bool isButtonPushed(int button) override;
+  std::string floorBgmMp3() const override { return m_map.getBgmName(true); }
+  std::string floorBgmMidi() const override { return m_map.getBgmName(false); }
+  void setMouseCursor(int n) override;
+  void setHighlightSlot(int slot) override { m_highlightSlot = slot; }
+  IBattleNetwork& battleNetwork() override { return m_battleOffline; }
 
   // --- frame -----------------------------------------------------------------
   // Input poll, frame time, network tick, music fade step; true when Esc
@@ -107,7 +148,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost {
   void updateStates();
   void clearStates();
   // Milliseconds a message stays for the current message speed.
-  int getMessageTime() const;
+  int getMessageTime() const override;
 
   // --- music and sound effects (forwarded to the music service) -------------
   void playBgm(const std::string& mp3, const std::string& midi, bool loop);
@@ -157,6 +198,8 @@ class CDungeonMain : public CAppFrame, public IDungeonHost {
   owner_ptr<CGameSoundDevices> m_soundDevices;  // effects, music stream, MIDI outputs, mixer
   owner_ptr<CMusicService> m_music;             // fade state, current and pending music
   std::string m_mapName;          // current map file name; also the scene words
+  CAquaDungeonMap m_map;          // the floor the party is on
+  CDungeonAutoMapping m_autoMap;  // the visited cells of every floor
   std::vector<Count_Ptr<CDungeonCharacter>> m_characters;
   std::vector<int> m_party;       // indexes into the characters, at most 4
   std::int32_t m_ria = 0;
@@ -179,6 +222,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost {
   int m_holdFrames = 0;
   owner_ptr<CDungeonStateStack> m_states;
   owner_ptr<CDungeonNetwork> m_network;
+  CBattleOffline m_battleOffline;  // the battles' network side outside network play
   std::vector<CDungeonSelect*> m_townMenus;
   int m_escIgnoreFrames = 0;
   int m_frameMs = 0;
