@@ -111,8 +111,6 @@ void CDungeonMain::runGame() {
 // The town, the quest selection, the dungeon loop and network play come with
 // their own screens; until they exist each ends as its screen does when the
 // player cancels it at once.
-int CDungeonMain::runTownMenu() { return 0; }
-std::string CDungeonMain::selectQuest() { return std::string(); }
 int CDungeonMain::runDungeon() {
   m_escIgnoreFrames = 3;
   return 2;
