@@ -83,7 +83,7 @@ TEST(EventRunner, LabelsJumpsAndChoicesSteerTheOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunField([&](Field& f) {
+    RunField([&](Field& f, CDungeonMain&) {
       f.floorWithEvents(c.events());
       EXPECT_EQ(Play(f, c.answers), c.seen);
       EXPECT_EQ(f.top(), nullptr);
@@ -92,7 +92,7 @@ TEST(EventRunner, LabelsJumpsAndChoicesSteerTheOrder) {
 }
 
 TEST(EventRunner, TheFirstEventWaitsForTheViewFadeAndAnEmptyCellPopsAtOnce) {
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     f.floorWithEvents({Message("一")});
     f.game.m_viewFadeCounter = 0;  // the step's fade still runs
     f.game.pushState(Count_Ptr<CDungeonStateBase>(new CDungeonStateEvent));
@@ -118,7 +118,7 @@ TEST(FlushAndSE, AddsTheRisingAndFallingColourWithSaturationThenEnds) {
     int sound, red, green, blue;
   };
   for (const Case& c : {Case{3, 255, 255, 255}, Case{-1, 255, 0, 0}, Case{2, 0, 128, 255}}) {
-    RunField([&](Field& f) {
+    RunField([&](Field& f, CDungeonMain&) {
       // A known picture: one colour over the whole plane.
       constexpr int kR = 40, kG = 150, kB = 220;
       f.background = ColourOf(kR, kG, kB);
@@ -163,7 +163,7 @@ std::vector<COLORREF> ReportPicture(const std::string& text) {
 }
 
 TEST(MessageForDamage, EachLineStaysItsTimeAndTheOldestGivesWayWhenTheWindowIsFull) {
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     auto* report = new CDungeonStateMessageForDamage;
     report->addLine("見出し", CDungeonStateMessageForDamage::kHeader);
     report->addLine("一行目", 500);

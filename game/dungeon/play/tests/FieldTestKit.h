@@ -153,14 +153,15 @@ class Field {
   EffectDevices devices;
 };
 
-// Runs the body with a fresh main object and field in a process of its own.
-template <class Body>
+// Runs the body (field, main object) with a fresh main object of type Main
+// and its field in a process of its own.
+template <class Main = CDungeonMain, class Body>
 void RunField(Body body) {
   auto run = [&] {
-    tove_game_test::RunWithMain<CDungeonMain>(
-        VideoDisplayFormat::XRGB8888, [&](tove_game_test::ScriptedApp& app, CDungeonMain& game, CManualTimeSource& clock) {
+    tove_game_test::RunWithMain<Main>(
+        VideoDisplayFormat::XRGB8888, [&](tove_game_test::ScriptedApp& app, Main& game, CManualTimeSource& clock) {
           Field field(app, game, clock);
-          body(field);
+          body(field, game);
         });
   };
   // TOVE_FIELD_INLINE=1 runs a single case in the test's own process, where
