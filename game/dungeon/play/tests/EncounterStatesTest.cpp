@@ -148,6 +148,35 @@ TEST(Encounters, AWipeOutShowsItsMessageAboveTheMoveToTheTitle) {
   });
 }
 
+// Every member flees at once.
+class FleeingInput : public IBattleCommandInput {
+ public:
+  void open(CDungeonBattle&, int) override {}
+  int poll(CDungeonBattle&, int) override { return kCommandIdFlee; }
+  void openSeal(CDungeonBattle&, int, int) override {}
+  int pollSeal(CDungeonBattle&, int) override { return -1; }
+};
+
+TEST(Encounters, AnEscapeCountsAndOffersNoBox) {
+  RunField([](Field& f, CDungeonMain& game) {
+    RegisterFoe("スライム", 1000, 1, 100);
+    Fighter(f, "アリス", 500, 1);
+    game.m_escapeCount = 2;
+    game.m_battleCount = 1;
+    game.m_viewFadeCounter = -1;
+    game.pushEnemyEncounter("スライム");
+    f.frame(0);
+    auto* encounter = dynamic_cast<CDungeonStateEventEnemy*>(f.top());
+    ASSERT_NE(encounter, nullptr);
+    FleeingInput flee;
+    encounter->battle = Count_Ptr<CDungeonBattle>(new CDungeonBattle(encounter->enemyTemplate, &game, &flee, nullptr));
+    ASSERT_TRUE(FightOut(f, encounter));
+    EXPECT_EQ(game.m_lastBattleResult, 3);
+    EXPECT_EQ(game.m_escapeCount, 3);
+    EXPECT_EQ(f.top(), nullptr);
+  });
+}
+
 TEST(TreasureBox, UnlockRatesFollowWorthSkillsAndLuck) {
   struct Case {
     int value, divisor, luck, rate;
