@@ -96,6 +96,10 @@ int CBattleScreen::enemyX() const { return m_battle != nullptr ? m_battle->enemy
 int CBattleScreen::enemyY() const { return m_battle != nullptr ? m_battle->enemyY : 5; }
 int CBattleScreen::hitElement() const { return m_battle != nullptr ? m_battle->hitElement : 0; }
 
+void CBattleScreen::beginFrame() {
+  if (m_setup.draw != nullptr) m_setup.draw->SetOffset(0, 0);
+}
+
 // --- the enemy ------------------------------------------------------------------
 
 void CBattleScreen::enemyPictureSize(int& width, int& height) { m_enemy.GetSize(width, height); }

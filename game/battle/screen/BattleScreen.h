@@ -62,6 +62,7 @@ class CBattleScreen : public IBattleScreen {
   void attach(const CDungeonBattle* battle) { m_battle = battle; }
 
   // --- IBattleScreen ------------------------------------------------------
+  void beginFrame() override;
   void enemyPictureSize(int& width, int& height) override;
   void releaseEnemyPicture() override;
   void drawEnemy() override;
