@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -19,7 +18,7 @@
 #include "game/battle/DungeonBattle.h"
 #include "game/battle/HeadlessBattle.h"
 #include "game/battle/screen/BattleScreen.h"
-#include "game/rules/RulesRandom.h"
+#include "game/rules/testing/ScriptedRulesRandom.h"
 #include "platform/image/BmpImage.h"
 #include "testing/BoundDisplay.h"
 #include "testing/TempGameFolder.h"
@@ -135,27 +134,11 @@ Picture Make(int w, int h, const PixelFn& f) {
   return p;
 }
 
-// The rules' random source, scripted: the listed results, then `fallback`.
-class Dice {
+// The rules' random source, scripted; 0 after the listed results.
+class Dice : public ScriptedRulesRandom {
  public:
   explicit Dice(std::vector<unsigned> results = {}, unsigned fallback = 0)
-      : m_results(results.begin(), results.end()), m_fallback(fallback) {
-    SetRulesRandom([this](unsigned n) {
-      asked.push_back(n);
-      unsigned v = m_fallback;
-      if (!m_results.empty()) {
-        v = m_results.front();
-        m_results.pop_front();
-      }
-      return std::min(v, n - 1);
-    });
-  }
-  ~Dice() { SetRulesRandom(nullptr); }
-  std::vector<unsigned> asked;
-
- private:
-  std::deque<unsigned> m_results;
-  unsigned m_fallback;
+      : ScriptedRulesRandom(std::move(results), fallback) {}
 };
 
 class BattleScreenTest : public ::testing::Test {
