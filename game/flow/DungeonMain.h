@@ -23,6 +23,7 @@
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/DungeonItem.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/FastPlane.h"
@@ -257,6 +258,10 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CTimer m_frameTimer;
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
+  // The battles' slash (blue, orange) and impact animations, made by
+  // beginPlay and freed by endPlay.
+  auto_array<CSlashMake> m_slashes;
+  owner_ptr<CImpactDiffusionMake> m_impact;
 
  protected:
   // The display change itself (the display manager's SetDisplay); 0 done.
