@@ -159,6 +159,15 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   bool isBgmPlaying();
   void playSound(int n) { playSoundEffect(n); }
 
+  // --- save files (game/flow/SaveGame.cpp) -------------------------------------
+  // Writes the play state into slot 0..4; false when the file could not be
+  // written (the slot keeps its old save) or the slot is out of range.
+  bool saveGame(int slot);
+  // Reads slot 0..4. True: the party, characters, inventory, money, quest,
+  // automap and position were replaced and the saved floor loaded. False:
+  // nothing changed (no file, a damaged file, a slot out of range).
+  bool loadGame(int slot);
+
   // --- settings file ----------------------------------------------------------
   // Writes systemdata.dat from the main object (the input mode from the
   // live input object when there is one).
