@@ -168,6 +168,23 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // nothing changed (no file, a damaged file, a slot out of range).
   bool loadGame(int slot);
 
+  // --- save, load, command and status screens (game/town/SaveScreens.cpp) ------
+  // Town sub-screens, called once a frame while *townScreen holds their
+  // number (8 save, 9 load, 4 command check, 3 status); results as the
+  // town's: -1 hides its help, 0 leaves it, other values select a message.
+  int runSaveMenu(int* townScreen);
+  int runLoadMenu(int* townScreen);
+  int runCommandCheck(int* townScreen);
+  int runStatusMenu(int* townScreen);
+  // Fills the window with the five slots (only those with a file when
+  // existingOnly), left-aligned, cancellable with -1, and opens it at (x, y).
+  void selectSaveSlot(CDungeonSelect* window, bool existingOnly, int x, int y);
+  // One item per character (nickname, value = index), seven a page.
+  void fillCharacterList(CDungeonSelect* window);
+  // One item per filled command slot (value = slot number), or
+  // "コマンドを持っていません。" with -1.
+  void fillCommandList(CDungeonCharacter* character, CDungeonSelect* window);
+
   // --- settings file ----------------------------------------------------------
   // Writes systemdata.dat from the main object (the input mode from the
   // live input object when there is one).
