@@ -121,12 +121,6 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void pushEnemyEncounter(const std::string& enemyName);
   // Pushes the network quest state for a comma-separated list of enemies.
   void pushNetworkQuest(const std::string& text);
-  // The save point's two steps (game/dungeon/play/SavePointLink.cpp, until
-  // the save files connect them): the five save slots as a window opened
-  // at (x, y) with the slot number as each item's value and cancel -1; and
-  // the save into a slot, true only when the file was written.
-  virtual void listSaveSlots(CDungeonSelect* window, int x, int y);
-  virtual bool saveIntoSlot(int slot);
 
   // --- battles (game/battle/play) ---------------------------------------------
   // A battle against the template, run by the game: the main object as its
@@ -181,7 +175,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // --- save files (game/flow/SaveGame.cpp) -------------------------------------
   // Writes the play state into slot 0..4; false when the file could not be
   // written (the slot keeps its old save) or the slot is out of range.
-  bool saveGame(int slot);
+  virtual bool saveGame(int slot);
   // Reads slot 0..4. True: the party, characters, inventory, money, quest,
   // automap and position were replaced and the saved floor loaded. False:
   // nothing changed (no file, a damaged file, a slot out of range).
