@@ -122,12 +122,6 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void pushEnemyEncounter(const std::string& enemyName);
   // Pushes the network quest state for a comma-separated list of enemies.
   void pushNetworkQuest(const std::string& text);
-  // The save point's two steps (game/dungeon/play/SavePointLink.cpp, until
-  // the save files connect them): the five save slots as a window opened
-  // at (x, y) with the slot number as each item's value and cancel -1; and
-  // the save into a slot, true only when the file was written.
-  virtual void listSaveSlots(CDungeonSelect* window, int x, int y);
-  virtual bool saveIntoSlot(int slot);
 
   // --- battles (game/battle/play) ---------------------------------------------
   // A battle against the template, run by the game: the main object as its
@@ -178,6 +172,32 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void updateBgmFade();
   bool isBgmPlaying();
   void playSound(int n) { playSoundEffect(n); }
+
+  // --- save files (game/flow/SaveGame.cpp) -------------------------------------
+  // Writes the play state into slot 0..4; false when the file could not be
+  // written (the slot keeps its old save) or the slot is out of range.
+  virtual bool saveGame(int slot);
+  // Reads slot 0..4. True: the party, characters, inventory, money, quest,
+  // automap and position were replaced and the saved floor loaded. False:
+  // nothing changed (no file, a damaged file, a slot out of range).
+  bool loadGame(int slot);
+
+  // --- save, load, command and status screens (game/town/SaveScreens.cpp) ------
+  // Town sub-screens, called once a frame while *townScreen holds their
+  // number (8 save, 9 load, 4 command check, 3 status); results as the
+  // town's: -1 hides its help, 0 leaves it, other values select a message.
+  int runSaveMenu(int* townScreen);
+  int runLoadMenu(int* townScreen);
+  int runCommandCheck(int* townScreen);
+  int runStatusMenu(int* townScreen);
+  // Fills the window with the five slots (only those with a file when
+  // existingOnly), left-aligned, cancellable with -1, and opens it at (x, y).
+  void selectSaveSlot(CDungeonSelect* window, bool existingOnly, int x, int y);
+  // One item per character (nickname, value = index), seven a page.
+  void fillCharacterList(CDungeonSelect* window);
+  // One item per filled command slot (value = slot number), or
+  // "コマンドを持っていません。" with -1.
+  void fillCommandList(CDungeonCharacter* character, CDungeonSelect* window);
 
   // --- settings file ----------------------------------------------------------
   // Writes systemdata.dat from the main object (the input mode from the
