@@ -289,7 +289,7 @@ void CDungeonMain::beginPlay() {
 void CDungeonMain::endPlay() {
   m_states->clear();
   m_playScreen.Reset();
-  m_townMenus.clear();
+  clearMenus();
   m_characters.clear();
 }
 
