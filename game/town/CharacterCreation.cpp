@@ -3,6 +3,7 @@
 // quest, the class change and the deletion of a character.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "game/flow/DungeonInput.h"
@@ -54,6 +55,23 @@ void MakeTranslucentPanel(CFastPlane* panel, int w, int h, CFastPlane* townPictu
 
 // A window of the town: no opening delay of its own beyond the game's 3 ms.
 CDungeonSelect* NewWindow(CDungeonMain* main) { return new CDungeonSelect(3, main); }
+
+// The creation's choice windows (class, confirmation): opened on the step's
+// first frame, not cancellable, without help, item i worth i. The finished
+// window, or null while the choice is still open.
+CDungeonSelect* FinishedChoice(CDungeonMain* main, std::initializer_list<const char*> labels, int x, int y) {
+  CDungeonSelect* window = main->topMenu();
+  if (window == nullptr) {
+    window = NewWindow(main);
+    int value = 0;
+    for (const char* label : labels) window->addItem(0, label, "", value++, true);
+    window->showHelp = false;
+    window->open(x, y, false, -1);
+    main->pushMenu(window);
+    return nullptr;
+  }
+  return window->isFinished() ? window : nullptr;
+}
 
 }  // namespace
 
@@ -199,16 +217,8 @@ int CDungeonMain::runCharacterCreation(int* townScreen, TownWork* work, CFastPla
       work->step = 13;
       return kTownAskClass;
     case 13: {
-      CDungeonSelect* window = topMenu();
-      if (window == nullptr) {
-        window = NewWindow(this);
-        for (int i = 0; i < 4; ++i) window->addItem(0, kStartingClasses[i], "", i, true);
-        window->showHelp = false;
-        window->open(kPanelX, kPanelY, false, -1);
-        pushMenu(window);
-        return kTownAskClass;
-      }
-      if (!window->isFinished()) return kTownAskClass;
+      CDungeonSelect* window = FinishedChoice(this, {kStartingClasses[0], kStartingClasses[1], kStartingClasses[2], kStartingClasses[3]}, kPanelX, kPanelY);
+      if (window == nullptr) return kTownAskClass;
       const int choice = std::clamp(window->result, 0, 3);
       c->setClass(FindClass(kStartingClasses[choice]));
       popMenu();
@@ -221,17 +231,8 @@ int CDungeonMain::runCharacterCreation(int* townScreen, TownWork* work, CFastPla
       work->step = 14;
       return kTownAskConfirm;
     case 14: {
-      CDungeonSelect* window = topMenu();
-      if (window == nullptr) {
-        window = NewWindow(this);
-        window->addItem(0, "はい", "", 0, true);
-        window->addItem(0, "いいえ", "", 1, true);
-        window->showHelp = false;
-        window->open(69, 47, false, -1);
-        pushMenu(window);
-        return kTownAskConfirm;
-      }
-      if (!window->isFinished()) return kTownAskConfirm;
+      CDungeonSelect* window = FinishedChoice(this, {"はい", "いいえ"}, 69, 47);
+      if (window == nullptr) return kTownAskConfirm;
       const bool yes = window->result == 0;
       clearMenus();
       if (yes) {
@@ -397,12 +398,7 @@ int CDungeonMain::runDeleteCharacter(int* townScreen) {
       *townScreen = 0;
       return 6;
     }
-    const std::string help = m_characters[window->result]->getCharaName() + "\n削除しますか？\n（装備も削除されます）";
-    CDungeonSelect* confirm = NewWindow(this);
-    confirm->addItem(0, "はい", help, 0, true);
-    confirm->addItem(0, "いいえ", help, -1, true);
-    confirm->open(157, 45, true, -1);
-    pushMenu(confirm);
+    PushConfirmation(this, 157, 45, m_characters[window->result]->getCharaName() + "\n削除しますか？\n（装備も削除されます）");
     return -1;
   }
   const int answer = window->result;

@@ -159,12 +159,7 @@ int CDungeonMain::shopSellStep(ShopWork* shop) {
       popMenu();
       return -2;
     }
-    const std::string help = m_inventory[static_cast<std::size_t>(index)].getDisplayName() + "\n売りますか？";
-    CDungeonSelect* confirm = new CDungeonSelect(3, this);
-    confirm->addItem(0, "はい", help, 0, true);
-    confirm->addItem(0, "いいえ", help, -1, true);
-    confirm->open(120, 15, true, -1);
-    pushMenu(confirm);
+    PushConfirmation(this, 120, 15, m_inventory[static_cast<std::size_t>(index)].getDisplayName() + "\n売りますか？");
     return -1;
   }
   const int answer = window->result;

@@ -56,6 +56,18 @@ void FadeToBlack(CFastPlane* back, int level) {
   if (level > 0) back->SubColor(RGB(level, level, level));
 }
 
+// One frame of a fade to black over kFadeMs: true once it is over, the
+// back plane then cleared.
+bool FadeOutStep(CFastPlane* back, int* clock, int frameMs) {
+  *clock += frameMs;
+  if (*clock <= kFadeMs) {
+    FadeToBlack(back, *clock * 255 / kFadeMs);
+    return false;
+  }
+  back->Clear();
+  return true;
+}
+
 }  // namespace
 
 // The quest's name in the large italic font over the background's own
@@ -194,17 +206,12 @@ std::string CDungeonMain::selectQuest(bool network) {
             playSoundEffect(kSoundCursor);
           }
         }
-      } else {
-        clock += m_frameMs;
-        if (clock <= kFadeMs) {
-          FadeToBlack(back, clock * 255 / kFadeMs);
+      } else if (FadeOutStep(back, &clock, m_frameMs)) {
+        // Without a scenario the screen ends after this fade.
+        if (scenario.empty()) {
+          end = true;
         } else {
-          back->Clear();
-          if (scenario.empty()) {
-            end = true;
-          } else {
-            state = 2;
-          }
+          state = 2;
         }
       }
     } else if (state == 2) {
@@ -241,14 +248,8 @@ std::string CDungeonMain::selectQuest(bool network) {
           clock = 0;
           state = 5;
         }
-      } else {
-        clock += m_frameMs;
-        if (clock <= kFadeMs) {
-          FadeToBlack(back, clock * 255 / kFadeMs);
-        } else {
-          back->Clear();
-          end = true;
-        }
+      } else if (FadeOutStep(back, &clock, m_frameMs)) {
+        end = true;
       }
     }
 

@@ -14,6 +14,12 @@
 #include "toveSDK/draw/FastPlane.h"
 #include "toveSDK/frame/Holders.h"
 
+class CDungeonMain;
+
+// Pushes a "はい" (0) / "いいえ" (-1) window on the menu stack, both with
+// the help text, cancellable with -1.
+void PushConfirmation(CDungeonMain* main, int x, int y, const std::string& help);
+
 // The town's help texts: entries 0..9 and town messages 100..115 ("" for
 // any other number).
 const char* TownHelpText(int number);

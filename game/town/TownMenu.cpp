@@ -62,6 +62,14 @@ void CDungeonMain::clearMenus() {
   while (!m_townMenus.empty()) popMenu();
 }
 
+void PushConfirmation(CDungeonMain* main, int x, int y, const std::string& help) {
+  CDungeonSelect* confirm = new CDungeonSelect(3, main);
+  confirm->addItem(0, "はい", help, 0, true);
+  confirm->addItem(0, "いいえ", help, -1, true);
+  confirm->open(x, y, true, -1);
+  main->pushMenu(confirm);
+}
+
 // --- the town menu -------------------------------------------------------------------
 
 int CDungeonMain::runTownMenu() {
