@@ -532,6 +532,28 @@ TEST_F(TownScreens, QuestTypesBadgesAndTheScenarioPage) {
   });
 }
 
+// A type whose map the quest does not name cannot be decided: decide does
+// nothing there, and cancel leaves with no map.
+TEST_F(TownScreens, TypeWithoutAMapIsNotSelectable) {
+  IN_FRESH_PROCESS({
+    Script s;
+    int p = s.taps(10, {kRight, kRight, kZ});
+    s.tap(p + 20, kX);
+    std::string map = "unchanged";
+    int number = -1;
+    InTown(s, [&](CDungeonMain& game) {
+      ASSERT_FALSE(QuestList.empty());
+      QuestList[0].hard.clear();
+      game.m_questNumber = -1;
+      game.m_questClearMasks[0] = 0xFFFFFFFFu;
+      map = game.selectQuest();
+      number = game.m_questNumber;
+    });
+    EXPECT_EQ(map, "");
+    EXPECT_EQ(number, -1);
+  });
+}
+
 // The scenario picture is read afresh on every visit: a second visit
 // shows the second quest's page without the first quest's text on it.
 TEST_F(TownScreens, ScenarioPageIsCleanOnEveryVisit) {
