@@ -291,6 +291,41 @@ TEST_F(TownScreens, CreationTakesNamesPointsClassAndConfirmation) {
   });
 }
 
+// The steps' way back: an empty name is asked again, a cancelled nickname
+// empties the name and asks for it again, and "no" at the end rolls the
+// points again (counted), takes every bonus back and drops the class.
+TEST_F(TownScreens, CreationAsksAgainAndRollsAgainAfterNo) {
+  IN_FRESH_PROCESS({
+    setenv("TOVE_DIALOG_SCRIPT", "click:1", 1);
+    setenv("TOVE_DIALOG_CHILD_SCRIPT", "set:1000=A click:1||click:2||set:1000=B click:1||set:1000=b click:1", 1);
+    Script s;
+    int p = s.taps(10, {kDown, kDown, kDown, kDown, kDown, kZ});
+    p += 16;  // four dialogs and their prompts
+    // First roll 5: all on the first stat; BERSERK; "no".
+    p = s.taps(p, {kRight, kRight, kRight, kRight, kRight});
+    p = s.taps(p + 8, {kZ});
+    p = s.taps(p + 8, {kDown, kZ});
+    // Second roll 10: eight on the first stat, two on the second; the
+    // third class (MESSIAH); yes.
+    p = s.taps(p + 8, {kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kDown, kRight, kRight});
+    p = s.taps(p + 8, {kDown, kDown, kZ});
+    p = s.taps(p + 8, {kZ});
+    s.keys[p + 10].push_back({kEsc, true});
+    InTown(s, [&](CDungeonMain& game) {
+      GameRandom() = tove_testing::ScriptedRand({0, 17});
+      game.runTownMenu();
+      ASSERT_EQ(game.m_characters.size(), 1u);
+      const CDungeonCharacter* c = game.m_characters[0].get();
+      EXPECT_EQ(c->getCharaName(), "B");
+      EXPECT_EQ(c->getName(), "b");
+      EXPECT_EQ(c->getBonus(0), 8);
+      EXPECT_EQ(c->getBonus(1), 2);
+      EXPECT_EQ(c->getClass()->getName(), "MESSIAH");
+      EXPECT_EQ(game.m_charactersCreated, 2);
+    });
+  });
+}
+
 // With twenty characters the creation is refused before anything is set
 // up; the counter is not touched.
 TEST_F(TownScreens, TwentyFirstCharacterIsRefused) {
