@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 #include "game/flow/tests/GameTestKit.h"
 #include "testing/FreshProcess.h"
 #include "toveSDK/draw/FastPlane.h"
+#include "toveSDK/frame/StringHelpers.h"
+#include "game/dungeon/play/MessageStates.h"
 
 namespace tove_field_test {
 
@@ -75,7 +78,7 @@ class Field {
     clock.Advance(ms);
     game.beginFrame();
     CFastPlane* back = game.getBackPlane();
-    back->SetFillColor(0);
+    back->SetFillColor(background);
     back->Clear();
     game.updateStates();
     CDungeonSelect::updateAll(&game);
@@ -108,21 +111,67 @@ class Field {
     return c.get();
   }
 
+  // The key-in message on top, or null.
+  CDungeonStateMessageWithKeyIn* topMessage() { return dynamic_cast<CDungeonStateMessageWithKeyIn*>(top()); }
+  // Its whole text as Shift-JIS ("" without one).
+  std::string topText() {
+    CDungeonStateMessageWithKeyIn* m = topMessage();
+    return m != nullptr ? ToMultiByte(m->message.text) : std::string();
+  }
+  // Frames of 100 ms until the key-in message on top has typed out, then
+  // decide; its text.
+  std::string readMessage() {
+    CDungeonStateMessageWithKeyIn* m = topMessage();
+    if (m == nullptr) return "(no message)";
+    const std::string text = topText();
+    for (int i = 0; i < 200 && top() == m; ++i) tap(kDikDecide);
+    return text;
+  }
+  // Chooses item `index` of a freshly opened menu (after its input delay).
+  void choose(int index) {
+    frames(6);
+    for (int i = 0; i < index; ++i) tap(kDikDown);
+    tap(kDikDecide);
+    frames(2);
+  }
+
+  // A 3 x 3 floor of open cells with the party on (1, 1) facing north;
+  // the party's cell carries event number 7 with these events.
+  void floorWithEvents(const std::vector<CFloorEventBase*>& events) {
+    game.m_map.create(3, 3);
+    game.m_map.setCell(1, 1, 7u << 16);
+    for (CFloorEventBase* e : events) game.m_map.getFloorEvents(7).addEvent(e);
+    game.m_x = game.m_y = 1;
+    game.m_direction = 0;
+    game.m_viewFadeCounter = -1;
+  }
+
+  COLORREF background = 0;  // the picture before the states draw
   tove_game_test::ScriptedApp& app;
   CDungeonMain& game;
   CManualTimeSource& clock;
   EffectDevices devices;
 };
 
-// Runs the body with a fresh main object and field in a process of its own.
-template <class Body>
+// Runs the body (field, main object) with a fresh main object of type Main
+// and its field in a process of its own.
+template <class Main = CDungeonMain, class Body>
 void RunField(Body body) {
-  IN_FRESH_PROCESS(tove_game_test::RunWithMain<CDungeonMain>(
-      VideoDisplayFormat::XRGB8888,
-      [&](tove_game_test::ScriptedApp& app, CDungeonMain& game, CManualTimeSource& clock) {
-        Field field(app, game, clock);
-        body(field);
-      }));
+  auto run = [&] {
+    tove_game_test::RunWithMain<Main>(
+        VideoDisplayFormat::XRGB8888, [&](tove_game_test::ScriptedApp& app, Main& game, CManualTimeSource& clock) {
+          Field field(app, game, clock);
+          body(field, game);
+        });
+  };
+  // TOVE_FIELD_INLINE=1 runs a single case in the test's own process, where
+  // its failures are printed (one case at a time: the application is
+  // process-wide).
+  if (std::getenv("TOVE_FIELD_INLINE") != nullptr) {
+    run();
+    return;
+  }
+  IN_FRESH_PROCESS(run());
 }
 
 // The pixels of a plane's rectangle, row by row.

@@ -53,7 +53,7 @@ std::vector<COLORREF> Expected(CFastPlane* like, const std::string& page, bool m
 std::vector<COLORREF> Shown(Field& f) { return tove_field_test::Pixels(*f.game.getBackPlane(), 0, 0, 320, 240); }
 
 TEST(MessageStates, CharacterModeTypesOnePerIntervalAndFinishesOneIntervalAfterTheLast) {
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     auto* m = PushMessage(f, "あいう", 100, false);
     // Frames of 50 ms: the first character at once, one more every 100 ms,
     // finished at 300 ms, one interval after the third.
@@ -75,7 +75,7 @@ TEST(MessageStates, CharacterModeTypesOnePerIntervalAndFinishesOneIntervalAfterT
 }
 
 TEST(MessageStates, LineModeShowsALineThenWaitsOneIntervalAfterEachBreak) {
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     auto* m = PushMessage(f, "一行目\\n二行目\n三行目", 750, true);
     f.frame(10);
     EXPECT_EQ(m->message.shown, 4);  // "一行目" and its line break
@@ -99,7 +99,7 @@ TEST(MessageStates, LineModeShowsALineThenWaitsOneIntervalAfterEachBreak) {
 }
 
 TEST(MessageStates, APageHigherThanTheWindowIsShownThenTheNextStartsAtItsLastCharacter) {
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     // Three lines fit in 42 pixels, four do not.
     CExtendedFont font;
     SetMessageFont(font);
@@ -126,7 +126,7 @@ TEST(MessageStates, APageHigherThanTheWindowIsShownThenTheNextStartsAtItsLastCha
 }
 
 TEST(MessageStates, TheWaitMarkPulsesOnceASecondInTheWindowsCorner) {
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     auto* m = PushMessage(f, "あ", 100, false);
     f.frame(250);  // typed
     f.frame(250);  // finished at 500 ms: the mark at its narrowest (none)
@@ -162,7 +162,7 @@ TEST(MessageStates, TextsBreakAtBackslashNAndAnEmptyTextTypesABlank) {
     m.setText(c.text);
     EXPECT_EQ(m.text, c.wide) << c.text;
   }
-  RunField([](Field& f) {
+  RunField([](Field& f, CDungeonMain&) {
     auto* m = PushMessage(f, "", 100, false);
     f.frame(50);
     EXPECT_EQ(m->message.text, u" ");
