@@ -41,6 +41,8 @@ class CDungeonStateBase;
 class CDungeonStateStack;
 class CGameSoundDevices;
 class CMusicService;
+struct ShopWork;
+struct TownWork;
 
 // The pictures of the play screen, made by beginPlay and freed by endPlay.
 struct PlayScreenResources {
@@ -113,6 +115,28 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // 1 back to the town, 2 back to the title.
   virtual int runDungeon();
   virtual void runNetworkTown();
+
+  // --- the town (game/town) ----------------------------------------------------
+  // The quest selection over the quest list, or the network quest list.
+  std::string selectQuest(bool network);
+  // Town sub-screens: called once a frame while *townScreen holds their
+  // number; they set it on their first call and back to 0 when they end.
+  // Results: -1 hide the town's help, 0 leave it, else a help number.
+  int runCharacterCreation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  void runPartyFormation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  int runClassChange(int* townScreen, TownWork* work);
+  int runDeleteCharacter(int* townScreen);
+  void drawPartyPanel(TownWork* work, CFastPlane* townPicture, int x, int y);
+  int runItemShop(int* townScreen, ShopWork* shop);
+  void fillShopList(ShopWork* shop);
+  int shopSellStep(ShopWork* shop);
+  int shopBuyStep(ShopWork* shop);
+  // The menu stack: the windows of the current town screen, owned here,
+  // the last on top.
+  void pushMenu(CDungeonSelect* window);
+  void popMenu();
+  void clearMenus();
+  CDungeonSelect* topMenu() const { return m_townMenus.empty() ? nullptr : m_townMenus.back(); }
 
   // --- the floor's states (game/dungeon/play) ---------------------------------
   // The walking state: at the bottom of the stack while the party is on a
@@ -263,7 +287,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   owner_ptr<CDungeonStateStack> m_states;
   owner_ptr<CDungeonNetwork> m_network;
   CBattleOffline m_battleOffline;  // the battles' network side outside network play
-  std::vector<CDungeonSelect*> m_townMenus;
+  std::vector<CDungeonSelect*> m_townMenus;  // owned: popMenu and clearMenus delete
   int m_escIgnoreFrames = 0;
   int m_frameMs = 0;
   int m_displayMode = 0;          // 0 320x240 window, 1 640x480 window, 2 640x480 full screen
