@@ -43,6 +43,8 @@ class IBattleNetwork {
     (void)slot;
     return SlotOwner(0, 0);
   }
+  // The number of network party slots.
+  virtual int slotCount() const { return 0; }
   virtual void setSlotOwner(int slot, SlotOwner owner) {
     (void)slot;
     (void)owner;

@@ -119,6 +119,7 @@ class CDungeonNetwork : public IBattleNetwork {
 
   // --- party slots -------------------------------------------------------------------
   SlotOwner getSlotOwner(int n) const override;
+  int slotCount() const override { return static_cast<int>(partySlots.size()); }
   void setSlotOwner(int n, SlotOwner owner) override;
   bool isInParty(const CDungeonCharacter* character) const;
 
