@@ -108,13 +108,8 @@ void CDungeonMain::runGame() {
   }
 }
 
-// The town, the quest selection, the dungeon loop and network play come with
-// their own screens; until they exist each ends as its screen does when the
-// player cancels it at once.
-int CDungeonMain::runDungeon() {
-  m_escIgnoreFrames = 3;
-  return 2;
-}
+// Network play comes with its own screens; until they exist it ends as its
+// screen does when the player cancels it at once.
 void CDungeonMain::runNetworkTown() {}
 
 // --- frame ------------------------------------------------------------------------

@@ -92,6 +92,19 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // Draws the 180 x 180 corridor view of the party's cell and direction
   // into the view page not shown.
   void renderView();
+  // The view's pictures, made by loadMap: wall picture set `index` (0-14;
+  // front and side faces of three depths), the left or right extension
+  // pictures, and the two floor-mark pictures (black without a picture).
+  void loadWallSet(int index, const std::string& name);
+  void loadWallExtension(bool left, const std::string& name);
+  void loadFloorMark(const std::string& name);
+  // One face of the view drawn into `target`: wall picture set `set`
+  // (wall kind - 1), depth 0-2 (cells ahead), lateral position (cells to
+  // the right, negative to the left); a floor mark for an event number.
+  void drawFrontWall(CDIB32* target, int set, int depth, int lateral);
+  void drawLeftWall(CDIB32* target, int set, int depth, int lateral);
+  void drawRightWall(CDIB32* target, int set, int depth, int lateral);
+  void drawFloorMark(CDIB32* target, int eventNumber, int depth, int lateral);
   // One cell from (x, y) in direction d (0 north, 1 east, 2 south, 3 west).
   static void stepPosition(int direction, int& x, int& y);
   // The wall side facing direction d: the direction itself.
@@ -108,6 +121,12 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void pushEnemyEncounter(const std::string& enemyName);
   // Pushes the network quest state for a comma-separated list of enemies.
   void pushNetworkQuest(const std::string& text);
+  // The save point's two steps (game/dungeon/play/SavePointLink.cpp, until
+  // the save files connect them): the five save slots as a window opened
+  // at (x, y) with the slot number as each item's value and cancel -1; and
+  // the save into a slot, true only when the file was written.
+  virtual void listSaveSlots(CDungeonSelect* window, int x, int y);
+  virtual bool saveIntoSlot(int slot);
 
   // --- battles (game/battle/play) ---------------------------------------------
   // A battle against the template, run by the game: the main object as its
