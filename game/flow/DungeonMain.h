@@ -162,7 +162,9 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   std::string floorBgmMidi() const override { return m_map.getBgmName(false); }
   void setMouseCursor(int n) override;
   void setHighlightSlot(int slot) override { m_highlightSlot = slot; }
-  IBattleNetwork& battleNetwork() override { return m_battleOffline; }
+  // The network object in network play, else the offline one.
+  // (net/play/DungeonNetwork.cpp)
+  IBattleNetwork& battleNetwork() override;
 
   // --- frame -----------------------------------------------------------------
   // Input poll, frame time, network tick, music fade step; true when Esc
