@@ -92,7 +92,19 @@ CDungeonCharacter* Fighter(Field& f, const std::string& name, int hp, int attack
 
 // Frames until the encounter state is gone; false when it never went.
 bool FightOut(Field& f, CDungeonStateBase* encounter) {
+  auto* fight = dynamic_cast<CDungeonStateEventEnemy*>(encounter);
+  bool held = false;
   for (int i = 0; i < 20000; ++i) {
+    // The members choose in the battle's command window: decide, pushed
+    // while a member chooses, takes the first command (the normal attack).
+    const bool choosing = fight != nullptr && fight->battle && fight->battle->phase >= 2 && fight->battle->phase <= 5;
+    if (held) {
+      f.keyUp(tove_field_test::kDikDecide);
+      held = false;
+    } else if (choosing && i % 8 == 0) {
+      f.keyDown(tove_field_test::kDikDecide);
+      held = true;
+    }
     f.frame(16);
     const auto& entries = f.game.getStateStack()->entries();
     bool present = false;
