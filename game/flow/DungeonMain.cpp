@@ -294,7 +294,7 @@ void CDungeonMain::endPlay() {
   m_playScreen.Reset();
   m_slashes.Release();
   m_impact.Reset();
-  m_townMenus.clear();
+  clearMenus();
   m_characters.clear();
 }
 
