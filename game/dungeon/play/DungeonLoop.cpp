@@ -24,7 +24,7 @@ int CDungeonMain::runDungeon() {
   // Whatever pops the last state leaves the party walking.
   m_states->setEmptyPopState([this] { return newWalkingState(); });
   PlayScreenResources* p = m_playScreen.get();
-  if (m_network->mode() != 0) {  // 0: not in network play
+  if (m_network->mode() != CDungeonNetwork::Offline) {
     m_questType = 3;
     pushNetworkQuest(m_mapName);
     if (p != nullptr) {

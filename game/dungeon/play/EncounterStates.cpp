@@ -18,7 +18,7 @@
 namespace {
 
 bool Offline(CDungeonMain& game) {
-  return game.getNetwork() == nullptr || game.getNetwork()->mode() == 0;  // 0: not in network play
+  return game.getNetwork() == nullptr || game.getNetwork()->mode() == CDungeonNetwork::Offline;
 }
 
 // The trap skills, strongest first, and what each divides the trap by.
