@@ -181,26 +181,34 @@ void CDungeonStateShowMenu2::openMemberList() {
   members->open(rightOf(mainMenu()), kMenuY, true, -1);
 }
 
-void CDungeonStateShowMenu2::updateCommandMenu() {
-  CDungeonMain& game = *mainObject;
+int CDungeonStateShowMenu2::chooseMember() {
   if (windows.size() == 1) {
     openMemberList();
-    return;
+    return -1;
   }
-  CDungeonSelect* top = windows.back();
-  if (top->state != CDungeonSelect::Decided) return;
-  if (windows.size() == 2) {
-    if (top->result == -1) {
-      removeTop();
-      BackToChoosing(mainMenu());
-      return;
-    }
-    chosenCharacter = top->result;
+  CDungeonSelect* members = windows[1];
+  if (windows.size() > 2 || members->state != CDungeonSelect::Decided) return -1;
+  if (members->result == -1) {
+    removeTop();
+    BackToChoosing(mainMenu());
+    return -1;
+  }
+  return members->result;
+}
+
+void CDungeonStateShowMenu2::updateCommandMenu() {
+  CDungeonMain& game = *mainObject;
+  if (windows.size() <= 2) {
+    const int index = chooseMember();
+    if (index < 0) return;
+    chosenCharacter = index;
     CDungeonSelect* commands = PushSelectWindow(windows);
     commands->keepOpen = true;
     fillFieldCommandList(game.m_characters[static_cast<std::size_t>(chosenCharacter)].Get());
     return;
   }
+  CDungeonSelect* top = windows.back();
+  if (top->state != CDungeonSelect::Decided) return;
   CDungeonCharacter* character = game.m_characters[static_cast<std::size_t>(chosenCharacter)].Get();
   const int value = top->result;
   if (value == -1) {
@@ -272,18 +280,9 @@ int CDungeonStateShowMenu2::useFieldCommand(int id) {
 
 void CDungeonStateShowMenu2::updateStatus() {
   CDungeonMain& game = *mainObject;
-  if (windows.size() == 1) {
-    openMemberList();
-    return;
-  }
-  CDungeonSelect* top = windows.back();
-  if (top->state != CDungeonSelect::Decided) return;
-  if (top->result == -1) {
-    removeTop();
-    BackToChoosing(mainMenu());
-    return;
-  }
-  const auto at = std::find(game.m_party.begin(), game.m_party.end(), top->result);
+  const int index = chooseMember();
+  if (index < 0) return;
+  const auto at = std::find(game.m_party.begin(), game.m_party.end(), index);
   const int start = at == game.m_party.end() ? 0 : static_cast<int>(at - game.m_party.begin());
   Count_Ptr<CDungeonStateShowStatus> sheet(new CDungeonStateShowStatus(start, true, false));
   for (int index : game.m_party) sheet.Get()->addCharacter(game.m_characters[static_cast<std::size_t>(index)]);

@@ -57,6 +57,10 @@ class CDungeonStateShowMenu2 : public CDungeonStateBase {
  private:
   void updateItems();
   void updateStatus();
+  // The member window's step: opens it, and once a member is decided gives
+  // that character's index; -1 while waiting or after a cancel (which
+  // removes the window and lets the main menu choose again).
+  int chooseMember();
   void removeTop();
   CDungeonSelect* mainMenu() const { return windows.front(); }
   // x just right of the window's page 0.
