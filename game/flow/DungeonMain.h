@@ -23,6 +23,7 @@
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/DungeonItem.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/FastPlane.h"
@@ -40,6 +41,8 @@ class CDungeonStateBase;
 class CDungeonStateStack;
 class CGameSoundDevices;
 class CMusicService;
+struct ShopWork;
+struct TownWork;
 
 // The pictures of the play screen, made by beginPlay and freed by endPlay.
 struct PlayScreenResources {
@@ -113,6 +116,28 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   virtual int runDungeon();
   virtual void runNetworkTown();
 
+  // --- the town (game/town) ----------------------------------------------------
+  // The quest selection over the quest list, or the network quest list.
+  std::string selectQuest(bool network);
+  // Town sub-screens: called once a frame while *townScreen holds their
+  // number; they set it on their first call and back to 0 when they end.
+  // Results: -1 hide the town's help, 0 leave it, else a help number.
+  int runCharacterCreation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  void runPartyFormation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  int runClassChange(int* townScreen, TownWork* work);
+  int runDeleteCharacter(int* townScreen);
+  void drawPartyPanel(TownWork* work, CFastPlane* townPicture, int x, int y);
+  int runItemShop(int* townScreen, ShopWork* shop);
+  void fillShopList(ShopWork* shop);
+  int shopSellStep(ShopWork* shop);
+  int shopBuyStep(ShopWork* shop);
+  // The menu stack: the windows of the current town screen, owned here,
+  // the last on top.
+  void pushMenu(CDungeonSelect* window);
+  void popMenu();
+  void clearMenus();
+  CDungeonSelect* topMenu() const { return m_townMenus.empty() ? nullptr : m_townMenus.back(); }
+
   // --- the floor's states (game/dungeon/play) ---------------------------------
   // The walking state: at the bottom of the stack while the party is on a
   // floor, and what a pop on an empty stack pushes.
@@ -137,7 +162,9 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   std::string floorBgmMidi() const override { return m_map.getBgmName(false); }
   void setMouseCursor(int n) override;
   void setHighlightSlot(int slot) override { m_highlightSlot = slot; }
-  IBattleNetwork& battleNetwork() override { return m_battleOffline; }
+  // The network object in network play, else the offline one.
+  // (net/play/DungeonNetwork.cpp)
+  IBattleNetwork& battleNetwork() override;
 
   // --- frame -----------------------------------------------------------------
   // Input poll, frame time, network tick, music fade step; true when Esc
@@ -262,7 +289,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   owner_ptr<CDungeonStateStack> m_states;
   owner_ptr<CDungeonNetwork> m_network;
   CBattleOffline m_battleOffline;  // the battles' network side outside network play
-  std::vector<CDungeonSelect*> m_townMenus;
+  std::vector<CDungeonSelect*> m_townMenus;  // owned: popMenu and clearMenus delete
   int m_escIgnoreFrames = 0;
   int m_frameMs = 0;
   int m_displayMode = 0;          // 0 320x240 window, 1 640x480 window, 2 640x480 full screen
@@ -277,6 +304,10 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CTimer m_frameTimer;
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
+  // The battles' slash (blue, orange) and impact animations, made by
+  // beginPlay and freed by endPlay.
+  auto_array<CSlashMake> m_slashes;
+  owner_ptr<CImpactDiffusionMake> m_impact;
 
  protected:
   // The display change itself (the display manager's SetDisplay); 0 done.
