@@ -12,6 +12,7 @@
 #include "game/flow/StateStack.h"
 #include "game/rules/CommandRecord.h"
 #include "game/save/SaveFile.h"
+#include "game/town/Town.h"
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/StringHelpers.h"
 
@@ -21,23 +22,11 @@ namespace {
 constexpr int kSaveScreen = 8, kLoadScreen = 9, kCommandScreen = 4, kStatusScreen = 3;
 constexpr int kSaveEntry = 7, kLoadEntry = 8, kCommandEntry = 3;
 constexpr int kNoTownText = 16;  // selects no town text
-constexpr int kSavedMessage = 109;
-// A message number beside the town's own: the save could not be written.
-constexpr int kSaveFailedMessage = 116;
+constexpr int kSavedMessage = kTownSaved;
+constexpr int kSaveFailedMessage = kTownSaveFailed;
 constexpr int kLoaded = 1, kLoadFailed = 2;
 
 const char* const kFullWidthDigits[5] = {"１", "２", "３", "４", "５"};
-
-// The menu stack: windows owned by the main object, the last on top.
-void ClearMenus(std::vector<CDungeonSelect*>& menus) {
-  for (CDungeonSelect* w : menus) delete w;
-  menus.clear();
-}
-void PopMenu(std::vector<CDungeonSelect*>& menus) {
-  if (menus.empty()) return;
-  delete menus.back();
-  menus.pop_back();
-}
 
 // The finish every list of the command check and status screens gets.
 void OpenList(CDungeonSelect* window) { window->open(156, 46, true, -1); }
@@ -155,7 +144,7 @@ static int RunSlotScreen(CDungeonMain& game, int* townScreen, const SlotScreen& 
   std::vector<CDungeonSelect*>& menus = game.m_townMenus;
   if (*townScreen != kind.screen || menus.empty()) {
     *townScreen = kind.screen;
-    ClearMenus(menus);
+    game.clearMenus();
     game.selectSaveSlot(PushSelectWindow(menus), kind.existingOnly, 158, 47);
     return kind.entry;
   }
@@ -163,24 +152,20 @@ static int RunSlotScreen(CDungeonMain& game, int* townScreen, const SlotScreen& 
   if (menus.size() == 1) {
     const int slot = menus.back()->result;
     if (slot < 0) {
-      ClearMenus(menus);
+      game.clearMenus();
       *townScreen = 0;
       return kind.entry;
     }
-    CDungeonSelect* confirm = PushSelectWindow(menus);
-    const std::string help = std::string("ファイル") + kFullWidthDigits[slot] + kind.question;
-    confirm->addItem(0, "はい", help, 0, true);
-    confirm->addItem(0, "いいえ", help, -1, true);
-    confirm->open(158, 47, true, -1);
+    PushConfirmation(&game, 158, 47, std::string("ファイル") + kFullWidthDigits[slot] + kind.question);
     return -1;
   }
   if (menus.back()->result != 0) {
-    PopMenu(menus);
+    game.popMenu();
     menus.back()->reopen();
     return -1;
   }
   const int slot = menus.front()->result;
-  ClearMenus(menus);
+  game.clearMenus();
   *townScreen = 0;
   return act(slot);
 }
@@ -200,7 +185,7 @@ int CDungeonMain::runCommandCheck(int* townScreen) {
   std::vector<CDungeonSelect*>& menus = m_townMenus;
   if (*townScreen != kCommandScreen || menus.empty()) {
     *townScreen = kCommandScreen;
-    ClearMenus(menus);
+    clearMenus();
     CDungeonSelect* list = PushSelectWindow(menus);
     fillCharacterList(list);
     OpenList(list);
@@ -210,7 +195,7 @@ int CDungeonMain::runCommandCheck(int* townScreen) {
     if (!menus.back()->isFinished()) return -1;
     const int index = menus.back()->result;
     if (index < 0 || static_cast<std::size_t>(index) >= m_characters.size()) {
-      ClearMenus(menus);
+      clearMenus();
       *townScreen = 0;
       return kCommandEntry;
     }
@@ -224,7 +209,7 @@ int CDungeonMain::runCommandCheck(int* townScreen) {
   if (commands->state != CDungeonSelect::Decided) return -1;
   const int slot = commands->result;
   if (slot < 0) {
-    PopMenu(menus);
+    popMenu();
     menus.back()->reopen();
     return kCommandEntry;
   }
@@ -245,7 +230,7 @@ int CDungeonMain::runStatusMenu(int* townScreen) {
   if (*townScreen != kStatusScreen) {
     if (m_characters.empty()) return kNoTownText;
     *townScreen = kStatusScreen;
-    ClearMenus(menus);
+    clearMenus();
     CDungeonSelect* list = PushSelectWindow(menus);
     fillCharacterList(list);
     OpenList(list);
@@ -254,7 +239,7 @@ int CDungeonMain::runStatusMenu(int* townScreen) {
   if (!menus.empty()) {
     if (!menus.back()->isFinished()) return -1;
     const int index = menus.back()->result;
-    ClearMenus(menus);
+    clearMenus();
     if (index < 0 || static_cast<std::size_t>(index) >= m_characters.size()) {
       *townScreen = 0;
       return -1;
