@@ -8,6 +8,7 @@
 
 #include "game/dungeon/play/DungeonStateShowStatus.h"
 #include "game/flow/DungeonMain.h"
+#include "game/flow/DungeonNetwork.h"
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/StateStack.h"
 #include "game/rules/CommandRecord.h"
@@ -25,6 +26,7 @@ constexpr int kNoTownText = 16;  // selects no town text
 constexpr int kSavedMessage = kTownSaved;
 constexpr int kSaveFailedMessage = kTownSaveFailed;
 constexpr int kLoaded = 1, kLoadFailed = 2;
+constexpr int kPartyStatusScreen = 8;
 
 const char* const kFullWidthDigits[5] = {"１", "２", "３", "４", "５"};
 
@@ -251,5 +253,49 @@ int CDungeonMain::runStatusMenu(int* townScreen) {
   }
   // The sheet runs on the state stack; the screen ends when it has gone.
   if (m_states->empty()) *townScreen = 0;
+  return -1;
+}
+
+int CDungeonMain::runPartyStatusMenu(int* screen) {
+  std::vector<Count_Ptr<CDungeonCharacter>> slots;
+  for (const PartySlot& slot : m_network->partySlots) slots.push_back(slot.character);
+  if (*screen != kPartyStatusScreen) {
+    CDungeonSelect* list = nullptr;
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+      if (slots[n].Get() == nullptr) continue;
+      if (list == nullptr) {
+        clearMenus();
+        list = PushSelectWindow(m_townMenus);
+      }
+      list->addItem(0, slots[n].Get()->getName(), "", static_cast<int>(n), true);
+    }
+    if (list == nullptr) return 0;
+    *screen = kPartyStatusScreen;
+    list->open(0, 5, true, -1);
+    int w = 0, h = 0;
+    list->getPageSize(0, w, h);
+    list->x = 317 - w;
+    return -1;
+  }
+  if (!m_townMenus.empty()) {
+    CDungeonSelect* list = m_townMenus.back();
+    if (!list->isFinished()) return 0;
+    if (list->result < 0) {
+      // The window stays for the network menu to clear.
+      *screen = 0;
+      return -1;
+    }
+    // The sheet lists only the occupied slots: it starts at the chosen
+    // slot's character, wherever that stands in its list.
+    const PartyStatusList party = MapPartyStatusSlots(slots, list->result);
+    if (!party.characters.empty()) {
+      Count_Ptr<CDungeonStateShowStatus> sheet(new CDungeonStateShowStatus(party.start, false, true));
+      for (const Count_Ptr<CDungeonCharacter>& character : party.characters) sheet.Get()->addCharacter(character);
+      pushState(Count_Ptr<CDungeonStateBase>(sheet));
+    }
+    clearMenus();
+    return -1;
+  }
+  if (m_states->empty()) *screen = 0;
   return -1;
 }

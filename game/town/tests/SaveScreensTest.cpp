@@ -15,6 +15,7 @@
 #include "game/dungeon/play/DungeonStateShowStatus.h"
 #include "game/flow/DungeonInput.h"
 #include "game/flow/DungeonMain.h"
+#include "game/flow/DungeonNetwork.h"
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/StateStack.h"
 #include "game/flow/tests/GameTestKit.h"
@@ -381,6 +382,36 @@ TEST(StatusScreen, TheSheetRunsOnTheStackAndTheScreenEndsWithIt) {
     t.tap(step, kCancel);
     EXPECT_EQ(t.screen, 0);
     EXPECT_TRUE(t.game.getStateStack()->empty());
+  }));
+}
+
+TEST(PartyStatusScreen, OccupiedSlotsAreListedAndTheSheetStartsAtTheChosenOne) {
+  IN_FRESH_PROCESS(WithTown([](Town& t) {
+    auto step = [&](int* s) { return t.game.runPartyStatusMenu(s); };
+    t.game.getNetwork()->partySlots.assign(4, PartySlot());
+    EXPECT_EQ(t.frame(step, true), 0);  // nobody in the party: nothing opens
+    EXPECT_EQ(t.screen, 0);
+    t.game.getNetwork()->partySlots[1].character = Chara("アン");
+    t.game.getNetwork()->partySlots[3].character = Chara("ボブ");
+    EXPECT_EQ(t.frame(step, true), -1);
+    EXPECT_EQ(t.screen, 8);
+    EXPECT_EQ(t.labels(), (std::vector<std::string>{"アン", "ボブ"}));
+    EXPECT_EQ(t.game.m_townMenus.back()->values[0], (std::vector<int>{1, 3}));
+    int w = 0, h = 0;
+    t.game.m_townMenus.back()->getPageSize(0, w, h);
+    EXPECT_EQ(t.game.m_townMenus.back()->x + w, 317);
+    for (int i = 0; i < 6; ++i) t.frame(step);
+    t.tap(step, kDown);
+    t.tap(step, kDecide, 2);
+    auto* sheet = dynamic_cast<CDungeonStateShowStatus*>(t.game.getStateStack()->top());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->viewOnly);
+    ASSERT_EQ(sheet->characters.size(), 2u);
+    EXPECT_EQ(sheet->position, 1);  // slot 3 is the second character listed
+    EXPECT_EQ(sheet->characters[1]->getName(), "ボブ");
+    EXPECT_TRUE(t.game.m_townMenus.empty());
+    t.tap(step, kCancel);
+    EXPECT_EQ(t.screen, 0);
   }));
 }
 
