@@ -41,6 +41,7 @@ enum TownMessage {
   kTownNoClassChange = 113,
   kTownBought = 114,
   kTownSold = 115,
+  kTownSaveFailed = 116,  // the save could not be written; the slot keeps its old save
 };
 
 // The character list's limit and the shop's inventory limit.
