@@ -62,8 +62,6 @@ class CDungeonNetwork : public IBattleNetwork {
   static constexpr int kDefaultProxyPort = 8080;
   static constexpr int kMaxClients = 15;
   static constexpr int kMaxSlots = 4;
-  // mode(): offline, hosting, joined to a host.
-  enum Mode { Offline = 0, Host = 1, Client = 2 };
   // A client that sends neither a request nor its keep-alive (every 750 ms)
   // for this long is dropped: silent peers must not hold the 15 places.
   static constexpr int kIdleLimitMs = 10000;
