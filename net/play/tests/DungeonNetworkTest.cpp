@@ -365,22 +365,33 @@ TEST_F(NetPlay, TheClientSeesItsHostGoAndQueuesNothingMore) {
 }
 
 TEST_F(NetPlay, FifteenClientsAtMostAndOnePerAddress) {
-  // Sixteen connections from sixteen addresses: the 16th is closed.
+  // Sixteen connections from sixteen addresses: the 16th is closed. Each
+  // keeps asking, as a client's keep-alive does, so that none is dropped
+  // as silent however slowly the machine runs the test.
   std::vector<std::unique_ptr<CTCPSocket>> raws;
+  const std::string keepAlive = "HEAD http://127.0.0.1/ HTTP/1.1\r\nX-D: n\r\n\r\n";
+  auto alive = [&](std::function<bool()> done) {
+    return [&raws, &keepAlive, done] {
+      for (auto& r : raws)
+        if (r->GetSendPending() == 0) r->AppendToSend(keepAlive);
+      return done();
+    };
+  };
   for (int i = 0; i < 16; ++i) {
     raws.push_back(std::make_unique<CTCPSocket>());
     raws.back()->SetBindAddress(kLoopback1 + 10 + i, 0);
     ASSERT_EQ(raws.back()->Connect("127.0.0.1", port), 0);
     // One at a time, so that which one is refused is known.
-    ASSERT_TRUE(Run([&] { return host->net.clientCount() == std::min<std::size_t>(i + 1, 15); }));
+    const std::size_t want = std::min<std::size_t>(i + 1, 15);
+    ASSERT_TRUE(Run(alive([&] { return host->net.clientCount() == want; })));
   }
-  EXPECT_TRUE(Run([&] { return raws.back()->IsEndOfStream(); }));
+  EXPECT_TRUE(Run(alive([&] { return raws.back()->IsEndOfStream(); })));
   EXPECT_EQ(host->net.clientCount(), 15u);
   // A second connection from an address that is there replaces the first.
   CTCPSocket again;
   again.SetBindAddress(kLoopback1 + 10, 0);
   ASSERT_EQ(again.Connect("127.0.0.1", port), 0);
-  EXPECT_TRUE(Run([&] { return raws[0]->IsEndOfStream(); }));
+  EXPECT_TRUE(Run(alive([&] { return raws[0]->IsEndOfStream(); })));
   EXPECT_EQ(host->net.clientCount(), 15u);
 }
 
