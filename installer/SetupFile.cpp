@@ -1,5 +1,8 @@
 #include "installer/SetupFile.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "installer/SystemAPI.h"
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
@@ -99,8 +102,12 @@ const std::string* TSetupIni::FindLine(const std::string& section, const std::st
   const Section* s = Find(section);
   if (!s || key.empty()) return nullptr;
   std::string up = SjisUpper(key);
-  for (const std::string& l : s->lines)
-    if (HasKey(l) && SjisUpper(KeyOf(l)) == up) return &l;
+  // Upper-casing keeps the length, so only keys of the key's length are
+  // compared: a lookup no longer copies every line of a long section.
+  for (const std::string& l : s->lines) {
+    const std::size_t eq = EqualsAt(l);
+    if (eq == up.size() && SjisUpper(std::string_view(l).substr(0, eq)) == up) return &l;
+  }
   return nullptr;
 }
 
@@ -165,7 +172,25 @@ bool IsOSUnsupported(int mask) {
   return (mask & g_osBit) == 0;
 }
 
+namespace {
+// Empties the first `count` rows of a table. Rows past a table's count are
+// never read: every pass walks its table up to the count, and every reader
+// writes a row whole before it counts it.
+template <class Row, std::size_t N>
+void ClearRows(std::array<Row, N>& rows, int count) {
+  std::fill_n(rows.begin(), std::clamp<int>(count, 0, static_cast<int>(N)), Row());
+}
+}  // namespace
+
 void ResetSetupData() {
+  // The rows in use, by the counts before they are reset: a reset stays
+  // cheap however large the tables are.
+  ClearRows(FileInfos, Settings.FileCount);
+  ClearRows(StartMenus, Settings.StartMenuCount);
+  ClearRows(RegistryItems, Settings.RegistryCount);
+  ClearRows(DeleteRegistryKeys, Settings.DeleteKeyCount);
+  ClearRows(DeleteFolders, Settings.DeleteFolderCount);
+  ClearRows(RunPrograms, Settings.RunProgramCount);
   Settings = TLSSettings();
   SupportInfo = TSupportInfo();
   UninstallRegistry = false;
@@ -174,12 +199,6 @@ void ResetSetupData() {
   ShowCopyright = true;
   SetupFilePath.clear();
   AllShortcutsOutsideGroup = true;
-  FileInfos.fill(TFileInfo());
-  StartMenus.fill(TStartMenu());
-  RegistryItems.fill(TRegistryItem());
-  DeleteRegistryKeys.fill(TDeleteRegistryKey());
-  DeleteFolders.fill(TDeleteFolder());
-  RunPrograms.fill(TRunProgram());
   LoadedSetup = TSetupIni();
 }
 

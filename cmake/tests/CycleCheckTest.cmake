@@ -3,12 +3,8 @@
 # and must either fail naming its cycle or configure cleanly.
 # Run with -DMODULE=<ToveCycleCheck.cmake> -DWORK=<folder> -DGENERATOR=<name>.
 cmake_minimum_required(VERSION 3.25)
-
-foreach(v MODULE WORK GENERATOR)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "CycleCheckTest needs -D${v}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
+tove_case_needs(CycleCheckTest MODULE WORK GENERATOR)
 
 # case_run(name expect body [sub-body]): `body` is the top-level project's
 # own lines (after the module is included), `sub-body` those of its one
@@ -28,31 +24,7 @@ function(case_run name expect body sub)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${dir}/src -B ${dir}/build -G ${GENERATOR}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(fault "")
-  if(expect STREQUAL "ok")
-    if(NOT rc EQUAL 0)
-      set(fault "configure failed but has no cycle:\n${err}")
-    endif()
-  else()
-    string(REGEX REPLACE "[ \t\r\n]+" " " flat "${err}")
-    if(rc EQUAL 0)
-      set(fault "configure passed but has the cycle ${expect}")
-    elseif(NOT flat MATCHES "Library dependency cycle")
-      set(fault "configure failed for another reason:\n${err}")
-    else()
-      string(FIND "${flat}" "${expect}" at)
-      if(at EQUAL -1)
-        set(fault "the error does not name the cycle ${expect}:\n${err}")
-      endif()
-    endif()
-  endif()
-  if(fault STREQUAL "")
-    message(STATUS "${name}: as expected")
-    file(REMOVE_RECURSE ${dir})
-  else()
-    message(SEND_ERROR "${name}: ${fault}")
-    set_property(GLOBAL APPEND PROPERTY failed_cases ${name})
-  endif()
+  tove_case_judge(${name} ${dir} "${expect}" "${rc}" "${err}" MARK "Library dependency cycle")
 endfunction()
 
 # Two libraries linking each other publicly.
@@ -83,7 +55,4 @@ case_run(line_and_diamond "ok"
   "add_library(base STATIC one.c)\nadd_library(left STATIC one.c)\nadd_library(right STATIC one.c)\nadd_library(top STATIC one.c)\ntarget_link_libraries(left PUBLIC base)\ntarget_link_libraries(right PRIVATE base)\ntarget_link_libraries(top PUBLIC left right)\nadd_executable(prog one.c)\ntarget_link_libraries(prog PRIVATE top base)"
   "add_library(Case::peak ALIAS top)\nadd_library(leaf STATIC ../one.c)\ntarget_link_libraries(leaf PUBLIC Case::peak $<LINK_ONLY:base>)")
 
-get_property(failed GLOBAL PROPERTY failed_cases)
-if(failed)
-  message(FATAL_ERROR "cycle check cases failed: ${failed}")
-endif()
+tove_case_finish("cycle check")

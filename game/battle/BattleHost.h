@@ -119,6 +119,9 @@ class IBattleCommandInput {
 class IBattleScreen {
  public:
   virtual ~IBattleScreen() = default;
+  // The start of each battle frame: the screen offset a shaking effect
+  // set in the frame before goes back to (0, 0).
+  virtual void beginFrame() {}
   // Size of the enemy picture (0 x 0 when it could not be loaded).
   virtual void enemyPictureSize(int& width, int& height) = 0;
   virtual void releaseEnemyPicture() = 0;

@@ -218,6 +218,7 @@ void CDungeonBattle::drawEnemy() {
 // --- the phase machine -------------------------------------------------------
 
 int CDungeonBattle::update() {
+  if (m_screen != nullptr) m_screen->beginFrame();
   if (phase >= 93 && phase <= 99) return fadeStep();
   if (m_host->isButtonPushed(11)) {
     m_host->playSoundEffect(0);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "toveSDK/frame/ErrorLog.h"
 
@@ -34,7 +35,7 @@ class CAquaDungeonMap::Reader {
       : map(map), name(sourceName) {
     std::ostringstream whole;
     whole << source.rdbuf();
-    text = whole.str();
+    text = std::move(whole).str();
     in.str(text);
   }
 
@@ -427,15 +428,20 @@ bool CAquaDungeonMap::save(std::ostream& out) const {
     }
   }
   text << "[MapData]\n";
-  char hex[16];
+  out << text.str();
+  // The grid, a row at a time: eight upper-case hex digits a cell. A floor
+  // of the largest size is half a megabyte of text, written without a
+  // formatting call per cell.
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  std::string row(static_cast<std::size_t>(width) * 8 + 1, '\n');
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      std::snprintf(hex, sizeof hex, "%08X", getCell(x, y));
-      text << hex;
+      uint32_t cell = getCell(x, y);
+      char* digits = &row[static_cast<std::size_t>(x) * 8];
+      for (int i = 7; i >= 0; --i, cell >>= 4) digits[i] = kHexDigits[cell & 15];
     }
-    text << '\n';
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
   }
-  out << text.str();
   out.flush();
   return static_cast<bool>(out);
 }

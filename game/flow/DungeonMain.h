@@ -23,6 +23,7 @@
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/DungeonItem.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/FastPlane.h"
@@ -40,6 +41,8 @@ class CDungeonStateBase;
 class CDungeonStateStack;
 class CGameSoundDevices;
 class CMusicService;
+struct ShopWork;
+struct TownWork;
 
 // The pictures of the play screen, made by beginPlay and freed by endPlay.
 struct PlayScreenResources {
@@ -113,6 +116,28 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   virtual int runDungeon();
   virtual void runNetworkTown();
 
+  // --- the town (game/town) ----------------------------------------------------
+  // The quest selection over the quest list, or the network quest list.
+  std::string selectQuest(bool network);
+  // Town sub-screens: called once a frame while *townScreen holds their
+  // number; they set it on their first call and back to 0 when they end.
+  // Results: -1 hide the town's help, 0 leave it, else a help number.
+  int runCharacterCreation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  void runPartyFormation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  int runClassChange(int* townScreen, TownWork* work);
+  int runDeleteCharacter(int* townScreen);
+  void drawPartyPanel(TownWork* work, CFastPlane* townPicture, int x, int y);
+  int runItemShop(int* townScreen, ShopWork* shop);
+  void fillShopList(ShopWork* shop);
+  int shopSellStep(ShopWork* shop);
+  int shopBuyStep(ShopWork* shop);
+  // The menu stack: the windows of the current town screen, owned here,
+  // the last on top.
+  void pushMenu(CDungeonSelect* window);
+  void popMenu();
+  void clearMenus();
+  CDungeonSelect* topMenu() const { return m_townMenus.empty() ? nullptr : m_townMenus.back(); }
+
   // --- the floor's states (game/dungeon/play) ---------------------------------
   // The walking state: at the bottom of the stack while the party is on a
   // floor, and what a pop on an empty stack pushes.
@@ -121,12 +146,6 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void pushEnemyEncounter(const std::string& enemyName);
   // Pushes the network quest state for a comma-separated list of enemies.
   void pushNetworkQuest(const std::string& text);
-  // The save point's two steps (game/dungeon/play/SavePointLink.cpp, until
-  // the save files connect them): the five save slots as a window opened
-  // at (x, y) with the slot number as each item's value and cancel -1; and
-  // the save into a slot, true only when the file was written.
-  virtual void listSaveSlots(CDungeonSelect* window, int x, int y);
-  virtual bool saveIntoSlot(int slot);
 
   // --- battles (game/battle/play) ---------------------------------------------
   // A battle against the template, run by the game: the main object as its
@@ -179,6 +198,32 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void updateBgmFade();
   bool isBgmPlaying();
   void playSound(int n) { playSoundEffect(n); }
+
+  // --- save files (game/flow/SaveGame.cpp) -------------------------------------
+  // Writes the play state into slot 0..4; false when the file could not be
+  // written (the slot keeps its old save) or the slot is out of range.
+  virtual bool saveGame(int slot);
+  // Reads slot 0..4. True: the party, characters, inventory, money, quest,
+  // automap and position were replaced and the saved floor loaded. False:
+  // nothing changed (no file, a damaged file, a slot out of range).
+  bool loadGame(int slot);
+
+  // --- save, load, command and status screens (game/town/SaveScreens.cpp) ------
+  // Town sub-screens, called once a frame while *townScreen holds their
+  // number (8 save, 9 load, 4 command check, 3 status); results as the
+  // town's: -1 hides its help, 0 leaves it, other values select a message.
+  int runSaveMenu(int* townScreen);
+  int runLoadMenu(int* townScreen);
+  int runCommandCheck(int* townScreen);
+  int runStatusMenu(int* townScreen);
+  // Fills the window with the five slots (only those with a file when
+  // existingOnly), left-aligned, cancellable with -1, and opens it at (x, y).
+  void selectSaveSlot(CDungeonSelect* window, bool existingOnly, int x, int y);
+  // One item per character (nickname, value = index), seven a page.
+  void fillCharacterList(CDungeonSelect* window);
+  // One item per filled command slot (value = slot number), or
+  // "コマンドを持っていません。" with -1.
+  void fillCommandList(CDungeonCharacter* character, CDungeonSelect* window);
 
   // --- settings file ----------------------------------------------------------
   // Writes systemdata.dat from the main object (the input mode from the
@@ -244,7 +289,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   owner_ptr<CDungeonStateStack> m_states;
   owner_ptr<CDungeonNetwork> m_network;
   CBattleOffline m_battleOffline;  // the battles' network side outside network play
-  std::vector<CDungeonSelect*> m_townMenus;
+  std::vector<CDungeonSelect*> m_townMenus;  // owned: popMenu and clearMenus delete
   int m_escIgnoreFrames = 0;
   int m_frameMs = 0;
   int m_displayMode = 0;          // 0 320x240 window, 1 640x480 window, 2 640x480 full screen
@@ -259,6 +304,10 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CTimer m_frameTimer;
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
+  // The battles' slash (blue, orange) and impact animations, made by
+  // beginPlay and freed by endPlay.
+  auto_array<CSlashMake> m_slashes;
+  owner_ptr<CImpactDiffusionMake> m_impact;
 
  protected:
   // The display change itself (the display manager's SetDisplay); 0 done.

@@ -2,7 +2,7 @@
 
 #include "toveSDK/frame/StringHelpers.h"
 
-std::vector<Count_Ptr<CDungeonItem>> ItemTable;
+CDungeonItemTable ItemTable;
 std::map<std::string, int> ItemIndexByName;
 int ItemFileEnds[10];
 
@@ -15,6 +15,13 @@ const char* const kCategoryNames[kItemCategoryCount] = {
 };
 
 }  // namespace
+
+const Count_Ptr<CDungeonItem>& CDungeonItemTable::operator[](std::size_t n) const {
+  static const Count_Ptr<CDungeonItem> kEmpty;
+  if (n > static_cast<std::size_t>(kMaxItemRegistrationNumber)) return kEmpty;
+  auto it = m_entries.find(static_cast<int>(n));
+  return it != m_entries.end() ? it->second : kEmpty;
+}
 
 void CDungeonItem::clear() {
   name.clear();
@@ -82,8 +89,7 @@ bool RegisterItem(const CDungeonItem& item) {
   const int n = item.registrationNumber;
   // Entry 0 stays the empty item; negative and huge numbers have no entry.
   if (n < 1 || n > kMaxItemRegistrationNumber) return false;
-  if (ItemTable.size() < static_cast<size_t>(n) + 1) ItemTable.resize(static_cast<size_t>(n) + 1);
-  ItemTable[static_cast<size_t>(n)] = Count_Ptr<CDungeonItem>(new CDungeonItem(item));
+  ItemTable.set(n, Count_Ptr<CDungeonItem>(new CDungeonItem(item)));
   ItemIndexByName[item.name] = n;
   return true;
 }

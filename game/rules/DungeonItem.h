@@ -2,10 +2,11 @@
 // or wears, plus the program-wide item table filled from the item files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "toveSDK/frame/Holders.h"
 
@@ -96,20 +97,37 @@ class CDungeonItem {
   bool isRegisteredIn(int first, int last) const;
 };
 
+// The definitions by registration number. It reads like an array running to
+// the highest number registered (entry 0 and the gaps are empty holders), but
+// keeps only the entries that exist: a file naming a few items with large
+// numbers costs those few entries, not a table up to the largest number.
+class CDungeonItemTable {
+ public:
+  // One past the highest registration number; 0 for an empty table.
+  std::size_t size() const { return m_entries.empty() ? 0 : static_cast<std::size_t>(m_entries.rbegin()->first) + 1; }
+  bool empty() const { return m_entries.empty(); }
+  // The holder of number n; an empty holder for a gap or a number past the end.
+  const Count_Ptr<CDungeonItem>& operator[](std::size_t n) const;
+  void set(int n, Count_Ptr<CDungeonItem> item) { m_entries[n] = std::move(item); }
+  void clear() { m_entries.clear(); }
+
+ private:
+  std::map<int, Count_Ptr<CDungeonItem>> m_entries;
+};
+
 // Entry n holds the definition of registration number n; entry 0 and gaps are empty.
-extern std::vector<Count_Ptr<CDungeonItem>> ItemTable;
+extern CDungeonItemTable ItemTable;
 // Full name -> ItemTable index.
 extern std::map<std::string, int> ItemIndexByName;
 // Entry n-1: the registration number after the last definition of item file n.
 extern int ItemFileEnds[10];
 
 // The largest registration number the table accepts. The item files hold a
-// few hundred definitions; a larger number (a mistyped "registnumber") would
-// only grow the table, so such definitions are refused.
+// few hundred definitions; a larger number is a mistyped "registnumber", and
+// such definitions are refused.
 constexpr int kMaxItemRegistrationNumber = 65535;
 
-// Stores a copy under its registration number, growing the table as needed,
-// and maps its full name to that number. Returns false (and stores nothing)
+// Stores a copy under its registration number and maps its full name to that number. Returns false (and stores nothing)
 // for a registration number outside 1 to kMaxItemRegistrationNumber.
 bool RegisterItem(const CDungeonItem& item);
 // A copy of the definition at the index, or the empty item.

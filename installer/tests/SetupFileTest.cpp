@@ -50,6 +50,9 @@ TEST(SetupIni, KeysSectionsAndLines) {
   EXPECT_EQ(ini.ReadString("Install", "Later", "-"), "-");
   EXPECT_EQ(ini.ReadString(" install ", "Other", "-"), "1");
   EXPECT_EQ(ini.ReadString("Install", "ignored", "-"), "-");
+  // Whole keys only: neither a key's start nor a longer key answers.
+  EXPECT_EQ(ini.ReadString("Install", "Soft", "-"), "-");
+  EXPECT_EQ(ini.ReadString("Install", "SoftNames", "-"), "-");
   EXPECT_EQ(ini.ReadSection("Install").size(), 9u);
 }
 
@@ -127,6 +130,34 @@ TEST_F(SetupText, InstallValues) {
   EXPECT_EQ(SupportInfo.Publisher, "P");
   Read("[Install]\nInstallSizeInt=12KB\n");
   EXPECT_EQ(Settings.InstallSizeInt, 0);
+}
+
+TEST_F(SetupText, ResetEmptiesEveryRowRead) {
+  Read("[File]\na.txt=%INSTALLDIR%|sub|1\nb.txt=|x\n"
+       "[StartMenuItem]\nGame=|game.exe|-w|0|2\n"
+       "[Registry]\nv=1|Software\\Co\\App\\Value|0|1|2\n"
+       "[DeleteKey]\nk=0|Software\\Co\n"
+       "[RunProgram]\nr=w|run.sh|-x|1|1|3\n");
+  ASSERT_EQ(Settings.FileCount, 2);
+  ASSERT_EQ(Settings.StartMenuCount + Settings.RegistryCount + Settings.DeleteKeyCount + Settings.RunProgramCount, 4);
+  ASSERT_EQ(RunPrograms[0].FileName, "run.sh");
+  ResetSetupData();
+  EXPECT_EQ(Settings.FileCount + Settings.StartMenuCount + Settings.RegistryCount + Settings.DeleteKeyCount +
+                Settings.RunProgramCount,
+            0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(FileInfos[i].SourceName, "") << i;
+    EXPECT_EQ(FileInfos[i].SubFolder, "") << i;
+    EXPECT_EQ(FileInfos[i].OSMask, 31) << i;
+  }
+  EXPECT_EQ(StartMenus[0].TargetFile, "");
+  EXPECT_EQ(StartMenus[0].FolderKind, 1);
+  EXPECT_EQ(RegistryItems[0].Key, "");
+  EXPECT_EQ(RegistryItems[0].DataSize, 4);
+  EXPECT_EQ(DeleteRegistryKeys[0].Key, "");
+  EXPECT_EQ(DeleteRegistryKeys[0].RootKey, 2);
+  EXPECT_EQ(RunPrograms[0].FileName, "");
+  EXPECT_EQ(RunPrograms[0].ShowMode, 0);
 }
 
 TEST_F(SetupText, FileEntries) {

@@ -215,6 +215,9 @@ int CDIB32Base::LoadAlphaImageFromMemory(const void* data, std::size_t size) {
   const std::uint64_t need = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
   if (count != need) return 3;
   if (packed == 0 && count > size - 24) return 3;
+  // Nor can a packed stream give more than its bytes can unpack to: such a
+  // file fails before a surface of its claimed size is made.
+  if (packed != 0 && count > tove_pack::MaxUnpacked(static_cast<DWORD>(size - 24))) return 3;
   if (InnerCreateSurface(width, height) != 0) return 2;
   if (packed == 0) {
     std::memcpy(m_pixels, h + 24, count);

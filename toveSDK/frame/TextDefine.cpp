@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -68,10 +69,10 @@ std::string TextDefineTimeText() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  std::ostringstream o;
-  o << tm.tm_year + 1900 << '/' << tm.tm_mon + 1 << '/' << tm.tm_mday << ' ' << tm.tm_hour << ':' << tm.tm_min
-    << ':' << tm.tm_sec;
-  return o.str();
+  char text[64];
+  std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                tm.tm_min, tm.tm_sec);
+  return text;
 }
 
 CTextDefineFileConvert::CTextDefineFileConvert() = default;
@@ -114,13 +115,18 @@ void CTextDefineFileConvert::GetLocation(std::string& out, int line) {
   out = TextDefineTimeText() + "\nファイル \"" + m_fileName + "\" Line = " + std::to_string(line);
 }
 
-void CTextDefineFileConvert::Error(const std::string& text) {
+void CTextDefineFileConvert::ErrorAt(int line, const std::string& text) {
+  // Nothing is composed for a reader whose errors go nowhere.
+  if (m_error == nullptr) return;
   std::string loc;
-  GetLocation(loc, m_blockStartLine);
-  ErrorOut(loc + text + "\n");
+  GetLocation(loc, line);
+  ErrorOut(loc + text);
 }
 
+void CTextDefineFileConvert::Error(const std::string& text) { ErrorAt(m_blockStartLine, text + "\n"); }
+
 void CTextDefineFileConvert::Warning(const std::string& text) {
+  if (m_report == nullptr) return;
   std::string loc;
   GetLocation(loc, m_blockStartLine);
   Report("［警告］" + loc + " の登録データ\n" + text + "\n");
@@ -158,11 +164,7 @@ bool CTextDefineFileConvert::ParseNumber(const std::string& text, int& number, b
     number = sym->second;
     return true;
   }
-  if (!quiet) {
-    std::string loc;
-    GetLocation(loc, -1);
-    ErrorOut(loc + " で、異常な値 \"" + text + "\" を検出しました。\n");
-  }
+  if (!quiet) ErrorAt(-1, " で、異常な値 \"" + text + "\" を検出しました。\n");
   return false;
 }
 
@@ -219,11 +221,9 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
         if (line.empty()) continue;  // a comment line does not end a block
       }
     }
-    std::string loc;
     size_t eq = platform::fs::FindChars(line, "=");
     if (eq == std::string::npos) {
-      GetLocation(loc, -1);
-      ErrorOut(loc + " で、異常な文字列 \"" + line + "\" を検出しました。\n");
+      ErrorAt(-1, " で、異常な文字列 \"" + line + "\" を検出しました。\n");
       continue;
     }
     std::string key = line.substr(0, eq);
@@ -239,14 +239,12 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
     }
     auto it = m_keys.find(key);
     if (it == m_keys.end()) {
-      GetLocation(loc, -1);
-      ErrorOut(loc + " で、異常な文字列 \"" + key + "\" を検出しました。\n");
+      ErrorAt(-1, " で、異常な文字列 \"" + key + "\" を検出しました。\n");
       continue;
     }
     KeyEntry& entry = it->second;
     if (entry.present) {
-      GetLocation(loc, -1);
-      ErrorOut(loc + " で、同一ブロック内でのパラメータ再設定が行われました。\n");
+      ErrorAt(-1, " で、同一ブロック内でのパラメータ再設定が行われました。\n");
       continue;
     }
     if (m_blockStartLine == 0) m_blockStartLine = m_line;

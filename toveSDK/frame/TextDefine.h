@@ -93,6 +93,9 @@ class CTextDefineFileConvert {
 
   void Report(const std::string& text);
   void ErrorOut(const std::string& text);
+  // The location of that line (the current one when line < 0) and the text,
+  // to the error output.
+  void ErrorAt(int line, const std::string& text);
   void CloseOutputs();
 
   std::map<std::string, KeyEntry> m_keys;

@@ -45,6 +45,15 @@ int FaceWidth(const auto_array<CDIB32>& set, int n) {
   return kSideWidth[n % 3];
 }
 
+// Column of a face w wide in an outermost cell at depth 1 (lateral -2 or
+// 2): beside the depth-2 row's side faces, not one front face's width
+// further out (-58 and 166 for front faces with the standard sizes).
+int OuterDepth1X(const auto_array<CDIB32>& faces, int lateral, int w) {
+  const int w2 = FaceWidth(faces, FrontFace(2));
+  return lateral < 0 ? (kView - w2) / 2 - w2 - FaceWidth(faces, LeftFace(2)) - w
+                     : (kView - w2) / 2 + 2 * w2 + FaceWidth(faces, RightFace(2));
+}
+
 // Every 32-bit pixel of the area at half brightness.
 void HalveBrightness(CDIB32& picture, int w, int h) {
   CDIB32Base* p = picture.GetDIB32BasePtr();
@@ -366,13 +375,7 @@ void CDungeonMain::drawFrontWall(CDIB32* target, int set, int depth, int lateral
   const int w = FaceWidth(faces, FrontFace(depth));
   const int y = (kView - w) / 2;
   int x = (kView - w) / 2 + w * lateral;
-  if (depth == 1 && (lateral == -2 || lateral == 2)) {
-    // The outermost cells at depth 1 stand beside the depth-2 row's side
-    // faces, not one front face's width further out.
-    const int w2 = FaceWidth(faces, FrontFace(2));
-    x = lateral < 0 ? (kView - w2) / 2 - w2 - FaceWidth(faces, LeftFace(2)) - w
-                    : (kView - w2) / 2 + 2 * w2 + FaceWidth(faces, RightFace(2));
-  }
+  if (depth == 1 && (lateral == -2 || lateral == 2)) x = OuterDepth1X(faces, lateral, w);
   RECT src;
   if (!ClipToView(x, w, w, src)) return;
   target->CopyKeyed(&face, x, y, &src);
@@ -443,11 +446,7 @@ void CDungeonMain::drawFloorMark(CDIB32* target, int eventNumber, int depth, int
   const int wf = FaceWidth(faces, FrontFace(depth));
   const int y = (kView - mw) / 2;
   int x = y + wf * lateral;
-  if (depth == 1 && (lateral == -2 || lateral == 2)) {
-    const int w2 = FaceWidth(faces, FrontFace(2));
-    x = lateral < 0 ? (kView - w2) / 2 - w2 - FaceWidth(faces, LeftFace(2)) - mw
-                    : (kView - w2) / 2 + 2 * w2 + FaceWidth(faces, RightFace(2));
-  }
+  if (depth == 1 && (lateral == -2 || lateral == 2)) x = OuterDepth1X(faces, lateral, mw);
   RECT src;
   if (!ClipToView(x, mw, mw, src)) return;
   target->GetDIB32BasePtr()->Add(&mark, x, y, &src);

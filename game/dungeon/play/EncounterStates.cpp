@@ -77,6 +77,11 @@ int CDungeonStateEventEnemy::enter() {
 int CDungeonStateEventEnemy::update() {
   CDungeonMain& game = *mainObject;
   if (game.m_viewFadeCounter >= 0) return 0;
+  if (!enemyTemplate) {
+    // enter has put the report of the missing enemy in this state's place.
+    game.popState();
+    return 0;
+  }
   if (!battle) battle = game.createBattle(enemyTemplate);
   const int result = battle->update();
   if (result <= 0) return 0;

@@ -165,11 +165,11 @@ int CDungeonStateEventSavePoint::update() {
   game.setHelpLine(nullptr);
   if (!slotListShown) {
     select.clear();
-    game.listSaveSlots(&select, 5, 5);
+    game.selectSaveSlot(&select, false, 5, 5);
     slotListShown = true;
     return 0;
   }
-  const bool saved = game.saveIntoSlot(chosen);
+  const bool saved = game.saveGame(chosen);
   game.replaceState(NewKeyInMessage(saved ? "セーブしました。" : "セーブできませんでした。", 50, false));
   return 0;
 }

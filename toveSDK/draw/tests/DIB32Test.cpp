@@ -199,6 +199,23 @@ TEST_F(AlphaPicture, PackedStreamUnpacksIntoThePixels) {
   EXPECT_FALSE(e.HasAlpha());
 }
 
+TEST_F(AlphaPicture, OneColourAtTheBestPackingLoads) {
+  // One colour packs as tightly as the stream allows; the size check made
+  // before the surface is allocated must still let it through.
+  std::vector<u32> px(512 * 512, 0x80402010);
+  std::vector<std::uint8_t> raw = PixelBytes(px);
+  CLZSS lzss;
+  BYTE* packed = nullptr;
+  DWORD packedSize = 0;
+  ASSERT_EQ(lzss.Encode(raw.data(), &packed, static_cast<DWORD>(raw.size()), &packedSize, true), 0);
+  std::vector<std::uint8_t> stream(packed, packed + packedSize);
+  delete[] packed;
+  Put("one.kfa", Kfa(512, 512, 1, static_cast<std::uint32_t>(raw.size()), stream));
+  CDIB32 d;
+  ASSERT_EQ(d.Load("one.kfa", false), 0);
+  EXPECT_EQ(Pixels(d), px);
+}
+
 struct LyingKfa {
   const char* what;
   std::int32_t w, h;
@@ -219,6 +236,7 @@ TEST_F(AlphaPicture, LyingFilesAreRefused) {
       {"negative height", 2, -2, 0, 16, 16, 0, 2},
       {"absurd size", 65536, 65536, 0, 0, 0, 0, 2},
       {"count wraps the multiplication", 0x40000000, 1, 0, 0, 16, 0, 2},
+      {"packed count beyond what its bytes unpack to", 2000, 2000, 1, 2000u * 2000u * 4, 64, 0, 3},
   };
   for (const LyingKfa& c : cases) {
     std::vector<std::uint8_t> f = Kfa(c.w, c.h, c.packed, c.count, std::vector<std::uint8_t>(c.dataBytes, 0xAB));

@@ -357,28 +357,15 @@ std::uint32_t RatioModel(bool sub, bool keyed, bool pair, int s, int d, std::uin
 }
 
 TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
-  const Placement placements[] = {
-      {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"even start", 2, 0, {0, 0, 10, 5}, {0, 0}, {0, 0, 0, 0}},
-      {"hanging off", -5, -3, {2, 1, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
-      {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
-      {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
-  };
   std::mt19937 rng(11);
-#if TOVE_WIDE_ROWS
   // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
-  for (bool wide : {true, false}) {
-    tove_pixel::simd::WideRowsAllowed() = wide;
-#else
-  {
-#endif
+  ForEachRowWidth([&] {
   for (BlitOp op : {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio}) {
     const bool sub = op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
     const bool keyed = op == BlitOp::AddKeyedRatio || op == BlitOp::SubKeyedRatio;
     ForEachRow(op, [&](const BlitKernelEntry& row) {
       const int s = row.src, d = row.dst;
-      for (const auto& pl : placements) {
+      for (const auto& pl : kModelPlacements) {
         for (int ratio : {0, 7, 8, 16, 100, 128, 254, 255, 0x1C0}) {
           SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
           RandomPair pics(s, d, rng);
@@ -408,35 +395,19 @@ TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
       }
     });
   }
-  }
-#if TOVE_WIDE_ROWS
-  tove_pixel::simd::WideRowsAllowed() = true;
-#endif
+  });
 }
 
 TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
-  const Placement placements[] = {
-      {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"odd x", 1, 0, {0, 0, 9, 5}, {0, 0}, {0, 0, 0, 0}},
-      {"hanging off", -5, -3, {2, 1, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
-      {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
-      {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
-  };
   std::mt19937 rng(9);
-#if TOVE_WIDE_ROWS
   // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
-  for (bool wide : {true, false}) {
-    tove_pixel::simd::WideRowsAllowed() = wide;
-#else
-  {
-#endif
+  ForEachRowWidth([&] {
   for (BlitOp op : {BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}) {
     const bool sub = op == BlitOp::Sub || op == BlitOp::SubKeyed;
     const bool keyed = op == BlitOp::AddKeyed || op == BlitOp::SubKeyed;
     ForEachRow(op, [&](const BlitKernelEntry& row) {
       const int s = row.src, d = row.dst;
-      for (const auto& pl : placements) {
+      for (const auto& pl : kModelPlacements) {
         SCOPED_TRACE(std::string(row.name) + " " + pl.what);
         RandomPair pics(s, d, rng);
         const std::uint32_t key = pics.ScatterKey(rng);
@@ -450,10 +421,7 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
       }
     });
   }
-  }
-#if TOVE_WIDE_ROWS
-  tove_pixel::simd::WideRowsAllowed() = true;
-#endif
+  });
 }
 
 }  // namespace

@@ -241,17 +241,12 @@ TEST(BlendAlphaRamp, PairTable) {
 }
 
 TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
-  const tove_kernel_test::Placement placements[] = {
-      {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
-      {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
-  };
   std::mt19937 rng(23);
   BYTE ramp[256];
   for (auto& b : ramp) b = static_cast<BYTE>(rng());
   tove_kernel_test::ForEachRow(BlitOp::AlphaFromRule, [&](const BlitKernelEntry& row) {
     const int s = row.src, d = row.dst;
-    for (const auto& pl : placements) {
+    for (const auto& pl : tove_kernel_test::kModelPlacements) {
       SCOPED_TRACE(std::string(row.name) + " " + pl.what);
       tove_kernel_test::RandomPair pics(s, d, rng);
       TestPicture want = pics.dst;

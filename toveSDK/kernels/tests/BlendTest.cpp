@@ -199,25 +199,12 @@ std::uint32_t Model(BlitOp op, int s, int d, std::uint32_t sp, std::uint32_t dp,
 }
 
 TEST_F(BlendTables, EveryRowMatchesTheModel) {
-  const Placement placements[] = {
-      {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"hanging off the left and top", -5, -3, {2, 1, 19, 13}, {0, 0}, {0, 0, 0, 0}},
-      {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
-      {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
-      {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
-  };
   std::mt19937 rng(7);
-#if TOVE_WIDE_ROWS
-  // The 256-bit rows where the processor has them, then the 128-bit ones.
-  for (bool wide : {true, false}) {
-    tove_pixel::simd::WideRowsAllowed() = wide;
-#else
-  {
-#endif
+  ForEachRowWidth([&] {
   for (BlitOp op : {BlitOp::BlendRatio, BlitOp::BlendKeyedRatio, BlitOp::AlphaBlendPerPixel, BlitOp::AlphaBlendRatio}) {
     ForEachRow(op, [&](const BlitKernelEntry& row) {
       const int s = row.src, d = row.dst;
-      for (const auto& pl : placements) {
+      for (const auto& pl : kModelPlacements) {
         for (int ratio : {0, 15, 16, 127, 128, 240, 254, 255, 0x1C0}) {
           SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
           RandomPair pics(s, d, rng);
@@ -235,10 +222,7 @@ TEST_F(BlendTables, EveryRowMatchesTheModel) {
       }
     });
   }
-  }
-#if TOVE_WIDE_ROWS
-  tove_pixel::simd::WideRowsAllowed() = true;
-#endif
+  });
 }
 
 }  // namespace

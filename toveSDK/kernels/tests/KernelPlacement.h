@@ -10,6 +10,7 @@
 
 #include "base/WinTypes.h"
 #include "toveSDK/kernels/KernelTable.h"
+#include "toveSDK/kernels/SimdRows.h"
 #include "toveSDK/kernels/tests/KernelTestPicture.h"
 
 namespace tove_kernel_test {
@@ -21,6 +22,38 @@ struct Placement {
   SIZE size;  // {0,0}: unscaled
   RECT clip;  // {0,0,0,0}: the destination
 };
+
+// Where the model tests draw a 19x13 source on the 24x18 destination: from
+// an even and from an odd column (the paired forms start on even ones),
+// hanging off the top left, clipped, stretched, and shrunk and clipped.
+inline const Placement kModelPlacements[] = {
+    {"plain", 3, 2, {0, 0, 19, 13}, {0, 0}, {0, 0, 0, 0}},
+    {"even start", 2, 0, {0, 0, 10, 5}, {0, 0}, {0, 0, 0, 0}},
+    {"odd x", 1, 0, {0, 0, 9, 5}, {0, 0}, {0, 0, 0, 0}},
+    {"hanging off the left and top", -5, -3, {2, 1, 19, 13}, {0, 0}, {0, 0, 0, 0}},
+    {"clipped", 1, 1, {0, 0, 19, 13}, {0, 0}, {4, 3, 15, 11}},
+    {"stretched", 0, 0, {1, 1, 9, 7}, {23, 17}, {0, 0, 0, 0}},
+    {"shrunk and clipped", 2, 1, {0, 0, 19, 13}, {7, 5}, {3, 2, 20, 20}},
+};
+
+// Runs f with the 256-bit rows (where the processor has them) and again with
+// the 128-bit ones; the wide rows are allowed again afterwards, also when f
+// stops at a failed assertion.
+template <class F>
+void ForEachRowWidth(F f) {
+#if TOVE_WIDE_ROWS
+  struct Restore {
+    ~Restore() { tove_pixel::simd::WideRowsAllowed() = true; }
+  } restore;
+  for (bool wide : {true, false}) {
+    tove_pixel::simd::WideRowsAllowed() = wide;
+    SCOPED_TRACE(wide ? "256-bit rows" : "128-bit rows");
+    f();
+  }
+#else
+  f();
+#endif
+}
 
 // Source column (or row) of destination step n, unclipped: n*step + max(0, floor((n*rem - 1) / dst)).
 inline int Pick(int n, int srcLen, int dstLen) {

@@ -97,6 +97,38 @@ TEST(DungeonMove, KeysTurnAndStepThePartyWhereTheWallsAllow) {
   });
 }
 
+TEST(DungeonMove, TheMouseTurnsAndStepsByTheZonesOverTheView) {
+  struct Case {
+    const char* name;
+    int x, y;  // the click, in the 320 x 240 picture
+    int toX, toY, toDirection;
+  };
+  const Case cases[] = {
+      {"the upper middle steps forward", 95, 50, 1, 0, 0},
+      {"the lower middle steps back", 95, 150, 1, 2, 0},
+      {"the left third turns left", 30, 95, 1, 1, 3},
+      {"the right third turns right", 150, 95, 1, 1, 1},
+      {"a corner outside every zone does nothing", 20, 20, 1, 1, 0},
+  };
+  RunField([&](Field& f, CDungeonMain& game) {
+    game.m_map.create(3, 3);
+    game.getInput()->setMouseMode(true);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      StartWalking(f, 1, 1, 0);
+      ASSERT_TRUE(PushMouseMotion(GetHWnd(), c.x, c.y, 0));
+      f.frames(3);
+      ASSERT_TRUE(PushMouseButton(GetHWnd(), 0, true, c.x, c.y));
+      f.frame();
+      ASSERT_TRUE(PushMouseButton(GetHWnd(), 0, false, c.x, c.y));
+      f.frame();
+      EXPECT_EQ(game.m_x, c.toX);
+      EXPECT_EQ(game.m_y, c.toY);
+      EXPECT_EQ(game.m_direction, c.toDirection);
+    }
+  });
+}
+
 TEST(DungeonMove, AHeldKeyStepsOncePerFinishedViewFade) {
   RunField([](Field& f, CDungeonMain&) {
     f.game.m_map.create(1, 6);

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "game/dungeon/play/DungeonMove.h"
 #include "game/dungeon/play/EventRunner.h"
 #include "game/dungeon/play/EventStates.h"
 #include "game/dungeon/play/tests/FieldTestKit.h"
+#include "game/dungeon/play/tests/ViewFixtures.h"
 #include "game/flow/Globals.h"
 #include "game/rules/DungeonItem.h"
 #include "testing/ScriptedRand.h"
@@ -145,6 +145,35 @@ TEST(Encounters, AWipeOutShowsItsMessageAboveTheMoveToTheTitle) {
     EXPECT_EQ(f.game.m_mapName, "");  // not before the message is read
     EXPECT_EQ(f.readMessage(), "パーティは全滅した…。");
     EXPECT_EQ(f.game.m_mapName, "全滅");
+  });
+}
+
+// Every member flees at once.
+class FleeingInput : public IBattleCommandInput {
+ public:
+  void open(CDungeonBattle&, int) override {}
+  int poll(CDungeonBattle&, int) override { return kCommandIdFlee; }
+  void openSeal(CDungeonBattle&, int, int) override {}
+  int pollSeal(CDungeonBattle&, int) override { return -1; }
+};
+
+TEST(Encounters, AnEscapeCountsAndOffersNoBox) {
+  RunField([](Field& f, CDungeonMain& game) {
+    RegisterFoe("スライム", 1000, 1, 100);
+    Fighter(f, "アリス", 500, 1);
+    game.m_escapeCount = 2;
+    game.m_battleCount = 1;
+    game.m_viewFadeCounter = -1;
+    game.pushEnemyEncounter("スライム");
+    f.frame(0);
+    auto* encounter = dynamic_cast<CDungeonStateEventEnemy*>(f.top());
+    ASSERT_NE(encounter, nullptr);
+    FleeingInput flee;
+    encounter->battle = Count_Ptr<CDungeonBattle>(new CDungeonBattle(encounter->enemyTemplate, &game, &flee, nullptr));
+    ASSERT_TRUE(FightOut(f, encounter));
+    EXPECT_EQ(game.m_lastBattleResult, 3);
+    EXPECT_EQ(game.m_escapeCount, 3);
+    EXPECT_EQ(f.top(), nullptr);
   });
 }
 
@@ -300,40 +329,20 @@ TEST(TreasureBox, WithFiftyItemsTheFindLeadsToTheThrowAwayListWhoseCancelDropsIt
   }
 }
 
-// A 24-bit BMP of w x h with a pattern of the pixel's position.
-COLORREF BoxPattern(int x, int y, int seed) { return ColourOf((x * 7 + seed) & 255, (y * 11) & 255, (x * y + seed) & 255); }
-void WriteBoxBmp(const std::string& path, int w, int h, int seed) {
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> bytes(54 + static_cast<size_t>(row) * h, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = BoxPattern(x, y, seed);
-      unsigned char* p = &bytes[54 + static_cast<size_t>(h - 1 - y) * row + 3 * x];
-      p[0] = static_cast<unsigned char>(c >> 16);
-      p[1] = static_cast<unsigned char>(c >> 8);
-      p[2] = static_cast<unsigned char>(c);
-    }
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The box pictures' pattern: channels from the pixel's position.
+int Channel(int x, int y, int seed, int channel) {
+  return channel == 0 ? (x * 7 + seed) & 255 : channel == 1 ? (y * 11) & 255 : (x * y + seed) & 255;
+}
+void WriteBox(const std::string& path, int seed) {
+  tove_view_test::WriteBmp(path, 180, 180, [&](int x, int y) {
+    return static_cast<tove_view_test::Colour>(Channel(x, y, seed, 0) << 16 | Channel(x, y, seed, 1) << 8 | Channel(x, y, seed, 2));
+  });
 }
 
 TEST(TreasureBox, TheBoxIsDrawnAtTheViewsCornerAndStaysBelowItsMessage) {
   RunField([](Field& f, CDungeonMain&) {
-    std::filesystem::create_directories("data/battle");
-    WriteBoxBmp("data/battle/box1.bmp", 180, 180, 0);
-    WriteBoxBmp("data/battle/box2.bmp", 180, 180, 99);
+    WriteBox("data/battle/box1.bmp", 0);
+    WriteBox("data/battle/box2.bmp", 99);
     f.addMember("アリス", 10, 10);
     PushBox(f, 100, 2);
     // The lower half of the view: the menu at (8, 8) covers the top.
@@ -341,7 +350,9 @@ TEST(TreasureBox, TheBoxIsDrawnAtTheViewsCornerAndStaysBelowItsMessage) {
       int wrong = 0;
       for (int y = 90; y < 180; ++y)
         for (int x = 0; x < 180; ++x)
-          if (f.game.getBackPlane()->GetPixel(5 + x, 5 + y) != BoxPattern(x, y, seed)) ++wrong;
+          if (f.game.getBackPlane()->GetPixel(5 + x, 5 + y) !=
+              ColourOf(Channel(x, y, seed, 0), Channel(x, y, seed, 1), Channel(x, y, seed, 2)))
+            ++wrong;
       EXPECT_EQ(wrong, 0) << seed;
       EXPECT_EQ(f.game.getBackPlane()->GetPixel(4, 4), 0u);
       EXPECT_EQ(f.game.getBackPlane()->GetPixel(185, 150), 0u);

@@ -204,7 +204,7 @@ TEST(EventStates, DamageFlashesRedThenHurtsEveryMemberButNeverFellsOne) {
 // A main object whose saves succeed or fail as the test says.
 class SavingMain : public CDungeonMain {
  public:
-  bool saveIntoSlot(int slot) override {
+  bool saveGame(int slot) override {
     saved.push_back(slot);
     return works;
   }

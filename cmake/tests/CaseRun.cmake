@@ -1,0 +1,55 @@
+# The part the script tests of the configure-time checks share: each case
+# runs one command over its own throw-away folder, and its result is judged
+# against what the case expects. Included by the test scripts of this folder
+# (run with cmake -P).
+include_guard(GLOBAL)
+
+# tove_case_needs(script var...): stops unless every -D<var>=... was given.
+function(tove_case_needs script)
+  foreach(v IN LISTS ARGN)
+    if(NOT DEFINED ${v})
+      message(FATAL_ERROR "${script} needs -D${v}=...")
+    endif()
+  endforeach()
+endfunction()
+
+# tove_case_judge(name folder expect rc err [MARK regex]): the verdict on
+# one case. expect "ok": the command must succeed. Otherwise it must fail,
+# and its error output (runs of blanks and line ends read as one blank)
+# must hold `expect` and match MARK, the sign that it failed for the
+# checked reason and not another. A case that comes out as expected has its
+# folder removed; one that does not is reported and its folder kept.
+function(tove_case_judge name folder expect rc err)
+  cmake_parse_arguments(J "" "MARK" "" ${ARGN})
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${err}")
+  set(fault "")
+  if(expect STREQUAL "ok")
+    if(NOT rc EQUAL 0)
+      set(fault "failed, but should pass:\n${err}")
+    endif()
+  elseif(rc EQUAL 0)
+    set(fault "passed, but should fail naming ${expect}")
+  elseif(J_MARK AND NOT flat MATCHES "${J_MARK}")
+    set(fault "failed for another reason:\n${err}")
+  else()
+    string(FIND "${flat}" "${expect}" at)
+    if(at EQUAL -1)
+      set(fault "the failure does not name \"${expect}\":\n${err}")
+    endif()
+  endif()
+  if(fault STREQUAL "")
+    message(STATUS "${name}: as expected")
+    file(REMOVE_RECURSE ${folder})
+  else()
+    message(SEND_ERROR "${name}: ${fault}")
+    set_property(GLOBAL APPEND PROPERTY tove_failed_cases ${name})
+  endif()
+endfunction()
+
+# tove_case_finish(what): fails the script when a case came out otherwise.
+function(tove_case_finish what)
+  get_property(failed GLOBAL PROPERTY tove_failed_cases)
+  if(failed)
+    message(FATAL_ERROR "${what} cases failed: ${failed}")
+  endif()
+endfunction()
