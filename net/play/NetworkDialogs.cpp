@@ -23,17 +23,10 @@ void AddControls(IForm& form, const ControlRow* rows, std::size_t count) {
   int statics = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const ControlRow& row = rows[i];
-    ControlSpec spec;
     // The labels and the group box have no id (-1): each gets a name of its
     // own so the form can tell them apart.
-    spec.name = row.name != nullptr ? row.name : "static" + std::to_string(++statics);
-    spec.kind = row.kind;
-    spec.text = row.text;
-    spec.x = DialogUnitsToPixels(row.x);
-    spec.y = DialogUnitsToPixels(row.y);
-    spec.w = DialogUnitsToPixels(row.w);
-    spec.h = DialogUnitsToPixels(row.h);
-    form.AddControl(spec);
+    const std::string name = row.name != nullptr ? row.name : "static" + std::to_string(++statics);
+    AddDialogControl(form, name, row.kind, row.text, row.x, row.y, row.w, row.h);
   }
   form.SetDefaultButton(kNetOk);
   form.SetCancelButton(kNetCancel);
@@ -45,6 +38,14 @@ void Centre(IForm& form, const RECT& centre, int widthDu, int heightDu) {
   const int w = DialogUnitsToPixels(widthDu), h = DialogUnitsToPixels(heightDu);
   form.SetPosition(centre.left + ((centre.right - centre.left) - w) / 2,
                    centre.top + ((centre.bottom - centre.top) - h) / 2);
+}
+
+// Cancel and the close box: result -1.
+void OnCancel(IForm& form, int& result) {
+  form.OnClick(kNetCancel, [&form, &result] {
+    result = -1;
+    form.Close();
+  });
 }
 
 // What the edit box gives, as the dialog would read it: at most `bytes`
@@ -74,10 +75,7 @@ void InitListenPortDialog(IForm& form, const RECT& centre, CDungeonNetwork& net,
     result = 0;
     form.Close();
   });
-  form.OnClick(kNetCancel, [&form, &result] {
-    result = -1;
-    form.Close();
-  });
+  OnCancel(form, result);
 }
 
 void InitServerAddressDialog(IForm& form, const RECT& centre, CDungeonNetwork& net, int& result) {
@@ -123,10 +121,7 @@ void InitServerAddressDialog(IForm& form, const RECT& centre, CDungeonNetwork& n
     result = 0;
     form.Close();
   });
-  form.OnClick(kNetCancel, [&form, &result] {
-    result = -1;
-    form.Close();
-  });
+  OnCancel(form, result);
 }
 
 bool RunNetworkDialog(CDungeonMain* main, bool listen, std::unique_ptr<IForm> form) {
