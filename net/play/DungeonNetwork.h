@@ -55,6 +55,7 @@ struct ClientRecord {
 
 class CDungeonNetwork : public IBattleNetwork {
  public:
+  // What mode() gives.
   enum Mode { Offline = 0, Host = 1, Client = 2 };
   // The host listens on every local address unless a test binds it to one.
   static constexpr int kDefaultPort = 9348;
