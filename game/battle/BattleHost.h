@@ -4,7 +4,10 @@
 // run headless, with no window, no sound and no network.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDungeonCharacter;
@@ -13,6 +16,11 @@ class CDungeonBattle;
 // The battle's side of network play: mode and the lines it sends. The
 // offline object below answers "not in network play" to everything; the
 // network object of network play implements the same interface.
+// The owner of a network party slot: (0, 0) free, (1, 0) this machine,
+// (2, 0) its player has gone, otherwise a client's IPv4 address (host byte
+// order) and port.
+using SlotOwner = std::pair<std::int32_t, std::int32_t>;
+
 class IBattleNetwork {
  public:
   virtual ~IBattleNetwork() = default;
@@ -25,6 +33,26 @@ class IBattleNetwork {
   virtual void broadcast(const std::string& line) = 0;
   // Client: one line to the host.
   virtual void sendTextLines(const std::string& line) = 0;
+  // The lines received for the battle, oldest first: "cm:" lines on a host;
+  // "b0:", "bs:", "be:" and "o0:" on a client. The battle takes them from
+  // the front (and may put one back there). Null outside network play.
+  virtual std::deque<std::string>* commandQueue() { return nullptr; }
+  // Owner of party slot s ((0, 0) for a slot that does not exist); the host
+  // takes over a member whose player has gone by setting (1, 0).
+  virtual SlotOwner getSlotOwner(int slot) const {
+    (void)slot;
+    return SlotOwner(0, 0);
+  }
+  // The number of network party slots.
+  virtual int slotCount() const { return 0; }
+  virtual void setSlotOwner(int slot, SlotOwner owner) {
+    (void)slot;
+    (void)owner;
+  }
+  // Client: the connection to the host has ended.
+  virtual bool isDisconnected() { return false; }
+  // Client: closes the connection to the host (the server was lost).
+  virtual void closeConnection() {}
 };
 
 // Not in network play: mode 0, nothing is ever sent.
@@ -91,6 +119,9 @@ class IBattleCommandInput {
 class IBattleScreen {
  public:
   virtual ~IBattleScreen() = default;
+  // The start of each battle frame: the screen offset a shaking effect
+  // set in the frame before goes back to (0, 0).
+  virtual void beginFrame() {}
   // Size of the enemy picture (0 x 0 when it could not be loaded).
   virtual void enemyPictureSize(int& width, int& height) = 0;
   virtual void releaseEnemyPicture() = 0;

@@ -218,12 +218,15 @@ void CDungeonBattle::drawEnemy() {
 // --- the phase machine -------------------------------------------------------
 
 int CDungeonBattle::update() {
+  if (m_screen != nullptr) m_screen->beginFrame();
   if (phase >= 93 && phase <= 99) return fadeStep();
   if (m_host->isButtonPushed(11)) {
     m_host->playSoundEffect(0);
     m_host->setMessageSpeed((m_host->getMessageSpeed() + 1) % 3);
   }
   if (phase != 12 && !(phase >= 108 && phase <= 112)) drawEnemy();
+  if (networkHost()) collectMemberCommands();
+  if (networkClient()) checkServerLost();
   return updatePhase();
 }
 
@@ -458,8 +461,7 @@ int CDungeonBattle::updatePhase() {
       applySealChoice();
       return kBattleGoesOn;
     case 200:
-      // Following the host comes with network play; offline a battle never
-      // gets here.
+      followHost();
       return kBattleGoesOn;
     case 201: {
       bool all = true;
@@ -481,15 +483,26 @@ int CDungeonBattle::updatePhase() {
 
 int CDungeonBattle::inputCommand(int b) {
   if (b > memberCount || b < 0) return -2;
-  // Offline every member is this machine's (the owners of network play come
-  // with it).
-  const bool mine = true;
+  // In network play the slot's owner decides whose member it is.
+  bool mine = true;
+  if (b > 0 && inNetworkPlay()) {
+    IBattleNetwork& net = m_host->battleNetwork();
+    if (b >= 1 + net.slotCount()) return -2;
+    const SlotOwner owner = net.getSlotOwner(b - 1);
+    if (owner.first == 3) {
+      net.setSlotOwner(b - 1, SlotOwner(1, 0));
+    } else if (owner.first != 1) {
+      mine = false;
+    }
+  }
   if (ailments[b][kAilParalysis] > 0 || ailments[b][kAilSleep] > 0) {
     turnFlags[b] |= 1;
     return mine ? 0 : -4;
   }
   if (ailments[b][kAilConfusion] > 0) return mine ? 0 : -4;
   if (b == 0) return chooseEnemyCommand();
+  // Another player's member: its command comes over the network.
+  if (!mine) return -4;
   if ((turnFlags[b] & 1) != 0) return 0;
   m_host->setHighlightSlot(b - 1);
   if (phase >= 2 && phase <= 5 && phaseTimer == 0 && inputRestart == 1) {

@@ -115,6 +115,20 @@ class CDungeonBattle {
   int inputCommand(int battler);
   int stepBackPhase(int member);
 
+  // --- network play (BattleNetwork.cpp) ----------------------------------------
+  // Host, every frame: the clients' "cm:" lines into the members' commands
+  // (only a command the member may use and pay for, while the turn's
+  // commands are being collected); in phase 2 the members of players who
+  // have gone are taken over.
+  void collectMemberCommands();
+  // Client, phase 200: plays the host's messages and follows its phase
+  // decisions ("bs:", "be:", "o0:").
+  void followHost();
+  // Client, every frame: a lost server ends the battle with two messages.
+  void checkServerLost();
+  // Host: member m's command c from a client is one it may choose now.
+  bool acceptsClientCommand(int member, int command) const;
+
   // --- action kinds and damage ----------------------------------------------
   void attack(int actor, const CommandRecord& record, std::vector<int> targets);
   void castMagic(int actor, const CommandRecord& record, std::vector<int> targets);

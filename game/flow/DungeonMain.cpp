@@ -108,13 +108,8 @@ void CDungeonMain::runGame() {
   }
 }
 
-// The town, the quest selection, the dungeon loop and network play come with
-// their own screens; until they exist each ends as its screen does when the
-// player cancels it at once.
-int CDungeonMain::runDungeon() {
-  m_escIgnoreFrames = 3;
-  return 2;
-}
+// Network play comes with its own screens; until they exist it ends as its
+// screen does when the player cancels it at once.
 void CDungeonMain::runNetworkTown() {}
 
 // --- frame ------------------------------------------------------------------------
@@ -281,6 +276,14 @@ void CDungeonMain::beginPlay() {
   resetViewState();
   p.fontPicture.Load("data/etc/font.bmp", false);
   for (CFastPlane& card : p.statusCards) card.Release();
+  m_slashes.Resize(2);
+  const char* const slashPictures[2] = {"data/battle/blueslash2.bmp", "data/battle/orangeslash2.bmp"};
+  for (int i = 0; i < 2; ++i) {
+    m_slashes[i].SetDuration(250);
+    m_slashes[i].Make(slashPictures[i]);
+  }
+  m_impact.Set(new CImpactDiffusionMake);
+  m_impact->Make(15, 30, 100, true);
   m_states->clear();
   m_party.clear();
   m_characters.clear();
@@ -289,7 +292,9 @@ void CDungeonMain::beginPlay() {
 void CDungeonMain::endPlay() {
   m_states->clear();
   m_playScreen.Reset();
-  m_townMenus.clear();
+  m_slashes.Release();
+  m_impact.Reset();
+  clearMenus();
   m_characters.clear();
 }
 

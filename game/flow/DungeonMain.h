@@ -23,6 +23,7 @@
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/DungeonItem.h"
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/draw/EffectMake.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/FastDraw.h"
 #include "toveSDK/draw/FastPlane.h"
@@ -40,6 +41,8 @@ class CDungeonStateBase;
 class CDungeonStateStack;
 class CGameSoundDevices;
 class CMusicService;
+struct ShopWork;
+struct TownWork;
 
 // The pictures of the play screen, made by beginPlay and freed by endPlay.
 struct PlayScreenResources {
@@ -92,6 +95,19 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // Draws the 180 x 180 corridor view of the party's cell and direction
   // into the view page not shown.
   void renderView();
+  // The view's pictures, made by loadMap: wall picture set `index` (0-14;
+  // front and side faces of three depths), the left or right extension
+  // pictures, and the two floor-mark pictures (black without a picture).
+  void loadWallSet(int index, const std::string& name);
+  void loadWallExtension(bool left, const std::string& name);
+  void loadFloorMark(const std::string& name);
+  // One face of the view drawn into `target`: wall picture set `set`
+  // (wall kind - 1), depth 0-2 (cells ahead), lateral position (cells to
+  // the right, negative to the left); a floor mark for an event number.
+  void drawFrontWall(CDIB32* target, int set, int depth, int lateral);
+  void drawLeftWall(CDIB32* target, int set, int depth, int lateral);
+  void drawRightWall(CDIB32* target, int set, int depth, int lateral);
+  void drawFloorMark(CDIB32* target, int eventNumber, int depth, int lateral);
   // One cell from (x, y) in direction d (0 north, 1 east, 2 south, 3 west).
   static void stepPosition(int direction, int& x, int& y);
   // The wall side facing direction d: the direction itself.
@@ -99,6 +115,28 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // 1 back to the town, 2 back to the title.
   virtual int runDungeon();
   virtual void runNetworkTown();
+
+  // --- the town (game/town) ----------------------------------------------------
+  // The quest selection over the quest list, or the network quest list.
+  std::string selectQuest(bool network);
+  // Town sub-screens: called once a frame while *townScreen holds their
+  // number; they set it on their first call and back to 0 when they end.
+  // Results: -1 hide the town's help, 0 leave it, else a help number.
+  int runCharacterCreation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  void runPartyFormation(int* townScreen, TownWork* work, CFastPlane* townPicture);
+  int runClassChange(int* townScreen, TownWork* work);
+  int runDeleteCharacter(int* townScreen);
+  void drawPartyPanel(TownWork* work, CFastPlane* townPicture, int x, int y);
+  int runItemShop(int* townScreen, ShopWork* shop);
+  void fillShopList(ShopWork* shop);
+  int shopSellStep(ShopWork* shop);
+  int shopBuyStep(ShopWork* shop);
+  // The menu stack: the windows of the current town screen, owned here,
+  // the last on top.
+  void pushMenu(CDungeonSelect* window);
+  void popMenu();
+  void clearMenus();
+  CDungeonSelect* topMenu() const { return m_townMenus.empty() ? nullptr : m_townMenus.back(); }
 
   // --- the floor's states (game/dungeon/play) ---------------------------------
   // The walking state: at the bottom of the stack while the party is on a
@@ -124,7 +162,9 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   std::string floorBgmMidi() const override { return m_map.getBgmName(false); }
   void setMouseCursor(int n) override;
   void setHighlightSlot(int slot) override { m_highlightSlot = slot; }
-  IBattleNetwork& battleNetwork() override { return m_battleOffline; }
+  // The network object in network play, else the offline one.
+  // (net/play/DungeonNetwork.cpp)
+  IBattleNetwork& battleNetwork() override;
 
   // --- frame -----------------------------------------------------------------
   // Input poll, frame time, network tick, music fade step; true when Esc
@@ -158,6 +198,32 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void updateBgmFade();
   bool isBgmPlaying();
   void playSound(int n) { playSoundEffect(n); }
+
+  // --- save files (game/flow/SaveGame.cpp) -------------------------------------
+  // Writes the play state into slot 0..4; false when the file could not be
+  // written (the slot keeps its old save) or the slot is out of range.
+  virtual bool saveGame(int slot);
+  // Reads slot 0..4. True: the party, characters, inventory, money, quest,
+  // automap and position were replaced and the saved floor loaded. False:
+  // nothing changed (no file, a damaged file, a slot out of range).
+  bool loadGame(int slot);
+
+  // --- save, load, command and status screens (game/town/SaveScreens.cpp) ------
+  // Town sub-screens, called once a frame while *townScreen holds their
+  // number (8 save, 9 load, 4 command check, 3 status); results as the
+  // town's: -1 hides its help, 0 leaves it, other values select a message.
+  int runSaveMenu(int* townScreen);
+  int runLoadMenu(int* townScreen);
+  int runCommandCheck(int* townScreen);
+  int runStatusMenu(int* townScreen);
+  // Fills the window with the five slots (only those with a file when
+  // existingOnly), left-aligned, cancellable with -1, and opens it at (x, y).
+  void selectSaveSlot(CDungeonSelect* window, bool existingOnly, int x, int y);
+  // One item per character (nickname, value = index), seven a page.
+  void fillCharacterList(CDungeonSelect* window);
+  // One item per filled command slot (value = slot number), or
+  // "コマンドを持っていません。" with -1.
+  void fillCommandList(CDungeonCharacter* character, CDungeonSelect* window);
 
   // --- settings file ----------------------------------------------------------
   // Writes systemdata.dat from the main object (the input mode from the
@@ -223,7 +289,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   owner_ptr<CDungeonStateStack> m_states;
   owner_ptr<CDungeonNetwork> m_network;
   CBattleOffline m_battleOffline;  // the battles' network side outside network play
-  std::vector<CDungeonSelect*> m_townMenus;
+  std::vector<CDungeonSelect*> m_townMenus;  // owned: popMenu and clearMenus delete
   int m_escIgnoreFrames = 0;
   int m_frameMs = 0;
   int m_displayMode = 0;          // 0 320x240 window, 1 640x480 window, 2 640x480 full screen
@@ -238,6 +304,10 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CTimer m_frameTimer;
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
+  // The battles' slash (blue, orange) and impact animations, made by
+  // beginPlay and freed by endPlay.
+  auto_array<CSlashMake> m_slashes;
+  owner_ptr<CImpactDiffusionMake> m_impact;
 
  protected:
   // The display change itself (the display manager's SetDisplay); 0 done.

@@ -8,6 +8,7 @@
 #include "game/rules/CommandRecord.h"
 #include "game/rules/RulesRandom.h"
 #include "toveSDK/draw/FastPlane.h"
+#include "toveSDK/frame/File.h"
 #include "toveSDK/frame/StringHelpers.h"
 
 namespace {
@@ -141,7 +142,10 @@ void CDungeonCharacter::redrawFace(bool load) {
   plane->SetFillColor(0);
   plane->CreateSurface(kFaceSize, kFaceSize, false);
   plane->Clear(nullptr);
-  if (!load || charaPic.empty()) return;
+  // The path comes from a save file or a typed name: only a file inside
+  // the game folder is opened (never an absolute path, "..", a device or a
+  // pipe); anything else keeps the black face.
+  if (!load || charaPic.empty() || !CFile::IsGameFolderName(charaPic)) return;
 
   CFastPlane picture;
   if (picture.Load(charaPic, true) == 0) {

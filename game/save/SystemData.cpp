@@ -1,13 +1,10 @@
 #include "game/save/SystemData.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "toveSDK/frame/ErrorLog.h"
+#include "game/save/FileReplace.h"
 
 namespace {
 
@@ -64,28 +61,7 @@ bool ReadSystemData(SystemData& data, const std::string& path) {
 int WriteSystemData(const SystemData& data, const std::string& path) {
   std::uint8_t record[kSystemDataSize];
   EncodeSystemData(data, record);
-  // A new file beside the old one, renamed over it only once it is whole:
-  // a full disk or a crash mid-write keeps the last run's progress.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(record), static_cast<std::streamsize>(kSystemDataSize));
-      out.flush();
-    }
-    if (!out) {
-      const int err = errno;
-      out.close();
-      std::remove(temporary.c_str());
-      Err.Out("WriteSystemData: %sの書き込みに失敗 (%s)", temporary.c_str(), std::strerror(err));
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temporary.c_str());
-    Err.Out("WriteSystemData: %sへの置き換えに失敗 (%s)", path.c_str(), std::strerror(err));
-    return 2;
-  }
-  return 0;
+  // Renamed over the old file only once whole: a full disk or a crash
+  // mid-write keeps the last run's progress.
+  return ReplaceFileContents(path, record, kSystemDataSize, "WriteSystemData");
 }

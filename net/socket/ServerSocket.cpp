@@ -35,6 +35,7 @@ int CServerSocket::OnReadable() {
   m_accepted.push_back(connection);
   // Registered at once: the poll thread serves it from now on (in this cycle
   // too when it falls after us in the set's order).
+  connection->SetIdleLimit(m_idleLimitMs.load());
   connection->Attach(s, address, port);
   return 0;
 }

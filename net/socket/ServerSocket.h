@@ -35,8 +35,12 @@ class CServerSocket : public SocketBaseClass {
   Count_Ptr<CTCPSocket> TakeAccepted();
   // Connections waiting to be taken.
   int GetAcceptedCount();
+  // The silence limit every connection accepted from now on starts with
+  // (CTCPSocket::SetIdleLimit); 0 = none.
+  void SetIdleLimit(int limitMs) { m_idleLimitMs = limitMs > 0 ? limitMs : 0; }
 
  private:
+  std::atomic<int> m_idleLimitMs{0};
   int m_backlog = 2;
   std::list<Count_Ptr<CTCPSocket>> m_accepted;  // oldest first
   CThreadBase::CCriticalSection m_acceptLock;

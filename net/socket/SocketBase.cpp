@@ -42,6 +42,7 @@ void SocketBaseThreadClass::PollOnce() {
     ++it;
     SOCKET handle = socket->GetHandle();
     if (handle == INVALID_SOCKET) continue;
+    socket->OnCycle();
     int ready = tove_winsock::poll(handle);
     if (ready == SOCKET_ERROR || ready == 0) continue;
     if (ready & tove_winsock::kReadable) socket->OnReadable();

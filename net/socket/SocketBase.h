@@ -102,6 +102,9 @@ class SocketBaseClass {
   // Callbacks of the poll thread.
   virtual int OnReadable() = 0;
   virtual int OnWritable() = 0;
+  // Called by the poll thread once per cycle for every open socket, before
+  // its readiness is asked (time limits of a connection).
+  virtual void OnCycle() {}
   // Start and end of the socket library and of the poll thread (driven by the
   // use count; see the constructor and destructor).
   virtual void StopWinSock();

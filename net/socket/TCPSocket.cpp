@@ -1,6 +1,17 @@
 #include "net/socket/TCPSocket.h"
 
+#include <thread>  // std::chrono's clocks come with it
+
 #include "toveSDK/frame/ErrorLog.h"
+
+namespace {
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 namespace TamselTools {
 
@@ -10,12 +21,20 @@ int CClientSocketBase::Connect() {
   if (m_address == 0 && m_host.empty()) return kNoPeer;
   if (IsOpen()) Close();
   Create();  // a failed create makes the connect below fail
-  if (tove_winsock::connect(m_handle, m_address, m_port) == SOCKET_ERROR) {
+  const int r = m_connectTimeoutMs > 0
+                    ? tove_winsock::connect_bounded(m_handle, m_address, m_port, m_connectTimeoutMs, m_keepWaiting)
+                    : tove_winsock::connect(m_handle, m_address, m_port);
+  if (r == SOCKET_ERROR) {
     Err.Out("CClientSocketBase::Connectでconnectに失敗(%s:%d, %d)", m_host.c_str(), m_port,
             tove_winsock::WSAGetLastError());
     return kConnectFailed;
   }
   return kSocketOk;
+}
+
+void CClientSocketBase::SetConnectLimit(int timeoutMs, std::function<bool()> keepWaiting) {
+  m_connectTimeoutMs = timeoutMs > 0 ? timeoutMs : 0;
+  m_keepWaiting = std::move(keepWaiting);
 }
 
 // --- CTCPSocket ------------------------------------------------------------------
@@ -63,6 +82,7 @@ void CTCPSocket::Reset() {
     m_sendBuffer.clear();
   }
   m_endOfStream = false;
+  m_idleLimitMs = 0;
 }
 
 void CTCPSocket::Attach(SOCKET handle, std::uint32_t address, int port) {
@@ -80,18 +100,25 @@ void CTCPSocket::Drop(const char* why) {
 }
 
 int CTCPSocket::OnReadable() {
-  if (m_endOfStream.load()) return 0;
-  {
-    CThreadBase::CLock lock(m_receiveLock);
-    if (m_receiveBuffer.size() >= kReceiveBufferLimit) return 0;
-  }
-  char buffer[kReceiveChunk];
-  int n = tove_winsock::recv(m_handle, buffer, sizeof buffer);
-  if (n == 0) {
-    m_endOfStream = true;
-    return 0;
-  }
-  if (n > 0) {
+  std::size_t taken = 0;
+  while (!m_endOfStream.load() && taken < kReceivePerCycle) {
+    {
+      CThreadBase::CLock lock(m_receiveLock);
+      if (m_receiveBuffer.size() >= kReceiveBufferLimit) return 0;
+    }
+    char buffer[kReceiveChunk];
+    int n = tove_winsock::recv(m_handle, buffer, sizeof buffer);
+    if (n == 0) {
+      m_endOfStream = true;
+      return 0;
+    }
+    if (n < 0) {
+      // Nothing more waits (WSAEWOULDBLOCK) or some other error: the next
+      // cycle asks again. Only a reset ends the stream.
+      if (tove_winsock::WSAGetLastError() == WSAECONNRESET) m_endOfStream = true;
+      return 0;
+    }
+    taken += static_cast<std::size_t>(n);
     bool tooLong;
     {
       CThreadBase::CLock lock(m_receiveLock);
@@ -102,11 +129,25 @@ int CTCPSocket::OnReadable() {
       // readable.
       if (tooLong) m_receiveBuffer.resize(m_receiveBuffer.size() - partial);
     }
-    if (tooLong) Drop("改行のない長すぎる行を受信した");
-    return 0;
+    if (tooLong) {
+      Drop("改行のない長すぎる行を受信した");
+      return 0;
+    }
   }
-  if (tove_winsock::WSAGetLastError() == WSAECONNRESET) m_endOfStream = true;
   return 0;
+}
+
+void CTCPSocket::SetIdleLimit(int limitMs) {
+  m_lastAliveMs = NowMs();
+  m_idleLimitMs = limitMs > 0 ? limitMs : 0;
+}
+
+void CTCPSocket::NoteAlive() { m_lastAliveMs = NowMs(); }
+
+void CTCPSocket::OnCycle() {
+  const int limit = m_idleLimitMs.load();
+  if (limit <= 0 || m_endOfStream.load()) return;
+  if (NowMs() - m_lastAliveMs.load() > limit) Drop("一定時間応答がない");
 }
 
 int CTCPSocket::OnWritable() {

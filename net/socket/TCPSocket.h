@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "net/socket/SocketBase.h"
@@ -18,11 +20,18 @@ class CClientSocketBase : public SocketBaseClass {
   int OnReadable() override { return 0; }
   int OnWritable() override { return 0; }
   // Connects to the peer set with SetHost / SetAddress and waits until the
-  // system has made or refused the connection. 0, -4 (connect failed) or -10
+  // system has made or refused the connection (or, with a connect limit, at
+  // most that long). 0, -4 (connect failed, timed out or cancelled) or -10
   // (no peer: address 0 and empty host text).
   virtual int Connect();
+  // Bounds the wait of Connect: timeoutMs at most (0 = as long as the system
+  // takes), and keepWaiting (asked every 20 ms; may be empty) can end it
+  // early, e.g. when the player cancels.
+  void SetConnectLimit(int timeoutMs, std::function<bool()> keepWaiting);
 
  protected:
+  int m_connectTimeoutMs = 0;
+  std::function<bool()> m_keepWaiting;
   CThreadBase::CCriticalSection m_receiveLock;
   CThreadBase::CCriticalSection m_sendLock;
 };
@@ -36,12 +45,16 @@ class CTCPSocket : public CClientSocketBase {
   // The poll thread stops taking bytes from the system while this many wait
   // unread in the receive buffer (TCP then holds the peer back) and goes on
   // once the game thread has taken lines out.
-  static constexpr std::size_t kReceiveBufferLimit = 64 * 1024;
+  static constexpr std::size_t kReceiveBufferLimit = 512 * 1024;
   // A peer that has not taken this many bytes of ours is dropped as ended
   // (it stopped reading); further bytes are discarded.
   static constexpr std::size_t kSendBufferLimit = 1024 * 1024;
-  // Bytes taken from the system per poll cycle.
-  static constexpr std::size_t kReceiveChunk = 256;
+  // Bytes taken from the system per receive call; a cycle reads until the
+  // system has no more (or kReceivePerCycle were taken), so that a peer
+  // that closed after a flood is noticed within a few cycles instead of
+  // after its backlog drained at one chunk per cycle.
+  static constexpr std::size_t kReceiveChunk = 4096;
+  static constexpr std::size_t kReceivePerCycle = 256 * 1024;
 
   CTCPSocket();
   ~CTCPSocket() override;
@@ -74,6 +87,15 @@ class CTCPSocket : public CClientSocketBase {
   // thread, from the server's accept step).
   void Attach(SOCKET handle, std::uint32_t address, int port);
 
+  // Silence limit: a connection that its owner has not marked alive
+  // (NoteAlive) for limitMs is dropped as ended by the poll thread, so a
+  // peer that never logs in or stops its keep-alive gives its place back.
+  // 0 = no limit (the default). Setting a limit starts its clock.
+  void SetIdleLimit(int limitMs);
+  // The owner heard something that counts as a sign of life.
+  void NoteAlive();
+  void OnCycle() override;
+
   // Bytes waiting in each buffer (tests, diagnostics).
   std::size_t GetReceivePending();
   std::size_t GetSendPending();
@@ -91,6 +113,10 @@ class CTCPSocket : public CClientSocketBase {
   std::string m_sendBuffer;
   // Written by the poll thread and the game thread, read by both.
   std::atomic<bool> m_endOfStream{false};
+  // Milliseconds of the steady clock; written by the game thread, read by
+  // the poll thread.
+  std::atomic<int> m_idleLimitMs{0};
+  std::atomic<std::int64_t> m_lastAliveMs{0};
 };
 
 }  // namespace TamselTools

@@ -292,9 +292,17 @@ std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {
     std::string script = env;
     // The script is this process's alone: programs it starts (an older
     // version's uninstaller) get $TOVE_DIALOG_CHILD_SCRIPT, or a window.
+    // The next form of this process gets it as well; "||" separates the
+    // scripts of the forms after that, one each, in order.
     if (const char* child = std::getenv("TOVE_DIALOG_CHILD_SCRIPT")) {
-      setenv("TOVE_DIALOG_SCRIPT", child, 1);
-      unsetenv("TOVE_DIALOG_CHILD_SCRIPT");
+      const std::string chain = child;
+      const std::size_t bar = chain.find("||");
+      setenv("TOVE_DIALOG_SCRIPT", chain.substr(0, bar).c_str(), 1);
+      if (bar != std::string::npos) {
+        setenv("TOVE_DIALOG_CHILD_SCRIPT", chain.substr(bar + 2).c_str(), 1);
+      } else {
+        unsetenv("TOVE_DIALOG_CHILD_SCRIPT");
+      }
     } else {
       unsetenv("TOVE_DIALOG_SCRIPT");
     }

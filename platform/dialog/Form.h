@@ -282,9 +282,10 @@ class CScriptedForm : public CFormState {
 };
 
 // The form for this process: the scripted form when $TOVE_DIALOG_SCRIPT is
-// set (its steps are that variable; programs started later see
-// $TOVE_DIALOG_CHILD_SCRIPT in its place), else a GTK window of the given
-// client size; nullptr when no display can be opened.
+// set (its steps are that variable; programs started later, and the next
+// form of this process, see $TOVE_DIALOG_CHILD_SCRIPT in its place, whose
+// "||"-separated parts go to the forms after that one by one), else a GTK
+// window of the given client size; nullptr when no display can be opened.
 std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight);
 // The GTK form alone (nullptr without a display).
 std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight);

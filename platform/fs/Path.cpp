@@ -156,6 +156,21 @@ bool FileExists(const std::string& path) {
          ::access(native.c_str(), R_OK) == 0;
 }
 
+bool IsSpecialFile(const std::string& path) {
+  std::string native = ToNativePath(path, true);
+  struct stat st;
+  if (native.empty() || ::stat(native.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool FileModifiedTime(const std::string& path, std::int64_t& seconds) {
+  std::string native = ToNativePath(path, true);
+  struct stat st;
+  if (native.empty() || ::stat(native.c_str(), &st) != 0) return false;
+  seconds = static_cast<std::int64_t>(st.st_mtime);
+  return true;
+}
+
 bool FolderExists(const std::string& path) {
   std::string native = ToNativePath(path, true);
   struct stat st;

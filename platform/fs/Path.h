@@ -44,6 +44,13 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 
 bool FileExists(const std::string& path);   // a readable regular file
 bool FolderExists(const std::string& path);
+// True when something exists at the path that is neither a regular file nor
+// a folder (a device, a pipe, a socket; links are followed): such names
+// must never be opened as data.
+bool IsSpecialFile(const std::string& path);
+// The last-write time of a file or folder in seconds since 1970-01-01 UTC;
+// false when it does not exist.
+bool FileModifiedTime(const std::string& path, std::int64_t& seconds);
 bool RemoveFile(const std::string& path);
 // Makes a folder and the folders on its way (those that exist are fine).
 bool MakeFolders(const std::string& path);

@@ -161,6 +161,59 @@ int connect(SOCKET s, std::uint32_t address, int port) {
   return Succeed(0);
 }
 
+int connect_bounded(SOCKET s, std::uint32_t address, int port, int timeoutMs,
+                    const std::function<bool()>& keepWaiting) {
+  if (!ValidPort(port)) {
+    t_lastError = WSAEINVAL;
+    return SOCKET_ERROR;
+  }
+  if (address == 0) {
+    t_lastError = WSAEADDRNOTAVAIL;
+    return SOCKET_ERROR;
+  }
+  const int flags = ::fcntl(Fd(s), F_GETFL);
+  if (flags < 0 || ::fcntl(Fd(s), F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
+  sockaddr_in sa = MakeAddress(address, port);
+  int r = ::connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
+    const int e = errno;
+    ::fcntl(Fd(s), F_SETFL, flags);
+    errno = e;
+    return Fail();
+  }
+  if (r != 0) {
+    // Asked in short slices, so that the caller can give up (a cancel button)
+    // and the whole wait stays within timeoutMs.
+    constexpr int kSliceMs = 20;
+    int waited = 0;
+    for (;;) {
+      pollfd p{Fd(s), POLLOUT, 0};
+      const int n = ::poll(&p, 1, kSliceMs);
+      if (n < 0 && errno != EINTR) return Fail();
+      if (n > 0) break;
+      waited += kSliceMs;
+      if (waited >= timeoutMs) {
+        t_lastError = WSAETIMEDOUT;
+        return SOCKET_ERROR;
+      }
+      if (keepWaiting && !keepWaiting()) {
+        t_lastError = WSAEINTR;
+        return SOCKET_ERROR;
+      }
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &err, &len) != 0) return Fail();
+    if (err != 0) {
+      errno = err;
+      return Fail();
+    }
+  }
+  // Back to the waiting mode the rest of the layer expects of a connection.
+  if (::fcntl(Fd(s), F_SETFL, flags) != 0) return Fail();
+  return Succeed(0);
+}
+
 int send(SOCKET s, const void* data, std::size_t length) {
   ssize_t n;
   do {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/core/wintypes.h"
 
@@ -89,6 +90,13 @@ SOCKET accept(SOCKET s, std::uint32_t* address, int* port);
 // the connection. 0 or SOCKET_ERROR. Address 0 is refused (WSAEADDRNOTAVAIL)
 // as WinSock does; Linux would take it as this machine.
 int connect(SOCKET s, std::uint32_t address, int port);
+
+// connect with a bound: gives up after timeoutMs (WSAETIMEDOUT), or as soon
+// as keepWaiting, asked about every 20 ms while the connection is being made,
+// returns false (WSAEINTR). A socket that gave up is of no further use: close
+// it. 0 or SOCKET_ERROR; the socket waits in recv / send as before after it.
+int connect_bounded(SOCKET s, std::uint32_t address, int port, int timeoutMs,
+                    const std::function<bool()>& keepWaiting);
 
 // Hands up to length bytes to the system without waiting and without SIGPIPE.
 // Returns the number taken (1..length), or SOCKET_ERROR: WSAEWOULDBLOCK when

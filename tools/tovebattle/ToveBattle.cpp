@@ -16,9 +16,14 @@
 // --seed N       seed of the game's generator (default 1); --frame-ms N the
 //                fixed frame time (default 16). The same arguments print the
 //                same log.
+// --bmp DIR      also draw the battle with the game's battle screen and write
+//                every n-th frame (--bmp-every N, default 10) to
+//                DIR/frame-NNNNN.bmp (320 x 240); the pictures are read from
+//                the current folder (or the --data folder).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -31,6 +36,7 @@
 #include "game/rules/RuleDefinitions.h"
 #include "game/rules/RulesRandom.h"
 #include "platform/fs/Codepage.h"
+#include "tools/tovebattle/BattleFrames.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/Rand.h"
 
@@ -42,7 +48,7 @@ using platform::fs::Utf8ToCp932;
 int Usage(const char* why) {
   std::fprintf(stderr,
                "tovebattle: %s\nusage: tovebattle [--data DIR] [--enemies FILE] [--classes FILE] [--party FILE]\n"
-               "                  [--enemy NAME] [--seed N] [--frame-ms N]\n",
+               "                  [--enemy NAME] [--seed N] [--frame-ms N] [--bmp DIR [--bmp-every N]]\n",
                why);
   return 2;
 }
@@ -87,8 +93,8 @@ std::vector<Count_Ptr<CDungeonCharacter>> DefaultParty() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, enemiesFile, classesFile, partyFile, enemyName;
-  long seed = 1, frameMs = 16;
+  std::string data, enemiesFile, classesFile, partyFile, enemyName, bmpDir;
+  long seed = 1, frameMs = 16, bmpEvery = 10;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
@@ -108,6 +114,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--frame-ms") {
       if (!ParseNumber(value, frameMs) || frameMs < 1 || frameMs > 1000)
         return Usage("the frame time must be 1 to 1000 ms");
+    } else if (arg == "--bmp") {
+      bmpDir = value;
+    } else if (arg == "--bmp-every") {
+      if (!ParseNumber(value, bmpEvery) || bmpEvery < 1 || bmpEvery > 100000)
+        return Usage("--bmp-every must be 1 to 100000");
     } else {
       return Usage(("unknown option " + arg).c_str());
     }
@@ -161,9 +172,27 @@ int main(int argc, char** argv) {
   CAutoCommandInput input;
   CBattleLogScreen log;
   int result = 0;
-  {
+  if (bmpDir.empty()) {
     CDungeonBattle battle(enemy, &host, &input, &log);
     result = RunBattle(battle, host, &log);
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(bmpDir, ec);
+    if (ec) return Usage(("cannot make " + bmpDir).c_str());
+    CBattleFrames frames;
+    const std::string failure = frames.open();
+    if (!failure.empty()) return Usage(failure.c_str());
+    CBattleScreen* screen = frames.makeScreen(&host, enemy->getImage(0), log);
+    CDungeonBattle battle(enemy, &host, &input, screen);
+    screen->attach(&battle);
+    int files = 0;
+    std::string error;
+    result = frames.run(battle, host, log, bmpDir, static_cast<int>(bmpEvery), files, error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "tovebattle: cannot write %s\n", error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "%d frames written to %s\n", files, bmpDir.c_str());
   }
   for (const CBattleLogScreen::Line& line : log.lines) {
     const std::string shown = Cp932ToUtf8(line.text, platform::fs::BadInput::kReplace);

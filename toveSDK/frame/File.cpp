@@ -539,3 +539,26 @@ int CFile::Delete(const std::string& name) {
 int CFile::MakeTemporaryName(std::string& name) {
   return pfs::MakeTemporaryFile("TVE", name) ? 0 : 2;
 }
+
+bool CFile::IsGameFolderName(const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  // Walked by character, so the second byte of a two-byte character is
+  // never taken for a separator, a dot or a colon.
+  std::size_t componentStart = 0;
+  bool componentIsDots = true;
+  for (std::size_t i = 0; i <= name.size();) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      if (componentIsDots && i - componentStart == 2) return false;  // ".."
+      if (i == name.size()) break;
+      ++i;
+      componentStart = i;
+      componentIsDots = true;
+      continue;
+    }
+    const std::size_t length = platform::fs::CharLength(name, i);
+    if (length == 1 && name[i] == ':') return false;
+    if (length != 1 || name[i] != '.') componentIsDots = false;
+    i += length;
+  }
+  return !platform::fs::IsSpecialFile(MakeAbsolutePath(name));
+}

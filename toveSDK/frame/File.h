@@ -138,6 +138,11 @@ class CFile {
   static void RefreshCurrentFolder();
   static void SetCurrentFolder(const std::string& text);
   static int Delete(const std::string& name);
+  // True when a name that came from outside (a save file, another player)
+  // names a file inside the game folder: not empty, relative (no leading
+  // separator), no ':' (drives, devices such as "CON:"), no ".." component,
+  // and nothing that exists under it is a device, pipe or socket.
+  static bool IsGameFolderName(const std::string& name);
   static int MakeTemporaryName(std::string& name);
 
  private:

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
+#include <mutex>
 
 RECT* SurfaceInfo::ClipRect(RECT* out, const RECT* area) const {
   const RECT in = area ? *area : rect;
@@ -109,30 +110,35 @@ WORD Scale555Table[16][65536];
 }  // namespace ScaleTables
 
 void BuildScaleTables() {
-  using namespace ScaleTables;
-  for (int w = 0; w < 256; ++w) {
-    for (int v = 0; v < 256; ++v) {
-      MulTable[w][v] = static_cast<BYTE>(w * v / 255);
-      InvMulTable[w][v] = static_cast<BYTE>(v * (255 - w) / 255);
-    }
-  }
-  for (int k = 0; k < 16; ++k) {
-    for (int r = 0; r < 32; ++r) {
-      for (int g = 0; g < 64; ++g) {
-        for (int b = 0; b < 32; ++b) {
-          Scale565Table[k][r << 11 | g << 5 | b] =
-              static_cast<WORD>((r * k / 15) << 11 | (g * k / 15) << 5 | (b * k / 15));
-        }
-      }
-      for (int g = 0; g < 32; ++g) {
-        for (int b = 0; b < 32; ++b) {
-          const WORD v = static_cast<WORD>((r * k / 15) << 10 | (g * k / 15) << 5 | (b * k / 15));
-          Scale555Table[k][r << 10 | g << 5 | b] = v;
-          Scale555Table[k][(r << 10 | g << 5 | b) + 32768] = v;
-        }
+  // The tables never change: every display manager after the first finds
+  // them made (the game makes one at start-up, tests make many).
+  static std::once_flag built;
+  std::call_once(built, [] {
+    using namespace ScaleTables;
+    for (int w = 0; w < 256; ++w) {
+      for (int v = 0; v < 256; ++v) {
+        MulTable[w][v] = static_cast<BYTE>(w * v / 255);
+        InvMulTable[w][v] = static_cast<BYTE>(v * (255 - w) / 255);
       }
     }
-  }
+    // Each channel scaled on its own (floor(c * k / 15)), then the 2 x
+    // 65536 words of a weight put together from the channels' fields.
+    for (int k = 0; k < 16; ++k) {
+      WORD red5[32], green6[64], green5[32], blue[32], red555[32];
+      for (int c = 0; c < 32; ++c) {
+        const int v = c * k / 15;
+        red5[c] = static_cast<WORD>(v << 11);
+        red555[c] = static_cast<WORD>(v << 10);
+        green5[c] = static_cast<WORD>(v << 5);
+        blue[c] = static_cast<WORD>(v);
+      }
+      for (int c = 0; c < 64; ++c) green6[c] = static_cast<WORD>((c * k / 15) << 5);
+      for (int p = 0; p < 65536; ++p) {
+        Scale565Table[k][p] = static_cast<WORD>(red5[p >> 11] | green6[(p >> 5) & 63] | blue[p & 31]);
+        Scale555Table[k][p] = static_cast<WORD>(red555[(p >> 10) & 31] | green5[(p >> 5) & 31] | blue[p & 31]);
+      }
+    }
+  });
 }
 
 BYTE PaletteIndexTable[32768];

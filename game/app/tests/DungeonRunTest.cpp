@@ -132,11 +132,14 @@ class DungeonRun : public ::testing::Test {
   }
 
   // Runs the program to its end; its exit status, stderr in `log`.
-  int Run(const std::string& dialogScript, const std::string& runScript, std::string* log) {
+  // laterDialogs: the scripts of the dialogs after the first, "||" between
+  // them.
+  int Run(const std::string& dialogScript, const std::string& runScript, std::string* log,
+          const std::string& laterDialogs = "") {
     const std::string command = "cd '" + dir_.string() +
                                 "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1"
-                                " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_TEST_SCRIPT='" + runScript +
-                                "' timeout 240 ./Dungeon 2>run.log";
+                                " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" + laterDialogs +
+                                "' TOVE_TEST_SCRIPT='" + runScript + "' timeout 240 ./Dungeon 2>run.log";
     const int status = std::system(command.c_str());
     std::ifstream in(dir_ / "run.log");
     log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -302,6 +305,57 @@ TEST_F(DungeonRun, MouseDrivesTheTitleAndTheOptionsAndClosingEndsTheGame) {
   EXPECT_EQ(saved[12], 1);
   EXPECT_EQ(saved[24], 2);
   EXPECT_EQ(saved[25], 0);
+}
+
+// From the title into the town, where a character is made: two names from
+// the text dialogs, the bonus points given with the right key (two on the
+// first stat, the rest on the second, whatever the roll), the first class
+// and yes. The town shows its picture around the text, the bonus panel
+// over it, and the count of characters changes; the roll was counted.
+TEST_F(DungeonRun, TownReachedFromTheTitleAndACharacterMade) {
+  std::string s = Key(1160, kDecide) + Key(1262, kDecide) + Shot(1299, "town");
+  for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
+  s += Key(1312, kDecide) + Shot(1336, "bonus");
+  s += Key(1340, kRight) + Key(1342, kRight) + Key(1344, kDown);
+  for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
+  s += Key(1390, kDecide) + Key(1410, kDecide) + Shot(1430, "created") + "1440:close";
+  std::string log;
+  ASSERT_EQ(Run("click:1", s, &log, "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1"), 0) << log;
+
+  // Outside the text fields (entries, money and count; the help) the town
+  // is its picture.
+  const Picture menu = Data(u8"mainmenu/menu.bmp");
+  const Picture town = Capture("town"), created = Capture("created"), bonus = Capture("bonus");
+  std::vector<bool> mask(320 * 240, false);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      mask[static_cast<size_t>(y) * 320 + x] =
+          (x >= 38 && x < 157 && y >= 49 && y < 232) || (x >= 159 && x < 319 && y >= 147 && y < 189);
+  EXPECT_EQ(Differences(town, menu, &mask), 0);
+  EXPECT_EQ(Differences(created, menu, &mask), 0);
+  // The count "0" became "1": its place changed, the money's did not.
+  auto changed = [&](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += As565(town.at(x, y)) != As565(created.at(x, y));
+    return n;
+  };
+  EXPECT_GT(changed(130, 215, 148, 230), 0);
+  EXPECT_EQ(changed(38, 200, 148, 214), 0);
+  // While the points are given, the sheet is over the town picture at
+  // (157, 47) and the panel at (40, 49) is no longer the entries' text.
+  int sheet = 0;
+  for (int y = 47; y < 100; ++y)
+    for (int x = 157; x < 300; ++x) sheet += As565(bonus.at(x, y)) != As565(menu.at(x, y));
+  EXPECT_GT(sheet, 100);
+  int panel = 0;
+  for (int y = 49; y < 140; ++y) panel += As565(bonus.at(40, y)) != As565(menu.at(40, y));
+  EXPECT_GT(panel, 80);
+
+  // One roll was counted in systemdata.dat.
+  const std::vector<unsigned char> saved = SystemData();
+  ASSERT_EQ(saved.size(), 26u);
+  EXPECT_EQ(saved[0], 1);
 }
 
 }  // namespace

@@ -15,35 +15,13 @@
 #include "game/battle/DungeonBattle.h"
 #include "game/battle/HeadlessBattle.h"
 #include "game/rules/RulesRandom.h"
+#include "game/rules/testing/ScriptedRulesRandom.h"
 
-// The results of the next draws; after them every draw gives `fallback`
-// (pinned below n). 10 keeps the spread at 100 percent (Random(21) = 10),
-// misses every luck test of a battler with luck 10 or less, and makes the
-// initiative factor 85 percent.
-class Dice {
- public:
-  explicit Dice(std::vector<unsigned> results = {}, unsigned fallback = 10)
-      : m_results(results.begin(), results.end()), m_fallback(fallback) {
-    SetRulesRandom([this](unsigned n) {
-      asked.push_back(n);
-      unsigned v = m_fallback;
-      if (!m_results.empty()) {
-        v = m_results.front();
-        m_results.pop_front();
-      }
-      return std::min(v, n - 1);
-    });
-  }
-  ~Dice() { SetRulesRandom(nullptr); }
-  void push(std::vector<unsigned> results) { m_results.insert(m_results.end(), results.begin(), results.end()); }
-  size_t left() const { return m_results.size(); }
-
-  std::vector<unsigned> asked;  // n of every draw, in order
-
- private:
-  std::deque<unsigned> m_results;
-  unsigned m_fallback;
-};
+// Scripted draws; after them every draw gives `fallback` (10 unless
+// given). 10 keeps the spread at 100 percent (Random(21) = 10), misses every
+// luck test of a battler with luck 10 or less, and makes the initiative
+// factor 85 percent.
+using Dice = ScriptedRulesRandom;
 
 // A member's choices, in order, for the phase machine tests.
 class ScriptedInput : public IBattleCommandInput {

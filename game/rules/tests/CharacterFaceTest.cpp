@@ -90,4 +90,25 @@ TEST_F(CharacterFaceTest, MissingPicturesAndPeerBlocksLeaveABlackFace) {
   ExpectCovered(c.face.Get(), 0, 0, 40, 40);
 }
 
+TEST_F(CharacterFaceTest, OnlyPicturesInsideTheGameFolderAreOpened) {
+  // A real picture one folder up and by its absolute path: a save file
+  // naming it keeps the black face; the same picture inside is drawn.
+  tove_testing::TempGameFolder outside{"rules-face-outside"};
+  const std::vector<std::uint32_t> white(40 * 40, 0xFFFFFF);
+  const std::string absolute = outside.Write("face.bmp", BmpEncode24(40, 40, white.data()));
+  folder_.Write("sub/face.bmp", BmpEncode24(40, 40, white.data()));
+  const std::string up = "../" + outside.Path().substr(outside.Path().rfind('/') + 1) + "/face.bmp";
+  for (const std::string& path : {up, absolute, outside.GamePath() + "\\face.bmp", std::string("sub/../../face.bmp")}) {
+    SCOPED_TRACE(path);
+    CDungeonCharacter c(true);
+    std::istringstream save("CharaPic=" + path + "\n\n");
+    c.read(save);
+    EXPECT_EQ(c.getCharaPic(), path);
+    ExpectCovered(c.face.Get(), 0, 0, 0, 0);
+  }
+  CDungeonCharacter c(true);
+  c.setCharaPic("sub/face.bmp");
+  ExpectCovered(c.face.Get(), 0, 0, 40, 40);
+}
+
 }  // namespace

@@ -565,7 +565,6 @@ TEST_F(NetSocketServer, APeerThatSendsNoLineEndIsDropped) {
   RawPeer peer(port);
   Count_Ptr<CTCPSocket> end = AcceptOne();
   ASSERT_TRUE(end);
-  // 256 bytes per 50 ms cycle: the 8 KB limit is passed after about 1.7 s.
   peer.Send("hello\r\n" + std::string(CTCPSocket::kMaxLineBytes + 600, 'x'));
   EXPECT_TRUE(WaitUntil([&] { return end->IsEndOfStream(); }, 20000));
   // The complete line before the flood is still there; the flood is not.
@@ -627,6 +626,149 @@ TEST_F(NetSocketServer, BytesThatDidNotGoOutAtOnceFollowInOrder) {
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
   EXPECT_FALSE(toSlow->IsEndOfStream());
+}
+
+// --- peers that hold their place ----------------------------------------------------------
+
+// Fifteen peers flood lines and close, as a hostile program would to hold
+// every client place of a host: each close is noticed within about a
+// second although megabytes wait behind it, while the game thread takes
+// the lines as it would each frame.
+TEST_F(NetSocketServer, PeersThatFloodAndCloseAreNoticedWithinASecond) {
+  constexpr int kPeers = 15;
+  const std::string flood = [] {
+    std::string f;
+    while (f.size() < 1024 * 1024) f += "X-D: ms:" + std::string(100, 'f') + "\r\n";
+    return f;
+  }();
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  std::vector<Count_Ptr<CTCPSocket>> ends;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawPeer>(port));
+    ASSERT_TRUE(peers.back()->ok());
+    ends.push_back(AcceptOne());
+    ASSERT_TRUE(ends.back());
+  }
+  // Each sender pushes its megabyte into the system and closes at once.
+  std::vector<std::thread> senders;
+  for (auto& peer : peers)
+    senders.emplace_back([&peer, &flood] {
+      peer->Send(flood);
+      peer->Close();
+    });
+  std::vector<std::size_t> lineCount(kPeers, 0);
+  auto drain = [&] {
+    std::string line;
+    for (int i = 0; i < kPeers; ++i)
+      while (ends[i]->ReadLine(line)) ++lineCount[i];
+  };
+  // The senders finish once the system took their bytes; from then on the
+  // ends must be seen quickly.
+  auto t0 = Clock::now();
+  bool allEnded = false;
+  while (Clock::now() - t0 < std::chrono::seconds(20) && !allEnded) {
+    drain();
+    allEnded = true;
+    for (auto& e : ends) allEnded = allEnded && e->IsEndOfStream();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  for (auto& t : senders) t.join();
+  const auto sendersDone = Clock::now();
+  while (!allEnded && Clock::now() - sendersDone < std::chrono::seconds(2)) {
+    drain();
+    allEnded = true;
+    for (auto& e : ends) allEnded = allEnded && e->IsEndOfStream();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_TRUE(allEnded);
+  drain();
+  // Nothing was lost on the way: every line of every peer arrived.
+  const std::size_t linesSent = flood.size() / 110;
+  for (int i = 0; i < kPeers; ++i) EXPECT_EQ(lineCount[i], linesSent) << "peer " << i;
+}
+
+// A connection whose owner never marks it alive gives its place back after
+// the silence limit; one marked alive stays however long it is quiet.
+TEST_F(NetSocketServer, ASilentPeerIsDroppedAfterTheIdleLimit) {
+  server->SetIdleLimit(300);
+  RawPeer silent(port);
+  Count_Ptr<CTCPSocket> toSilent = AcceptOne();
+  RawPeer talker(port);
+  Count_Ptr<CTCPSocket> toTalker = AcceptOne();
+  ASSERT_TRUE(toSilent && toTalker);
+  auto t0 = Clock::now();
+  bool silentEnded = false;
+  while (Clock::now() - t0 < std::chrono::milliseconds(1500)) {
+    toTalker->NoteAlive();
+    if (toSilent->IsEndOfStream() && !silentEnded) {
+      silentEnded = true;
+      EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(250));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(silentEnded);
+  EXPECT_FALSE(toTalker->IsEndOfStream());
+  // The dropped peer sees its end.
+  silent.Receive(1, 5000);
+  EXPECT_TRUE(silent.ended());
+  // Without a limit nobody is dropped (the default for connections made
+  // before the limit was set and for our own client sockets).
+  server->SetIdleLimit(0);
+  RawPeer later(port);
+  Count_Ptr<CTCPSocket> toLater = AcceptOne();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(toLater->IsEndOfStream());
+}
+
+// A host that never answers the connection (its queue of waiting
+// connections is full) holds a bounded connect only for its limit, and the
+// caller can give up earlier.
+TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
+  SOCKET deaf = tove_winsock::socket();
+  ASSERT_NE(deaf, INVALID_SOCKET);
+  ASSERT_EQ(tove_winsock::bind(deaf, kLoopback, 0), 0);
+  ASSERT_EQ(tove_winsock::listen(deaf, 0), 0);
+  const int port = tove_winsock::localport(deaf);
+  // Fill its queue: later connection attempts get no answer at all.
+  std::vector<SOCKET> fillers;
+  for (int i = 0; i < 8; ++i) {
+    SOCKET f = tove_winsock::socket();
+    tove_winsock::connect_bounded(f, kLoopback, port, 100, {});
+    fillers.push_back(f);
+  }
+  {
+    CTCPSocket s;
+    s.SetConnectLimit(600, {});
+    auto t0 = Clock::now();
+    EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
+    const auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+  }
+  {
+    CTCPSocket s;
+    int asked = 0;
+    s.SetConnectLimit(20000, [&] { return ++asked < 5; });
+    auto t0 = Clock::now();
+    EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_EQ(asked, 5);
+  }
+  for (SOCKET f : fillers) tove_winsock::closesocket(f);
+  tove_winsock::closesocket(deaf);
+  // A bounded connect to a listener that answers works as the plain one.
+  CServerSocket server;
+  server.SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(server.Listen(), 0);
+  CTCPSocket s;
+  s.SetConnectLimit(2000, [] { return true; });
+  ASSERT_EQ(s.Connect("127.0.0.1", server.GetLocalPort()), 0);
+  ASSERT_TRUE(WaitUntil([&] { return server.GetAcceptedCount() > 0; }));
+  Count_Ptr<CTCPSocket> end = server.TakeAccepted();
+  s.AppendToSend("hello\r\n");
+  std::string line;
+  EXPECT_TRUE(WaitUntil([&] { return end->ReadLine(line); }));
+  EXPECT_EQ(line, "hello\r");
 }
 
 }  // namespace

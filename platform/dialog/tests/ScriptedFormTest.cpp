@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "platform/dialog/Form.h"
 
 namespace {
@@ -148,4 +151,26 @@ TEST(ScriptedForm, InputMethodStatePerEditAndThePosition) {
   EXPECT_TRUE(f.Position(x, y));
   EXPECT_EQ(x, 120);
   EXPECT_EQ(y, -4);
+}
+
+// Successive forms of one process each take their own script: the first
+// the main one, then the parts of the child script in order; after the
+// last part no script is left (a window would be asked for).
+TEST(ScriptedForm, SuccessiveFormsTakeTheChainedScriptsInOrder) {
+  setenv("TOVE_DIALOG_SCRIPT", "set:edt=first", 1);
+  setenv("TOVE_DIALOG_CHILD_SCRIPT", "set:edt=second||set:edt=third||set:edt=fourth", 1);
+  std::vector<std::string> typed;
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<IForm> form = CreateForm(100, 100);
+    ASSERT_NE(dynamic_cast<CScriptedForm*>(form.get()), nullptr) << "form " << i;
+    ControlSpec edit;
+    edit.name = "edt";
+    edit.kind = ControlKind::Edit;
+    form->AddControl(edit);
+    form->Run();
+    typed.push_back(form->Text("edt"));
+  }
+  EXPECT_EQ(typed, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_EQ(std::getenv("TOVE_DIALOG_SCRIPT"), nullptr);
+  EXPECT_EQ(std::getenv("TOVE_DIALOG_CHILD_SCRIPT"), nullptr);
 }

@@ -10,6 +10,8 @@
 
 #include "game/rules/DungeonCharacter.h"
 #include "platform/fs/Codepage.h"
+#include "platform/image/BmpImage.h"
+#include "testing/ImageMagick.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Utf8.h"
 
@@ -23,8 +25,10 @@ struct HarnessRun {
   std::string out;
 };
 
-HarnessRun RunHarness(const std::string& args) {
-  const std::string command = std::string(TOVEBATTLE_PROGRAM) + " " + args + " 2>&1";
+// Runs the program with the arguments, in `folder` when one is given.
+HarnessRun RunHarness(const std::string& args, const std::string& folder = "") {
+  const std::string command =
+      (folder.empty() ? "" : "cd '" + folder + "' && ") + std::string(TOVEBATTLE_PROGRAM) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, ""};
   std::string out;
@@ -101,6 +105,7 @@ TEST_F(HarnessFiles, BadArgumentsAreRefusedWithAReason) {
       {"--seed", "missing value after --seed"},
       {"--seed x7", "the seed is not a number"},
       {"--frame-ms 0", "the frame time must be 1 to 1000 ms"},
+      {"--bmp-every 0", "--bmp-every must be 1 to 100000"},
       {"--party " + folder / "missing.txt", "cannot read"},
       {"--enemies " + folder / "enemy.txt", "no party"},
       {"--enemies " + folder / "enemy.txt --party " + folder / "party.txt --enemy nobody", "no such enemy"},
@@ -110,6 +115,40 @@ TEST_F(HarnessFiles, BadArgumentsAreRefusedWithAReason) {
     EXPECT_EQ(run.status, 2) << c.args;
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << c.args << "\n" << run.out;
   }
+}
+
+// The frames on request: the battle screen draws them, ImageMagick reads
+// them back. The appearance ends (1000 ms, 50 frames of 20 ms) with a plain
+// copy of the enemy picture centred in the view.
+TEST_F(HarnessFiles, WritesTheFramesTheBattleScreenDrawsAsPictures) {
+  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  constexpr int w = 40, h = 30;
+  std::vector<std::uint32_t> monster(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)  // colours an RGB565 picture holds exactly
+      monster[static_cast<size_t>(y * w + x)] = static_cast<std::uint32_t>((8 * (x % 32)) << 16 | (4 * y + 8) << 8 | 136);
+  folder.Write("monster.bmp", BmpEncode24(w, h, monster.data()));
+  folder.Write("painted.txt", U8(u8"name=テストスライム\nhp=60\nexp=90\nria=30\nimg1=monster.bmp\n出現=3\n"
+                                   u8"str=14\ngrd=4\ndex=9\nluc=0\ncom1=通常攻撃\n\n"));
+  const std::string args = "--enemies " + folder / "painted.txt" + " --party " + folder / "party.txt" +
+                           " --seed 3 --frame-ms 20 --bmp " + folder / "frames" + " --bmp-every 49";
+  const HarnessRun run = RunHarness(args, folder.Path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("frames written to"), std::string::npos) << run.out;
+  const std::vector<std::uint32_t> first = imagemagick::Dump(folder / "frames/frame-00000.bmp", false, folder);
+  const std::vector<std::uint32_t> settled = imagemagick::Dump(folder / "frames/frame-00049.bmp", false, folder);
+  ASSERT_EQ(settled.size(), 320u * 240u);
+  ASSERT_EQ(first.size(), 320u * 240u);
+  const int left = (180 - w) / 2 + 5, top = (180 - h) / 2 + 5;
+  int differ = 0, drawnAtStart = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t at = static_cast<size_t>((top + y) * 320 + left + x);
+      if (settled[at] != monster[static_cast<size_t>(y * w + x)]) ++differ;
+      if (first[at] == monster[static_cast<size_t>(y * w + x)]) ++drawnAtStart;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_LT(drawnAtStart, w * h / 4);  // the first frame shows little of it
 }
 
 }  // namespace

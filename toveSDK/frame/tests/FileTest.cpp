@@ -429,3 +429,45 @@ TEST(FileArchiveWriter, RefusesBadNamesAndWritesEmptyArchives) {
   ASSERT_EQ(tove_pack::PackArchive({}, false, archive), 0);
   EXPECT_EQ(archive, Bytes({'t', 'o', 'v', 'e', 'p', 'a', 'c', 'k', 0, 0, 0, 0}));
 }
+
+// --- names from outside: only files inside the game folder -------------------
+
+namespace {
+
+TEST(GameFolderName, OnlyRelativeNamesThatStayInsideAreTaken) {
+  tove_testing::TempGameFolder game("tove-names");
+  game.Write("data/map/b1.map", "x");
+  game.MakeFolder("data/face");
+  game.Enter();
+  struct Case {
+    std::string name;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"data/map/b1.map", true},
+      {"data\\map\\b1.map", true},
+      {"data/map/missing.map", true},  // not there yet: CFile reports that itself
+      {"data/face/..x.bmp", true},     // dots inside a name are no parent step
+      {"ソ\\a.bmp", true},             // 0x5C as a second byte is no separator
+      {"", false},
+      {"/etc/passwd", false},
+      {"\\etc\\passwd", false},
+      {"Z:\\etc\\passwd", false},
+      {"C:a.bmp", false},
+      {"CON:", false},
+      {"../b1.map", false},
+      {"data/../../b1.map", false},
+      {"data\\..\\..\\b1.map", false},
+      {"data/map/..", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CFile::IsGameFolderName(c.name), c.taken) << c.name;
+
+  // Devices and pipes are refused by what they are, wherever they lie.
+  stdfs::create_symlink("/dev/zero", game / "data/face/zero.bmp");
+  EXPECT_FALSE(CFile::IsGameFolderName("data/face/zero.bmp"));
+  ASSERT_EQ(std::system(("mkfifo '" + (game / "data/face/pipe.bmp") + "'").c_str()), 0);
+  EXPECT_FALSE(CFile::IsGameFolderName("data/face/pipe.bmp"));
+  EXPECT_TRUE(CFile::IsGameFolderName("data/face"));
+}
+
+}  // namespace

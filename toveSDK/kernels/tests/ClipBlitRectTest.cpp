@@ -232,6 +232,24 @@ TEST(ScaleTables, KnownEntries) {
   EXPECT_EQ(Scale565Table[7][0xFFFF], (14 << 11) | (29 << 5) | 14);
 }
 
+// Every entry of every level against its pixel taken apart, and a second
+// build (a second display manager) changing nothing.
+TEST(ScaleTables, EveryLevelScalesEachChannelOfEveryPixel) {
+  BuildScaleTables();
+  BuildScaleTables();
+  using namespace ScaleTables;
+  int wrong = 0;
+  for (int k = 0; k < 16; ++k) {
+    for (int p = 0; p < 65536; ++p) {
+      const int r = p >> 11, g6 = (p >> 5) & 63, b = p & 31;
+      wrong += Scale565Table[k][p] != ((r * k / 15) << 11 | (g6 * k / 15) << 5 | (b * k / 15));
+      const int r5 = (p >> 10) & 31, g5 = (p >> 5) & 31;
+      wrong += Scale555Table[k][p] != ((r5 * k / 15) << 10 | (g5 * k / 15) << 5 | (b * k / 15));
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(PaletteIndexTable, LowestIndexWinsATie) {
   std::vector<PALETTEENTRY> pal(8, PALETTEENTRY{255, 255, 255, 0});
   pal[3] = {0, 0, 0, 0};
