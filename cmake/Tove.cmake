@@ -136,8 +136,8 @@ function(tove_fuzz)
       set(_time 20)
     endif()
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
-    # The wrapper prints "NAME: N inputs in S s" and collects the same line
-    # in fuzz-inputs.txt of the build folder.
+    # The wrapper prints "NAME: N inputs in S s ..., C s of CPU ..." and
+    # collects the same line in fuzz-inputs.txt of the build folder.
     add_test(NAME ${F_NAME}
       COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
               ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz-inputs.txt)

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs one libFuzzer harness for a while and says how many inputs it ran:
 #   run_fuzzer.sh NAME PROGRAM SECONDS WORK_CORPUS SEED_CORPUS SUMMARY_FILE
-# prints "NAME: N inputs in S s (R/s)" after the fuzzer's own output and
-# appends the same line to SUMMARY_FILE; the exit status is the fuzzer's.
+# prints "NAME: N inputs in S s (R/s), C s of CPU (P/s)" after the fuzzer's
+# own output and appends the same line to SUMMARY_FILE; the exit status is
+# the fuzzer's. The rate per CPU second is the harness's own speed: on a
+# busy machine the rate per second of wall time says more about the load.
 name=$1 program=$2 seconds=$3 work=$4 seeds=$5 summary=$6
 mkdir -p "$work" || exit 1
 log=$(mktemp) || exit 1
@@ -13,10 +15,17 @@ cat "$log"
 # "Done N runs in S second(s)".
 runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
 secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n 1)
+# CPU time of the fuzzer: the second line of `times` (user and system time
+# of this shell's children, "XmY.ZZZs XmY.ZZZs"), taken here and not in a
+# command substitution, whose subshell has no children of its own.
+times >"$log"
+cpu=$(sed -n 2p "$log" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] } printf "%d", t + 0.5 }')
 rm -f "$log"
 : "${runs:=0}" "${secs:=$seconds}"
 rate=$(( secs > 0 ? runs / secs : runs ))
-line="$name: $runs inputs in $secs s ($rate/s)"
+: "${cpu:=0}"
+cpuRate=$(( cpu > 0 ? runs / cpu : runs ))
+line="$name: $runs inputs in $secs s ($rate/s), $cpu s of CPU ($cpuRate/s)"
 echo "$line"
 echo "$line" >>"$summary"
 exit $status

@@ -63,10 +63,10 @@ void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result) {
     spec.name = ControlName(static_cast<int>(i));
     spec.kind = row.kind == 0 ? ControlKind::GroupBox : row.kind == 1 ? ControlKind::RadioButton : ControlKind::Button;
     spec.text = row.text;
-    spec.x = DuToPixelsX(row.x);
-    spec.y = DuToPixelsY(row.y);
-    spec.w = DuToPixelsX(row.w);
-    spec.h = DuToPixelsY(row.h);
+    spec.x = DialogUnitsToPixelsX(row.x, kLayoutFont);
+    spec.y = DialogUnitsToPixelsY(row.y, kLayoutFont);
+    spec.w = DialogUnitsToPixelsX(row.w, kLayoutFont);
+    spec.h = DialogUnitsToPixelsY(row.h, kLayoutFont);
     spec.groupStart = row.groupStart;
     form.AddControl(spec);
   }
@@ -114,7 +114,7 @@ int StartupDialogProc(IForm& form, StartupSettings& settings) {
 
 int ShowStartupDialog(StartupSettings& settings) {
   using namespace tove_startup_dialog;
-  std::unique_ptr<IForm> form = CreateForm(DuToPixelsX(kWidthDu), DuToPixelsY(kHeightDu));
+  std::unique_ptr<IForm> form = CreateForm(DialogUnitsToPixelsX(kWidthDu, kLayoutFont), DialogUnitsToPixelsY(kHeightDu, kLayoutFont));
   if (!form) {
     std::fprintf(stderr, "Dungeon: no display to show the start-up dialog on\n");
     return -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/app/StartupSettings.h"
+#include "platform/dialog/Form.h"
 
 class IForm;
 
@@ -41,10 +42,10 @@ const std::vector<ControlRow>& Controls();
 
 constexpr const char* kCaption = "クイルマーシュ";
 constexpr int kWidthDu = 193, kHeightDu = 169;
-// Dialog units to pixels: wide enough for every text beside GTK's radio
-// marks at the form's 12-pixel font.
-constexpr int DuToPixelsX(int du) { return du * 2; }
-constexpr int DuToPixelsY(int du) { return du * 7 / 4; }
+// The layout's units measured in a font 8 pixels wide and 14 high (2 and
+// 1.75 pixels a unit): wide enough for every text beside GTK's radio marks
+// at the form's 12-pixel font.
+inline constexpr DialogFont kLayoutFont{8, 14};
 
 // A control's name on the form: its id in decimal, or "group" plus its
 // place in the table for a group box.

@@ -56,7 +56,7 @@ void BuildTextInputDialog(IForm& form) {
 void InitTextInputDialog(IForm& form, const RECT& centre, int& result) {
   BuildTextInputDialog(form);
   TextInputShared& shared = TextInputState();
-  const int width = DialogUnitsToPixels(kWidthDu), height = DialogUnitsToPixels(kHeightDu);
+  const int width = DialogUnitsToPixelsX(kWidthDu), height = DialogUnitsToPixelsY(kHeightDu);
   form.SetPosition(centre.left + ((centre.right - centre.left) - width) / 2,
                    centre.top + ((centre.bottom - centre.top) - height) / 2);
   form.SetCaption(shared.prompt);
@@ -99,7 +99,7 @@ bool InputText(const std::string& prompt, std::string& result, const std::string
   const bool cursorShown = window != nullptr && window->IsCursorShown();
   if (window != nullptr) window->ShowCursor(true);
 
-  if (!form) form = CreateForm(DialogUnitsToPixels(kWidthDu), DialogUnitsToPixels(kHeightDu));
+  if (!form) form = CreateForm(DialogUnitsToPixelsX(kWidthDu), DialogUnitsToPixelsY(kHeightDu));
   int ended = -1;
   if (form) {
     ended = RunTextInputDialog(*form, windowRect);

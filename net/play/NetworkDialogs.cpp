@@ -35,7 +35,7 @@ void AddControls(IForm& form, const ControlRow* rows, std::size_t count) {
 }
 
 void Centre(IForm& form, const RECT& centre, int widthDu, int heightDu) {
-  const int w = DialogUnitsToPixels(widthDu), h = DialogUnitsToPixels(heightDu);
+  const int w = DialogUnitsToPixelsX(widthDu), h = DialogUnitsToPixelsY(heightDu);
   form.SetPosition(centre.left + ((centre.right - centre.left) - w) / 2,
                    centre.top + ((centre.bottom - centre.top) - h) / 2);
 }
@@ -134,8 +134,8 @@ bool RunNetworkDialog(CDungeonMain* main, bool listen, std::unique_ptr<IForm> fo
   CWindow* gameWindow = app != nullptr ? app->GetMyWindow() : nullptr;
   const bool cursorShown = gameWindow != nullptr && gameWindow->IsCursorShown();
   if (gameWindow != nullptr) gameWindow->ShowCursor(true);
-  if (!form) form = listen ? CreateForm(DialogUnitsToPixels(101), DialogUnitsToPixels(42))
-                           : CreateForm(DialogUnitsToPixels(154), DialogUnitsToPixels(131));
+  if (!form) form = listen ? CreateForm(DialogUnitsToPixelsX(101), DialogUnitsToPixelsY(42))
+                           : CreateForm(DialogUnitsToPixelsX(154), DialogUnitsToPixelsY(131));
   int result = -1;
   if (form) {
     if (listen) {

@@ -1,10 +1,12 @@
-// MP3 through libmpg123: whole files by path, file images in memory, and
+// MP3 through libmpg123: files by path, file images in memory, and
 // the block converter of the MPEG Layer-3 wave format (feed mode).
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/decode/AudioDecoder.h"
 #include "platform/decode/DecoderInternal.h"
@@ -76,7 +78,19 @@ class Mpg123Decoder : public AudioDecoder {
     }
   }
 
+  // A file of up to kWholeFileBytes is read once and decoded from memory:
+  // mpg123's own file reader looks for the first frame through leading junk
+  // with a read call every few bytes. A larger one is read by mpg123 as it
+  // decodes.
   bool OpenPath(const char* path) {
+    switch (ReadSmallFile(path)) {
+      case FileRead::kWhole:
+        return OpenMemory(file_.data(), file_.size());
+      case FileRead::kFailed:
+        return false;
+      case FileRead::kTooLarge:
+        break;
+    }
     h_ = NewHandle();
     if (h_ == nullptr || mpg123_open(h_, path) != MPG123_OK) return false;
     return Start();
@@ -127,8 +141,27 @@ class Mpg123Decoder : public AudioDecoder {
     return true;
   }
 
+  static constexpr long kWholeFileBytes = 64L << 20;
+  enum class FileRead { kWhole, kFailed, kTooLarge };
+
+  FileRead ReadSmallFile(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return FileRead::kFailed;
+    FileRead result = FileRead::kFailed;
+    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    if (size > kWholeFileBytes) {
+      result = FileRead::kTooLarge;
+    } else if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+      file_.resize(static_cast<std::size_t>(size));
+      if (std::fread(file_.data(), 1, file_.size(), f) == file_.size()) result = FileRead::kWhole;
+    }
+    std::fclose(f);
+    return result;
+  }
+
   mpg123_handle* h_ = nullptr;
   MemSource mem_{nullptr, 0};
+  std::vector<std::uint8_t> file_;  // the file's bytes when read whole
 };
 
 // MPEG Layer-3 wave format as a block converter: the source arrives in

@@ -319,9 +319,9 @@ void AddDialogControl(IForm& form, const std::string& name, ControlKind kind, co
   spec.name = name;
   spec.kind = kind;
   spec.text = text;
-  spec.x = DialogUnitsToPixels(x);
-  spec.y = DialogUnitsToPixels(y);
-  spec.w = DialogUnitsToPixels(w);
-  spec.h = DialogUnitsToPixels(h);
+  spec.x = DialogUnitsToPixelsX(x);
+  spec.y = DialogUnitsToPixelsY(y);
+  spec.w = DialogUnitsToPixelsX(w);
+  spec.h = DialogUnitsToPixelsY(h);
   form.AddControl(spec);
 }

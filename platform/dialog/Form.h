@@ -44,10 +44,18 @@ struct ControlSpec {
   bool groupStart = false;    // radio buttons: begins a new group
 };
 
-// Dialog units of a dialog set in a 9-point font, in pixels (one unit is
-// a quarter of the font's average character width across, an eighth of its
-// height down; both come to 1.5 pixels).
-constexpr int DialogUnitsToPixels(int du) { return du * 3 / 2; }
+// The font a dialog's layout is measured in: its average character width
+// and its height, in pixels. One dialog unit is a quarter of the width
+// across and an eighth of the height down.
+struct DialogFont {
+  int averageWidth, height;
+};
+// A 9-point font: both units come to 1.5 pixels.
+inline constexpr DialogFont kDialogFont9Point{6, 12};
+
+// Dialog units to pixels, across and down.
+constexpr int DialogUnitsToPixelsX(int du, DialogFont font = kDialogFont9Point) { return du * font.averageWidth / 4; }
+constexpr int DialogUnitsToPixelsY(int du, DialogFont font = kDialogFont9Point) { return du * font.height / 8; }
 
 // Message boxes: kinds and buttons as the system's dialogs had them.
 enum class MsgKind { Information, Warning, Error, Confirmation };

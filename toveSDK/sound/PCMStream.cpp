@@ -40,11 +40,22 @@ IwdWaveFileReader* CreateMmioFile() { return new (std::nothrow) wdMmioFile; }
 IwdWaveFileReader* CreateMp3File() { return new (std::nothrow) wdMp3File; }
 
 IwdPCMstream* CreatePCMStream(const char* name) {
-  for (auto make : {CreateRawWave, CreateDirectShowAudio, CreateACMtoPCM}) {
-    IwdPCMstream* s = make();
-    if (s == nullptr) continue;
+  // The sources are tried in their order: CwdRawWave, wdDirectShowAudio,
+  // wdACMtoPCM. The first and the last read through a wave file reader, so
+  // the file is opened by one once and the reader offered to both; our
+  // decoders open the file themselves.
+  std::unique_ptr<IwdWaveFileReader> reader(CreateWaveFileReader(name));
+  if (reader) {
+    std::unique_ptr<CwdRawWave> raw(new (std::nothrow) CwdRawWave);
+    if (raw && raw->open(reader)) return raw.release();
+  }
+  if (IwdPCMstream* s = CreateDirectShowAudio()) {
     if (s->open(name)) return s;
     delete s;
+  }
+  if (reader) {
+    std::unique_ptr<wdACMtoPCM> acm(new (std::nothrow) wdACMtoPCM);
+    if (acm && acm->open(reader)) return acm.release();
   }
   return nullptr;
 }
@@ -64,23 +75,23 @@ IwdWaveFileReader* CreateWaveFileReader(const char* name) {
 CwdRawWave::~CwdRawWave() { delete m_reader; }
 
 bool CwdRawWave::open(const char* name) {
+  std::unique_ptr<IwdWaveFileReader> reader(CreateWaveFileReader(name));
+  return open(reader);
+}
+
+bool CwdRawWave::open(std::unique_ptr<IwdWaveFileReader>& reader) {
   delete m_reader;
   m_reader = nullptr;
   m_format = nullptr;
-  IwdWaveFileReader* reader = CreateWaveFileReader(name);
-  if (reader == nullptr) return false;
+  if (!reader) return false;
   const WAVEFORMATEX* f = reader->getWaveFormat();
   if (f == nullptr) {
     Err.Out("CwdRawWave:getWaveFotmat失敗");
-    delete reader;
     return false;
   }
   // PCM only, and a format whose sizes the arithmetic below can divide by.
-  if (f->wFormatTag != WAVE_FORMAT_PCM || f->nBlockAlign == 0 || f->nAvgBytesPerSec == 0) {
-    delete reader;
-    return false;
-  }
-  m_reader = reader;
+  if (f->wFormatTag != WAVE_FORMAT_PCM || f->nBlockAlign == 0 || f->nAvgBytesPerSec == 0) return false;
+  m_reader = reader.release();
   m_format = f;
   return true;
 }
@@ -201,33 +212,32 @@ wdACMtoPCM::wdACMtoPCM() = default;
 wdACMtoPCM::~wdACMtoPCM() { delete m_reader; }
 
 bool wdACMtoPCM::open(const char* name) {
+  std::unique_ptr<IwdWaveFileReader> reader(CreateWaveFileReader(name));
+  return open(reader);
+}
+
+bool wdACMtoPCM::open(std::unique_ptr<IwdWaveFileReader>& reader) {
   delete m_reader;
   m_reader = nullptr;
   m_converter.reset();
   m_decodedLeft = m_decodedOffset = 0;
-  IwdWaveFileReader* reader = CreateWaveFileReader(name);
-  if (reader == nullptr) return false;
+  if (!reader) return false;
   const WAVEFORMATEX* f = reader->getWaveFormat();
   if (f == nullptr) {
     Err.Out("wdACMtoPCM:getWaveFotmat失敗");
-    delete reader;
     return false;
   }
-  if (f->wFormatTag == WAVE_FORMAT_PCM) {  // CwdRawWave's
-    delete reader;
-    return false;
-  }
+  if (f->wFormatTag == WAVE_FORMAT_PCM) return false;  // CwdRawWave's
   m_converter = OpenWaveBlockConverter(f, reader->getWaveFormatBytes());
   if (!m_converter) {
     Err.Out("wdACMtoPCM::open acmFormatSuggest. No such ACM? %x", f->wFormatTag);
-    delete reader;
     return false;
   }
   m_srcFormat = f;
   m_pcmFormat = m_converter->PcmFormat();
   m_blockBytes = static_cast<DWORD>(m_converter->PcmBytesFor(f->nBlockAlign));
   if (m_blockBytes == 0) Err.Out("Minimun BUffer Unknowm.");
-  m_reader = reader;
+  m_reader = reader.release();
   return true;
 }
 

@@ -65,6 +65,9 @@ class CwdRawWave : public IwdPCMstream {
  public:
   ~CwdRawWave() override;
   bool open(const char* name) override;
+  // Takes an opened reader whose format is PCM; any other is left to the
+  // caller (false).
+  bool open(std::unique_ptr<IwdWaveFileReader>& reader);
   bool setLoop(bool loop) override;
   const WAVEFORMATEX* getFormat() override { return m_format; }
   DWORD getLength() override;
@@ -113,6 +116,9 @@ class wdACMtoPCM : public IwdPCMstream {
   wdACMtoPCM();
   ~wdACMtoPCM() override;
   bool open(const char* name) override;
+  // Takes an opened reader of a compressed format a converter exists for;
+  // any other is left to the caller (false).
+  bool open(std::unique_ptr<IwdWaveFileReader>& reader);
   bool setLoop(bool loop) override;
   const WAVEFORMATEX* getFormat() override { return m_converter ? &m_pcmFormat : nullptr; }
   DWORD getLength() override;

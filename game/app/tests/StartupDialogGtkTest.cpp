@@ -10,8 +10,8 @@
 #include "platform/dialog/Form.h"
 
 TEST(StartupDialogGtk, ChoicesMadeOnTheWidgetsComeBack) {
-  std::unique_ptr<IForm> form = CreateGtkForm(tove_startup_dialog::DuToPixelsX(tove_startup_dialog::kWidthDu),
-                                              tove_startup_dialog::DuToPixelsY(tove_startup_dialog::kHeightDu));
+  std::unique_ptr<IForm> form = CreateGtkForm(DialogUnitsToPixelsX(tove_startup_dialog::kWidthDu, tove_startup_dialog::kLayoutFont),
+                                              DialogUnitsToPixelsY(tove_startup_dialog::kHeightDu, tove_startup_dialog::kLayoutFont));
   if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
   auto* state = dynamic_cast<CFormState*>(form.get());
   ASSERT_NE(state, nullptr);

@@ -10,7 +10,7 @@
 #include "platform/dialog/Form.h"
 
 TEST(TextInputDialogGtk, TextAndInputMethodGoThroughTheEntry) {
-  std::unique_ptr<IForm> form = CreateGtkForm(DialogUnitsToPixels(178), DialogUnitsToPixels(28));
+  std::unique_ptr<IForm> form = CreateGtkForm(DialogUnitsToPixelsX(178), DialogUnitsToPixelsY(28));
   if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
   TextInputState().prompt = "名前を入力";
   TextInputState().text = "アリス";

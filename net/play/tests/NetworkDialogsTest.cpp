@@ -43,8 +43,8 @@ TEST(NetworkDialogs, ThePortDialogTakesOnlyPortsThatExist) {
   // Centred on the window: 101 x 42 dialog units.
   int x = 0, y = 0;
   ASSERT_TRUE(d.form.Position(x, y));
-  EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixels(101)) / 2);
-  EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixels(42)) / 2);
+  EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixelsX(101)) / 2);
+  EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixelsY(42)) / 2);
   d.form.SetText(kNetEditPort, "1234");
   d.form.Click(kNetCancel);
   EXPECT_EQ(d.result, -1);

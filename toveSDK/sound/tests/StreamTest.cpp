@@ -159,6 +159,36 @@ TEST_F(StreamTest, EachFileFindsItsSource) {
   EXPECT_EQ(Err.GetLastMessage(), "");
 }
 
+TEST_F(StreamTest, AnOpenedReaderGoesToTheSourceThatTakesIt) {
+  // The factory opens a file's wave reader once and offers it to the raw
+  // source and then to the converting one: the one that refuses it leaves
+  // it whole, the one that takes it reads as if it had opened the file.
+  Wave("adpcm.wav", "-e ms-adpcm", 22050, 1, 0.5);
+  Wave("pcm.wav", "-b 16", 22050, 1, 0.5);
+  struct Case {
+    const char* file;
+    bool raw;  // the raw source's, else the converting source's
+  } cases[] = {{"adpcm.wav", false}, {"pcm.wav", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes ref = SoxRaw(c.file, "-e signed -b 16");
+    std::unique_ptr<IwdWaveFileReader> reader(CreateWaveFileReader(c.file));
+    ASSERT_TRUE(reader);
+    CwdRawWave raw;
+    wdACMtoPCM acm;
+    IwdPCMstream& taker = c.raw ? static_cast<IwdPCMstream&>(raw) : acm;
+    EXPECT_FALSE(c.raw ? acm.open(reader) : raw.open(reader));
+    ASSERT_TRUE(reader) << "a refused reader stays with the caller";
+    ASSERT_TRUE(c.raw ? raw.open(reader) : acm.open(reader));
+    EXPECT_FALSE(reader);
+    taker.setLoop(false);
+    Bytes all(ref.size() + 4096);
+    all.resize(taker.Read(all.data(), static_cast<DWORD>(all.size())));
+    ASSERT_GE(all.size(), ref.size());
+    EXPECT_TRUE(std::equal(ref.begin(), ref.end(), all.begin()));
+  }
+}
+
 TEST_F(StreamTest, DecodedSourceLoopsAndEndsEvenWhenEmpty) {
   Wave("src.wav", "-b 16", 22050, 1, 0.5);
   Sh("lame --quiet -b 64 src.wav music.mp3");
