@@ -1,5 +1,6 @@
 #include "game/dungeon/play/DungeonMove.h"
 
+#include "game/dungeon/play/CampMenu.h"
 #include "game/dungeon/play/EventRunner.h"
 #include "game/dungeon/play/MessageStates.h"
 #include "game/flow/DungeonInput.h"
@@ -93,6 +94,12 @@ int CDungeonStateMove::update() {
       break;
     }
   }
+
+  // The camp menu: decide outside the four mouse zones, or the decide key.
+  // Pushed after the event runner or the map of this frame, so it is the
+  // first of them the player sees.
+  const bool camp = mouse ? zone == -1 && input->isButtonPushed(true) : key->isPushed(kKeyDecide);
+  if (camp) game.pushState(CDungeonStateShowMenu2::NewCampMenu());
   return 0;
 }
 

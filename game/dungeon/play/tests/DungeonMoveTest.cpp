@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/dungeon/play/CampMenu.h"
 #include "game/dungeon/play/EncounterStates.h"
 #include "game/dungeon/play/EventRunner.h"
 #include "game/dungeon/play/tests/FieldTestKit.h"
@@ -102,13 +103,15 @@ TEST(DungeonMove, TheMouseTurnsAndStepsByTheZonesOverTheView) {
     const char* name;
     int x, y;  // the click, in the 320 x 240 picture
     int toX, toY, toDirection;
+    bool camp;  // the camp menu opens
   };
   const Case cases[] = {
-      {"the upper middle steps forward", 95, 50, 1, 0, 0},
-      {"the lower middle steps back", 95, 150, 1, 2, 0},
-      {"the left third turns left", 30, 95, 1, 1, 3},
-      {"the right third turns right", 150, 95, 1, 1, 1},
-      {"a corner outside every zone does nothing", 20, 20, 1, 1, 0},
+      {"the upper middle steps forward", 95, 50, 1, 0, 0, false},
+      {"the lower middle steps back", 95, 150, 1, 2, 0, false},
+      {"the left third turns left", 30, 95, 1, 1, 3, false},
+      {"the right third turns right", 150, 95, 1, 1, 1, false},
+      {"a corner of the view outside every zone opens the camp menu", 20, 20, 1, 1, 0, true},
+      {"the status panel right of the view opens the camp menu", 250, 120, 1, 1, 0, true},
   };
   RunField([&](Field& f, CDungeonMain& game) {
     game.m_map.create(3, 3);
@@ -125,7 +128,42 @@ TEST(DungeonMove, TheMouseTurnsAndStepsByTheZonesOverTheView) {
       EXPECT_EQ(game.m_x, c.toX);
       EXPECT_EQ(game.m_y, c.toY);
       EXPECT_EQ(game.m_direction, c.toDirection);
+      EXPECT_EQ(dynamic_cast<CDungeonStateShowMenu2*>(f.top()) != nullptr, c.camp);
     }
+  });
+}
+
+TEST(DungeonMove, DecideOpensTheCampMenuAndItsCancelGoesBackToWalking) {
+  RunField([](Field& f, CDungeonMain& game) {
+    game.m_map.create(3, 3);
+    f.addMember("アリス", 10, 10);
+    StartWalking(f, 1, 1, 0);
+    f.tap(kit::kDikDecide);
+    ASSERT_EQ(f.depth(), 2u);
+    auto* camp = dynamic_cast<CDungeonStateShowMenu2*>(f.top());
+    ASSERT_NE(camp, nullptr);
+    // One window at the dungeon menus' place with the four choices.
+    ASSERT_EQ(camp->windows.size(), 1u);
+    const CDungeonSelect* menu = camp->windows[0];
+    EXPECT_EQ(menu->x, kMenuX);
+    EXPECT_EQ(menu->y, kMenuY);
+    EXPECT_EQ(menu->labels[0], (std::vector<std::string>{"アイテム", "コマンド", "ステータス", "キャンセル"}));
+    EXPECT_EQ(menu->values[0], (std::vector<int>{0, 1, 2, -1}));
+
+    // Walking pauses under the menu: up moves its cursor, not the party.
+    f.frames(6);
+    TapAndFade(f, kit::kDikUp);
+    EXPECT_EQ(game.m_y, 1);
+    EXPECT_EQ(f.top(), camp);
+
+    f.tap(kit::kDikCancel);
+    for (int i = 0; i < 20 && f.depth() > 1; ++i) f.frame();
+    ASSERT_EQ(f.depth(), 1u);
+    EXPECT_NE(dynamic_cast<CDungeonStateMove*>(f.top()), nullptr);
+    // The cancel that closed the menu opened no map, and walking goes on.
+    TapAndFade(f, kit::kDikUp);
+    EXPECT_EQ(game.m_y, 0);
+    EXPECT_EQ(f.depth(), 1u);
   });
 }
 
