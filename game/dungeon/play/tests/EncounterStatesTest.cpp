@@ -93,6 +93,10 @@ CDungeonCharacter* Fighter(Field& f, const std::string& name, int hp, int attack
 // Frames until the encounter state is gone; false when it never went.
 bool FightOut(Field& f, CDungeonStateBase* encounter) {
   for (int i = 0; i < 20000; ++i) {
+    // The battle asks the player for each member's command: decide takes
+    // the command under the cursor (the first, an attack) and its target.
+    if (i % 8 == 0) f.keyDown(tove_field_test::kDikDecide);
+    if (i % 8 == 1) f.keyUp(tove_field_test::kDikDecide);
     f.frame(16);
     const auto& entries = f.game.getStateStack()->entries();
     bool present = false;
