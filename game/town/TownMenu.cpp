@@ -216,11 +216,14 @@ int CDungeonMain::runTownMenu() {
         break;
       case kScreenLoad:
         r = runLoadMenu(&townScreen);
-        // A save made in the town stays in the town; one made on a floor
-        // resumes there.
-        if (r == 1 && m_mapName != "街") result = 1;
-        if (r == 1) r = kTownLoaded;
-        if (r == 2) r = kTownNoData;
+        if (r == 1) {
+          // A save made in the town stays in the town; any other resumes
+          // its floor.
+          if (m_mapName != "街") result = 1;
+          r = kTownLoaded;
+        } else if (r == 2) {
+          r = kTownNoData;
+        }
         break;
       default:
         break;

@@ -38,6 +38,8 @@ const char* const kTownMessages[17] = {
     "チェンジ可能なクラスが\nありません。",
     "アイテムを買いました。",
     "アイテムを売りました。",
+    // A save that could not be written says so (the slot keeps its old
+    // save).
     "セーブできませんでした。",
 };
 
@@ -45,7 +47,7 @@ const char* const kTownMessages[17] = {
 
 const char* TownHelpText(int number) {
   if (number >= 0 && number < 10) return kEntryHelp[number];
-  if (number >= 100 && number < 117) return kTownMessages[number - 100];
+  if (number >= 100 && number <= kTownSaveFailed) return kTownMessages[number - 100];
   return "";
 }
 
