@@ -216,6 +216,9 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   int runLoadMenu(int* townScreen);
   int runCommandCheck(int* townScreen);
   int runStatusMenu(int* townScreen);
+  // The network menu's party status (screen number 8 in *screen): the
+  // characters of the occupied network party slots on a view-only sheet.
+  int runPartyStatusMenu(int* screen);
   // Fills the window with the five slots (only those with a file when
   // existingOnly), left-aligned, cancellable with -1, and opens it at (x, y).
   void selectSaveSlot(CDungeonSelect* window, bool existingOnly, int x, int y);

@@ -44,17 +44,7 @@ void BuildTextInputDialog(IForm& form) {
       {kOk, ControlKind::Button, "OK", 59, 16, 26, 11},
       {kCancel, ControlKind::Button, "ｷｬﾝｾﾙ", 101, 16, 26, 11},
   };
-  for (const ControlRow& row : rows) {
-    ControlSpec spec;
-    spec.name = row.name;
-    spec.kind = row.kind;
-    spec.text = row.text;
-    spec.x = DialogUnitsToPixelsX(row.x);
-    spec.y = DialogUnitsToPixelsY(row.y);
-    spec.w = DialogUnitsToPixelsX(row.w);
-    spec.h = DialogUnitsToPixelsY(row.h);
-    form.AddControl(spec);
-  }
+  for (const ControlRow& row : rows) AddDialogControl(form, row.name, row.kind, row.text, row.x, row.y, row.w, row.h);
   form.SetDefaultButton(kOk);
   form.SetCancelButton(kCancel);
   // The close box cancels, through the same handler.

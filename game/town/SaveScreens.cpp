@@ -8,10 +8,12 @@
 
 #include "game/dungeon/play/DungeonStateShowStatus.h"
 #include "game/flow/DungeonMain.h"
+#include "game/flow/DungeonNetwork.h"
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/StateStack.h"
 #include "game/rules/CommandRecord.h"
 #include "game/save/SaveFile.h"
+#include "game/town/Town.h"
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/StringHelpers.h"
 
@@ -21,23 +23,12 @@ namespace {
 constexpr int kSaveScreen = 8, kLoadScreen = 9, kCommandScreen = 4, kStatusScreen = 3;
 constexpr int kSaveEntry = 7, kLoadEntry = 8, kCommandEntry = 3;
 constexpr int kNoTownText = 16;  // selects no town text
-constexpr int kSavedMessage = 109;
-// A message number beside the town's own: the save could not be written.
-constexpr int kSaveFailedMessage = 116;
+constexpr int kSavedMessage = kTownSaved;
+constexpr int kSaveFailedMessage = kTownSaveFailed;
 constexpr int kLoaded = 1, kLoadFailed = 2;
+constexpr int kPartyStatusScreen = 8;
 
 const char* const kFullWidthDigits[5] = {"１", "２", "３", "４", "５"};
-
-// The menu stack: windows owned by the main object, the last on top.
-void ClearMenus(std::vector<CDungeonSelect*>& menus) {
-  for (CDungeonSelect* w : menus) delete w;
-  menus.clear();
-}
-void PopMenu(std::vector<CDungeonSelect*>& menus) {
-  if (menus.empty()) return;
-  delete menus.back();
-  menus.pop_back();
-}
 
 // The finish every list of the command check and status screens gets.
 void OpenList(CDungeonSelect* window) { window->open(156, 46, true, -1); }
@@ -155,7 +146,7 @@ static int RunSlotScreen(CDungeonMain& game, int* townScreen, const SlotScreen& 
   std::vector<CDungeonSelect*>& menus = game.m_townMenus;
   if (*townScreen != kind.screen || menus.empty()) {
     *townScreen = kind.screen;
-    ClearMenus(menus);
+    game.clearMenus();
     game.selectSaveSlot(PushSelectWindow(menus), kind.existingOnly, 158, 47);
     return kind.entry;
   }
@@ -163,24 +154,20 @@ static int RunSlotScreen(CDungeonMain& game, int* townScreen, const SlotScreen& 
   if (menus.size() == 1) {
     const int slot = menus.back()->result;
     if (slot < 0) {
-      ClearMenus(menus);
+      game.clearMenus();
       *townScreen = 0;
       return kind.entry;
     }
-    CDungeonSelect* confirm = PushSelectWindow(menus);
-    const std::string help = std::string("ファイル") + kFullWidthDigits[slot] + kind.question;
-    confirm->addItem(0, "はい", help, 0, true);
-    confirm->addItem(0, "いいえ", help, -1, true);
-    confirm->open(158, 47, true, -1);
+    PushConfirmation(&game, 158, 47, std::string("ファイル") + kFullWidthDigits[slot] + kind.question);
     return -1;
   }
   if (menus.back()->result != 0) {
-    PopMenu(menus);
+    game.popMenu();
     menus.back()->reopen();
     return -1;
   }
   const int slot = menus.front()->result;
-  ClearMenus(menus);
+  game.clearMenus();
   *townScreen = 0;
   return act(slot);
 }
@@ -200,7 +187,7 @@ int CDungeonMain::runCommandCheck(int* townScreen) {
   std::vector<CDungeonSelect*>& menus = m_townMenus;
   if (*townScreen != kCommandScreen || menus.empty()) {
     *townScreen = kCommandScreen;
-    ClearMenus(menus);
+    clearMenus();
     CDungeonSelect* list = PushSelectWindow(menus);
     fillCharacterList(list);
     OpenList(list);
@@ -210,7 +197,7 @@ int CDungeonMain::runCommandCheck(int* townScreen) {
     if (!menus.back()->isFinished()) return -1;
     const int index = menus.back()->result;
     if (index < 0 || static_cast<std::size_t>(index) >= m_characters.size()) {
-      ClearMenus(menus);
+      clearMenus();
       *townScreen = 0;
       return kCommandEntry;
     }
@@ -224,7 +211,7 @@ int CDungeonMain::runCommandCheck(int* townScreen) {
   if (commands->state != CDungeonSelect::Decided) return -1;
   const int slot = commands->result;
   if (slot < 0) {
-    PopMenu(menus);
+    popMenu();
     menus.back()->reopen();
     return kCommandEntry;
   }
@@ -245,7 +232,7 @@ int CDungeonMain::runStatusMenu(int* townScreen) {
   if (*townScreen != kStatusScreen) {
     if (m_characters.empty()) return kNoTownText;
     *townScreen = kStatusScreen;
-    ClearMenus(menus);
+    clearMenus();
     CDungeonSelect* list = PushSelectWindow(menus);
     fillCharacterList(list);
     OpenList(list);
@@ -254,7 +241,7 @@ int CDungeonMain::runStatusMenu(int* townScreen) {
   if (!menus.empty()) {
     if (!menus.back()->isFinished()) return -1;
     const int index = menus.back()->result;
-    ClearMenus(menus);
+    clearMenus();
     if (index < 0 || static_cast<std::size_t>(index) >= m_characters.size()) {
       *townScreen = 0;
       return -1;
@@ -266,5 +253,49 @@ int CDungeonMain::runStatusMenu(int* townScreen) {
   }
   // The sheet runs on the state stack; the screen ends when it has gone.
   if (m_states->empty()) *townScreen = 0;
+  return -1;
+}
+
+int CDungeonMain::runPartyStatusMenu(int* screen) {
+  std::vector<Count_Ptr<CDungeonCharacter>> slots;
+  for (const PartySlot& slot : m_network->partySlots) slots.push_back(slot.character);
+  if (*screen != kPartyStatusScreen) {
+    CDungeonSelect* list = nullptr;
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+      if (slots[n].Get() == nullptr) continue;
+      if (list == nullptr) {
+        clearMenus();
+        list = PushSelectWindow(m_townMenus);
+      }
+      list->addItem(0, slots[n].Get()->getName(), "", static_cast<int>(n), true);
+    }
+    if (list == nullptr) return 0;
+    *screen = kPartyStatusScreen;
+    list->open(0, 5, true, -1);
+    int w = 0, h = 0;
+    list->getPageSize(0, w, h);
+    list->x = 317 - w;
+    return -1;
+  }
+  if (!m_townMenus.empty()) {
+    CDungeonSelect* list = m_townMenus.back();
+    if (!list->isFinished()) return 0;
+    if (list->result < 0) {
+      // The window stays for the network menu to clear.
+      *screen = 0;
+      return -1;
+    }
+    // The sheet lists only the occupied slots: it starts at the chosen
+    // slot's character, wherever that stands in its list.
+    const PartyStatusList party = MapPartyStatusSlots(slots, list->result);
+    if (!party.characters.empty()) {
+      Count_Ptr<CDungeonStateShowStatus> sheet(new CDungeonStateShowStatus(party.start, false, true));
+      for (const Count_Ptr<CDungeonCharacter>& character : party.characters) sheet.Get()->addCharacter(character);
+      pushState(Count_Ptr<CDungeonStateBase>(sheet));
+    }
+    clearMenus();
+    return -1;
+  }
+  if (m_states->empty()) *screen = 0;
   return -1;
 }

@@ -20,7 +20,7 @@ class CDungeonMain;
 // the help text, cancellable with -1.
 void PushConfirmation(CDungeonMain* main, int x, int y, const std::string& help);
 
-// The town's help texts: entries 0..9 and town messages 100..115 ("" for
+// The town's help texts: entries 0..9 and town messages 100..116 ("" for
 // any other number).
 const char* TownHelpText(int number);
 // Town message numbers the sub-screens return.
@@ -41,6 +41,7 @@ enum TownMessage {
   kTownNoClassChange = 113,
   kTownBought = 114,
   kTownSold = 115,
+  kTownSaveFailed = 116,
 };
 
 // The character list's limit and the shop's inventory limit.

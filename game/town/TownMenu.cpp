@@ -189,9 +189,11 @@ int CDungeonMain::runTownMenu() {
         break;
       case kScreenStatus:
       case kScreenCommands:
-        // The status and command screens open from the save screens' code
-        // (not in this folder); without characters they are refused here.
-        if (townScreen == 0 && m_characters.empty()) r = kTownNoCharacter;
+        if (townScreen == 0 && m_characters.empty()) {
+          r = kTownNoCharacter;
+        } else {
+          r = screen == kScreenStatus ? runStatusMenu(&townScreen) : runCommandCheck(&townScreen);
+        }
         break;
       case kScreenClassChange:
         r = runClassChange(&townScreen, &work);
@@ -210,12 +212,23 @@ int CDungeonMain::runTownMenu() {
         r = runDeleteCharacter(&townScreen);
         break;
       case kScreenSave:
+        r = runSaveMenu(&townScreen);
+        break;
       case kScreenLoad:
+        r = runLoadMenu(&townScreen);
+        if (r == 1) {
+          // A save made in the town stays in the town; any other resumes
+          // its floor.
+          if (m_mapName != "街") result = 1;
+          r = kTownLoaded;
+        } else if (r == 2) {
+          r = kTownNoData;
+        }
         break;
       default:
         break;
     }
-    if (result == 2) break;
+    if (result == 1 || result == 2) break;
     if (r != 0) townMessage = r;
 
     updateStates();

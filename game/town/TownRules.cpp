@@ -21,7 +21,7 @@ const char* const kEntryHelp[10] = {
     "タイトルに戻ります。",
 };
 
-const char* const kTownMessages[16] = {
+const char* const kTownMessages[17] = {
     "Riaが足りません。",
     "名前を入力。\n（全角１６文字まで）",
     "愛称を入力。\n（全角６文字まで）",
@@ -38,13 +38,16 @@ const char* const kTownMessages[16] = {
     "チェンジ可能なクラスが\nありません。",
     "アイテムを買いました。",
     "アイテムを売りました。",
+    // A save that could not be written says so (the slot keeps its old
+    // save).
+    "セーブできませんでした。",
 };
 
 }  // namespace
 
 const char* TownHelpText(int number) {
   if (number >= 0 && number < 10) return kEntryHelp[number];
-  if (number >= 100 && number < 116) return kTownMessages[number - 100];
+  if (number >= 100 && number <= kTownSaveFailed) return kTownMessages[number - 100];
   return "";
 }
 

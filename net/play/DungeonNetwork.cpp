@@ -179,6 +179,9 @@ bool CDungeonNetwork::connect() {
     serverLink.socket->Close();
     return false;
   }
+  // While the game's thread is held (a modal dialog is open) the socket
+  // keeps asking by itself, so that the host does not take us for gone.
+  serverLink.socket->SetKeepAliveFiller(proto::MakeRequestBlock(requestHead, {proto::kKeepAlive}), kFillerIntervalMs);
   inQuest = false;
   m_mode = 2;
   return true;

@@ -65,6 +65,9 @@ class CDungeonNetwork : public IBattleNetwork {
   // A client that sends neither a request nor its keep-alive (every 750 ms)
   // for this long is dropped: silent peers must not hold the 15 places.
   static constexpr int kIdleLimitMs = 10000;
+  // A client whose frames stall (a modal dialog) still sends its keep-alive
+  // this often, from the poll thread.
+  static constexpr int kFillerIntervalMs = 2000;
   // A transfer is about 45 lines; one that grows past these limits, or is
   // not ended within kTransferLimitMs, ends its sender's connection.
   static constexpr std::size_t kMaxTransferLines = 256;

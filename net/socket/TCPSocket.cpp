@@ -1,5 +1,6 @@
 #include "net/socket/TCPSocket.h"
 
+#include <cstring>
 #include <thread>  // std::chrono's clocks come with it
 
 #include "toveSDK/frame/ErrorLog.h"
@@ -83,6 +84,11 @@ void CTCPSocket::Reset() {
   }
   m_endOfStream = false;
   m_idleLimitMs = 0;
+  {
+    CThreadBase::CLock lock(m_sendLock);
+    m_filler.clear();
+    m_fillerIntervalMs = 0;
+  }
 }
 
 void CTCPSocket::Attach(SOCKET handle, std::uint32_t address, int port) {
@@ -123,6 +129,7 @@ int CTCPSocket::OnReadable() {
     {
       CThreadBase::CLock lock(m_receiveLock);
       m_receiveBuffer.append(buffer, static_cast<std::size_t>(n));
+      if (std::memchr(buffer, '\n', static_cast<std::size_t>(n)) != nullptr) m_lastAliveMs = NowMs();
       std::size_t partial = PartialLineLength(m_receiveBuffer);
       tooLong = partial > kMaxLineBytes;
       // The unfinished line is worthless; the complete lines before it stay
@@ -144,10 +151,26 @@ void CTCPSocket::SetIdleLimit(int limitMs) {
 
 void CTCPSocket::NoteAlive() { m_lastAliveMs = NowMs(); }
 
+void CTCPSocket::SetKeepAliveFiller(const std::string& bytes, int intervalMs) {
+  CThreadBase::CLock lock(m_sendLock);
+  m_filler = bytes;
+  m_fillerIntervalMs = intervalMs > 0 ? intervalMs : 0;
+  m_lastAppendMs = NowMs();
+}
+
 void CTCPSocket::OnCycle() {
+  if (m_endOfStream.load()) return;
+  const std::int64_t now = NowMs();
   const int limit = m_idleLimitMs.load();
-  if (limit <= 0 || m_endOfStream.load()) return;
-  if (NowMs() - m_lastAliveMs.load() > limit) Drop("一定時間応答がない");
+  if (limit > 0 && now - m_lastAliveMs.load() > limit) {
+    Drop("一定時間応答がない");
+    return;
+  }
+  CThreadBase::CLock lock(m_sendLock);
+  if (m_filler.empty() || m_fillerIntervalMs <= 0 || now - m_lastAppendMs.load() <= m_fillerIntervalMs) return;
+  if (m_sendBuffer.size() + m_filler.size() > kSendBufferLimit) return;
+  m_sendBuffer += m_filler;
+  m_lastAppendMs = now;
 }
 
 int CTCPSocket::OnWritable() {
@@ -174,6 +197,7 @@ void CTCPSocket::AppendToSend(const std::string& bytes) {
       overflow = true;
     } else {
       m_sendBuffer += bytes;
+      m_lastAppendMs = NowMs();
     }
   }
   if (overflow) Drop("送信データを受け取らない");

@@ -87,13 +87,18 @@ class CTCPSocket : public CClientSocketBase {
   // thread, from the server's accept step).
   void Attach(SOCKET handle, std::uint32_t address, int port);
 
-  // Silence limit: a connection that its owner has not marked alive
-  // (NoteAlive) for limitMs is dropped as ended by the poll thread, so a
-  // peer that never logs in or stops its keep-alive gives its place back.
-  // 0 = no limit (the default). Setting a limit starts its clock.
+  // Silence limit: a connection from which no complete line has arrived
+  // (and that its owner has not marked alive with NoteAlive) for limitMs is
+  // dropped as ended by the poll thread, so a peer that never logs in or
+  // stops its keep-alive gives its place back. 0 = no limit (the default).
+  // Setting a limit starts its clock.
   void SetIdleLimit(int limitMs);
   // The owner heard something that counts as a sign of life.
   void NoteAlive();
+  // Bytes the poll thread sends by itself when nothing was appended for
+  // intervalMs: the owner's keep-alive goes on while its own thread is held
+  // (a modal dialog). Empty bytes: none (the default).
+  void SetKeepAliveFiller(const std::string& bytes, int intervalMs);
   void OnCycle() override;
 
   // Bytes waiting in each buffer (tests, diagnostics).
@@ -117,6 +122,11 @@ class CTCPSocket : public CClientSocketBase {
   // the poll thread.
   std::atomic<int> m_idleLimitMs{0};
   std::atomic<std::int64_t> m_lastAliveMs{0};
+  // The filler and its interval (under the send lock) and the time bytes
+  // were last appended.
+  std::string m_filler;
+  int m_fillerIntervalMs = 0;
+  std::atomic<std::int64_t> m_lastAppendMs{0};
 };
 
 }  // namespace TamselTools

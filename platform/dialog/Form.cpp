@@ -312,3 +312,16 @@ std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {
   }
   return CreateGtkForm(clientWidth, clientHeight);
 }
+
+void AddDialogControl(IForm& form, const std::string& name, ControlKind kind, const std::string& text, int x, int y,
+                      int w, int h) {
+  ControlSpec spec;
+  spec.name = name;
+  spec.kind = kind;
+  spec.text = text;
+  spec.x = DialogUnitsToPixelsX(x);
+  spec.y = DialogUnitsToPixelsY(y);
+  spec.w = DialogUnitsToPixelsX(w);
+  spec.h = DialogUnitsToPixelsY(h);
+  form.AddControl(spec);
+}

@@ -287,5 +287,9 @@ class CScriptedForm : public CFormState {
 // "||"-separated parts go to the forms after that one by one), else a GTK
 // window of the given client size; nullptr when no display can be opened.
 std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight);
+// Adds a control laid out in dialog units (x, y, width, height), as the
+// dialog templates give them.
+void AddDialogControl(IForm& form, const std::string& name, ControlKind kind, const std::string& text, int x, int y,
+                      int w, int h);
 // The GTK form alone (nullptr without a display).
 std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight);

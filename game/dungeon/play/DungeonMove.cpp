@@ -166,4 +166,3 @@ int CDungeonStateShowMap::update() {
   return 0;
 }
 
-void CDungeonMain::pushNetworkQuest(const std::string&) {}

@@ -15,6 +15,7 @@
 #include "game/dungeon/play/DungeonStateShowStatus.h"
 #include "game/flow/DungeonInput.h"
 #include "game/flow/DungeonMain.h"
+#include "game/flow/DungeonNetwork.h"
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/StateStack.h"
 #include "game/flow/tests/GameTestKit.h"
@@ -22,6 +23,7 @@
 #include "game/rules/DungeonClass.h"
 #include "game/save/SaveFile.h"
 #include "game/town/SaveScreens.h"
+#include "platform/image/BmpImage.h"
 #include "testing/FreshProcess.h"
 
 namespace {
@@ -383,6 +385,36 @@ TEST(StatusScreen, TheSheetRunsOnTheStackAndTheScreenEndsWithIt) {
   }));
 }
 
+TEST(PartyStatusScreen, OccupiedSlotsAreListedAndTheSheetStartsAtTheChosenOne) {
+  IN_FRESH_PROCESS(WithTown([](Town& t) {
+    auto step = [&](int* s) { return t.game.runPartyStatusMenu(s); };
+    t.game.getNetwork()->partySlots.assign(4, PartySlot());
+    EXPECT_EQ(t.frame(step, true), 0);  // nobody in the party: nothing opens
+    EXPECT_EQ(t.screen, 0);
+    t.game.getNetwork()->partySlots[1].character = Chara("アン");
+    t.game.getNetwork()->partySlots[3].character = Chara("ボブ");
+    EXPECT_EQ(t.frame(step, true), -1);
+    EXPECT_EQ(t.screen, 8);
+    EXPECT_EQ(t.labels(), (std::vector<std::string>{"アン", "ボブ"}));
+    EXPECT_EQ(t.game.m_townMenus.back()->values[0], (std::vector<int>{1, 3}));
+    int w = 0, h = 0;
+    t.game.m_townMenus.back()->getPageSize(0, w, h);
+    EXPECT_EQ(t.game.m_townMenus.back()->x + w, 317);
+    for (int i = 0; i < 6; ++i) t.frame(step);
+    t.tap(step, kDown);
+    t.tap(step, kDecide, 2);
+    auto* sheet = dynamic_cast<CDungeonStateShowStatus*>(t.game.getStateStack()->top());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->viewOnly);
+    ASSERT_EQ(sheet->characters.size(), 2u);
+    EXPECT_EQ(sheet->position, 1);  // slot 3 is the second character listed
+    EXPECT_EQ(sheet->characters[1]->getName(), "ボブ");
+    EXPECT_TRUE(t.game.m_townMenus.empty());
+    t.tap(step, kCancel);
+    EXPECT_EQ(t.screen, 0);
+  }));
+}
+
 // --- the character sheet --------------------------------------------------------
 
 CDungeonItem Item(const std::string& name, int number, int category) {
@@ -499,6 +531,55 @@ TEST(CharacterSheet, ViewOnlyOpensTheCommandListAndEditsNothing) {
     EXPECT_EQ(s.state->mode, CDungeonStateShowStatus::Commands);
     EXPECT_EQ(ann.Get()->getEquip(0).getRegistrationNumber(), 0);
     EXPECT_EQ(t.game.m_inventory.size(), 1u);
+  }));
+}
+
+TEST(CharacterSheet, ANicknameIsCutToTwelveBytesAndACancelKeepsIt) {
+  IN_FRESH_PROCESS(WithTown([](Town& t) {
+    Count_Ptr<CDungeonCharacter> ann = Fighter();
+    Sheet s{t};
+    s.open(false, ann);
+    setenv("TOVE_DIALOG_SCRIPT", reinterpret_cast<const char*>(u8"set:1000=あいうえおかきくけこさしす click:1"), 1);
+    t.tap(s.step, kDown);
+    t.tap(s.step, kDecide);  // 愛称変更
+    EXPECT_EQ(ann.Get()->getName(), "あいうえおか");
+    EXPECT_EQ(s.state->mode, CDungeonStateShowStatus::Browsing);
+    setenv("TOVE_DIALOG_SCRIPT", reinterpret_cast<const char*>(u8"set:1000=べつの名前 click:2"), 1);
+    t.tap(s.step, kDecide);
+    EXPECT_EQ(ann.Get()->getName(), "あいうえおか");
+    unsetenv("TOVE_DIALOG_SCRIPT");
+  }));
+}
+
+// The stats block at (44, 125): labels of at most two full-width
+// characters end by x 76, and the "|x044" column puts every value at
+// 44 + 44 = 88 or further; without it the values would follow the labels.
+TEST(CharacterSheet, TheStatValuesStandInTheirOwnColumnOnTheSheet) {
+  IN_FRESH_PROCESS(WithTown([](Town& t) {
+    const std::vector<std::uint32_t> black(320 * 240, 0);
+    t.game.m_characters = {Chara("アン")};
+    fs::create_directories("data/etc");
+    const std::vector<std::uint8_t> bmp = BmpEncode24(320, 240, black.data());
+    std::ofstream("data/etc/states2.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
+                                                                 static_cast<std::streamsize>(bmp.size()));
+    Sheet s{t};
+    Count_Ptr<CDungeonCharacter> ann = Fighter();
+    for (int k = 0; k < 6; ++k) ann.Get()->setStatus(k, 111 * (k + 1) % 1000);
+    s.open(false, ann);
+    CFastPlane& sheet = s.state->sheet;
+    int w = 0, h = 0;
+    sheet.GetSize(w, h);
+    ASSERT_EQ(w, 320);
+    auto litIn = [&](int left, int right) {
+      int lit = 0;
+      for (int y = 125; y < 178; ++y)
+        for (int x = left; x < right; ++x) lit += (sheet.GetPixel(x, y) & 0xFFFFFF) != 0;
+      return lit;
+    };
+    EXPECT_GT(litIn(44, 78), 0);    // the labels
+    EXPECT_EQ(litIn(78, 88), 0);    // the gap up to the column
+    EXPECT_GT(litIn(88, 160), 0);   // the values and bonuses
+    EXPECT_EQ(litIn(0, 44), 0);
   }));
 }
 

@@ -430,6 +430,41 @@ TEST_F(TownScreens, ClassChangeThroughTheLists) {
   });
 }
 
+// The save and load entries: a save made in the town loads back into the
+// town with "ロードしました。"; a save made on a floor leaves the town for it.
+TEST_F(TownScreens, LoadingATownSaveStaysAndAFloorSaveLeaves) {
+  IN_FRESH_PROCESS({
+    Script s;
+    // Save into slot 1 (the first), yes.
+    int p = s.taps(10, {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kZ, kZ, kZ});
+    const int savedAt = p + 4;
+    // Load slot 1, yes: the town save.
+    p = s.taps(p + 8, {kDown, kZ, kZ, kZ});
+    const int loadedAt = p + 4;
+    // Load again, the second slot (the floor save), yes.
+    s.taps(p + 8, {kZ, kDown, kZ, kZ});
+    std::string saved, loaded;
+    int result = -1;
+    std::string mapAfter;
+    InTown(s, [&](CDungeonMain& game) {
+      game.m_characters = {Character("アリス", "A")};
+      game.m_party = {0};
+      ASSERT_TRUE(game.loadMap("data/map/gate.map"));
+      ASSERT_TRUE(game.saveGame(1));
+      s.atPump = [&](int pump) {
+        if (pump == savedAt) saved = game.m_helpLine.text();
+        if (pump == loadedAt) loaded = game.m_helpLine.text();
+      };
+      result = game.runTownMenu();
+      mapAfter = game.m_mapName;
+    });
+    EXPECT_EQ(saved, "セーブしました。");
+    EXPECT_EQ(loaded, "ロードしました。");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(mapAfter, "data/map/gate.map");
+  });
+}
+
 // Buying takes the price while the money lasts and stays in the list;
 // selling pays half, rounded down, after a confirmation.
 TEST_F(TownScreens, ShopBuysWhileMoneyLastsAndSellsAtHalfPrice) {

@@ -14,6 +14,7 @@
 
 #include "net/play/DungeonNetwork.h"
 #include "platform/socket/Socket.h"
+#include "platform/socket/testing/SquidProxy.h"
 #include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastPlane.h"
 
@@ -94,13 +95,15 @@ class NetPlay : public ::testing::Test {
   bool Run(const std::function<bool()>& done, int ms = 10000) {
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
-      Frame();
+      Frame(runFrameMs);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     return done();
   }
-  void Frame(int frameMs = 100) {
+  // Milliseconds a frame of Run counts (the clients' keep-alive clock).
+  int runFrameMs = 100;
+  void Frame(int frameMs) {
     host->net.update(frameMs);
     for (auto& c : clients) c->net.update(frameMs);
   }
@@ -362,22 +365,33 @@ TEST_F(NetPlay, TheClientSeesItsHostGoAndQueuesNothingMore) {
 }
 
 TEST_F(NetPlay, FifteenClientsAtMostAndOnePerAddress) {
-  // Sixteen connections from sixteen addresses: the 16th is closed.
+  // Sixteen connections from sixteen addresses: the 16th is closed. Each
+  // keeps asking, as a client's keep-alive does, so that none is dropped
+  // as silent however slowly the machine runs the test.
   std::vector<std::unique_ptr<CTCPSocket>> raws;
+  const std::string keepAlive = "HEAD http://127.0.0.1/ HTTP/1.1\r\nX-D: n\r\n\r\n";
+  auto alive = [&](std::function<bool()> done) {
+    return [&raws, &keepAlive, done] {
+      for (auto& r : raws)
+        if (r->GetSendPending() == 0) r->AppendToSend(keepAlive);
+      return done();
+    };
+  };
   for (int i = 0; i < 16; ++i) {
     raws.push_back(std::make_unique<CTCPSocket>());
     raws.back()->SetBindAddress(kLoopback1 + 10 + i, 0);
     ASSERT_EQ(raws.back()->Connect("127.0.0.1", port), 0);
     // One at a time, so that which one is refused is known.
-    ASSERT_TRUE(Run([&] { return host->net.clientCount() == std::min<std::size_t>(i + 1, 15); }));
+    const std::size_t want = std::min<std::size_t>(i + 1, 15);
+    ASSERT_TRUE(Run(alive([&] { return host->net.clientCount() == want; })));
   }
-  EXPECT_TRUE(Run([&] { return raws.back()->IsEndOfStream(); }));
+  EXPECT_TRUE(Run(alive([&] { return raws.back()->IsEndOfStream(); })));
   EXPECT_EQ(host->net.clientCount(), 15u);
   // A second connection from an address that is there replaces the first.
   CTCPSocket again;
   again.SetBindAddress(kLoopback1 + 10, 0);
   ASSERT_EQ(again.Connect("127.0.0.1", port), 0);
-  EXPECT_TRUE(Run([&] { return raws[0]->IsEndOfStream(); }));
+  EXPECT_TRUE(Run(alive([&] { return raws[0]->IsEndOfStream(); })));
   EXPECT_EQ(host->net.clientCount(), 15u);
 }
 
@@ -550,6 +564,58 @@ TEST_F(NetPlay, AHostileCorpusLeavesTheHostAndItsPartyIntact) {
   // The honest client is still served.
   a.net.sendChat("まだいる", false);
   EXPECT_TRUE(Run([&] { return LogHas(a, "まだいる"); }));
+}
+
+}  // namespace
+
+// --- through a real proxy ------------------------------------------------------------------------
+
+namespace {
+
+// Two clients reach the host through squid on loopback: log-in, chat both
+// ways, a registration with its transfer and face, the party sent back at
+// a quest start and battle lines, all through the proxy's connections.
+TEST_F(NetPlay, ClientsBehindAProxyPlayAsDirectOnes) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid)";
+  SquidProxy squid;
+  ASSERT_TRUE(squid.Start()) << squid.Error();
+  // Frames count as much time as they take: keep-alive requests faster
+  // than the proxy's round trips would only queue up behind each other.
+  runFrameMs = 8;
+  host->characters.push_back(MakeCharacter("ホスト", 5));
+  ASSERT_TRUE(host->net.registerCharacter(0));
+  Peer& a = AddClient();  // direct
+  a.characters.push_back(MakeCharacter("アリス", 1));
+  ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));
+  clients.push_back(std::make_unique<Peer>());
+  Peer& b = *clients.back();
+  b.characters.push_back(MakeCharacter("ボブ", 2));
+  b.net.serverAddress = "127.0.0.1";
+  b.net.serverPort = port;
+  b.net.useProxy = true;
+  b.net.proxyAddress = "127.0.0.1";
+  b.net.proxyPort = squid.Port();
+  ASSERT_TRUE(b.net.connect());
+  // The proxy connects from its own address (127.0.0.1 here), not a's.
+  ASSERT_TRUE(Run([&] { return host->net.clientCount() == 2; }, 20000)) << squid.CacheLog();
+  b.net.sendChat("プロキシ越し", false);
+  EXPECT_TRUE(Run([&] { return LogHas(*host, "プロキシ越し") && LogHas(a, "プロキシ越し") && LogHas(b, "プロキシ越し"); }, 20000));
+  Register(a, 1);
+  Register(b, 2);
+  EXPECT_EQ(Transfer(host->net, host->net.partySlots[2].character.Get(), 2),
+            Transfer(b.net, b.characters[0].Get(), 2));
+  host->net.sendPartyToAll();
+  host->net.broadcast("o1:data/map/net.map");
+  ASSERT_TRUE(Run([&] { return b.net.questMapName == "data/map/net.map"; }, 20000));
+  ASSERT_EQ(b.net.partySlots.size(), 3u);
+  EXPECT_EQ(Transfer(b.net, b.net.partySlots[1].character.Get(), 1),
+            Transfer(a.net, a.characters[0].Get(), 1));
+  host->net.sendBattleMessage("スライムが現れた！", 0, 1000, 0, 0);
+  host->net.broadcast("bs:");
+  EXPECT_TRUE(Run([&] { return Contains(b.net.GameCommandQueue, "bs:"); }, 20000));
+  EXPECT_EQ(b.net.GameCommandQueue.front(), "b0:0 1000 0 0 スライムが現れた！");
+  b.net.sendTextLines("cm:0 2 0 0");
+  EXPECT_TRUE(Run([&] { return Contains(host->net.GameCommandQueue, "cm:0 2 0 0"); }, 20000));
 }
 
 }  // namespace

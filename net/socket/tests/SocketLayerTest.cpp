@@ -691,23 +691,29 @@ TEST_F(NetSocketServer, PeersThatFloodAndCloseAreNoticedWithinASecond) {
 // the silence limit; one marked alive stays however long it is quiet.
 TEST_F(NetSocketServer, ASilentPeerIsDroppedAfterTheIdleLimit) {
   server->SetIdleLimit(300);
+  const auto connected = Clock::now();
   RawPeer silent(port);
   Count_Ptr<CTCPSocket> toSilent = AcceptOne();
   RawPeer talker(port);
   Count_Ptr<CTCPSocket> toTalker = AcceptOne();
-  ASSERT_TRUE(toSilent && toTalker);
+  RawPeer liner(port);  // sends a line now and then: alive by itself
+  Count_Ptr<CTCPSocket> toLiner = AcceptOne();
+  ASSERT_TRUE(toSilent && toTalker && toLiner);
   auto t0 = Clock::now();
   bool silentEnded = false;
+  int tick = 0;
   while (Clock::now() - t0 < std::chrono::milliseconds(1500)) {
     toTalker->NoteAlive();
+    if (++tick % 5 == 0) liner.Send("n\r\n");
     if (toSilent->IsEndOfStream() && !silentEnded) {
       silentEnded = true;
-      EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(250));
+      EXPECT_GE(Clock::now() - connected, std::chrono::milliseconds(250));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(silentEnded);
   EXPECT_FALSE(toTalker->IsEndOfStream());
+  EXPECT_FALSE(toLiner->IsEndOfStream());
   // The dropped peer sees its end.
   silent.Receive(1, 5000);
   EXPECT_TRUE(silent.ended());
@@ -769,6 +775,35 @@ TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
   std::string line;
   EXPECT_TRUE(WaitUntil([&] { return end->ReadLine(line); }));
   EXPECT_EQ(line, "hello\r");
+}
+
+// While its owner appends nothing, the poll thread sends the filler at its
+// interval; regular appends hold it back.
+TEST_F(NetSocketLink, TheFillerKeepsAQuietConnectionAsking) {
+  client->SetKeepAliveFiller("n\r\n", 200);
+  std::string line;
+  int got = 0;
+  auto t0 = Clock::now();
+  while (Clock::now() - t0 < std::chrono::milliseconds(1100)) {
+    while (accepted->ReadLine(line)) {
+      EXPECT_EQ(line, "n\r");
+      ++got;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(got, 3);
+  EXPECT_LE(got, 6);
+  // An owner that sends every 50 ms leaves no room for it.
+  while (accepted->ReadLine(line)) {
+  }
+  int fillers = 0;
+  t0 = Clock::now();
+  while (Clock::now() - t0 < std::chrono::milliseconds(800)) {
+    client->AppendToSend("own\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (accepted->ReadLine(line)) fillers += line == "n\r";
+  }
+  EXPECT_EQ(fillers, 0);
 }
 
 }  // namespace

@@ -90,14 +90,25 @@ CDungeonCharacter* Fighter(Field& f, const std::string& name, int hp, int attack
   return c;
 }
 
-// Frames until the encounter state is gone; false when it never went.
+// Frames until the encounter state is gone, the player pressing decide
+// every other frame (the command window's first command, its first
+// target); false when it never went.
 bool FightOut(Field& f, CDungeonStateBase* encounter) {
   for (int i = 0; i < 20000; ++i) {
+    if (i % 2 == 0) {
+      f.keyDown(kit::kDikDecide);
+    } else {
+      f.keyUp(kit::kDikDecide);
+    }
     f.frame(16);
     const auto& entries = f.game.getStateStack()->entries();
     bool present = false;
     for (const GameStateEntry& e : entries) present = present || e.state.get() == encounter;
-    if (!present) return true;
+    if (!present) {
+      f.keyUp(kit::kDikDecide);
+      f.frame(0);
+      return true;
+    }
   }
   return false;
 }

@@ -1,0 +1,300 @@
+// The camp menu over scripted keys: what its item and command lists carry
+// in their values, throwing away and using items, the field commands, the
+// Shift move and the flashes the actions leave.
+#include "game/dungeon/play/CampMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/dungeon/play/DungeonStateShowStatus.h"
+#include "game/dungeon/play/EventRunner.h"
+#include "game/dungeon/play/tests/FieldTestKit.h"
+#include "game/rules/CommandRecord.h"
+#include "game/rules/DungeonItem.h"
+
+namespace {
+
+using tove_field_test::Field;
+using tove_field_test::kDikCancel;
+using tove_field_test::kDikDecide;
+using tove_field_test::kDikDown;
+using tove_field_test::RunField;
+
+constexpr int kDikShift = 42;
+
+CDungeonItem Item(const std::string& name, int category, int special = 0, int amount = 0) {
+  CDungeonItem item;
+  item.name = name;
+  item.registrationNumber = 1;
+  item.category = category;
+  item.special = special;
+  item.recoveryAmount = amount;
+  return item;
+}
+
+CDungeonStateShowMenu2* OpenCamp(Field& f) {
+  f.game.pushState(CDungeonStateShowMenu2::NewCampMenu());
+  f.frame();
+  return dynamic_cast<CDungeonStateShowMenu2*>(f.top());
+}
+
+std::vector<int> Values(const CDungeonSelect* w, int page = 0) { return w->values[page]; }
+
+TEST(CampMenu, ItemValuesMarkWhatCanBeUsedAndThrowingAwayReturnsToTheMenu) {
+  RunField([](Field& f, CDungeonMain& game) {
+    f.addMember("アン", 10, 10);
+    game.m_inventory = {Item("薬草", 28, kItemSpecialHpOne, 30), Item("剣", 1), Item("お守り", 28),
+                        Item("聖水", 28, kItemSpecialCpAll, 5)};
+    CDungeonStateShowMenu2* camp = OpenCamp(f);
+    ASSERT_NE(camp, nullptr);
+    f.choose(0);
+    ASSERT_EQ(camp->windows.size(), 2u);
+    // A consumable without a recovery special cannot be used: it would be
+    // used up for nothing.
+    EXPECT_EQ(Values(camp->windows[1]), (std::vector<int>{0, 1001, 1002, 3}));
+
+    f.choose(1);  // 剣: "使う" leads back to the list
+    ASSERT_EQ(camp->windows.size(), 3u);
+    EXPECT_EQ(camp->windows[2]->helps[0][0], "剣\n使用できません。");
+    EXPECT_EQ(Values(camp->windows[2]), (std::vector<int>{-1, -2}));
+    f.choose(0);
+    EXPECT_EQ(camp->windows.size(), 2u);
+
+    f.choose(1);  // the cursor stayed on 剣: お守り, thrown away
+    f.choose(1);
+    EXPECT_EQ(camp->windows.size(), 1u);
+    EXPECT_EQ(game.m_helpLine.text(), "お守り\n捨てました。");
+    EXPECT_EQ(game.m_inventory.size(), 3u);
+    EXPECT_EQ(game.m_inventory[2].name, "聖水");
+    EXPECT_EQ(camp->windows[0]->state, CDungeonSelect::Choosing);
+
+    f.tap(kDikCancel);
+    f.frames(3);
+    EXPECT_EQ(f.depth(), 0u);
+  });
+}
+
+TEST(CampMenu, LongInventoriesPageByTenAndAnEmptyOneSaysSo) {
+  RunField([](Field& f, CDungeonMain& game) {
+    f.addMember("アン", 10, 10);
+    CDungeonStateShowMenu2* camp = OpenCamp(f);
+    f.choose(0);
+    EXPECT_EQ(camp->windows[1]->labels[0], std::vector<std::string>{"アイテムがありません。"});
+    f.choose(0);
+    EXPECT_EQ(camp->windows.size(), 1u);
+    for (int i = 0; i < 23; ++i) game.m_inventory.push_back(Item("石" + std::to_string(i), 3));
+    f.frames(6);
+    f.tap(kDikDecide);
+    f.frames(2);
+    ASSERT_EQ(camp->windows.size(), 2u);
+    // Pages after the first carry the page header in front of their items.
+    EXPECT_EQ(camp->windows[1]->values[0].back(), 1009);
+    EXPECT_EQ(camp->windows[1]->values[2].back(), 1022);
+    EXPECT_EQ(camp->windows[1]->getItemCount(3), 0);
+  });
+}
+
+TEST(CampMenu, UsingItemsHealsReportsAndFlashesInTheSpecialsColour) {
+  struct Case {
+    int special;
+    int colour[3];
+    std::vector<int> hpAfter, cpAfter;
+  };
+  const Case cases[] = {
+      {kItemSpecialHpOne, {32, 32, 128}, {30, 5, 0}, {0, 0, 0}},
+      {kItemSpecialHpAll, {64, 64, 255}, {30, 25, 0}, {0, 0, 0}},
+      {kItemSpecialCpOne, {32, 96, 96}, {10, 5, 0}, {20, 0, 0}},
+      {kItemSpecialCpAll, {64, 128, 128}, {10, 5, 0}, {20, 20, 0}},  // the fainted member gets nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.special);
+    RunField([&](Field& f, CDungeonMain& game) {
+      f.addMember("アン", 10, 40, 0, 30);
+      f.addMember("ボブ", 5, 50, 0, 30);
+      f.addMember("キャシー", 0, 50, 0, 30);
+      game.m_inventory = {Item("剣", 1), Item("薬", 28, c.special, 20)};
+      CDungeonStateShowMenu2* camp = OpenCamp(f);
+      f.choose(0);
+      f.choose(1);
+      ASSERT_NE(camp, nullptr);
+      f.choose(0);  // 使う
+      if (c.special == kItemSpecialHpOne || c.special == kItemSpecialCpOne) {
+        auto* use = dynamic_cast<CDungeonStateUseItem*>(f.top());
+        ASSERT_NE(use, nullptr);
+        ASSERT_NE(use->targetWindow, nullptr);
+        EXPECT_EQ(use->targetWindow->labels[0], (std::vector<std::string>{"アン", "ボブ"}));
+        f.choose(0);
+      } else {
+        f.frame();
+      }
+      auto* flash = dynamic_cast<CDungeonStateFlushAndSE*>(f.top());
+      ASSERT_NE(flash, nullptr);
+      EXPECT_EQ(flash->soundEffect, -1);
+      EXPECT_EQ((std::vector<int>{flash->red, flash->green, flash->blue}),
+                (std::vector<int>{c.colour[0], c.colour[1], c.colour[2]}));
+      ASSERT_EQ(game.m_inventory.size(), 1u);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(game.m_characters[static_cast<std::size_t>(i)]->getHp(), c.hpAfter[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(game.m_characters[static_cast<std::size_t>(i)]->getCp(), c.cpAfter[static_cast<std::size_t>(i)]) << i;
+      }
+      ASSERT_EQ(f.depth(), 2u);
+      auto* report = dynamic_cast<CDungeonStateMessageForDamage*>(game.getStateStack()->entries()[0].state.get());
+      ASSERT_NE(report, nullptr);
+      EXPECT_EQ(report->lines[0], "薬を使った！");
+      EXPECT_EQ(report->times[1], CDungeonStateMessageForDamage::kHeader);
+      EXPECT_EQ(report->lines[3], std::string("アンは") + (c.special >= kItemSpecialCpOne ? "CP" : "HP") + "が20回復！");
+    });
+  }
+}
+
+// The commands of the table the field treats, and one cure for one member.
+int CureForOne() {
+  std::vector<std::string> names;
+  GetAllCommandNames(names, true);
+  for (const std::string& n : names) {
+    const CommandRecord r = GetCommand(n);
+    if (r.kind == kCommandKindRecovery && r.targetMode == 2 && r.cpCost > 0 && r.id != kCommandReincarnation &&
+        (r.id < 420 || r.id > 423))
+      return r.id;
+  }
+  return 0;
+}
+
+TEST(CampMenu, CommandValuesCarryTheSlotAndMarkWhatCannotBeUsedHere) {
+  RunField([](Field& f, CDungeonMain& game) {
+    BuildCommandTable();
+    const int cure = CureForOne();
+    ASSERT_GT(cure, 0);
+    const int cost = GetCommandById(cure).cpCost;
+    CDungeonCharacter* ann = f.addMember("アン", 10, 40, cost, 50);
+    ann->setCommand(0, cure);
+    ann->setCommand(1, -1);  // a name the table did not know
+    ann->setCommand(2, kCommandTeleport);
+    ann->setCommand(3, kCommandInvisibility);
+    ann->setCommand(4, kCommandSacrifice);
+    CDungeonStateShowMenu2* camp = OpenCamp(f);
+    f.choose(1);
+    f.choose(0);
+    ASSERT_EQ(camp->windows.size(), 3u);
+    // -1 is no entry; teleport needs 36 CP; the sacrifice a second member.
+    EXPECT_EQ(Values(camp->windows[2]), (std::vector<int>{0, 2 + 65536, 3, 4 + 65536}));
+    int memberWidth = 0, memberHeight = 0;
+    camp->windows[1]->getPageSize(0, memberWidth, memberHeight);
+    EXPECT_EQ(camp->windows[2]->x, camp->windows[1]->x + memberWidth + 2);
+
+    // Shift + decide on the invisibility (slot 3) moves it to the front.
+    f.frames(6);
+    f.tap(kDikDown);
+    f.tap(kDikDown);
+    f.keyDown(kDikShift);
+    f.frame();
+    f.tap(kDikDecide);
+    f.keyUp(kDikShift);
+    f.frames(2);
+    EXPECT_EQ(ann->getCommand(0), kCommandInvisibility);
+    EXPECT_EQ(ann->getCommand(1), cure);
+    EXPECT_EQ(ann->getCommand(2), kCommandTeleport);
+    EXPECT_EQ(ann->getCommand(3), kCommandSacrifice);
+    ASSERT_EQ(camp->windows.size(), 3u);
+    EXPECT_EQ(Values(camp->windows[2]), (std::vector<int>{0, 1, 2 + 65536, 3 + 65536}));
+
+    // Not usable: the list takes input again.
+    f.frames(6);
+    f.tap(kDikDown);
+    f.tap(kDikDown);
+    f.tap(kDikDecide);
+    f.frames(2);
+    EXPECT_EQ(camp->windows[2]->state, CDungeonSelect::Choosing);
+
+    // The invisibility hides the party and says so.
+    f.frames(6);
+    f.tap(kDikDown);
+    f.tap(kDikDown);
+    f.tap(kDikDecide);
+    f.frames(2);
+    EXPECT_TRUE(game.m_partyHidden);
+    EXPECT_EQ(f.readMessage(), "パーティの姿が消えてゆく…。");
+  });
+}
+
+TEST(CampMenu, TeleportCostsItsCpOnlyOnYesAndTheCureFlashesBlue) {
+  RunField([](Field& f, CDungeonMain& game) {
+    BuildCommandTable();
+    CDungeonCharacter* ann = f.addMember("アン", 10, 40, 40, 50);
+    CDungeonCharacter* bob = f.addMember("ボブ", 5, 100, 0, 0);
+    ann->setCommand(0, kCommandTeleport);
+    ann->setCommand(1, CureForOne());
+    const CommandRecord cure = GetCommandById(CureForOne());
+    for (int answer : {1, 0}) {
+      OpenCamp(f);
+      f.choose(1);
+      f.choose(0);
+      f.choose(0);
+      auto* back = dynamic_cast<CDungeonStateReturnCity*>(f.top());
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(game.m_helpLine.text(), "街に戻ります。\nよろしいですか？");
+      f.choose(answer);
+      EXPECT_EQ(f.depth(), 0u);
+      EXPECT_EQ(ann->getCp(), answer == 0 ? 4 : 40);
+      EXPECT_EQ(game.m_mapName == "街", answer == 0);
+    }
+    ann->setCp(40);
+    OpenCamp(f);
+    f.choose(1);
+    f.choose(0);
+    f.choose(1);
+    ASSERT_NE(dynamic_cast<CDungeonStateUseCureMagic*>(f.top()), nullptr);
+    f.choose(1);  // Bob
+    auto* flash = dynamic_cast<CDungeonStateFlushAndSE*>(f.top());
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ((std::vector<int>{flash->red, flash->green, flash->blue}), (std::vector<int>{64, 64, 224}));
+    EXPECT_EQ(ann->getCp(), 40 - cure.cpCost);
+    EXPECT_GT(bob->getHp(), 5);
+  });
+}
+
+TEST(CampMenu, TheSacrificeFellsTheUserAndHealsEveryoneElse) {
+  RunField([](Field& f, CDungeonMain& game) {
+    BuildCommandTable();
+    CDungeonCharacter* ann = f.addMember("アン", 30, 40, 20, 50);
+    CDungeonCharacter* bob = f.addMember("ボブ", 0, 70);
+    CDungeonCharacter* cat = f.addMember("キャシー", 3, 60);
+    ann->setCommand(0, kCommandSacrifice);
+    ASSERT_EQ(GetCommandById(kCommandSacrifice).kind, kCommandKindRecovery);
+    OpenCamp(f);
+    f.choose(1);
+    f.choose(0);
+    f.choose(0);
+    EXPECT_EQ(ann->getHp(), 0);
+    EXPECT_EQ(ann->getCp(), 0);
+    EXPECT_EQ(bob->getHp(), 70);
+    EXPECT_EQ(cat->getHp(), 60);
+    ASSERT_NE(f.topMessage(), nullptr);
+    EXPECT_TRUE(f.topMessage()->message.lineMode);
+    EXPECT_EQ(f.topText(), "サクリファイス！\nパーティは全回復！\nアンは気絶！");
+    (void)game;
+  });
+}
+
+TEST(CampMenu, StatusOpensTheSheetAtTheChosenMember) {
+  RunField([](Field& f, CDungeonMain& game) {
+    f.addMember("アン", 10, 10);
+    f.addMember("ボブ", 10, 10);
+    game.m_characters.insert(game.m_characters.begin(), game.m_characters[0]);  // a character not in the party
+    game.m_party = {2, 1};
+    OpenCamp(f);
+    f.choose(2);
+    f.choose(1);
+    auto* sheet = dynamic_cast<CDungeonStateShowStatus*>(f.top());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->position, 1);
+    EXPECT_TRUE(sheet->dungeonBackground);
+    ASSERT_EQ(sheet->characters.size(), 2u);
+    EXPECT_EQ(sheet->characters[0]->getName(), "ボブ");
+    EXPECT_EQ(f.depth(), 1u);  // in the camp menu's place
+  });
+}
+
+}  // namespace

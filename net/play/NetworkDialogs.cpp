@@ -1,0 +1,152 @@
+#include "net/play/NetworkDialogs.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "game/flow/DungeonInput.h"
+#include "game/flow/DungeonMain.h"
+#include "net/play/DungeonNetwork.h"
+#include "toveSDK/frame/AppBase.h"
+#include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/StringHelpers.h"
+
+namespace {
+
+struct ControlRow {
+  const char* name;
+  ControlKind kind;
+  const char* text;
+  int x, y, w, h;  // dialog units
+};
+
+void AddControls(IForm& form, const ControlRow* rows, std::size_t count) {
+  int statics = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ControlRow& row = rows[i];
+    // The labels and the group box have no id (-1): each gets a name of its
+    // own so the form can tell them apart.
+    const std::string name = row.name != nullptr ? row.name : "static" + std::to_string(++statics);
+    AddDialogControl(form, name, row.kind, row.text, row.x, row.y, row.w, row.h);
+  }
+  form.SetDefaultButton(kNetOk);
+  form.SetCancelButton(kNetCancel);
+  form.SetCloseBoxButton(kNetCancel);
+  form.SetKeepAbove(true);
+}
+
+void Centre(IForm& form, const RECT& centre, int widthDu, int heightDu) {
+  const int w = DialogUnitsToPixelsX(widthDu), h = DialogUnitsToPixelsY(heightDu);
+  form.SetPosition(centre.left + ((centre.right - centre.left) - w) / 2,
+                   centre.top + ((centre.bottom - centre.top) - h) / 2);
+}
+
+// Cancel and the close box: result -1.
+void OnCancel(IForm& form, int& result) {
+  form.OnClick(kNetCancel, [&form, &result] {
+    result = -1;
+    form.Close();
+  });
+}
+
+// What the edit box gives, as the dialog would read it: at most `bytes`
+// bytes, never half a double-byte character.
+std::string Field(IForm& form, const char* name, std::size_t bytes) {
+  return StrTruncateBytes(form.Text(name), bytes);
+}
+
+}  // namespace
+
+void InitListenPortDialog(IForm& form, const RECT& centre, CDungeonNetwork& net, int& result) {
+  form.SetCaption("ポート設定");
+  const ControlRow rows[] = {
+      {nullptr, ControlKind::Label, "待ち受けるポート：", 2, 6, 54, 8},
+      {kNetEditPort, ControlKind::Edit, "", 57, 3, 40, 14},
+      {kNetOk, ControlKind::Button, "OK", 11, 24, 34, 14},
+      {kNetCancel, ControlKind::Button, "ｷｬﾝｾﾙ", 56, 24, 34, 14},
+  };
+  AddControls(form, rows, sizeof rows / sizeof rows[0]);
+  Centre(form, centre, 101, 42);
+  form.SetText(kNetEditPort, std::to_string(net.listenPort));
+  form.SetFocus(kNetEditPort);
+  result = -1;
+  form.OnClick(kNetOk, [&form, &net, &result] {
+    const int port = std::atoi(Field(form, kNetEditPort, 127).c_str());
+    if (port >= 1 && port <= 65535) net.listenPort = port;
+    result = 0;
+    form.Close();
+  });
+  OnCancel(form, result);
+}
+
+void InitServerAddressDialog(IForm& form, const RECT& centre, CDungeonNetwork& net, int& result) {
+  form.SetCaption("接続先設定");
+  const ControlRow rows[] = {
+      {nullptr, ControlKind::Label, "アドレス：", 3, 6, 27, 8},
+      {kNetEditAddress, ControlKind::Edit, "", 32, 3, 116, 14},
+      {nullptr, ControlKind::Label, "ポート：", 8, 25, 22, 8},
+      {kNetEditServerPort, ControlKind::Edit, "", 32, 22, 42, 14},
+      {nullptr, ControlKind::GroupBox, "プロキシの設定", 2, 43, 150, 68},
+      {kNetCheckProxy, ControlKind::CheckBox, "プロキシを使用する", 5, 55, 73, 10},
+      {nullptr, ControlKind::Label, "アドレス：", 5, 73, 27, 8},
+      {kNetEditProxyAddress, ControlKind::Edit, "", 33, 70, 116, 14},
+      {nullptr, ControlKind::Label, "ポート：", 9, 92, 22, 8},
+      {kNetEditProxyPort, ControlKind::Edit, "", 33, 89, 42, 14},
+      {kNetOk, ControlKind::Button, "OK", 33, 116, 36, 14},
+      {kNetCancel, ControlKind::Button, "ｷｬﾝｾﾙ", 85, 116, 36, 14},
+  };
+  AddControls(form, rows, sizeof rows / sizeof rows[0]);
+  Centre(form, centre, 154, 131);
+  form.SetText(kNetEditAddress, net.getServerAddress());
+  form.SetText(kNetEditServerPort, std::to_string(net.serverPort));
+  form.SetText(kNetEditProxyAddress, net.getProxyAddress());
+  form.SetText(kNetEditProxyPort, std::to_string(net.proxyPort));
+  form.SetChecked(kNetCheckProxy, net.useProxy);
+  form.SetEnabled(kNetEditProxyAddress, net.useProxy);
+  form.SetEnabled(kNetEditProxyPort, net.useProxy);
+  form.SetFocus(kNetEditAddress);
+  // The box takes effect at once, also when the dialog is then cancelled.
+  auto proxyBox = [&form, &net] {
+    net.useProxy = form.Checked(kNetCheckProxy);
+    form.SetEnabled(kNetEditProxyAddress, net.useProxy);
+    form.SetEnabled(kNetEditProxyPort, net.useProxy);
+  };
+  form.OnClick(kNetCheckProxy, proxyBox);
+  form.OnChange(kNetCheckProxy, proxyBox);
+  result = -1;
+  form.OnClick(kNetOk, [&form, &net, &result] {
+    net.serverAddress = Field(form, kNetEditAddress, 255);
+    net.serverPort = std::atoi(Field(form, kNetEditServerPort, 255).c_str());
+    net.proxyAddress = Field(form, kNetEditProxyAddress, 255);
+    net.proxyPort = std::atoi(Field(form, kNetEditProxyPort, 255).c_str());
+    result = 0;
+    form.Close();
+  });
+  OnCancel(form, result);
+}
+
+bool RunNetworkDialog(CDungeonMain* main, bool listen, std::unique_ptr<IForm> form) {
+  CDungeonNetwork* net = main != nullptr ? main->getNetwork() : nullptr;
+  if (net == nullptr) return false;
+  RECT window{0, 0, 0, 0};
+  GetWindowRect(::GetHWnd(), &window);
+  // The system cursor shows while the dialog is open, full screen too.
+  CAppBase* app = CAppManager::GetApp();
+  CWindow* gameWindow = app != nullptr ? app->GetMyWindow() : nullptr;
+  const bool cursorShown = gameWindow != nullptr && gameWindow->IsCursorShown();
+  if (gameWindow != nullptr) gameWindow->ShowCursor(true);
+  if (!form) form = listen ? CreateForm(DialogUnitsToPixelsX(101), DialogUnitsToPixelsY(42))
+                           : CreateForm(DialogUnitsToPixelsX(154), DialogUnitsToPixelsY(131));
+  int result = -1;
+  if (form) {
+    if (listen) {
+      InitListenPortDialog(*form, window, *net, result);
+    } else {
+      InitServerAddressDialog(*form, window, *net, result);
+    }
+    form->Run();
+  } else {
+    Err.Out("RunNetworkDialog: ダイアログを表示できません");
+  }
+  if (gameWindow != nullptr) gameWindow->ShowCursor(cursorShown);
+  return result == 0;
+}
