@@ -1,10 +1,15 @@
 // A three-line message of mixed Japanese and ASCII measured and drawn, and a
 // 20-character anti-aliased quest title, beside FreeType alone rendering the
-// same characters (the floor any text layer on it stands on), like with
-// like: our title with its glyphs cached beside FreeType's own cache
-// subsystem (FTC) handing out the rendered glyphs, and our title's first
-// drawing (glyph caches flushed) beside plain FreeType loading and
-// rendering every character.
+// same characters (the floor any text layer on it stands on).
+//
+// The glyphs like with like, one gray bitmap for each of the title's
+// characters a pass, in the same face at the same size: our cached glyphs
+// (GetGlyphOutlineA, warmed first: the size, then the bitmap copied out, as
+// the SDK asks) beside FreeType's cache subsystem FTC (warmed first: the
+// lookup, then the bitmap copied out); and our glyphs rendered afresh (our
+// cache flushed before each pass) beside plain FreeType loading and
+// rendering every character. The title drawings (layout and composition on
+// top of the glyphs) are measured on their own.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -13,10 +18,13 @@
 #include FT_GLYPH_H
 #include <fontconfig/fontconfig.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/font/Font.h"
 #include "platform/fs/Codepage.h"
+#include "platform/gdi/Gdi.h"
 #include "toveSDK/draw/AntialiasedFont.h"
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/ExtendedFont.h"
@@ -113,19 +121,94 @@ std::string TitleFontFile() {
   return path;
 }
 
-// Peer of the cached title: FreeType's cache subsystem hands out every
-// character's gray bitmap (rendered once, then looked up).
+// The title's characters as the SDK asks for them: Shift-JIS codes, a
+// two-byte character as lead << 8 | trail.
+std::vector<UINT> TitleCodes() {
+  const std::string text = kTitle + 2;
+  std::vector<UINT> codes;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = platform::fs::CharLength(text, i);
+    const UINT lead = static_cast<unsigned char>(text[i]);
+    codes.push_back(n == 2 ? lead << 8 | static_cast<unsigned char>(text[i + 1]) : lead);
+    i += n;
+  }
+  return codes;
+}
+
+// A memory DC with the title's face at the peers' size (an em of 22 pixels).
+class GlyphDC {
+ public:
+  GlyphDC() {
+    dc_ = CreatePlaneDC(pixels_, 16 * 4, 16, 16, GDI_FORMAT_XRGB8888);
+    font_ = CreateFontA(-22, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, DEFAULT_QUALITY, 0,
+                        "ＭＳ Ｐゴシック");
+    SelectObject(dc_, font_);
+  }
+  ~GlyphDC() {
+    SelectObject(dc_, static_cast<HFONT>(nullptr));
+    DeleteObject(font_);
+    DeleteDC(dc_);
+  }
+  // One pass over the codes: each gray bitmap's size, then the bitmap copied
+  // into `buffer`. The rows of all the bitmaps (-1 when a glyph is refused).
+  long Pass(const std::vector<UINT>& codes, std::vector<BYTE>& buffer) {
+    long rows = 0;
+    for (UINT c : codes) {
+      GLYPHMETRICS gm;
+      const DWORD size = GetGlyphOutlineA(dc_, c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, nullptr);
+      if (size == GDI_ERROR) return -1;
+      if (buffer.size() < size) buffer.resize(size);
+      if (size != 0 && GetGlyphOutlineA(dc_, c, GGO_GRAY8_BITMAP, &gm, size, buffer.data(), nullptr) == GDI_ERROR)
+        return -1;
+      rows += static_cast<long>(gm.gmBlackBoxY);
+    }
+    return rows;
+  }
+
+ private:
+  std::uint32_t pixels_[16 * 16] = {};
+  HDC dc_ = nullptr;
+  HFONT font_ = nullptr;
+};
+
+// Our glyph cache, warmed: the lookups and copies only.
+void BM_GlyphsCached(benchmark::State& state) {
+  const std::vector<UINT> codes = TitleCodes();
+  GlyphDC glyphs;
+  std::vector<BYTE> buffer;
+  if (glyphs.Pass(codes, buffer) < 0) state.SkipWithError("a glyph was refused");
+  for (auto _ : state) benchmark::DoNotOptimize(glyphs.Pass(codes, buffer));
+}
+BENCHMARK(BM_GlyphsCached);
+
+// Our glyphs rendered from their outlines: the cache flushed before each pass.
+void BM_GlyphsUncached(benchmark::State& state) {
+  const std::vector<UINT> codes = TitleCodes();
+  GlyphDC glyphs;
+  std::vector<BYTE> buffer;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FlushFontGlyphs();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(glyphs.Pass(codes, buffer));
+  }
+}
+BENCHMARK(BM_GlyphsUncached);
+
+// Peer of our cached glyphs: FreeType's cache subsystem (its small-bitmap
+// cache) hands out every character's gray bitmap, rendered once before the
+// measuring starts and then looked up and copied out.
 FT_Error OpenTitleFace(FTC_FaceID id, FT_Library lib, FT_Pointer, FT_Face* face) {
   return FT_New_Face(lib, static_cast<const char*>(id), 0, face);
 }
-void BM_FreeTypeCacheTitlePeer(benchmark::State& state) {
+void BM_FreeTypeCacheGlyphsPeer(benchmark::State& state) {
   static const std::string file = TitleFontFile();
   FT_Library lib;
   FT_Init_FreeType(&lib);
   FTC_Manager manager;
   FTC_Manager_New(lib, 2, 4, 1 << 20, OpenTitleFace, nullptr, &manager);
-  FTC_ImageCache images;
-  FTC_ImageCache_New(manager, &images);
+  FTC_SBitCache bitmaps;
+  FTC_SBitCache_New(manager, &bitmaps);
   FTC_CMapCache cmap;
   FTC_CMapCache_New(manager, &cmap);
   FTC_ImageTypeRec type{};
@@ -134,28 +217,36 @@ void BM_FreeTypeCacheTitlePeer(benchmark::State& state) {
   type.height = 22;
   type.flags = FT_LOAD_RENDER;
   const std::u16string text = platform::fs::Cp932ToUtf16(kTitle + 2);
-  for (auto _ : state) {
-    long sum = 0;
+  std::vector<unsigned char> buffer;
+  // One pass: each character's bitmap looked up and copied out; -1 when the
+  // cache hands out no rendered glyph.
+  auto pass = [&]() -> long {
+    long rows = 0;
     for (char16_t c : text) {
       const FT_UInt index = FTC_CMapCache_Lookup(cmap, type.face_id, 0, c);
-      FT_Glyph glyph = nullptr;
-      if (FTC_ImageCache_Lookup(images, &type, index, &glyph, nullptr) != 0 || glyph == nullptr ||
-          glyph->format != FT_GLYPH_FORMAT_BITMAP) {
-        state.SkipWithError("no rendered glyph from the cache");
-        break;
-      }
-      sum += reinterpret_cast<FT_BitmapGlyph>(glyph)->bitmap.rows;
+      // The small-bitmap cache: rendered gray bitmaps, the node held while
+      // the bitmap is copied out.
+      FTC_SBit bit = nullptr;
+      FTC_Node node = nullptr;
+      if (FTC_SBitCache_Lookup(bitmaps, &type, index, &bit, &node) != 0 || bit == nullptr) return -1;
+      const std::size_t bytes = static_cast<std::size_t>(bit->pitch < 0 ? -bit->pitch : bit->pitch) * bit->height;
+      if (buffer.size() < bytes) buffer.resize(bytes);
+      if (bytes != 0 && bit->buffer != nullptr) std::memcpy(buffer.data(), bit->buffer, bytes);
+      rows += bit->height;
+      FTC_Node_Unref(node, manager);
     }
-    benchmark::DoNotOptimize(sum);
-  }
+    return rows;
+  };
+  if (pass() < 0) state.SkipWithError("no rendered glyph from the cache");
+  for (auto _ : state) benchmark::DoNotOptimize(pass());
   FTC_Manager_Done(manager);
   FT_Done_FreeType(lib);
 }
-BENCHMARK(BM_FreeTypeCacheTitlePeer);
+BENCHMARK(BM_FreeTypeCacheGlyphsPeer);
 
-// Peer of the first drawing: FreeType loads and renders every character of
-// the title, gray.
-void BM_FreeTypeTitlePeer(benchmark::State& state) {
+// Peer of our glyphs rendered afresh: FreeType loads and renders every
+// character of the title, gray.
+void BM_FreeTypeGlyphsPeer(benchmark::State& state) {
   static const std::string path = TitleFontFile();
   const char* file = path.c_str();
   FT_Library lib;
@@ -175,6 +266,6 @@ void BM_FreeTypeTitlePeer(benchmark::State& state) {
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
 }
-BENCHMARK(BM_FreeTypeTitlePeer);
+BENCHMARK(BM_FreeTypeGlyphsPeer);
 
 }  // namespace
