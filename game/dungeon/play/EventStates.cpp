@@ -5,6 +5,7 @@
 #include "game/dungeon/play/EventRunner.h"
 #include "game/flow/DungeonMain.h"
 #include "game/flow/Globals.h"
+#include "game/town/Town.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 int CurrentHp(const CDungeonCharacter& member) { return std::min(member.getHp(), member.getHpMax(true)); }
@@ -219,9 +220,11 @@ int CDungeonStateEventDamage::update() {
 int CDungeonStateEventQuestClear::enter() {
   CDungeonMain& game = *mainObject;
   game.requestBgm(300, "data/sound/success.mp3", "data/sound/success.mid", false);
-  // Network quests (type 3) keep no record.
-  if (game.m_questNumber >= 0 && game.m_questNumber <= 15 && game.m_questType >= 0 && game.m_questType <= 2) {
-    game.m_questClearMasks[game.m_questType] |= 1u << game.m_questNumber;
+  // Network quests (type 3) keep no record. The quest selection reads the
+  // bits through QuestClearBit, so quests past the sixteenth record theirs
+  // too (the last bit stands for every quest from 31 on).
+  if (game.m_questNumber >= 0 && game.m_questType >= 0 && game.m_questType <= 2) {
+    game.m_questClearMasks[game.m_questType] |= 1u << QuestClearBit(game.m_questNumber);
   }
   return 0;
 }

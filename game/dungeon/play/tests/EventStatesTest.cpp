@@ -251,7 +251,8 @@ TEST(EventStates, AJumpStateEndsAtOnceAndQuestClearRecordsItsBitThenWaitsHalfASe
     int type, number;
     std::uint32_t masks[3];
   };
-  const Case cases[] = {{0, 3, {8, 0, 0}}, {2, 15, {0, 0, 0x8000}}, {3, 3, {0, 0, 0}}, {1, 16, {0, 0, 0}}};
+  const Case cases[] = {{0, 3, {8, 0, 0}}, {2, 15, {0, 0, 0x8000}}, {3, 3, {0, 0, 0}}, {1, 16, {0, 0x10000, 0}},
+                        {0, 40, {0x80000000u, 0, 0}}, {1, -1, {0, 0, 0}}};
   for (const Case& c : cases) {
     RunField([&](Field& f, CDungeonMain&) {
       Push<CDungeonStateEventJump>(f);
