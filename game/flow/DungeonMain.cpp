@@ -108,10 +108,6 @@ void CDungeonMain::runGame() {
   }
 }
 
-// Network play comes with its own screens; until they exist it ends as its
-// screen does when the player cancels it at once.
-void CDungeonMain::runNetworkTown() {}
-
 // --- frame ------------------------------------------------------------------------
 
 bool CDungeonMain::beginFrame() {

@@ -115,6 +115,12 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // 1 back to the town, 2 back to the title.
   virtual int runDungeon();
   virtual void runNetworkTown();
+  // The network town (net/play/NetworkTown.cpp): the menu's frame loop,
+  // 0 back to the title, 1 the host starts a quest, 2 this client joins the
+  // host's quest (m_mapName set); and the menu's ten entries, enabled from
+  // the network object's mode and party and the game's characters.
+  int runNetworkMenu();
+  void fillNetworkMenu(CDungeonSelect* menu);
 
   // --- the town (game/town) ----------------------------------------------------
   // The quest selection over the quest list, or the network quest list.

@@ -1,0 +1,234 @@
+// The network town's menu over scripted keys: which entries the mode and the
+// party enable, the exit question, and a host starting a quest with a real
+// client connected over loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/flow/DungeonInput.h"
+#include "game/flow/DungeonMain.h"
+#include "game/flow/DungeonSelect.h"
+#include "game/flow/tests/GameTestKit.h"
+#include "net/play/DungeonNetwork.h"
+#include "testing/FreshProcess.h"
+
+namespace {
+
+constexpr int kDown = 208, kDecide = 44;
+constexpr std::uint32_t kLoopback1 = 0x7F000001;
+
+// Keys pressed at given pumps, each let go at the next pump.
+struct KeyScript {
+  tove_game_test::ScriptedApp& app;
+  std::vector<std::pair<int, int>> presses;  // pump, key
+  std::function<void()> eachPump;
+  int start = 0;
+  void install() {
+    app.onPump = [this](int pump) {
+      if (eachPump) eachPump();
+      for (const auto& [at, key] : presses) {
+        if (pump - start == at) app.key(key, true);
+        if (pump - start == at + 1) app.key(key, false);
+      }
+      return pump - start < 3000;  // a stuck screen ends the test
+    };
+  }
+  // Presses `key` every 8 pumps from `from`, count times; the next free pump.
+  int repeat(int from, int key, int count) {
+    for (int i = 0; i < count; ++i) presses.push_back({from + i * 8, key});
+    return from + count * 8;
+  }
+};
+
+std::vector<int> EnabledValues(CDungeonSelect* menu) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < menu->values[0].size(); ++i) {
+    if (menu->flags[0][i] == 0) out.push_back(menu->values[0][i]);
+  }
+  return out;
+}
+
+Count_Ptr<CDungeonCharacter> Chara(const std::string& name) {
+  Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(true));
+  c->setCharaName(name);
+  c->setName(name);
+  return c;
+}
+
+template <class Body>
+void WithGame(Body body) {
+  tove_game_test::RunWithMain<CDungeonMain>(VideoDisplayFormat::RGB565, [&](tove_game_test::ScriptedApp& app, CDungeonMain& game,
+                                                                          CManualTimeSource&) {
+    game.applyScreenMode();
+    game.m_input.Set(new CDungeonInput(&game));
+    app.focus();
+    body(app, game);
+  });
+}
+
+TEST(NetworkTown, EntriesFollowTheModeThePartyAndTheCharacters) {
+  IN_FRESH_PROCESS(WithGame([](tove_game_test::ScriptedApp&, CDungeonMain& game) {
+    CDungeonSelect menu(3, &game);
+    game.fillNetworkMenu(&menu);
+    ASSERT_EQ(menu.values[0], (std::vector<int>{9, 3, 1, 2, 4, 5, 8, 6, 7, 99}));
+    EXPECT_EQ(EnabledValues(&menu), (std::vector<int>{9, 1, 2, 4, 99}));  // offline, no characters
+    EXPECT_FALSE(menu.cancellable);
+
+    game.m_characters = {Chara("アン")};
+    CDungeonNetwork& net = *game.getNetwork();
+    net.setBindAddress(kLoopback1);
+    net.listenPort = 0;
+    ASSERT_TRUE(net.startServer());
+    game.fillNetworkMenu(&menu);
+    EXPECT_EQ(EnabledValues(&menu), (std::vector<int>{9, 3, 1, 4, 5, 99}));  // a host, no party yet
+    ASSERT_TRUE(net.registerCharacter(0));
+    game.fillNetworkMenu(&menu);
+    EXPECT_EQ(EnabledValues(&menu), (std::vector<int>{9, 3, 1, 4, 5, 8, 6, 7, 99}));
+    net.reset();
+  }));
+}
+
+TEST(NetworkTown, ExitAsksFirstAndReturnsToTheTitle) {
+  IN_FRESH_PROCESS(WithGame([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+    KeyScript script{app};
+    script.start = app.pumps();
+    // Offline without characters the cursor visits load, connect, listen,
+    // net name and exit.
+    int at = script.repeat(20, kDown, 4);
+    at = script.repeat(at, kDecide, 1);
+    at = script.repeat(at + 10, kDecide, 1);  // "はい"
+    script.install();
+    game.runNetworkTown();
+    EXPECT_LT(app.pumps() - script.start, 3000) << "the town did not end";
+    EXPECT_TRUE(game.m_townMenus.empty());
+    EXPECT_EQ(game.getNetwork()->mode(), 0);
+  }));
+}
+
+TEST(NetworkTown, AHostStartingAQuestTellsItsClient) {
+  IN_FRESH_PROCESS(WithGame([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+    game.m_characters = {Chara("アン")};
+    CDungeonNetwork& net = *game.getNetwork();
+    net.setBindAddress(kLoopback1);
+    net.listenPort = 0;
+    ASSERT_TRUE(net.startServer());
+    ASSERT_TRUE(net.registerCharacter(0));
+
+    std::vector<Count_Ptr<CDungeonCharacter>> theirs;
+    CDungeonNetwork client(&theirs);
+    client.setBindAddress(kLoopback1 + 1);
+    client.serverAddress = "127.0.0.1";
+    client.serverPort = net.getListeningPort();
+    ASSERT_TRUE(client.connect());
+
+    KeyScript script{app};
+    script.start = app.pumps();
+    script.eachPump = [&client]() { client.update(16); };
+    // A host with a party: load, status, connect, net name, register,
+    // party status, disband, quest.
+    int at = script.repeat(20, kDown, 7);
+    script.repeat(at, kDecide, 1);
+    script.install();
+    EXPECT_EQ(game.runNetworkMenu(), 1);
+    EXPECT_TRUE(game.m_townMenus.empty());
+    std::deque<std::string> heard;
+    for (int i = 0; i < 400 && std::find(heard.begin(), heard.end(), "サーバがクエストを選択しています。") == heard.end(); ++i) {
+      game.getNetwork()->update(16);
+      client.update(16);
+      std::string m;
+      while (client.popMessage(m)) heard.push_back(m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "サーバがクエストを選択しています。"), heard.end());
+    net.reset();
+    client.reset();
+  }));
+}
+
+// A game whose floor and dungeon loop only record what the quest brought.
+class QuestRecordingMain : public CDungeonMain {
+ public:
+  bool loadMap(const std::string& mapName) override {
+    loadedMap = mapName;
+    return true;
+  }
+  int runDungeon() override {
+    ++dungeonRuns;
+    for (const Count_Ptr<CDungeonCharacter>& c : m_characters) questCharacters.push_back(c->getCharaName());
+    questParty = m_party;
+    inQuestDuringDungeon = getNetwork()->inQuest;
+    return 1;
+  }
+  std::string loadedMap;
+  int dungeonRuns = 0;
+  std::vector<std::string> questCharacters;
+  std::vector<int> questParty;
+  bool inQuestDuringDungeon = false;
+};
+
+TEST(NetworkTown, AClientJoinsTheHostsQuestWithTheNetworkPartyAndComesBackEmpty) {
+  IN_FRESH_PROCESS(tove_game_test::RunWithMain<QuestRecordingMain>(
+      VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp& app, QuestRecordingMain& game, CManualTimeSource&) {
+        game.applyScreenMode();
+        game.m_input.Set(new CDungeonInput(&game));
+        app.focus();
+        game.m_characters = {Chara("ベン")};
+
+        std::vector<Count_Ptr<CDungeonCharacter>> hostCharacters = {Chara("アン")};
+        CDungeonNetwork host(&hostCharacters);
+        host.setBindAddress(kLoopback1);
+        host.listenPort = 0;
+        ASSERT_TRUE(host.startServer());
+        ASSERT_TRUE(host.registerCharacter(0));  // slot 0 the host's own
+
+        CDungeonNetwork& net = *game.getNetwork();
+        int step = 0;
+        const int start = app.pumps();
+        app.onPump = [&](int pump) {
+          host.update(16);
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          if (step == 0 && pump - start > 10) {
+            // The town reset the network when it opened; join now.
+            net.setBindAddress(kLoopback1 + 1);
+            net.serverAddress = "127.0.0.1";
+            net.serverPort = host.getListeningPort();
+            EXPECT_TRUE(net.connect());
+            step = 1;
+          } else if (step == 1 && host.clientCount() == 1 && pump - start > 40) {
+            EXPECT_TRUE(net.registerCharacter(0));
+            step = 2;
+          } else if (step == 2 && host.partySlots.size() == 2 && host.partySlots[1].character.Get() != nullptr) {
+            host.inQuest = true;
+            host.sendPartyToAll();
+            host.broadcast("o1:floor1.map");
+            step = 3;
+          } else if (step == 3 && game.dungeonRuns == 1) {
+            app.key(1, true);  // Esc leaves the town
+            step = 4;
+          } else if (step == 4) {
+            app.key(1, false);
+            step = 5;
+          }
+          return pump - start < 6000;
+        };
+        game.runNetworkTown();
+        EXPECT_EQ(step, 5) << "the quest never started";
+        EXPECT_EQ(game.loadedMap, "floor1.map");
+        EXPECT_EQ(game.questCharacters, (std::vector<std::string>{"アン", "ベン"}));
+        EXPECT_EQ(game.questParty, (std::vector<int>{0, 1}));
+        EXPECT_TRUE(game.inQuestDuringDungeon);
+        // Back from the quest the players load their data again.
+        EXPECT_TRUE(game.m_characters.empty());
+        EXPECT_TRUE(game.m_party.empty());
+        EXPECT_TRUE(net.partySlots.empty());
+        EXPECT_EQ(net.mode(), 0);  // Esc reset the network
+        host.reset();
+      }));
+}
+
+}  // namespace
