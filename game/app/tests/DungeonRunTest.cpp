@@ -118,6 +118,9 @@ int Differences(const Picture& shown, const Picture& expected, const std::vector
   return wrong;
 }
 
+// Z decides (the main Enter key is no decide key); X cancels.
+constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD;
+
 class DungeonRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,6 +160,19 @@ class DungeonRun : public ::testing::Test {
     return std::to_string(frame) + ":key:" + std::to_string(dik) + ":down " + std::to_string(frame + 1) + ":key:" +
            std::to_string(dik) + ":up ";
   }
+  // From the title into the town and through the making of アリス (the
+  // later dialogs of Run's laterDialogs name her); over by frame 1430. With
+  // shots: the town, and the sheet while the bonus points are given.
+  std::string MadeCharacter(bool shots) {
+    std::string s = Key(1160, kDecide) + Key(1262, kDecide) + (shots ? Shot(1299, "town") : "");
+    for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
+    s += Key(1312, kDecide) + (shots ? Shot(1336, "bonus") : "");
+    s += Key(1340, kRight) + Key(1342, kRight) + Key(1344, kDown);
+    for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
+    return s + Key(1390, kDecide) + Key(1410, kDecide);
+  }
+  static constexpr const char* kNameDialogs = "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1";
+
   std::vector<unsigned char> SystemData() {
     std::ifstream in(dir_ / "systemdata.dat", std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -174,9 +190,6 @@ class DungeonRun : public ::testing::Test {
   fs::path data_;
   fs::path dir_;
 };
-
-// Z decides (the main Enter key is no decide key).
-constexpr int kDecide = 44, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD;
 
 // The rows of the option screen are text; everything else is the
 // background picture.
@@ -313,14 +326,9 @@ TEST_F(DungeonRun, MouseDrivesTheTitleAndTheOptionsAndClosingEndsTheGame) {
 // and yes. The town shows its picture around the text, the bonus panel
 // over it, and the count of characters changes; the roll was counted.
 TEST_F(DungeonRun, TownReachedFromTheTitleAndACharacterMade) {
-  std::string s = Key(1160, kDecide) + Key(1262, kDecide) + Shot(1299, "town");
-  for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
-  s += Key(1312, kDecide) + Shot(1336, "bonus");
-  s += Key(1340, kRight) + Key(1342, kRight) + Key(1344, kDown);
-  for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
-  s += Key(1390, kDecide) + Key(1410, kDecide) + Shot(1430, "created") + "1440:close";
+  const std::string s = MadeCharacter(true) + Shot(1430, "created") + "1440:close";
   std::string log;
-  ASSERT_EQ(Run("click:1", s, &log, "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1"), 0) << log;
+  ASSERT_EQ(Run("click:1", s, &log, kNameDialogs), 0) << log;
 
   // Outside the text fields (entries, money and count; the help) the town
   // is its picture.
@@ -356,6 +364,53 @@ TEST_F(DungeonRun, TownReachedFromTheTitleAndACharacterMade) {
   const std::vector<unsigned char> saved = SystemData();
   ASSERT_EQ(saved.size(), 26u);
   EXPECT_EQ(saved[0], 1);
+}
+
+TEST_F(DungeonRun, ThePartyWalksOntoTheFirstQuestsFirstFloor) {
+  // Up to "クエスト選択": its first choice forms the party (decide takes
+  // アリス in, cancel ends the formation), its second opens the quests;
+  // the first is decided and its scenario page waits for a key.
+  std::string s = MadeCharacter(false);
+  for (int i = 0; i < 5; ++i) s += Key(1440 + 2 * i, kUp);
+  s += Key(1460, kDecide) + Key(1490, kDecide) + Key(1520, kCancel) + Key(1560, kDecide) + Key(1700, kDecide);
+  // Decide on the floor opens the camp menu over the view.
+  s += Shot(1800, "floor") + Key(1810, kDecide) + Shot(1850, "camp") + "1860:close";
+  std::string log;
+  ASSERT_EQ(Run("click:1", s, &log, kNameDialogs), 0) << log;
+
+  // The cockpit picture everywhere but the view, the member's card and the
+  // floor's name below the cards.
+  const Picture cockpit = Data(u8"battle/Cockpit.bmp");
+  const Picture floor = Capture("floor");
+  auto inView = [](int x, int y) { return x >= 5 && x < 185 && y >= 5 && y < 185; };
+  auto inCard = [](int x, int y) { return x >= 186 && y >= 5 && y < 57; };
+  auto inName = [](int x, int y) { return x >= 192 && y >= 214; };
+  std::vector<bool> mask(320 * 240, false);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) mask[static_cast<size_t>(y) * 320 + x] = inView(x, y) || inCard(x, y) || inName(x, y);
+  EXPECT_EQ(Differences(floor, cockpit, &mask), 0);
+  // Over the cockpit's holes: the view, the card and the floor's name.
+  int view = 0, card = 0, name = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (As565(floor.at(x, y)) == As565(cockpit.at(x, y))) continue;
+      view += inView(x, y);
+      card += inCard(x, y);
+      name += inName(x, y);
+    }
+  EXPECT_GT(view, 180 * 180 / 2);
+  EXPECT_GT(card, 200);
+  EXPECT_GT(name, 50);
+
+  // The camp menu's window stands at the dungeon menus' place (5, 5) over
+  // the view; the cockpit around it is unchanged.
+  const Picture camp = Capture("camp");
+  EXPECT_EQ(Differences(camp, cockpit, &mask), 0);
+  int menu = 0, below = 0;
+  for (int y = 5; y < 185; ++y)
+    for (int x = 5; x < 185; ++x) (y < 60 && x < 80 ? menu : below) += As565(camp.at(x, y)) != As565(floor.at(x, y));
+  EXPECT_GT(menu, 500);
+  EXPECT_EQ(below, 0);
 }
 
 }  // namespace
