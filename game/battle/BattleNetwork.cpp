@@ -5,27 +5,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "game/battle/CombinedSkills.h"
 #include "game/battle/DungeonBattle.h"
 #include "game/rules/CommandRecord.h"
 
 namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// The pages of the six combined skills: a member that has the skill may
-// choose the four commands of its page.
-struct CombinedSkill {
-  int id;
-  const char* commands[4];
-};
-const CombinedSkill kCombinedSkills[] = {
-    {323, {"トリックワイヤー", "ブレードワイヤー", "ポイズンニードル", "ポイズンレイピア"}},
-    {701, {"火遁", "水遁", "神炎", "氷竜"}},
-    {930, {"ファイアストーム", "ファイアテンペスト", "ファイアクライシス", "エクスプロージョン"}},
-    {931, {"サンダーストーム", "サンダーテンペスト", "サンダークライシス", "ライトニングボルト"}},
-    {932, {"アイスストーム", "アイステンペスト", "アイスクライシス", "ダイアモンドダスト"}},
-    {1010, {"ライトストーム", "ライトテンペスト", "ライトクライシス", "フェアリーボルト"}},
-};
 
 // A whole decimal number (an optional sign and digits only).
 bool ReadNumber(const std::string& token, int& value) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/battle/CombinedSkills.h"
 #include "game/battle/DungeonBattle.h"
 #include "game/flow/DungeonHost.h"
 #include "game/rules/CommandRecord.h"
@@ -11,26 +12,6 @@ int CommandMenuTop = 10;
 int CommandMenuWidth = 0;
 
 namespace {
-
-// The combined skills: each opens a page of four commands.
-struct CombinedSkill {
-  int id;
-  const char* commands[4];
-};
-const CombinedSkill kCombinedSkills[6] = {
-    {323, {"トリックワイヤー", "ブレードワイヤー", "ポイズンニードル", "ポイズンレイピア"}},
-    {701, {"火遁", "水遁", "神炎", "氷竜"}},
-    {930, {"ファイアストーム", "ファイアテンペスト", "ファイアクライシス", "エクスプロージョン"}},
-    {931, {"サンダーストーム", "サンダーテンペスト", "サンダークライシス", "ライトニングボルト"}},
-    {932, {"アイスストーム", "アイステンペスト", "アイスクライシス", "ダイアモンドダスト"}},
-    {1010, {"ライトストーム", "ライトテンペスト", "ライトクライシス", "フェアリーボルト"}},
-};
-
-const CombinedSkill* FindCombinedSkill(int id) {
-  for (const CombinedSkill& skill : kCombinedSkills)
-    if (skill.id == id) return &skill;
-  return nullptr;
-}
 
 constexpr int kCommandIdFullRevival = 414;  // リンカネーション
 constexpr int kCommandIdSacrifice = 415;    // サクリファイス
