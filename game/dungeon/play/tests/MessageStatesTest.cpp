@@ -68,8 +68,13 @@ TEST(MessageStates, CharacterModeTypesOnePerIntervalAndFinishesOneIntervalAfterT
       f.frame(50);
       f.keyUp(tove_field_test::kDikDecide);
       f.frame(0);
+      // A finished message has popped and is gone: only the stack is asked.
+      if (s.finished) {
+        EXPECT_EQ(f.top(), nullptr);
+        break;
+      }
       EXPECT_EQ(m->message.shown, s.shown) << m->message.elapsed;
-      EXPECT_EQ(f.top(), s.finished ? nullptr : m) << m->message.elapsed;
+      EXPECT_EQ(f.top(), m) << m->message.elapsed;
     }
   });
 }
