@@ -1,0 +1,199 @@
+// The kit of the whole-program runs: the real Dungeon program started in a
+// fresh game folder beside the generated data, headless, its start-up
+// dialog answered through the scripted form, keys and mouse put in by the
+// scripted run of the display stand-in, and the presented pictures read
+// back as PPM files; pictures to compare them with are composed from the
+// data files' own pixels as ImageMagick reads them (never from pixels the
+// program made).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/ImageMagick.h"
+#include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
+
+namespace dungeon_run {
+
+namespace fs = std::filesystem;
+
+// An RGB picture, 8 bits a channel.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  unsigned at(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+  }
+  void set(int x, int y, unsigned c) {
+    unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    p[0] = static_cast<unsigned char>(c >> 16);
+    p[1] = static_cast<unsigned char>(c >> 8);
+    p[2] = static_cast<unsigned char>(c);
+  }
+};
+
+// A data file's picture as ImageMagick reads it (the dump goes through
+// the run's folder).
+inline Picture ReadWithImageMagick(const fs::path& file, const tove_testing::TempGameFolder& dir) {
+  Picture pic;
+  const std::vector<std::uint32_t> pixels = imagemagick::Dump(file.string(), false, dir);
+  std::ifstream header(file, std::ios::binary);
+  unsigned char h[26] = {};
+  header.read(reinterpret_cast<char*>(h), sizeof h);
+  // BMP header: width at 18, height at 22 (negative: rows top down).
+  pic.w = h[18] | h[19] << 8 | h[20] << 16 | h[21] << 24;
+  pic.h = std::abs(static_cast<int>(h[22] | h[23] << 8 | h[24] << 16 | static_cast<unsigned>(h[25]) << 24));
+  EXPECT_EQ(pixels.size(), static_cast<size_t>(pic.w) * pic.h) << file;
+  if (pixels.size() != static_cast<size_t>(pic.w) * pic.h) return Picture{};
+  pic.rgb.resize(pixels.size() * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pic.rgb[3 * i] = static_cast<unsigned char>(pixels[i] >> 16);
+    pic.rgb[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
+    pic.rgb[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
+  }
+  return pic;
+}
+
+// A presented picture the run wrote (binary PPM).
+inline Picture ReadCapture(const fs::path& file) {
+  Picture pic;
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> pic.w >> pic.h >> max;
+  in.get();
+  pic.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_EQ(magic, "P6") << file;
+  EXPECT_EQ(pic.rgb.size(), static_cast<size_t>(pic.w) * pic.h * 3) << file;
+  return pic;
+}
+
+inline Picture Blank(int w, int h, unsigned colour) {
+  Picture pic{w, h, std::vector<unsigned char>(static_cast<size_t>(w) * h * 3)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pic.set(x, y, colour);
+  return pic;
+}
+
+// Draws src at (x, y), clipped; with a key, pixels of the key colour are
+// left out.
+inline void Draw(Picture& dst, const Picture& src, int x, int y, long key = -1) {
+  for (int j = 0; j < src.h; ++j)
+    for (int i = 0; i < src.w; ++i) {
+      if (x + i < 0 || y + j < 0 || x + i >= dst.w || y + j >= dst.h) continue;
+      const unsigned c = src.at(i, j);
+      if (key >= 0 && c == static_cast<unsigned>(key)) continue;
+      dst.set(x + i, y + j, c);
+    }
+}
+
+inline Picture Doubled(const Picture& p) {
+  Picture d = Blank(p.w * 2, p.h * 2, 0);
+  for (int y = 0; y < d.h; ++y)
+    for (int x = 0; x < d.w; ++x) d.set(x, y, p.at(x / 2, y / 2));
+  return d;
+}
+
+// The display is 16 bits a pixel (RGB565): a shown colour keeps the top 5,
+// 6 and 5 bits of each channel of the picture's colour.
+inline unsigned As565(unsigned c) { return c & 0xF8FCF8u; }
+
+// Pixels that differ at the display's precision (outside the mask).
+inline int Differences(const Picture& shown, const Picture& expected, const std::vector<bool>* mask = nullptr) {
+  if (shown.w != expected.w || shown.h != expected.h) return -1;
+  int wrong = 0;
+  for (int y = 0; y < shown.h; ++y)
+    for (int x = 0; x < shown.w; ++x) {
+      if (mask != nullptr && (*mask)[static_cast<size_t>(y) * shown.w + x]) continue;
+      if (As565(shown.at(x, y)) != As565(expected.at(x, y))) ++wrong;
+    }
+  return wrong;
+}
+
+// Z decides (the main Enter key is no decide key); X cancels.
+inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD;
+
+class DungeonRunFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    data_ = fs::path(TOVE_GAMEDATA_DIR) / "data";
+    ASSERT_TRUE(fs::is_directory(data_)) << data_;
+    dir_ = folder_.Path();
+    // The program goes beside its data: the single-instance guard follows
+    // the program's path, so no copy started elsewhere is in the way.
+    fs::copy_file(TOVE_DUNGEON_PROGRAM, dir_ / "Dungeon");
+    fs::create_directory_symlink(data_, dir_ / "data");
+  }
+
+  // Runs the program to its end; its exit status, stderr in `log`.
+  // laterDialogs: the scripts of the dialogs after the first, "||" between
+  // them.
+  int Run(const std::string& dialogScript, const std::string& runScript, std::string* log,
+          const std::string& laterDialogs = "") {
+    const std::string command = "cd '" + dir_.string() +
+                                "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1"
+                                " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" + laterDialogs +
+                                "' TOVE_TEST_SCRIPT='" + runScript + "' timeout 240 ./Dungeon 2>run.log";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir_ / "run.log");
+    log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // name in UTF-8 (the file system's names; narrow literals here are
+  // Shift-JIS).
+  Picture Data(const char8_t* name) { return ReadWithImageMagick(data_ / tove_testing::U8(name), folder_); }
+  Picture Capture(const std::string& name) { return ReadCapture(dir_ / (name + ".ppm")); }
+  std::string Shot(int frame, const std::string& name) {
+    return std::to_string(frame) + ":capture:" + (dir_ / (name + ".ppm")).string() + " ";
+  }
+  static std::string Key(int frame, int dik) {
+    return std::to_string(frame) + ":key:" + std::to_string(dik) + ":down " + std::to_string(frame + 1) + ":key:" +
+           std::to_string(dik) + ":up ";
+  }
+  // From the title into the town and through the making of アリス (the
+  // later dialogs of Run's laterDialogs name her); over by frame 1430. With
+  // shots: the town, and the sheet while the bonus points are given.
+  std::string MadeCharacter(bool shots) {
+    std::string s = Key(1160, kDecide) + Key(1262, kDecide) + (shots ? Shot(1299, "town") : "");
+    for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
+    s += Key(1312, kDecide) + (shots ? Shot(1336, "bonus") : "");
+    s += Key(1340, kRight) + Key(1342, kRight) + Key(1344, kDown);
+    for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
+    return s + Key(1390, kDecide) + Key(1410, kDecide);
+  }
+  static constexpr const char* kNameDialogs = "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1";
+
+  std::vector<unsigned char> SystemData() {
+    std::ifstream in(dir_ / "systemdata.dat", std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  Picture Title(int choice) {
+    Picture p = Data(u8"opening/title.bmp");
+    const char8_t* lit[] = {u8"opening/title1a.bmp", u8"opening/title1b.bmp", u8"opening/title1c.bmp",
+                            u8"opening/title1d.bmp"};
+    Draw(p, Data(lit[choice]), 120, 100);
+    return p;
+  }
+
+  tove_testing::TempGameFolder folder_{"tove-dungeon-run"};
+  fs::path data_;
+  fs::path dir_;
+};
+
+}  // namespace dungeon_run
