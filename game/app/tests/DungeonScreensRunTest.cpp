@@ -297,25 +297,32 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
 TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   WriteSave(0,
             "MapName=街\nPos=0 0 0\nRia=1000\nQuestType=0\nQuestNum=-1\nParty=\n\n"
-            "[Chara]\nName=ベル\nCharaName=ベル\nHP=100 100\nCP=30 30\nExp=1500\nLevel=20\nCharaPic=\n"
+            "[Chara]\nCom0=クラッシュ\nCom1=ハードタックル\nCom2=メガクラッシュ\nName=ベル\nCharaName=ベル\nHP=100 100\nCP=30 30\nExp=1500\nLevel=20\nCharaPic=\n"
             "Status=45 30 30 20 50 25 \nBonus=0 0 0 0 0 0 \nClass=WARLOCK\n\n"
             "[Chara]\nName=クロエ\nCharaName=クロエ\nHP=50 50\nCP=10 10\nExp=0\nLevel=1\nCharaPic=\n"
             "Equip0=スティレット\nStatus=12 12 12 12 12 12 \nBonus=0 0 0 0 0 0 \nClass=BERSERK\n\n");
   int at = 0;
   Steps s = LoadedFromTheTitle(at);
   ToEntry(s, at, 2);
-  s.tap(kDecide).tap(kDecide).shot("before").tap(kCancel).wait(10);
+  // Her nickname through its dialog: eight double-byte characters, of
+  // which six (12 bytes) are kept.
+  s.tap(kDecide).tap(kDecide).shot("before").taps(kDown, 1).tap(kDecide, 20).shot("renamed").tap(kCancel).wait(10);
   ToEntry(s, at, 4);
   s.tap(kDecide).shot("classlist").taps(kDown, 1).shot("classlist2").tap(kDecide).shot("refused");
   s.taps(kUp, 1).tap(kDecide).shot("classes").tap(kDecide).shot("changed");
   ToEntry(s, at, 2);
   s.tap(kDecide).tap(kDecide).shot("after").tap(kRight).shot("other").tap(kCancel).wait(10);
+  // Command check: Shift with decide on her third command puts it first.
+  ToEntry(s, at, 3);
+  s.tap(kDecide).tap(kDecide).taps(kDown, 2).shot("commands");
+  s.text += std::to_string(s.frame) + ":key:42:down " + std::to_string(s.frame + 6) + ":key:42:up ";
+  s.wait(2).tap(kDecide, 10).shot("moved").tap(kCancel).tap(kCancel);
   ToEntry(s, at, 6);
   s.tap(kDecide).shot("deletelist").taps(kDown, 1).tap(kDecide).shot("deleteconfirm").tap(kDecide).shot("deleted");
   ToEntry(s, at, 7);
   s.tap(kDecide).taps(kDown, 1).tap(kDecide).tap(kDecide).shot("end");
   std::string log;
-  ASSERT_EQ(Run("click:1", s.close(), &log), 0) << log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, tove_testing::U8(u8"set:1000=ベルナデッタ・フォン click:1")), 0) << log;
 
   const Picture menu = Data(u8"mainmenu/menu.bmp");
   const std::vector<Rect> townText{kEntries, kHelp, kMoney, kCount};
@@ -325,7 +332,7 @@ TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   };
   // The roster lists and their second windows: the class window lists
   // BERSERK and WARLOCK (attack 45, dark 50), the confirmation yes and no.
-  for (const Shown& w : {Shown{"classlist", 155, 45, 24}, Shown{"refused", 155, 45, 24}, Shown{"classes", 155, 45, 24},
+  for (const Shown& w : {Shown{"commands", 156, 46, 36}, Shown{"moved", 156, 46, 36}, Shown{"classlist", 155, 45, 24}, Shown{"refused", 155, 45, 24}, Shown{"classes", 155, 45, 24},
                          Shown{"deletelist", 157, 45, 24}, Shown{"deleteconfirm", 157, 45, 24}}) {
     const Rect box = ChangedBox(Capture(w.capture), menu, townText);
     EXPECT_EQ(box.left, w.x) << w.capture;
@@ -352,25 +359,37 @@ TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   // her stats changed, her name did not.
   Picture sheetPicture = Data(u8"etc/states1.bmp");
   Draw(sheetPicture, Blank(40, 40, 0), 17, 17);
-  const Picture before = Capture("before"), after = Capture("after"), other = Capture("other");
-  for (const char* name : {"before", "after", "other"}) {
-    EXPECT_EQ(NotTextOver(Capture(name), sheetPicture, kSheetText, {ButtonBar(0)}), 0) << name;
+  const Picture before = Capture("before"), renamed = Capture("renamed"), after = Capture("after"),
+                other = Capture("other");
+  // (The cursor stays on the nickname button after its dialog.)
+  for (const auto& [name, bar] : {std::pair{"before", 0}, {"renamed", 1}, {"after", 0}, {"other", 0}}) {
+    EXPECT_EQ(NotTextOver(Capture(name), sheetPicture, kSheetText, {ButtonBar(bar)}), 0) << name;
   }
   EXPECT_EQ(Changed(after, other, kSheetClass), 0);
   EXPECT_GT(Changed(before, other, kSheetClass), 0);
   EXPECT_GT(Changed(before, after, kSheetStats), 0);
-  EXPECT_EQ(Changed(before, after, kSheetName), 0);
+  EXPECT_GT(Changed(before, renamed, kSheetName), 0);
+  EXPECT_EQ(Changed(renamed, after, kSheetName), 0);
+  EXPECT_EQ(Changed(before, renamed, kSheetClass), 0);
   ExpectStatColumns(after, "after");
 
   // The save made at the end: one character, level 1 without EXP, every
   // stat and both maxima halved, full HP and CP; the loaded file untouched.
   const std::vector<std::string> saved = Lines(SaveText(dir_ / "save1.dat"));
   EXPECT_EQ(std::count(saved.begin(), saved.end(), "[Chara]"), 1);
-  for (const char* line : {"Name=ベル", "Class=BERSERK", "Level=1", "Exp=0", "Status=22 15 15 10 25 12 ", "HP=50 50",
+  for (const char* line : {"Name=ベルナデッタ", "CharaName=ベル", "Class=BERSERK", "Level=1", "Exp=0", "Status=22 15 15 10 25 12 ", "HP=50 50",
                            "CP=15 15", "Ria=1000"}) {
     EXPECT_NE(std::find(saved.begin(), saved.end(), line), saved.end()) << line;
   }
   EXPECT_EQ(std::find(saved.begin(), saved.end(), "Name=クロエ"), saved.end());
+  // Her commands: the third moved to the front, the others after it.
+  const auto com0 = std::find(saved.begin(), saved.end(), "Com0=メガクラッシュ");
+  ASSERT_NE(com0, saved.end());
+  ASSERT_LT(com0 + 2, saved.end());
+  EXPECT_EQ(com0[1], "Com1=クラッシュ");
+  EXPECT_EQ(com0[2], "Com2=ハードタックル");
+  // The list was filled again with its cursor back on the first row.
+  EXPECT_GT(Changed(Capture("commands"), Capture("moved"), {156, 46, 320, 82}), 0);
   EXPECT_NE(SaveText(dir_ / "save0.dat").find("Name=クロエ"), std::string::npos);
 }
 
