@@ -18,6 +18,7 @@
 #include "game/battle/DungeonBattle.h"
 #include "game/battle/HeadlessBattle.h"
 #include "game/battle/screen/BattleScreen.h"
+#include "game/battle/screen/tests/BattleScreenScene.h"
 #include "game/rules/testing/ScriptedRulesRandom.h"
 #include "platform/image/BmpImage.h"
 #include "testing/BoundDisplay.h"
@@ -158,37 +159,13 @@ class BattleScreenTest : public ::testing::Test {
     folder.Enter();
     display = std::make_unique<tove_testing::BoundDisplay>(VideoDisplayFormat::XRGB8888);
     ASSERT_EQ(back.CreateSurface(320, 240, false), 0);
-    for (CSlashMake& s : slashes) {
-      s.SetDuration(250);
-      ASSERT_TRUE(s.Make("data/battle/slash.bmp"));
-    }
-    impact.Make(15, 30, 100, true);
-    member = std::make_unique<CDungeonCharacter>(false);
-    member->setName("アリス");
-    member->setHpMaxBase(100);
-    member->setHp(100);
-    host.party.push_back(member.get());
-    enemy->setName("スライム");
-    enemy->setImage(0, "data/enemy.bmp");
-    enemy->setHpMaxBase(50);
-    enemy->setHp(50);
-    host.frameMs = 16;
+    ASSERT_TRUE(scene.makeAnimations("data/battle/slash.bmp", "data/battle/slash.bmp"));
+    scene.cast("アリス", "スライム", "data/enemy.bmp");
   }
 
   // A fresh screen and battle over the base picture.
   void build() {
-    battle.reset();
-    screen.reset();
-    BattleScreenSetup setup;
-    setup.back = &back;
-    setup.draw = &display->Draw();
-    setup.host = &host;
-    setup.slashes[0] = &slashes[0];
-    setup.slashes[1] = &slashes[1];
-    setup.impact = &impact;
-    screen = std::make_unique<CBattleScreen>(setup, enemy->getImage(0));
-    battle = std::make_unique<CDungeonBattle>(enemy, &host, nullptr, screen.get());
-    screen->attach(battle.get());
+    scene.build(&back, &display->Draw());
     resetBack();
   }
   void resetBack() {
@@ -214,13 +191,12 @@ class BattleScreenTest : public ::testing::Test {
   tove_testing::TempGameFolder folder{"tove-battle-screen"};
   std::unique_ptr<tove_testing::BoundDisplay> display;
   CFastPlane back;
-  CSlashMake slashes[2];
-  CImpactDiffusionMake impact;
-  CHeadlessBattleHost host;
-  std::unique_ptr<CDungeonCharacter> member;
-  Count_Ptr<CDungeonEnemy> enemy{new CDungeonEnemy()};
-  std::unique_ptr<CBattleScreen> screen;
-  std::unique_ptr<CDungeonBattle> battle;
+  BattleScreenScene scene;
+  CSlashMake (&slashes)[2] = scene.slashes;
+  CImpactDiffusionMake& impact = scene.impact;
+  CHeadlessBattleHost& host = scene.host;
+  std::unique_ptr<CBattleScreen>& screen = scene.screen;
+  std::unique_ptr<CDungeonBattle>& battle = scene.battle;
 };
 
 TEST_F(BattleScreenTest, TheEnemyIsCentredInTheViewAndDrawnWithItsKey) {
