@@ -8,7 +8,6 @@
 // Money, characters and items are read back from the save files the
 // program wrote.
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "game/app/tests/DungeonRunKit.h"
@@ -54,6 +53,18 @@ Rect ChangedBox(const Picture& shown, const Picture& background, const std::vect
       box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
     }
   return box.right == 0 ? Rect{0, 0, 0, 0} : box;
+}
+
+// A window over the background: the changed pixels (outside those left
+// out, inside the area) form a box with its top-left corner at (x, y) and
+// the given height; gives the box.
+Rect ExpectWindow(const Picture& shown, const Picture& background, const std::vector<Rect>& leftOut, int x, int y,
+                  int height, const std::string& what, Rect area = {0, 0, 320, 240}) {
+  const Rect box = ChangedBox(shown, background, leftOut, area);
+  EXPECT_EQ(box.left, x) << what;
+  EXPECT_EQ(box.top, y) << what;
+  EXPECT_EQ(box.bottom - box.top, height) << what;
+  return box;
 }
 
 // Text drawn over a background: outside the text rectangles the picture is
@@ -202,10 +213,7 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
                          Shown{"saveslots", 158, 47, 60}, Shown{"saveconfirm", 158, 47, 24},
                          Shown{"saveslots2", 158, 47, 60}}) {
     const Picture shown = Capture(w.capture);
-    const Rect box = ChangedBox(shown, menu, townText);
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, w.y) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
+    const Rect box = ExpectWindow(shown, menu, townText, w.x, w.y, w.height, w.capture);
     // The window covers its box (its background is tinted everywhere).
     EXPECT_GT(Changed(shown, menu, box), (box.right - box.left) * (box.bottom - box.top) * 9 / 10) << w.capture;
     EXPECT_GT(Whites(shown, box), 30) << w.capture;
@@ -275,10 +283,7 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
   ASSERT_EQ(Run("click:1", l.close(), &log), 0) << log;
   const Picture fresh = Capture("fresh"), loaded = Capture("loaded"), end = Capture("end");
   for (const Shown& w : {Shown{"loadslots", 158, 47, 12}, Shown{"loadconfirm", 158, 47, 24}}) {
-    const Rect box = ChangedBox(Capture(w.capture), menu, townText);
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, w.y) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
+    ExpectWindow(Capture(w.capture), menu, townText, w.x, w.y, w.height, w.capture);
   }
   EXPECT_EQ(Changed(loaded, end, kMoney), 0);
   EXPECT_EQ(Changed(loaded, end, kCount), 0);
@@ -334,10 +339,7 @@ TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   // BERSERK and WARLOCK (attack 45, dark 50), the confirmation yes and no.
   for (const Shown& w : {Shown{"commands", 156, 46, 36}, Shown{"moved", 156, 46, 36}, Shown{"classlist", 155, 45, 24}, Shown{"refused", 155, 45, 24}, Shown{"classes", 155, 45, 24},
                          Shown{"deletelist", 157, 45, 24}, Shown{"deleteconfirm", 157, 45, 24}}) {
-    const Rect box = ChangedBox(Capture(w.capture), menu, townText);
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, w.y) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
+    ExpectWindow(Capture(w.capture), menu, townText, w.x, w.y, w.height, w.capture);
   }
   // Each row has its help: "クラスチェンジ可能", then "装備を全て外して
   // ください。" for the dressed one, which stays after the refusal.
@@ -436,35 +438,17 @@ TEST_F(DungeonScreensRun, CampMenuUsesAnItemCuresAndShowsTheSheet) {
   // (5, 5) with four rows; the item list and the member list 2 pixels
   // right of it; the action window over the item list; the command window
   // right of the member list; the target windows at (5, 5) with her alone.
-  const Rect campBox = ChangedBox(Capture("camp"), floor, {}, view);
-  EXPECT_EQ(campBox.left, 5);
-  EXPECT_EQ(campBox.top, 5);
-  EXPECT_EQ(campBox.bottom, 5 + 48);
+  const Rect campBox = ExpectWindow(Capture("camp"), floor, {}, 5, 5, 48, "camp", view);
   const int beside = campBox.right + 2;
-  struct Shown {
-    const char* capture;
-    int x, height;
-  };
-  std::map<std::string, Rect> boxes;
-  for (const Shown& w : {Shown{"items", beside, 12}, Shown{"action", beside, 24}, Shown{"noitems", beside, 12},
-                         Shown{"members", beside, 12}}) {
-    const Rect box = ChangedBox(Capture(w.capture), floor, {}, {campBox.right, 5, 185, 185});
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, 5) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
-    boxes[w.capture] = box;
-  }
+  const Rect right{campBox.right, 5, 185, 185};
+  const Rect items = ExpectWindow(Capture("items"), floor, {}, beside, 5, 12, "items", right);
+  ExpectWindow(Capture("action"), floor, {}, beside, 5, 24, "action", right);
   // Without the herb the list holds "アイテムがありません。", wider.
-  EXPECT_GT(boxes["noitems"].right, boxes["items"].right + 40);
-  const Rect commandBox = ChangedBox(Capture("commands"), floor, {}, {boxes["members"].right, 5, 185, 185});
-  EXPECT_EQ(commandBox.left, boxes["members"].right + 2);
-  EXPECT_EQ(commandBox.top, 5);
-  for (const char* name : {"target", "curetarget"}) {
-    const Rect box = ChangedBox(Capture(name), floor, {}, view);
-    EXPECT_EQ(box.left, 5) << name;
-    EXPECT_EQ(box.top, 5) << name;
-    EXPECT_EQ(box.bottom - box.top, 12) << name;
-  }
+  const Rect noItems = ExpectWindow(Capture("noitems"), floor, {}, beside, 5, 12, "noitems", right);
+  EXPECT_GT(noItems.right, items.right + 40);
+  const Rect members = ExpectWindow(Capture("members"), floor, {}, beside, 5, 12, "members", right);
+  ExpectWindow(Capture("commands"), floor, {}, members.right + 2, 5, 12, "commands", {members.right, 5, 185, 185});
+  for (const char* name : {"target", "curetarget"}) ExpectWindow(Capture(name), floor, {}, 5, 5, 12, name, view);
 
   // The herb raised her HP and left her CP; the spell raised her HP again
   // and took its CP.
