@@ -229,8 +229,9 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
   EXPECT_EQ(Changed(sold2, buy, kMoney), 0);
   EXPECT_GT(Changed(buy, bought, kMoney), 0);
   EXPECT_EQ(Changed(shop, bought, kCount), 0);
-  // After a sale the sell list is made again without the item: one row.
-  // The buy list stays open across a purchase, its cursor on the herb.
+  // (After a sale the sell list is made again without the item: one row
+  // in the table above.) The buy list stays open across a purchase: below
+  // the herb's row, where the cursor pulses, nothing changed.
   EXPECT_EQ(Changed(buy, bought, {155, 67, 291, 139}), 0);
 
   // The save list: the written slot's label became its time, wider than
