@@ -92,10 +92,9 @@ class DungeonEndToEnd : public DungeonRunFixture {
  protected:
   // Four characters: names for the creation's two text dialogs each (full
   // name, then nickname).
-  const std::string kFourNames = std::string(kNameDialogs) +
-                                 "||set:1000=ボブ click:1||set:1000=ボブ click:1"
-                                 "||set:1000=キャロル click:1||set:1000=キャロル click:1"
-                                 "||set:1000=デイブ click:1||set:1000=デイブ click:1";
+  const std::string kFourNames = kNameDialogs + tove_testing::U8(u8"||set:1000=ボブ click:1||set:1000=ボブ click:1"
+                                                                 u8"||set:1000=キャロル click:1||set:1000=キャロル click:1"
+                                                                 u8"||set:1000=デイブ click:1||set:1000=デイブ click:1");
 
   fs::path ShotFile(const std::string& name) const { return dir_ / (name + ".ppm"); }
 
@@ -182,6 +181,8 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   Walk(c);
   Fight(c, 3384);
   c.Shot(ShotFile("battle"));
+  Fight(c, 3424);
+  c.Shot(ShotFile("command"));
   Fight(c, 3844);
   c.Wait(20).Shot(ShotFile("won"));
   // Through the riddle door and on to the goddess statue east of it: "はい",
@@ -190,7 +191,7 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   c.Press(kUp);
   Message(c, 26);
   c.Press(kDecide).Wait(30).Press(kDecide).Wait(60).Shot(ShotFile("saved"));
-  c.Wait(30).Close();
+  c.Wait(30).Press(kDecide).Wait(20).Close();
 
   std::string log;
   ASSERT_EQ(Run("click:1", first + c.Text(), &log, kFourNames), 0) << log;
@@ -296,6 +297,18 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   EXPECT_GT(total, 3000);
   EXPECT_EQ(shown, total);
   EXPECT_GT(WhiteIn(battle, 8, 193, 183, 235), 50);  // the announcement
+  // The first member's command window at the view's top right: its page
+  // header and the five basic actions; the slime below it untouched.
+  const Picture command = Capture("command");
+  ExpectCockpit(command, playMask, "command");
+  EXPECT_EQ(TextLines(command, 100, 5, 185, 100), 6);
+  EXPECT_EQ(TextLines(command, 5, 5, 100, 100), 0);
+  Picture lowerSlime = slime;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < slime.w; ++x) lowerSlime.set(x, y, 0);
+  EnemyPixelsShown(command, lowerSlime, &shown, &total);
+  EXPECT_GT(total, 2000);
+  EXPECT_EQ(shown, total);
   EnemyPixelsShown(won, slime, &shown, &total);
   EXPECT_LT(shown, total / 10);
 

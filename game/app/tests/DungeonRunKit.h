@@ -176,7 +176,9 @@ class DungeonRunFixture : public ::testing::Test {
     for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
     return s + Key(1390, kDecide) + Key(1410, kDecide);
   }
-  static constexpr const char* kNameDialogs = "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1";
+  // The dialog scripts are read at the Linux boundary: UTF-8.
+  inline static const std::string kNameDialogs =
+      tove_testing::U8(u8"set:1000=アリス\\sリデル click:1||set:1000=アリス click:1");
 
   std::vector<unsigned char> SystemData() {
     std::ifstream in(dir_ / "systemdata.dat", std::ios::binary);
