@@ -1,6 +1,7 @@
 #include "platform/video/ScriptedRun.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@ struct RunState {
   size_t next = 0;
   std::unique_ptr<CManualTimeSource> clock;
   int presents = 0;
+  int paceMs = 0;  // real milliseconds added to every present (pace verb)
   // The picture the window showed last, read back while captures are asked for.
   std::vector<std::uint32_t> shown;
   int shownWidth = 0;
@@ -86,6 +88,28 @@ bool WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels,
   return std::fclose(f) == 0 && ok;
 }
 
+// The verbs of runs of several programs: files as signs between them, and
+// real time given to the peers. None of it moves the stepped clock.
+bool MeetPeers(const std::string& verb, const std::string& a) {
+  if (verb == "touch") {
+    FILE* f = a.empty() ? nullptr : std::fopen(a.c_str(), "ab");
+    return f != nullptr && std::fclose(f) == 0;
+  }
+  if (verb == "pace") {
+    int ms = 0;
+    if (!ParseInt(a, &ms) || ms < 0) return false;
+    Run().paceMs = ms;
+    return true;
+  }
+  constexpr int kWaitLimitMs = 180000, kPollMs = 5;
+  for (int waited = 0; !a.empty(); waited += kPollMs) {
+    if (::access(a.c_str(), F_OK) == 0) return true;
+    if (waited >= kWaitLimitMs) break;
+    ::usleep(kPollMs * 1000);
+  }
+  return false;
+}
+
 void Perform(HWND window, const ScriptedStep& step) {
   const std::string& a = step.args;
   int x = 0, y = 0;
@@ -102,10 +126,10 @@ void Perform(HWND window, const ScriptedStep& step) {
     ok = ParsePoint(a, &x, &y) && PushMouseMotion(window, x, y, down ? kPushLeftButton : 0) &&
          PushMouseButton(window, 0, down, x, y);
   } else if (step.verb == "capture") {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
     const RunState& run = Run();
     ok = run.shownWidth > 0 && WritePpm(a, run.shown, run.shownWidth, run.shownHeight);
+  } else if (step.verb == "touch" || step.verb == "wait" || step.verb == "pace") {
+    ok = MeetPeers(step.verb, a);
   } else if (step.verb == "close") {
     SDL_Window* sdl = NativeWindowOf(window);
     SDL_Event e{};
@@ -204,4 +228,5 @@ void ScriptedRunAfterPresent(HWND window, int presentNumber) {
     Perform(window, run.steps[run.next]);
     ++run.next;
   }
+  if (run.paceMs > 0) ::usleep(static_cast<useconds_t>(run.paceMs) * 1000);
 }

@@ -96,24 +96,22 @@ class DungeonEndToEnd : public DungeonRunFixture {
                                                                  u8"||set:1000=キャロル click:1||set:1000=キャロル click:1"
                                                                  u8"||set:1000=デイブ click:1||set:1000=デイブ click:1");
 
-  fs::path ShotFile(const std::string& name) const { return dir_ / (name + ".ppm"); }
-
   // A key-in message of n characters types at 70 ms a character (about
   // four frames); decide dismisses it only once it is whole.
-  static void Message(StepChain& c, int characters) { c.Wait(12 + characters * 5 + 20).Press(kDecide).Wait(20); }
+  static void Message(Steps& s, int characters) { s.wait(12 + characters * 5 + 20).tap(kDecide, 22); }
   // A step or a turn starts the view's 200 ms cross-fade.
-  static void Walk(StepChain& c) { c.Press(kUp).Wait(20); }
-  static void Turn(StepChain& c, int dik) { c.Press(dik).Wait(20); }
+  static void Walk(Steps& s) { s.tap(kUp, 22); }
+  static void Turn(Steps& s, int dik) { s.tap(dik, 22); }
   // The riddle door: its question types out, then its first answer
   // (人間, the right one) is decided and the seal's message dismissed.
-  static void Riddle(StepChain& c) {
-    c.Press(kUp).Wait(12 + 30 * 5 + 20).Press(kDecide).Wait(30);
-    Message(c, 14);
+  static void Riddle(Steps& s) {
+    s.tap(kUp, 2).wait(12 + 30 * 5 + 20).tap(kDecide, 32);
+    Message(s, 14);
   }
   // Decide every 20 frames up to (and including) frame `last`: every
   // member attacks, the battle's messages go on, the rewards are taken.
-  static void Fight(StepChain& c, int last) {
-    while (c.Frame() <= last) c.Press(kDecide).Wait(18);
+  static void Fight(Steps& s, int last) {
+    while (s.frame <= last) s.tap(kDecide, 20);
   }
 
   // Play screen pictures: the cockpit is everywhere but the masked areas.
@@ -138,31 +136,28 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
     for (int i = 0; i < 8; ++i) first += Key(b + 38 + 2 * i, kRight);
     first += Key(b + 78, kDecide) + Key(b + 98, kDecide);
   }
-  StepChain c(1830);
-  c.Shot(ShotFile("town4"));
+  Steps c = StepsFrom(1830, first);
+  c.shot("town4", 0);
   // Up to "アイテムショップ": "買う", the first item (a herb) is refused
   // with no money, the shop is left.
-  for (int i = 0; i < 4; ++i) c.Press(kUp);
-  c.Wait(10).Press(kDecide).Wait(20).Press(kDecide).Wait(20).Shot(ShotFile("shop")).Press(kDecide).Wait(20);
-  c.Press(kCancel).Wait(20);
+  for (int i = 0; i < 4; ++i) c.tap(kUp, 2);
+  c.wait(10).tap(kDecide, 22).tap(kDecide, 22).shot("shop", 0).tap(kDecide, 22).tap(kCancel, 22);
   // "クエスト選択": all four into the party, cancel ends the formation.
-  c.Press(kUp).Wait(10).Press(kDecide).Wait(30);
+  c.tap(kUp, 12).tap(kDecide, 32);
   for (int i = 0; i < 4; ++i) {
-    c.Press(kDecide).Wait(12);
-    if (i < 3) c.Press(kDown).Wait(12);
+    c.tap(kDecide, 14);
+    if (i < 3) c.tap(kDown, 14);
   }
-  c.Shot(ShotFile("party")).Press(kCancel).Wait(40);
+  c.shot("party", 0).tap(kCancel, 42);
   // The first quest, its scenario page, the gate floor.
-  c.Press(kDecide).Wait(140).Press(kDecide).Wait(60).Shot(ShotFile("gate"));
+  c.tap(kDecide, 142).tap(kDecide, 62).shot("gate", 0);
   // North: the notice, the dungeon's entrance, the stairs down (each a
   // message).
-  c.Press(kUp);
-  Message(c, 30);
-  c.Press(kUp);
-  Message(c, 30);
-  c.Press(kUp);
-  Message(c, 28);
-  c.Wait(40);
+  for (int characters : {30, 30, 28}) {
+    c.tap(kUp, 2);
+    Message(c, characters);
+  }
+  c.wait(40);
   // The lower floor from the stairs (facing south): east along the top
   // corridor, south, east, north, east to the cell before the riddle door,
   // where the slime waits.
@@ -180,21 +175,21 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   Walk(c);
   Walk(c);
   Fight(c, 3384);
-  c.Shot(ShotFile("battle"));
+  c.shot("battle", 0);
   Fight(c, 3424);
-  c.Shot(ShotFile("command"));
+  c.shot("command", 0);
   Fight(c, 3844);
-  c.Wait(20).Shot(ShotFile("won"));
+  c.wait(20).shot("won", 0);
   // Through the riddle door and on to the goddess statue east of it: "はい",
   // the first slot, the message.
   Riddle(c);
-  c.Press(kUp);
+  c.tap(kUp, 2);
   Message(c, 26);
-  c.Press(kDecide).Wait(30).Press(kDecide).Wait(60).Shot(ShotFile("saved"));
-  c.Wait(30).Press(kDecide).Wait(20).Close();
+  c.tap(kDecide, 32).tap(kDecide, 62).shot("saved", 0);
+  c.wait(30).tap(kDecide, 22);
 
   std::string log;
-  ASSERT_EQ(Run("click:1", first + c.Text(), &log, kFourNames), 0) << log;
+  ASSERT_EQ(Run("click:1", c.close(), &log, kFourNames), 0) << log;
   ASSERT_TRUE(fs::exists(dir_ / "save0.dat")) << log;
   {
     std::ifstream save(dir_ / "save0.dat", std::ios::binary);
@@ -209,35 +204,34 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   EXPECT_EQ(system[12], 0);  // no quest cleared yet
 
   // --- Second run: load, the guardian, the altar, the town. ---
-  StepChain d(1160);
-  d.Press(kDecide).Wait(100).Press(kDecide);
+  Steps d = StepsFrom(1160);
+  d.tap(kDecide, 102).tap(kDecide, 38);
   // "データロード": the first file, yes.
-  d.Wait(36);
-  for (int i = 0; i < 8; ++i) d.Press(kDown);
-  d.Wait(10).Press(kDecide).Wait(30).Press(kDecide).Wait(30).Shot(ShotFile("loadconfirm")).Press(kDecide).Wait(29);
-  d.Shot(ShotFile("loaded")).Wait(1);
+  for (int i = 0; i < 8; ++i) d.tap(kDown, 2);
+  d.wait(10).tap(kDecide, 32).tap(kDecide, 32).shot("loadconfirm", 0).tap(kDecide, 31);
+  d.shot("loaded", 0).wait(1);
   // Back west through the riddle door, north to the guardian.
   Turn(d, kRight);
   Turn(d, kRight);
   Riddle(d);
   Turn(d, kRight);
-  d.Press(kUp);
+  d.tap(kUp, 2);
   Message(d, 18);
   Fight(d, 4194);
-  d.Shot(ShotFile("box"));
+  d.shot("box", 0);
   Fight(d, 4214);
-  d.Shot(ShotFile("opened"));
+  d.shot("opened", 0);
   Fight(d, 4254);
-  d.Wait(20);
+  d.wait(20);
   // The altar: its message, the quest cleared, "町へ戻る".
-  d.Press(kUp);
+  d.tap(kUp, 2);
   Message(d, 32);
-  d.Wait(40 + 17 * 5 + 20).Shot(ShotFile("cleared")).Press(kDecide).Wait(60).Shot(ShotFile("home")).Wait(60);
+  d.wait(40 + 17 * 5 + 20).shot("cleared", 0).tap(kDecide, 62).shot("home", 0).wait(60);
   // The shop again: a herb bought with the money won.
-  d.Press(kDown).Wait(10).Press(kDecide).Wait(30).Press(kDecide).Wait(30).Press(kDecide).Wait(20);
-  d.Shot(ShotFile("bought")).Wait(10).Press(kCancel).Wait(30).Close();
+  d.tap(kDown, 12).tap(kDecide, 32).tap(kDecide, 32).tap(kDecide, 22);
+  d.shot("bought", 0).wait(10).tap(kCancel, 32);
 
-  ASSERT_EQ(Run("click:1", d.Text(), &log), 0) << log;
+  ASSERT_EQ(Run("click:1", d.close(), &log), 0) << log;
   system = SystemData();
   ASSERT_EQ(system.size(), 26u);
   EXPECT_EQ(system[0], 4);
