@@ -22,21 +22,18 @@ namespace {
 
 using namespace dungeon_run;
 
-// Screen areas of the play screen (320 x 240): the view, the four member
-// cards right of it, the message window under the view and the floor's
-// name under the cards.
-bool InView(int x, int y) { return x >= 5 && x < 185 && y >= 5 && y < 185; }
-bool InCards(int x, int y) { return x >= 186 && y >= 5 && y < 213; }
-bool InMessage(int x, int y) { return x >= 5 && x < 186 && y >= 190 && y < 236; }
-bool InFloorName(int x, int y) { return x >= 186 && y >= 213; }
-
-std::vector<bool> MaskOf(bool (*inside)(int, int), bool (*also)(int, int) = nullptr, bool (*more)(int, int) = nullptr,
-                         bool (*last)(int, int) = nullptr) {
+// What changes over the cockpit on the play screen (320 x 240): the view,
+// the four member cards right of it, the message window under the view and
+// the floor's name under the cards.
+std::vector<bool> PlayScreenMask() {
   std::vector<bool> mask(320 * 240, false);
   for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x)
-      mask[static_cast<size_t>(y) * 320 + x] =
-          inside(x, y) || (also && also(x, y)) || (more && more(x, y)) || (last && last(x, y));
+    for (int x = 0; x < 320; ++x) {
+      const bool view = x >= 5 && x < 185 && y >= 5 && y < 185;
+      const bool message = x >= 5 && x < 186 && y >= 190 && y < 236;
+      const bool cardsAndName = x >= 186 && y >= 5;
+      mask[static_cast<size_t>(y) * 320 + x] = view || message || cardsAndName;
+    }
   return mask;
 }
 
@@ -265,6 +262,10 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   // The shop's buy list over the town picture at (155, 45); the picture
   // outside it.
   const Picture shop = Capture("shop");
+  std::vector<bool> shopMask = townText;
+  for (int y = 45; y < 145; ++y)
+    for (int x = 155; x < 320; ++x) shopMask[static_cast<size_t>(y) * 320 + x] = true;
+  EXPECT_EQ(Differences(shop, menu, &shopMask), 0);
   int shopWindow = 0;
   for (int y = 45; y < 100; ++y)
     for (int x = 160; x < 300; ++x) shopWindow += As565(shop.at(x, y)) != As565(menu.at(x, y));
@@ -278,7 +279,7 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
 
   // The gate floor on arrival, the battle, after the win, the save: the
   // cockpit around the view, the cards, the message window and the name.
-  const std::vector<bool> playMask = MaskOf(InView, InCards, InMessage, InFloorName);
+  const std::vector<bool> playMask = PlayScreenMask();
   const Picture gate = Capture("gate"), battle = Capture("battle"), won = Capture("won"), saved = Capture("saved");
   for (const auto& [picture, what] : {std::pair{&gate, "gate"}, {&battle, "battle"}, {&won, "won"}, {&saved, "saved"}})
     ExpectCockpit(*picture, playMask, what);
