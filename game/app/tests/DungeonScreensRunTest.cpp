@@ -7,6 +7,10 @@
 // counted and compared between captures where glyphs cannot be composed.
 // Money, characters and items are read back from the save files the
 // program wrote.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +152,22 @@ int PriceInSources(const char8_t* itemName) {
   }
   ADD_FAILURE() << "no price for " << tove_testing::U8(itemName).size();
   return -1;
+}
+
+// A loopback port nobody listens on now: bound with port 0, read, let go.
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  return port;
 }
 
 class DungeonScreensRun : public DungeonRunFixture {
@@ -506,6 +526,55 @@ TEST_F(DungeonScreensRun, CampMenuUsesAndThrowsItemsCuresShowsTheSheetAndTelepor
   const Picture town = Capture("backintown");
   EXPECT_EQ(ChangedBox(town, Data(u8"mainmenu/menu.bmp"), {kEntries, kHelp, kMoney, kCount}).right, 0);
   EXPECT_EQ(Changed(town, Capture("loaded"), kCount), 0);
+}
+
+// The network town as a host: the save loaded, listening on a free
+// loopback port (its dialog scripted), the character registered; the
+// registered characters' status shows her sheet in view-only mode, with
+// the one "コマンド" button that opens her command list.
+TEST_F(DungeonScreensRun, NetworkPartyStatusShowsTheRegisteredSheetViewOnly) {
+  WriteSave(0,
+            "MapName=街\nPos=0 0 0\nRia=0\nQuestType=0\nQuestNum=-1\nParty=\n\n"
+            "[Chara]\nCom0=ヒーリング\nCom1=テレポーテーション\nName=アン\nCharaName=アン\nHP=80 80\nCP=40 40\nExp=0\n"
+            "Level=5\nCharaPic=data/face/face05.bmp\n"
+            "Status=20 20 20 40 20 20 \nBonus=0 0 0 0 0 0 \nClass=MESSIAH\n\n");
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  // Title choice 1; the network menu's cursor starts on its first entry
+  // and skips the disabled ones.
+  Steps s = StepsFrom(1360, Key(1160, kDecide) + Key(1262, kDown) + Key(1268, kDecide));
+  s.tap(kDecide).tap(kDecide).tap(kDecide).shot("loaded");
+  s.taps(kDown, 3).tap(kDecide, 20).shot("listening");
+  s.taps(kDown, 4).tap(kDecide).tap(kDecide, 20).shot("registered");
+  s.taps(kDown, 5).tap(kDecide).shot("party").tap(kDecide).shot("sheet").tap(kDecide).shot("commands");
+  s.tap(kCancel).tap(kCancel).shot("menu");
+  std::string log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, "set:1000=" + std::to_string(port) + " click:1"), 0) << log;
+
+  // The slot window stands with its right edge at 317, at the top; the
+  // message log and the help line are left out.
+  const Picture network = Data(u8"etc/network.bmp");
+  const std::vector<Rect> logAndHelp{{0, 0, 245, 193}, {0, 190, 190, 240}};
+  const Rect slots = ChangedBox(Capture("party"), network, logAndHelp);
+  EXPECT_EQ(slots.right, 317);
+  EXPECT_EQ(slots.top, 5);
+  EXPECT_EQ(slots.bottom - slots.top, 12);
+  EXPECT_GT(slots.right - slots.left, 12);
+  for (const char* name : {"listening", "registered"}) EXPECT_GT(Whites(Capture(name), {3, 3, 243, 40}), 30) << name;
+
+  // The sheet: states1.bmp with her face, text only in its blocks (no
+  // help text over it), and of the buttons only "コマンド".
+  Picture sheetPicture = Data(u8"etc/states1.bmp");
+  Draw(sheetPicture, Data(u8"face/face05.bmp"), 17, 17);
+  const Picture sheet = Capture("sheet"), commands = Capture("commands");
+  EXPECT_EQ(NotTextOver(sheet, sheetPicture, kSheetText, {ButtonBar(0)}), 0);
+  EXPECT_EQ(Whites(sheet, {246, 196, 312, 230}), 0);
+  ExpectStatColumns(sheet, "sheet");
+  // Her command list at (82, 56): two rows, no help line.
+  const Rect list = ExpectWindow(commands, sheet, {ButtonBar(0)}, 82, 56, 24, "commands");
+  std::vector<Rect> text = kSheetText;
+  text.push_back(list);
+  EXPECT_EQ(NotTextOver(commands, sheetPicture, text, {ButtonBar(0), list}), 0);
 }
 
 }  // namespace
