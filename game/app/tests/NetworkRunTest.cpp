@@ -126,7 +126,11 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   h += Key(1900, kDecide) + Key(2040, kDecide);                    // the first quest; its page
   h += Step(2050, "touch", sign("quest"));
   for (int f = 2100; f < 9000; f += 6) h += Key(f, kDecide);       // every command: the first
-  if (std::getenv("NET_RUN_SHOTS")) for (int f = 2100; f < 9000; f += 150) h += host.Shot(f + 3, "h" + std::to_string(f));
+  // $NET_RUN_SHOTS names a folder: the host's frames through the quest are
+  // captured and every copy's folder is kept there (to look at a failure).
+  if (std::getenv("NET_RUN_SHOTS")) {
+    for (int f = 2100; f < 9000; f += 150) h += host.Shot(f + 3, "h" + std::to_string(f));
+  }
   h += Step(9010, "wait", sign("done")) + "9020:close";
 
   // A player: connect (dialog 132), then register after the player before
@@ -221,6 +225,15 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
     EXPECT_TRUE(Has(hostLog, std::string(kPlayers[i].address) + ":")) << kPlayers[i].address << "\n" << hostLog;
   }
   EXPECT_TRUE(Has(hostLog, "待ち受け開始。"));
+  // The fourth player left in the middle of the quest: its copy never saw
+  // the party disbanded at the quest's end, and the host kept the party
+  // until then (no disband for a player gone with a character), then
+  // dropped the player. The quest ended for the others (the disband sign
+  // above): the host had taken the member over, or the battle would wait
+  // for its command to this day.
+  EXPECT_FALSE(Has(proxy4.File("net.log"), "パーティを解散しました。"));
+  EXPECT_FALSE(Has(hostLog, "登録キャラを持つクライアントが切断したため、全登録を解除しました。"));
+  EXPECT_LT(hostLog.find("127.0.0.4が切断しました。"), std::string::npos);
   EXPECT_TRUE(Has(hostLog, chara[0] + "が登録されました。"));
   for (int i = 1; i < 4; ++i) {
     const std::string log = copies[i]->File("net.log");
