@@ -42,6 +42,24 @@ RunState& Run() {
   return *state;
 }
 
+// Where a scripted run's clock starts. It is installed while the program
+// starts, before main: whatever the program draws from the clock before its
+// display opens (the game seeds its random generator from it first thing)
+// is then the same on every run, and so is every later roll of the dice.
+constexpr DWORD kScriptedClockStart = 0x00100000;
+
+void InstallScriptedClock() {
+  RunState& run = Run();
+  if (run.clock != nullptr) return;
+  run.clock = std::make_unique<CManualTimeSource>(kScriptedClockStart);
+  SetTimeSource(run.clock.get());
+}
+
+[[maybe_unused]] const bool g_clockAtStart = [] {
+  if (std::getenv("TOVE_TEST_SCRIPT") != nullptr) InstallScriptedClock();
+  return true;
+}();
+
 bool ParseInt(const std::string& text, int* value) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -170,6 +188,7 @@ class CScriptedRunDisplay final : public IDisplayBackend {
 
 bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps) {
   size_t at = 0;
+  int previous = 0;
   while (at < script.size()) {
     const size_t b = script.find_first_not_of(" \t\r\n", at);
     if (b == std::string::npos) break;
@@ -181,10 +200,18 @@ bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps)
     if (c1 == std::string::npos) return false;
     const size_t c2 = word.find(':', c1 + 1);
     ScriptedStep step;
-    if (!ParseInt(word.substr(0, c1), &step.frame) || step.frame < 1) return false;
+    // "+N" counts from the step written before (from 0 for the first).
+    const bool relative = word[0] == '+';
+    int n = 0;
+    const size_t digits = relative ? 1 : 0;
+    if (c1 <= digits || word[digits] < '0' || word[digits] > '9') return false;
+    if (!ParseInt(word.substr(digits, c1 - digits), &n)) return false;
+    step.frame = relative ? previous + n : n;
+    if (step.frame < 1) return false;
     step.verb = word.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
     if (c2 != std::string::npos) step.args = word.substr(c2 + 1);
     if (step.verb.empty()) return false;
+    previous = step.frame;
     steps->push_back(step);
   }
   return true;
@@ -202,9 +229,7 @@ bool BeginScriptedRunFromEnvironment() {
   std::stable_sort(run.steps.begin(), run.steps.end(),
                    [](const ScriptedStep& a, const ScriptedStep& b) { return a.frame < b.frame; });
   for (const ScriptedStep& s : run.steps) run.pictures = run.pictures || s.verb == "capture";
-  // From the real time on, so timers started before keep their meaning.
-  run.clock = std::make_unique<CManualTimeSource>(GetTickCount());
-  SetTimeSource(run.clock.get());
+  InstallScriptedClock();
   static CScriptedRunDisplay display;  // lives for the whole process, like the run
   VideoSetBackend(&display);
   return true;

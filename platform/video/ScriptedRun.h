@@ -24,9 +24,15 @@
 //                          of frames gives the peers real time to answer
 // The window gets the keyboard focus before the first step.
 //
+// A step written "+N:VERB[:ARGS]" comes N frames after the step written
+// before it (after frame 0 for the first), so a long chain reads as the
+// waits between its steps.
+//
 // While a script runs, time is a stepped clock: it moves only when the
 // program sleeps (the frame wait), so frame N always happens at the same
 // program time and the run is the same on every machine, however loaded.
+// The clock is installed as the program starts, at a fixed time, so what
+// the program seeds from it (the game's dice) is the same on every run.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The WinSock stand-in on real loopback sockets.
 #include "platform/socket/Socket.h"
+#include "platform/socket/testing/StandInNameServer.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -104,6 +105,56 @@ TEST(PlatformSocket, LocalhostResolvesWithoutNetwork) {
   EXPECT_EQ(a >> 24, 127u);
   EXPECT_FALSE(tove_winsock::gethostbyname("", &a));
   EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAHOST_NOT_FOUND);
+}
+
+// The bounded look-up: the system's resolver on its worker gives what the
+// plain call gives; a name server that never answers holds the caller only
+// for the limit, or until the caller gives up.
+TEST(PlatformSocket, ABoundedLookUpEndsAtItsLimitOrWhenCancelled) {
+  using Clock = std::chrono::steady_clock;
+  std::uint32_t plain = 0, bounded = 0;
+  ASSERT_TRUE(tove_winsock::gethostbyname("localhost", &plain));
+  ASSERT_TRUE(tove_winsock::gethostbyname_bounded("localhost", &bounded, 5000, [] { return true; }));
+  EXPECT_EQ(bounded, plain);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), 0);
+  EXPECT_FALSE(tove_winsock::gethostbyname_bounded("", &bounded, 5000, {}));
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAHOST_NOT_FOUND);
+
+  struct Case {
+    const char* what;
+    int timeoutMs;
+    int cancelAfterAsks;  // keepWaiting says stop at this ask (0: never)
+    int answerAfterMs;    // the stand-in's delay (-1: never answers)
+    bool found;
+    int error;
+    int atLeastMs, belowMs;
+  };
+  const Case cases[] = {
+      {"never answers: the limit", 400, 0, -1, false, WSAETIMEDOUT, 380, 1500},
+      {"never answers: cancelled", 60000, 5, -1, false, WSAEINTR, 60, 1500},
+      {"answers within the limit", 3000, 0, 150, true, 0, 140, 1500},
+      {"answers after the limit", 200, 0, 2000, false, WSAETIMEDOUT, 180, 1500},
+  };
+  for (const Case& c : cases) {
+    tove_socket_test::StandInNameServer names(c.answerAfterMs, 0x0A000005);
+    int asks = 0;
+    std::function<bool()> keepWaiting;
+    if (c.cancelAfterAsks > 0) keepWaiting = [&] { return ++asks < c.cancelAfterAsks; };
+    std::uint32_t address = 0;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(tove_winsock::gethostbyname_bounded("game.invalid", &address, c.timeoutMs, keepWaiting), c.found) << c.what;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_EQ(tove_winsock::WSAGetLastError(), c.error) << c.what;
+    EXPECT_EQ(address, c.found ? 0x0A000005u : 0u) << c.what;
+    EXPECT_GE(took, c.atLeastMs) << c.what;
+    EXPECT_LT(took, c.belowMs) << c.what;
+    EXPECT_EQ(names.Asked(), 1) << c.what;
+    EXPECT_EQ(names.LastName(), "game.invalid") << c.what;
+    if (c.cancelAfterAsks > 0) EXPECT_EQ(asks, c.cancelAfterAsks) << c.what;
+  }
+  // The stand-in gone, the system's look-up is back.
+  ASSERT_TRUE(tove_winsock::gethostbyname_bounded("localhost", &bounded, 5000, {}));
+  EXPECT_EQ(bounded, plain);
 }
 
 TEST(PlatformSocket, ConnectToClosedPortIsRefused) {

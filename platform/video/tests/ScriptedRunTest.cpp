@@ -54,6 +54,34 @@ TEST(ScriptedRunScript, StopsAtTheFirstMalformedStep) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(ScriptedRunScript, RelativeStepsCountFromTheStepWrittenBefore) {
+  std::vector<ScriptedStep> steps;
+  ASSERT_TRUE(ParseRunScript("+5:key:44:down +1:key:44:up 100:capture:/tmp/x.ppm +0:close +30:mouse:1,2 20:close",
+                             &steps));
+  const int want[] = {5, 6, 100, 100, 130, 20};
+  ASSERT_EQ(steps.size(), std::size(want));
+  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i].frame, want[i]) << i;
+  EXPECT_EQ(steps[3].verb, "close");
+  EXPECT_EQ(steps[4].args, "1,2");
+
+  struct Case {
+    const char* script;
+    size_t kept;
+  };
+  const Case bad[] = {
+      {"+0:close", 0},            // the first step lands on frame 0
+      {"3:close +-1:close", 1},   // no going back
+      {"3:close ++1:close", 1},
+      {"3:close +:close", 1},
+      {"3:close +2x:close", 1},
+  };
+  for (const Case& c : bad) {
+    std::vector<ScriptedStep> kept;
+    EXPECT_FALSE(ParseRunScript(c.script, &kept)) << c.script;
+    EXPECT_EQ(kept.size(), c.kept) << c.script;
+  }
+}
+
 // The verbs by which several programs of one run meet: a file made by
 // touch; a wait that holds the script (not the program, whose presents go
 // on) until another's file appears, moving the later steps on by the
