@@ -153,11 +153,15 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   // quest starts with the next answer of the host); the fourth player's
   // copy is closed in the middle of the first battle.
   for (std::string* s : {&a, &b, &c}) *s += Step(1600, "wait", sign("quest"));
+  if (std::getenv("NET_RUN_SHOTS")) {
+    for (int f = 1640; f < 9000; f += 150) a += direct.Shot(f + 3, "a" + std::to_string(f));
+    for (int f = 1640; f < 2000; f += 30) c += proxy4.Shot(f + 3, "c" + std::to_string(f));
+  }
   for (std::string* s : {&a, &b}) {
-    for (int f = 1640; f < 9000; f += 6) *s += Key(f, kDecide);
+    for (int f = 1720; f < 9000; f += 6) *s += Key(f, kDecide);
     *s += Step(9010, "wait", sign("done")) + "9020:close";
   }
-  for (int f = 1640; f < 2000; f += 6) c += Key(f, kDecide);
+  for (int f = 1720; f < 2000; f += 6) c += Key(f, kDecide);
   c += "2000:close";
 
   // Texts typed into the dialogs are UTF-8, as a desktop gives them.
