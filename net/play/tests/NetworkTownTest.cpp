@@ -159,12 +159,14 @@ class QuestRecordingMain : public CDungeonMain {
   }
   int runDungeon() override {
     ++dungeonRuns;
+    questMap = m_mapName;
     for (const Count_Ptr<CDungeonCharacter>& c : m_characters) questCharacters.push_back(c->getCharaName());
     questParty = m_party;
     inQuestDuringDungeon = getNetwork()->inQuest;
     return 1;
   }
   std::string loadedMap;
+  std::string questMap;
   int dungeonRuns = 0;
   std::vector<std::string> questCharacters;
   std::vector<int> questParty;
@@ -205,7 +207,7 @@ TEST(NetworkTown, AClientJoinsTheHostsQuestWithTheNetworkPartyAndComesBackEmpty)
           } else if (step == 2 && host.partySlots.size() == 2 && host.partySlots[1].character.Get() != nullptr) {
             host.inQuest = true;
             host.sendPartyToAll();
-            host.broadcast("o1:floor1.map");
+            host.broadcast("o1:スケルトン,闘技場の魔獣");
             step = 3;
           } else if (step == 3 && game.dungeonRuns == 1) {
             app.key(1, true);  // Esc leaves the town
@@ -218,7 +220,10 @@ TEST(NetworkTown, AClientJoinsTheHostsQuestWithTheNetworkPartyAndComesBackEmpty)
         };
         game.runNetworkTown();
         EXPECT_EQ(step, 5) << "the quest never started";
-        EXPECT_EQ(game.loadedMap, "floor1.map");
+        // The quest's text is the list of its enemies, handed to the
+        // dungeon loop as it is: no floor file is read for it.
+        EXPECT_EQ(game.questMap, "スケルトン,闘技場の魔獣");
+        EXPECT_EQ(game.loadedMap, "");
         EXPECT_EQ(game.questCharacters, (std::vector<std::string>{"アン", "ベン"}));
         EXPECT_EQ(game.questParty, (std::vector<int>{0, 1}));
         EXPECT_TRUE(game.inQuestDuringDungeon);
