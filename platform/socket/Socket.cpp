@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,24 @@ sockaddr_in MakeAddress(std::uint32_t address, int port) {
 bool ValidPort(int port) { return port >= 0 && port <= 65535; }
 
 int Fd(SOCKET s) { return static_cast<int>(s); }
+
+// Binds s to the outgoing address the environment names, if any. False
+// (with the error set) when the setting is unusable.
+bool BindOutgoing(SOCKET s) {
+  const char* text = std::getenv("TOVE_OUTGOING_ADDRESS");
+  if (text == nullptr || *text == '\0') return true;
+  std::uint32_t address = 0;
+  if (!tove_winsock::inet_addr(text, &address) || address == 0) {
+    t_lastError = WSAEADDRNOTAVAIL;
+    return false;
+  }
+  sockaddr_in sa = MakeAddress(address, 0);
+  if (::bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -149,6 +168,7 @@ int connect(SOCKET s, std::uint32_t address, int port) {
     t_lastError = WSAEADDRNOTAVAIL;
     return SOCKET_ERROR;
   }
+  if (!BindOutgoing(s)) return SOCKET_ERROR;
   sockaddr_in sa = MakeAddress(address, port);
   if (::connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return Succeed(0);
   if (errno != EINTR) return Fail();
@@ -177,6 +197,7 @@ int connect_bounded(SOCKET s, std::uint32_t address, int port, int timeoutMs,
     t_lastError = WSAEADDRNOTAVAIL;
     return SOCKET_ERROR;
   }
+  if (!BindOutgoing(s)) return SOCKET_ERROR;
   const int flags = ::fcntl(Fd(s), F_GETFL);
   if (flags < 0 || ::fcntl(Fd(s), F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
   sockaddr_in sa = MakeAddress(address, port);

@@ -89,6 +89,13 @@ SOCKET accept(SOCKET s, std::uint32_t* address, int* port);
 // Connects to address:port and waits until the system has made or refused
 // the connection. 0 or SOCKET_ERROR. Address 0 is refused (WSAEADDRNOTAVAIL)
 // as WinSock does; Linux would take it as this machine.
+//
+// The machine's outgoing address: when $TOVE_OUTGOING_ADDRESS holds a dotted
+// IPv4 address, both connects send from it (a machine with several
+// addresses chooses the one its peers know it by; on one machine, loopback
+// addresses 127.0.0.x stand for different players). A value that is not an
+// address, or one this machine does not have, fails the connect
+// (WSAEADDRNOTAVAIL) rather than send from another address.
 int connect(SOCKET s, std::uint32_t address, int port);
 
 // connect with a bound: gives up after timeoutMs (WSAETIMEDOUT), or as soon

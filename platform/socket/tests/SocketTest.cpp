@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -176,6 +177,58 @@ TEST(PlatformSocket, TheAnyAddressIsNoPeer) {
   EXPECT_EQ(tove_winsock::connect(s, 0, tove_winsock::localport(l)), SOCKET_ERROR);
   EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEADDRNOTAVAIL);
   tove_winsock::closesocket(s);
+  tove_winsock::closesocket(l);
+}
+
+// The outgoing address the environment names is the one the peer sees, for
+// both connects; a setting that cannot be used fails the connect instead of
+// sending from another address.
+TEST(PlatformSocket, ConnectsSendFromTheOutgoingAddressSetting) {
+  SOCKET l = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(l, 0, 0), 0);  // every local address: 127.0.0.x all reach it
+  ASSERT_EQ(tove_winsock::listen(l, 4), 0);
+  const int port = tove_winsock::localport(l);
+  struct Case {
+    const char* setting;  // nullptr: not set
+    bool bounded;
+    std::uint32_t seen;  // 0: the connect fails
+    int error;
+  };
+  const Case cases[] = {
+      {nullptr, false, kLoopback, 0},
+      {"", true, kLoopback, 0},
+      {"127.0.0.3", false, 0x7F000003, 0},
+      {"127.0.0.4", true, 0x7F000004, 0},
+      {"mein-rechner", false, 0, WSAEADDRNOTAVAIL},
+      {"0.0.0.0", true, 0, WSAEADDRNOTAVAIL},
+      {"192.0.2.1", false, 0, WSAEADDRNOTAVAIL},  // TEST-NET-1: never this machine's
+      {"192.0.2.1", true, 0, WSAEADDRNOTAVAIL},
+  };
+  for (const Case& c : cases) {
+    if (c.setting != nullptr) {
+      setenv("TOVE_OUTGOING_ADDRESS", c.setting, 1);
+    } else {
+      unsetenv("TOVE_OUTGOING_ADDRESS");
+    }
+    SOCKET s = tove_winsock::socket();
+    const int r = c.bounded ? tove_winsock::connect_bounded(s, kLoopback, port, 2000, nullptr)
+                            : tove_winsock::connect(s, kLoopback, port);
+    const char* what = c.setting != nullptr ? c.setting : "(unset)";
+    if (c.seen == 0) {
+      EXPECT_EQ(r, SOCKET_ERROR) << what;
+      EXPECT_EQ(tove_winsock::WSAGetLastError(), c.error) << what;
+    } else {
+      ASSERT_EQ(r, 0) << what;
+      ASSERT_TRUE(WaitFor(l, tove_winsock::kReadable)) << what;
+      std::uint32_t address = 0;
+      SOCKET server = tove_winsock::accept(l, &address, nullptr);
+      EXPECT_NE(server, INVALID_SOCKET) << what;
+      EXPECT_EQ(address, c.seen) << what;
+      tove_winsock::closesocket(server);
+    }
+    tove_winsock::closesocket(s);
+  }
+  unsetenv("TOVE_OUTGOING_ADDRESS");
   tove_winsock::closesocket(l);
 }
 
