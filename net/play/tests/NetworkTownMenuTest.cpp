@@ -22,6 +22,7 @@
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "net/play/DungeonNetwork.h"
+#include "net/play/NetworkDialogs.h"
 #include "platform/socket/Socket.h"
 #include "testing/FreshProcess.h"
 #include "testing/ImageMagick.h"
@@ -550,6 +551,67 @@ TEST(NetworkTownMenu, WithNobodyToRegisterTheListSaysSo) {
     EXPECT_EQ(labels, (std::vector<std::string>{"登録可能なキャラがいません。"}));
     EXPECT_EQ(values, (std::vector<int>{-1, 1}));
     EXPECT_EQ(net.partySlots.size(), 0u);  // Esc reset the network
+  }));
+}
+
+}  // namespace
+
+namespace {
+
+// --- the dialogs over the game window -------------------------------------------------------
+
+// A scripted form that notes the system cursor while it runs, and where it
+// was put.
+class WatchingForm : public CScriptedForm {
+ public:
+  struct Seen {
+    bool cursor = false;
+    int x = -1, y = -1;
+  };
+  WatchingForm(const std::string& script, Seen& seen) : CScriptedForm(script), m_seen(seen) {}
+  void Run() override {
+    CWindow* window = CAppManager::GetApp()->GetMyWindow();
+    m_seen.cursor = window != nullptr && window->IsCursorShown();
+    Position(m_seen.x, m_seen.y);
+    CScriptedForm::Run();
+  }
+
+ private:
+  Seen& m_seen;
+};
+
+TEST(NetworkDialogRun, TheCursorShowsWhileADialogIsOpenAndOkIsTrue) {
+  IN_FRESH_PROCESS(InNetworkTown([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+    CWindow* window = app.GetMyWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+      bool listen;
+      const char* script;
+      bool cursorBefore;
+      bool ok;
+    };
+    const Case cases[] = {
+        {true, "set:1000=10000 click:1", false, true},
+        {true, "click:2", true, false},
+        {false, "set:1000=127.0.0.9 click:1", false, true},
+        {false, "close", true, false},
+    };
+    CDungeonNetwork& net = *game.getNetwork();
+    RECT r{0, 0, 0, 0};
+    ASSERT_TRUE(GetWindowRect(GetHWnd(), &r));
+    for (const Case& c : cases) {
+      window->ShowCursor(c.cursorBefore);
+      WatchingForm::Seen seen;
+      EXPECT_EQ(RunNetworkDialog(&game, c.listen, std::make_unique<WatchingForm>(c.script, seen)), c.ok) << c.script;
+      EXPECT_TRUE(seen.cursor) << c.script;
+      EXPECT_EQ(window->IsCursorShown(), c.cursorBefore) << c.script;
+      // Centred on the game window.
+      const int w = DialogUnitsToPixelsX(c.listen ? 101 : 154), h = DialogUnitsToPixelsY(c.listen ? 42 : 131);
+      EXPECT_EQ(seen.x, r.left + ((r.right - r.left) - w) / 2) << c.script;
+      EXPECT_EQ(seen.y, r.top + ((r.bottom - r.top) - h) / 2) << c.script;
+    }
+    EXPECT_EQ(net.listenPort, 10000);
+    EXPECT_EQ(net.serverAddress, "127.0.0.9");
   }));
 }
 
