@@ -22,6 +22,7 @@
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "net/play/DungeonNetwork.h"
+#include "net/play/tests/NetworkTownKit.h"
 #include "net/play/NetworkDialogs.h"
 #include "platform/socket/Socket.h"
 #include "testing/FreshProcess.h"
@@ -71,7 +72,8 @@ struct ShownLine {
 };
 
 // The log's lines: runs of rows with ink, from the top, in the log's area
-// widened by a few pixels to the right (ink there would break the 240 wrap).
+// widened by a few pixels to the right (ink there would break the 240-pixel
+// wrap).
 std::vector<ShownLine> LogLines(const Frame& f) {
   std::vector<ShownLine> lines;
   bool in = false;
@@ -82,7 +84,9 @@ std::vector<ShownLine> LogLines(const Frame& f) {
       right = x + 1;
       white += As565(f.at(x, y)) == As565(0xFFFFFF);
     }
-    if (y >= kLogBottom && (right == 0 || right > 200)) break;  // the help line's own text starts at x 8
+    // A log may reach past y 193 for a frame; the help line's text lies
+    // lower, below a blank row.
+    if (y >= kLogBottom && right == 0) break;
     if (right > 0) {
       if (!in) lines.push_back({y, y + 1, right, white});
       lines.back().bottom = y + 1;
@@ -112,20 +116,8 @@ int FreePort() {
   return port;
 }
 
-std::vector<int> EnabledValues(CDungeonSelect* menu) {
-  std::vector<int> out;
-  if (menu == nullptr) return out;
-  for (std::size_t i = 0; i < menu->values[0].size(); ++i)
-    if (menu->flags[0][i] == 0) out.push_back(menu->values[0][i]);
-  return out;
-}
-
-Count_Ptr<CDungeonCharacter> Chara(const std::string& name) {
-  Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(true));
-  c->setCharaName(name);
-  c->setName(name);
-  return c;
-}
+using network_town_test::Chara;
+using network_town_test::EnabledValues;
 
 bool Contains(const std::deque<std::string>& q, const std::string& text) {
   return std::find(q.begin(), q.end(), text) != q.end();
@@ -198,14 +190,7 @@ struct TownRun {
 // A main object on the generated data with the window and input made.
 template <class Body>
 void InNetworkTown(Body body) {
-  tove_game_test::RunWithMain<CDungeonMain>(VideoDisplayFormat::RGB565, [&](tove_game_test::ScriptedApp& app,
-                                                                            CDungeonMain& game, CManualTimeSource&) {
-    fs::create_directory_symlink(fs::path(TOVE_GAMEDATA_DIR) / "data", "data");
-    game.applyScreenMode();
-    game.m_input.Set(new CDungeonInput(&game));
-    app.focus();
-    body(app, game);
-  });
+  network_town_test::WithGame(body, TOVE_GAMEDATA_DIR);
 }
 
 }  // namespace
