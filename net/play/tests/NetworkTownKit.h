@@ -10,6 +10,7 @@
 #include "game/flow/DungeonMain.h"
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/tests/GameTestKit.h"
+#include "net/play/DungeonNetwork.h"
 
 namespace network_town_test {
 
@@ -27,6 +28,15 @@ inline Count_Ptr<CDungeonCharacter> Chara(const std::string& name) {
   c->setCharaName(name);
   c->setName(name);
   return c;
+}
+
+// The game's network object as a host on 127.0.0.1, on a port of the
+// system's choosing, with the game's character `index` registered.
+inline bool HostWithRegistered(CDungeonMain& game, int index) {
+  CDungeonNetwork& net = *game.getNetwork();
+  net.setBindAddress(0x7F000001);
+  net.listenPort = 0;
+  return net.startServer() && net.registerCharacter(index);
 }
 
 // Runs the body with a main object of type Main (window made, input set,

@@ -459,10 +459,7 @@ TEST(NetworkTownMenu, TheRegistrationListHoldsSevenAPageOverTenPages) {
   IN_FRESH_PROCESS(InNetworkTown([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
     for (int i = 0; i < 75; ++i) game.m_characters.push_back(Chara("C" + std::to_string(i)));
     CDungeonNetwork& net = *game.getNetwork();
-    net.setBindAddress(kLoopback1);
-    net.listenPort = 0;
-    ASSERT_TRUE(net.startServer());
-    ASSERT_TRUE(net.registerCharacter(3));  // already in the party: not offered
+    ASSERT_TRUE(network_town_test::HostWithRegistered(game, 3));  // already in the party: not offered
     std::vector<int> offered;
     for (int i = 0; i < 75 && offered.size() < 70; ++i)
       if (i != 3) offered.push_back(i);
@@ -514,10 +511,7 @@ TEST(NetworkTownMenu, WithNobodyToRegisterTheListSaysSo) {
   IN_FRESH_PROCESS(InNetworkTown([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
     game.m_characters = {Chara("アン")};
     CDungeonNetwork& net = *game.getNetwork();
-    net.setBindAddress(kLoopback1);
-    net.listenPort = 0;
-    ASSERT_TRUE(net.startServer());
-    ASSERT_TRUE(net.registerCharacter(0));
+    ASSERT_TRUE(network_town_test::HostWithRegistered(game, 0));
     TownRun run(app);
     std::vector<std::string> labels;
     std::vector<int> values;

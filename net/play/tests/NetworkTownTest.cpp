@@ -93,10 +93,7 @@ TEST(NetworkTown, AHostStartingAQuestTellsItsClient) {
   IN_FRESH_PROCESS(WithGame([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
     game.m_characters = {Chara("アン")};
     CDungeonNetwork& net = *game.getNetwork();
-    net.setBindAddress(kLoopback1);
-    net.listenPort = 0;
-    ASSERT_TRUE(net.startServer());
-    ASSERT_TRUE(net.registerCharacter(0));
+    ASSERT_TRUE(network_town_test::HostWithRegistered(game, 0));
 
     std::vector<Count_Ptr<CDungeonCharacter>> theirs;
     CDungeonNetwork client(&theirs);
