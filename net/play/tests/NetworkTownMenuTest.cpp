@@ -23,6 +23,7 @@
 #include "game/flow/tests/GameTestKit.h"
 #include "net/play/DungeonNetwork.h"
 #include "net/play/tests/NetworkTownKit.h"
+#include "net/socket/ServerSocket.h"
 #include "net/play/NetworkDialogs.h"
 #include "platform/socket/Socket.h"
 #include "testing/FreshProcess.h"
@@ -450,6 +451,54 @@ TEST(NetworkTownMenu, ConnectingThroughDialog132AndTheHostGoingAway) {
     EXPECT_LE(afterDrop[4].bottom, kLogTop + 5 * 12);
     EXPECT_GT(afterDrop[4].right, kLogLeft + 12 * 9);
     EXPECT_LE(afterDrop[4].right, kLogLeft + 12 * 13);
+  }));
+}
+
+// A connect refused and a listen on a port already taken: each is told in
+// the log, and the town stays offline with both offered again.
+TEST(NetworkTownMenu, AFailedConnectOrListenIsLoggedAndLeavesTheTownOffline) {
+  IN_FRESH_PROCESS(InNetworkTown([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+    TamselTools::CServerSocket taken;
+    taken.SetBindAddress(kLoopback1, 0);
+    ASSERT_EQ(taken.Listen(), 0);
+    const int closed = FreePort();
+    CDungeonNetwork& net = *game.getNetwork();
+    net.setBindAddress(kLoopback1);
+    setenv("TOVE_DIALOG_SCRIPT", ("set:1000=127.0.0.1 set:1001=" + std::to_string(closed) + " click:1").c_str(), 1);
+    setenv("TOVE_DIALOG_CHILD_SCRIPT", ("set:1000=" + std::to_string(taken.GetLocalPort()) + " click:1").c_str(), 1);
+
+    TownRun run(app);
+    std::vector<std::vector<ShownLine>> logs;
+    std::vector<std::vector<int>> menus;
+    std::vector<int> modes;
+    auto note = [&] {
+      logs.push_back(TownRun::ShownLog());
+      menus.push_back(EnabledValues(game.topMenu()));
+      modes.push_back(net.mode());
+    };
+    run.key(kDown);  // connect
+    run.key(kDecide);
+    run.when(nullptr, note);
+    run.key(kDown);  // the menu made anew: load, then connect, listen
+    run.key(kDown);
+    run.key(kDecide);
+    run.when(nullptr, note);
+    run.key(kEsc);
+    run.install();
+    EXPECT_EQ(game.runNetworkMenu(), 0);
+    ASSERT_TRUE(run.done()) << "stopped at step " << run.next;
+
+    ASSERT_EQ(logs.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(modes[i], 0) << i;
+      EXPECT_EQ(menus[i], (std::vector<int>{9, 1, 2, 4, 99})) << i;
+      EXPECT_EQ(logs[i].size(), i + 1) << i;  // "接続に失敗しました。", then "待ち受けに失敗しました。"
+    }
+    // The second notice is the longer by two full-width characters.
+    ASSERT_EQ(logs[1].size(), 2u);
+    EXPECT_EQ(logs[1][0].right, logs[0][0].right);
+    EXPECT_GT(logs[1][1].right, logs[1][0].right + 12);
+    EXPECT_LT(logs[1][1].right, logs[1][0].right + 2 * 12 + 4);
   }));
 }
 
