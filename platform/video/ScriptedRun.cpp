@@ -126,8 +126,6 @@ void Perform(HWND window, const ScriptedStep& step) {
     ok = ParsePoint(a, &x, &y) && PushMouseMotion(window, x, y, down ? kPushLeftButton : 0) &&
          PushMouseButton(window, 0, down, x, y);
   } else if (step.verb == "capture") {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
     const RunState& run = Run();
     ok = run.shownWidth > 0 && WritePpm(a, run.shown, run.shownWidth, run.shownHeight);
   } else if (step.verb == "touch" || step.verb == "wait" || step.verb == "pace") {
