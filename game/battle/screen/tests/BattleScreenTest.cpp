@@ -1065,4 +1065,24 @@ TEST_F(BattleScreenTest, ACaptionZoomsInFrameByFrameAsItsRuleGives) {
   }
 }
 
+// The wave (2) at every phase of a 256 ms effect: row i of the enemy moved
+// sideways by (sine table (i + 2p) x 16) >> 16, the table holding
+// sin(a x pi / 256) x 65536 cut toward zero; the shift rounds down.
+TEST_F(BattleScreenTest, TheWaveMovesEachRowAtEveryPhaseAsTheSineTableGives) {
+  build();
+  auto sine = [](int a) { return static_cast<int>(std::sin((a & 511) * kPi / 256) * 65536); };
+  for (int p = 0; p < 256; ++p) {
+    Picture want = base();
+    for (int i = 0; i < kEnemyH; ++i) {
+      const int dx = (sine(i + 2 * p) * 16) >> 16;
+      Picture row(kEnemyW, 1);
+      for (int x = 0; x < kEnemyW; ++x) row.at(x, 0) = kEnemy(x, i);
+      want.copy(row, kEnemyX + dx, kEnemyY + i, true);
+    }
+    resetBack();
+    screen->drawEffect(2, p, 256, p == 0);
+    ASSERT_EQ(Differences(shown(), want), "") << "wave at phase " << p;
+  }
+}
+
 }  // namespace
