@@ -356,45 +356,42 @@ std::uint32_t RatioModel(bool sub, bool keyed, bool pair, int s, int d, std::uin
   return v;
 }
 
+bool Subtracts(BlitOp op) {
+  return op == BlitOp::Sub || op == BlitOp::SubKeyed || op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
+}
+bool Keyed(BlitOp op) {
+  return op == BlitOp::AddKeyed || op == BlitOp::SubKeyed || op == BlitOp::AddKeyedRatio ||
+         op == BlitOp::SubKeyedRatio;
+}
+
 TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
   std::mt19937 rng(11);
   // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
   ForEachRowWidth([&] {
-  for (BlitOp op : {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio}) {
-    const bool sub = op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
-    const bool keyed = op == BlitOp::AddKeyedRatio || op == BlitOp::SubKeyedRatio;
-    ForEachRow(op, [&](const BlitKernelEntry& row) {
-      const int s = row.src, d = row.dst;
-      for (const auto& pl : kModelPlacements) {
-        for (int ratio : {0, 7, 8, 16, 100, 128, 254, 255, 0x1C0}) {
-          SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
-          RandomPair pics(s, d, rng);
+    MatchModelOnEveryRow(
+        {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio},
+        {0, 7, 8, 16, 100, 128, 254, 255, 0x1C0}, rng, [&](const ModelRun& run) {
+          const int s = run.row.src, d = run.row.dst;
+          const bool sub = Subtracts(run.row.op), keyed = Keyed(run.row.op);
           // Planes hold RGB555 bit 15 at 0; the bit-parallel forms rely on it.
           if (s == k555)
             for (int y = 0; y < 13; ++y)
-              for (int x = 0; x < 19; ++x) pics.src.Set(x, y, pics.src.Get(x, y) & 0x7FFF);
-          const std::uint32_t key = pics.ScatterKey(rng);
-          TestPicture want = pics.dst;
-          const RECT cov = Covered(pl);
-          const bool pairs = s == k565 && d == k565 && !keyed && pl.size.cx == 0;
-          ModelPlacementAt(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp, int X, int) {
+              for (int x = 0; x < 19; ++x) run.pics.src.Set(x, y, run.pics.src.Get(x, y) & 0x7FFF);
+          const std::uint32_t key = run.pics.ScatterKey(rng);
+          const RECT cov = Covered(run.pl);
+          const bool pairs = s == k565 && d == k565 && !keyed && run.pl.size.cx == 0;
+          ModelPlacementAt(run.pl, run.pics.src, run.want, [&](std::uint32_t sp, std::uint32_t dp, int X, int) {
             bool pair = false;
             if (pairs) {
               const int first = cov.left + (cov.left & 1);
               const int end = first + ((cov.right - first) & ~1);
               pair = X >= first && X < end;
             }
-            return RatioModel(sub, keyed, pair, s, d, sp, dp, key, static_cast<unsigned>(ratio));
+            return RatioModel(sub, keyed, pair, s, d, sp, dp, key, static_cast<unsigned>(run.ratio));
           });
-          KernelArgs args;
-          args.key = key;
-          args.ratio = ratio & 0xFF;
-          DrawAt(row, pl, pics.src, pics.dst, args);
-          ASSERT_EQ(pics.dst.memory, want.memory);
-        }
-      }
-    });
-  }
+          run.args.key = key;
+          run.args.ratio = run.ratio & 0xFF;
+        });
   });
 }
 
@@ -402,25 +399,16 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
   std::mt19937 rng(9);
   // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
   ForEachRowWidth([&] {
-  for (BlitOp op : {BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}) {
-    const bool sub = op == BlitOp::Sub || op == BlitOp::SubKeyed;
-    const bool keyed = op == BlitOp::AddKeyed || op == BlitOp::SubKeyed;
-    ForEachRow(op, [&](const BlitKernelEntry& row) {
-      const int s = row.src, d = row.dst;
-      for (const auto& pl : kModelPlacements) {
-        SCOPED_TRACE(std::string(row.name) + " " + pl.what);
-        RandomPair pics(s, d, rng);
-        const std::uint32_t key = pics.ScatterKey(rng);
-        TestPicture want = pics.dst;
-        ModelPlacement(pl, pics.src, want,
-                       [&](std::uint32_t sp, std::uint32_t dp) { return Model(sub, keyed, s, d, sp, dp, key); });
-        KernelArgs args;
-        args.key = key;
-        DrawAt(row, pl, pics.src, pics.dst, args);
-        ASSERT_EQ(pics.dst.memory, want.memory);
-      }
-    });
-  }
+    MatchModelOnEveryRow({BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}, {0}, rng,
+                         [&](const ModelRun& run) {
+                           const int s = run.row.src, d = run.row.dst;
+                           const bool sub = Subtracts(run.row.op), keyed = Keyed(run.row.op);
+                           const std::uint32_t key = run.pics.ScatterKey(rng);
+                           ModelPlacement(run.pl, run.pics.src, run.want, [&](std::uint32_t sp, std::uint32_t dp) {
+                             return Model(sub, keyed, s, d, sp, dp, key);
+                           });
+                           run.args.key = key;
+                         });
   });
 }
 
