@@ -1,6 +1,7 @@
 #include "platform/video/ScriptedRun.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@ struct RunState {
   size_t next = 0;
   std::unique_ptr<CManualTimeSource> clock;
   int presents = 0;
+  int paceMs = 0;  // real milliseconds added to every present (pace verb)
   // The picture the window showed last, read back while captures are asked for.
   std::vector<std::uint32_t> shown;
   int shownWidth = 0;
@@ -35,6 +37,24 @@ RunState& Run() {
   static RunState* state = new RunState;  // lives for the whole process
   return *state;
 }
+
+// Where a scripted run's clock starts. It is installed while the program
+// starts, before main: whatever the program draws from the clock before its
+// display opens (the game seeds its random generator from it first thing)
+// is then the same on every run, and so is every later roll of the dice.
+constexpr DWORD kScriptedClockStart = 0x00100000;
+
+void InstallScriptedClock() {
+  RunState& run = Run();
+  if (run.clock != nullptr) return;
+  run.clock = std::make_unique<CManualTimeSource>(kScriptedClockStart);
+  SetTimeSource(run.clock.get());
+}
+
+[[maybe_unused]] const bool g_clockAtStart = [] {
+  if (std::getenv("TOVE_TEST_SCRIPT") != nullptr) InstallScriptedClock();
+  return true;
+}();
 
 bool ParseInt(const std::string& text, int* value) {
   if (text.empty()) return false;
@@ -68,6 +88,28 @@ bool WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels,
   return std::fclose(f) == 0 && ok;
 }
 
+// The verbs of runs of several programs: files as signs between them, and
+// real time given to the peers. None of it moves the stepped clock.
+bool MeetPeers(const std::string& verb, const std::string& a) {
+  if (verb == "touch") {
+    FILE* f = a.empty() ? nullptr : std::fopen(a.c_str(), "ab");
+    return f != nullptr && std::fclose(f) == 0;
+  }
+  if (verb == "pace") {
+    int ms = 0;
+    if (!ParseInt(a, &ms) || ms < 0) return false;
+    Run().paceMs = ms;
+    return true;
+  }
+  constexpr int kWaitLimitMs = 180000, kPollMs = 5;
+  for (int waited = 0; !a.empty(); waited += kPollMs) {
+    if (::access(a.c_str(), F_OK) == 0) return true;
+    if (waited >= kWaitLimitMs) break;
+    ::usleep(kPollMs * 1000);
+  }
+  return false;
+}
+
 void Perform(HWND window, const ScriptedStep& step) {
   const std::string& a = step.args;
   int x = 0, y = 0;
@@ -88,6 +130,8 @@ void Perform(HWND window, const ScriptedStep& step) {
     int w = 0, h = 0;
     const RunState& run = Run();
     ok = run.shownWidth > 0 && WritePpm(a, run.shown, run.shownWidth, run.shownHeight);
+  } else if (step.verb == "touch" || step.verb == "wait" || step.verb == "pace") {
+    ok = MeetPeers(step.verb, a);
   } else if (step.verb == "close") {
     SDL_Window* sdl = NativeWindowOf(window);
     SDL_Event e{};
@@ -126,6 +170,7 @@ class CScriptedRunDisplay final : public IDisplayBackend {
 
 bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps) {
   size_t at = 0;
+  int previous = 0;
   while (at < script.size()) {
     const size_t b = script.find_first_not_of(" \t\r\n", at);
     if (b == std::string::npos) break;
@@ -137,10 +182,18 @@ bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps)
     if (c1 == std::string::npos) return false;
     const size_t c2 = word.find(':', c1 + 1);
     ScriptedStep step;
-    if (!ParseInt(word.substr(0, c1), &step.frame) || step.frame < 1) return false;
+    // "+N" counts from the step written before (from 0 for the first).
+    const bool relative = word[0] == '+';
+    int n = 0;
+    const size_t digits = relative ? 1 : 0;
+    if (c1 <= digits || word[digits] < '0' || word[digits] > '9') return false;
+    if (!ParseInt(word.substr(digits, c1 - digits), &n)) return false;
+    step.frame = relative ? previous + n : n;
+    if (step.frame < 1) return false;
     step.verb = word.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
     if (c2 != std::string::npos) step.args = word.substr(c2 + 1);
     if (step.verb.empty()) return false;
+    previous = step.frame;
     steps->push_back(step);
   }
   return true;
@@ -158,9 +211,7 @@ bool BeginScriptedRunFromEnvironment() {
   std::stable_sort(run.steps.begin(), run.steps.end(),
                    [](const ScriptedStep& a, const ScriptedStep& b) { return a.frame < b.frame; });
   for (const ScriptedStep& s : run.steps) run.pictures = run.pictures || s.verb == "capture";
-  // From the real time on, so timers started before keep their meaning.
-  run.clock = std::make_unique<CManualTimeSource>(GetTickCount());
-  SetTimeSource(run.clock.get());
+  InstallScriptedClock();
   static CScriptedRunDisplay display;  // lives for the whole process, like the run
   VideoSetBackend(&display);
   return true;
@@ -179,4 +230,5 @@ void ScriptedRunAfterPresent(HWND window, int presentNumber) {
     Perform(window, run.steps[run.next]);
     ++run.next;
   }
+  if (run.paceMs > 0) ::usleep(static_cast<useconds_t>(run.paceMs) * 1000);
 }

@@ -168,20 +168,56 @@ class DungeonRunFixture : public ::testing::Test {
   // From the title into the town and through the making of アリス (the
   // later dialogs of Run's laterDialogs name her); over by frame 1430. With
   // shots: the town, and the sheet while the bonus points are given.
-  std::string MadeCharacter(bool shots) {
+  // classRow: the row of the starting-class window (0 BERSERK, 1 HAWKEYE,
+  // 2 MESSIAH, 3 WARLOCK).
+  std::string MadeCharacter(bool shots, int classRow = 0) {
     std::string s = Key(1160, kDecide) + Key(1262, kDecide) + (shots ? Shot(1299, "town") : "");
     for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
     s += Key(1312, kDecide) + (shots ? Shot(1336, "bonus") : "");
     s += Key(1340, kRight) + Key(1342, kRight) + Key(1344, kDown);
     for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
+    for (int i = 0; i < classRow; ++i) s += Key(1374 + 4 * i, kDown);
     return s + Key(1390, kDecide) + Key(1410, kDecide);
   }
-  static constexpr const char* kNameDialogs = "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1";
+  // The dialog scripts are UTF-8 (the form turns their texts into Shift-JIS
+  // itself), while narrow literals here are Shift-JIS already.
+  static inline const std::string kNameDialogs =
+      tove_testing::U8(u8"set:1000=アリス\\sリデル click:1||set:1000=アリス click:1");
 
   std::vector<unsigned char> SystemData() {
     std::ifstream in(dir_ / "systemdata.dat", std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+
+  // A script written in order: keys tapped and shots taken at a running
+  // frame, each step followed by its wait (windows take a decision from
+  // their fifth input frame on, so 10 frames between keys is enough).
+  struct Steps {
+    DungeonRunFixture* run;
+    int frame;
+    std::string text;
+    Steps& tap(int dik, int wait = 10) {
+      text += Key(frame, dik);
+      frame += wait;
+      return *this;
+    }
+    Steps& taps(int dik, int count) {
+      for (int i = 0; i < count; ++i) tap(dik, 4);
+      frame += 6;
+      return *this;
+    }
+    Steps& shot(const std::string& name, int wait = 2) {
+      text += run->Shot(frame, name);
+      frame += wait;
+      return *this;
+    }
+    Steps& wait(int frames) {
+      frame += frames;
+      return *this;
+    }
+    std::string close() { return text + std::to_string(frame) + ":close"; }
+  };
+  Steps StepsFrom(int frame, std::string before = "") { return Steps{this, frame, std::move(before)}; }
 
   Picture Title(int choice) {
     Picture p = Data(u8"opening/title.bmp");
@@ -194,6 +230,46 @@ class DungeonRunFixture : public ::testing::Test {
   tove_testing::TempGameFolder folder_{"tove-dungeon-run"};
   fs::path data_;
   fs::path dir_;
+};
+
+// --- Long runs written as the waits between their steps ----------------
+//
+// Keys and shots in the order they happen; the first step is written with
+// its frame number, every later one as "+N" (N frames after the step
+// before), so the script reads as the waits of a player. Frame() is where
+// the chain stands: the frame of the next step.
+inline constexpr int kLeft = 0xCB;
+
+class StepChain {
+ public:
+  explicit StepChain(int frame) : frame_(frame) {}
+  StepChain& Wait(int frames) {
+    frame_ += frames;
+    return *this;
+  }
+  // The key goes down, comes up on the next frame, and the chain goes on
+  // `gap` frames after it went down.
+  StepChain& Press(int dik, int gap = 2) {
+    Step("key:" + std::to_string(dik) + ":down");
+    frame_ += 1;
+    Step("key:" + std::to_string(dik) + ":up");
+    frame_ += gap - 1;
+    return *this;
+  }
+  StepChain& Shot(const fs::path& file) { return Step("capture:" + file.string()); }
+  StepChain& Close() { return Step("close"); }
+  int Frame() const { return frame_; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  StepChain& Step(const std::string& verb) {
+    text_ += (written_ < 0 ? std::to_string(frame_) : "+" + std::to_string(frame_ - written_)) + ":" + verb + " ";
+    written_ = frame_;
+    return *this;
+  }
+  int frame_;
+  int written_ = -1;
+  std::string text_;
 };
 
 }  // namespace dungeon_run
