@@ -217,22 +217,27 @@ std::uint32_t KeyMask(int code) {
   return 0xFFFFFF;
 }
 
+// The channels of an alpha source's pixel scaled by its alpha: the 4-bit
+// alpha of the cell formats (C565 in 32nds, twice the level), the alpha
+// byte of the others.
+Ch ByAlpha(int s, std::uint32_t sp, const Ch& cs) {
+  if (s == kC565) {
+    const unsigned a = (sp >> 16) & 15;
+    return {cs.r * 2 * a / 32, cs.g * 2 * a / 32, cs.b * 2 * a / 32};
+  }
+  if (s == kC555) {
+    const unsigned a = (sp >> 16) & 15;
+    return {cs.r * a / 15, cs.g * a / 15, cs.b * a / 15};
+  }
+  const unsigned a = sp >> 24;
+  return {cs.r * a / 255, cs.g * a / 255, cs.b * a / 255};
+}
+
 std::uint32_t Model(bool sub, bool keyed, int s, int d, std::uint32_t sp, std::uint32_t dp, std::uint32_t key) {
   if (keyed && ((sp ^ key) & KeyMask(s)) == 0) return dp;
   Ch cs = Fields(s, sp);
   const Ch cd = Fields(d, dp);
-  if (s != d) {  // alpha source onto its opaque format: scaled first
-    if (s == kC565) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * 2 * a / 32, cs.g * 2 * a / 32, cs.b * 2 * a / 32};
-    } else if (s == kC555) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * a / 15, cs.g * a / 15, cs.b * a / 15};
-    } else {
-      const unsigned a = sp >> 24;
-      cs = {cs.r * a / 255, cs.g * a / 255, cs.b * a / 255};
-    }
-  }
+  if (s != d) cs = ByAlpha(s, sp, cs);  // alpha source onto its opaque format: scaled first
   const Ch out{Op(sub, cd.r, cs.r, Max(d, 0)), Op(sub, cd.g, cs.g, Max(d, 1)), Op(sub, cd.b, cs.b, Max(d, 2))};
   std::uint32_t v = Colour(d, out);
   switch (d) {
@@ -331,18 +336,7 @@ std::uint32_t RatioModel(bool sub, bool keyed, bool pair, int s, int d, std::uin
   } else {
     cs = {cs.r * r / 255, cs.g * r / 255, cs.b * r / 255};
   }
-  if (s != d) {
-    if (s == kC565) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * 2 * a / 32, cs.g * 2 * a / 32, cs.b * 2 * a / 32};
-    } else if (s == kC555) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * a / 15, cs.g * a / 15, cs.b * a / 15};
-    } else {
-      const unsigned a = sp >> 24;
-      cs = {cs.r * a / 255, cs.g * a / 255, cs.b * a / 255};
-    }
-  }
+  if (s != d) cs = ByAlpha(s, sp, cs);
   const Ch cd = Fields(d, dp);
   const Ch out{Op(sub, cd.r, cs.r, Max(d, 0)), Op(sub, cd.g, cs.g, Max(d, 1)), Op(sub, cd.b, cs.b, Max(d, 2))};
   std::uint32_t v = Colour(d, out);
