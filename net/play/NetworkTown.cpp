@@ -336,7 +336,9 @@ void CDungeonMain::runNetworkTown() {
       m_party.push_back(static_cast<int>(m_characters.size()));
       m_characters.push_back(slot.character);
     }
-    if (!m_party.empty() && loadMap(m_mapName)) runDungeon();
+    // A network quest's "map" is the list of enemies the party fights in
+    // turn: it is no floor file, and the dungeon loop reads it as the list.
+    if (!m_party.empty()) runDungeon();
     m_network->inQuest = false;
     m_network->partySlots.clear();
     m_characters.clear();

@@ -1,6 +1,7 @@
 #include "platform/video/ScriptedRun.h"
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ struct RunState {
   std::unique_ptr<CManualTimeSource> clock;
   int presents = 0;
   int paceMs = 0;  // real milliseconds added to every present (pace verb)
+  std::string waitFor;  // the file a wait step holds the script for
+  time_t waitStart = 0;
+  int shift = 0;  // presents made while the script was held
   // The picture the window showed last, read back while captures are asked for.
   std::vector<std::uint32_t> shown;
   int shownWidth = 0;
@@ -101,12 +105,26 @@ bool MeetPeers(const std::string& verb, const std::string& a) {
     Run().paceMs = ms;
     return true;
   }
-  constexpr int kWaitLimitMs = 180000, kPollMs = 5;
-  for (int waited = 0; !a.empty(); waited += kPollMs) {
-    if (::access(a.c_str(), F_OK) == 0) return true;
-    if (waited >= kWaitLimitMs) break;
-    ::usleep(kPollMs * 1000);
+  // wait: looked at after every present (ScriptedRunAfterPresent).
+  if (a.empty()) return false;
+  Run().waitFor = a;
+  Run().waitStart = time(nullptr);
+  return true;
+}
+
+// While a wait holds the script: true when it still holds after this
+// present (the later steps then move one frame on).
+bool StillWaiting() {
+  RunState& run = Run();
+  if (run.waitFor.empty()) return false;
+  constexpr time_t kWaitLimitS = 180;
+  const bool there = ::access(run.waitFor.c_str(), F_OK) == 0;
+  if (!there && time(nullptr) - run.waitStart < kWaitLimitS) {
+    ++run.shift;
+    return true;
   }
+  if (!there) std::fprintf(stderr, "scripted run: wait:%s gave up\n", run.waitFor.c_str());
+  run.waitFor.clear();
   return false;
 }
 
@@ -215,7 +233,7 @@ void ScriptedRunAfterPresent(HWND window, int presentNumber) {
     run.focused = true;
     PushFocusEvent(window, true);
   }
-  while (run.next < run.steps.size() && run.steps[run.next].frame <= presentNumber) {
+  while (!StillWaiting() && run.next < run.steps.size() && run.steps[run.next].frame + run.shift <= presentNumber) {
     Perform(window, run.steps[run.next]);
     ++run.next;
   }

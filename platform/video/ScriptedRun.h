@@ -13,9 +13,12 @@
 // Verbs for runs of several programs that talk to each other (their frames
 // are not in step, so they meet through files):
 //   touch:PATH             creates the file PATH (a sign to the others)
-//   wait:PATH              holds the program (real time, the clock stays)
-//                          until the file PATH exists; after 180 s it goes
-//                          on and says so on stderr
+//   wait:PATH              holds the script, not the program: until the
+//                          file PATH exists the program runs on (it keeps
+//                          serving its peers) and every present it makes
+//                          moves the later steps one frame on; after 180 s
+//                          of real time the script goes on and says so on
+//                          stderr
 //   pace:MS                from now on every present takes at least MS real
 //                          milliseconds more (0: no more), so that a stretch
 //                          of frames gives the peers real time to answer

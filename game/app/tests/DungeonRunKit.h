@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +231,73 @@ class DungeonRunFixture : public ::testing::Test {
   tove_testing::TempGameFolder folder_{"tove-dungeon-run"};
   fs::path data_;
   fs::path dir_;
+};
+
+// --- several copies at once ----------------------------------------------------
+
+// A copy of the program in a game folder of its own beside the generated
+// data, started in the background so that several copies run at once
+// (network play); its stderr goes to run.log in its folder.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const char* tag) : folder_(tag) {
+    dir_ = folder_.Path();
+    fs::copy_file(TOVE_DUNGEON_PROGRAM, dir_ / "Dungeon");
+    fs::create_directory_symlink(fs::path(TOVE_GAMEDATA_DIR) / "data", dir_ / "data");
+  }
+  ~ProgramCopy() {
+    // A copy still running when the test ends (a failed assertion) goes.
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  const fs::path& Dir() const { return dir_; }
+  tove_testing::TempGameFolder& Folder() { return folder_; }
+
+  // env: further "NAME='value' " settings. Dialog scripts as for
+  // DungeonRunFixture::Run; the whole run is bounded by timeoutS.
+  void Start(const std::string& env, const std::string& dialogScript, const std::string& laterDialogs,
+             const std::string& runScript, int timeoutS) {
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1 " + env +
+                                " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" +
+                                laterDialogs + "' TOVE_TEST_SCRIPT='" + runScript + "' exec timeout " +
+                                std::to_string(timeoutS) + " ./Dungeon 2>run.log";
+    const std::string dir = dir_.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) == 0) ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  // The exit status once it has ended; -1 while it runs (or when it died
+  // of a signal).
+  bool Ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = 0;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  }
+  int Status() const { return status_; }
+  std::string File(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  Picture Capture(const std::string& name) const { return ReadCapture(dir_ / (name + ".ppm")); }
+  std::string Shot(int frame, const std::string& name) const {
+    return std::to_string(frame) + ":capture:" + (dir_ / (name + ".ppm")).string() + " ";
+  }
+
+ private:
+  tove_testing::TempGameFolder folder_;
+  fs::path dir_;
+  pid_t pid_ = 0;
+  int status_ = -1;
 };
 
 }  // namespace dungeon_run

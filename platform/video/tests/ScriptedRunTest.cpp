@@ -55,16 +55,18 @@ TEST(ScriptedRunScript, StopsAtTheFirstMalformedStep) {
 }
 
 // The verbs by which several programs of one run meet: a file made by
-// touch, a wait that holds until another's file appears (and no longer),
-// and a pace that makes every present take real time. The stepped clock
-// stays where it was through all of it.
-TEST(ScriptedRunPeers, TouchWaitAndPaceTakeRealTimeButNoProgramTime) {
+// touch; a wait that holds the script (not the program, whose presents go
+// on) until another's file appears, moving the later steps on by the
+// presents it held; a pace that makes every present take real time. The
+// stepped clock stays where it was through all of it.
+TEST(ScriptedRunPeers, TouchWaitAndPaceMeetThePeersWithoutProgramTime) {
   IN_FRESH_PROCESS({
     char tmpl[] = "/tmp/tove-run-peers.XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
-    const std::string mine = dir + "/mine", theirs = dir + "/theirs", after = dir + "/after";
-    const std::string script = "1:touch:" + mine + " 2:wait:" + theirs + " 2:touch:" + after + " 3:pace:60 5:pace:0";
+    const std::string mine = dir + "/mine", theirs = dir + "/theirs", same = dir + "/same", later = dir + "/later";
+    const std::string script = "1:touch:" + mine + " 2:wait:" + theirs + " 2:touch:" + same + " 4:touch:" + later +
+                               " 6:pace:60 8:pace:0";
     setenv("TOVE_TEST_SCRIPT", script.c_str(), 1);
     ASSERT_TRUE(BeginScriptedRunFromEnvironment());
     const DWORD programTime = GetTickCount();
@@ -77,34 +79,38 @@ TEST(ScriptedRunPeers, TouchWaitAndPaceTakeRealTimeButNoProgramTime) {
 
     ScriptedRunAfterPresent(nullptr, 1);
     EXPECT_TRUE(exists(mine));
-    EXPECT_FALSE(exists(after));
-
-    // The peer's file comes 300 ms later: the wait ends then, not before.
-    std::thread peer([&] {
-      ::usleep(300 * 1000);
-      std::fclose(std::fopen(theirs.c_str(), "wb"));
-    });
-    long t0 = realMs();
-    ScriptedRunAfterPresent(nullptr, 2);
-    const long waited = realMs() - t0;
-    peer.join();
-    EXPECT_GE(waited, 290);
-    EXPECT_LT(waited, 5000);
-    EXPECT_TRUE(exists(after));
-
-    // Paced from present 3 until present 5 turns it off.
-    int paced[4] = {};
-    for (int n = 3; n <= 6; ++n) {
-      t0 = realMs();
+    // Presents 2 to 4 are held: nothing after the wait happens, and no
+    // present waits for the peer.
+    for (int n = 2; n <= 4; ++n) {
+      const long t0 = realMs();
       ScriptedRunAfterPresent(nullptr, n);
-      paced[n - 3] = static_cast<int>(realMs() - t0);
+      EXPECT_LT(realMs() - t0, 40) << n;
+      EXPECT_FALSE(exists(same)) << n;
     }
-    EXPECT_GE(paced[0], 58);
+    std::fclose(std::fopen(theirs.c_str(), "wb"));
+    // Present 5 lets go: the steps of frame 2 now, frame 4's two presents
+    // later (held for 3 presents).
+    ScriptedRunAfterPresent(nullptr, 5);
+    EXPECT_TRUE(exists(same));
+    EXPECT_FALSE(exists(later));
+    ScriptedRunAfterPresent(nullptr, 6);
+    EXPECT_FALSE(exists(later));
+    ScriptedRunAfterPresent(nullptr, 7);
+    EXPECT_TRUE(exists(later));
+
+    // Paced from script frame 6 (present 9) until frame 8 (present 11).
+    int paced[4] = {};
+    for (int n = 8; n <= 11; ++n) {
+      const long t0 = realMs();
+      ScriptedRunAfterPresent(nullptr, n);
+      paced[n - 8] = static_cast<int>(realMs() - t0);
+    }
+    EXPECT_LT(paced[0], 40);
     EXPECT_GE(paced[1], 58);
-    EXPECT_LT(paced[2], 40);
+    EXPECT_GE(paced[2], 58);
     EXPECT_LT(paced[3], 40);
     EXPECT_EQ(GetTickCount(), programTime);
-    for (const std::string& p : {mine, theirs, after}) std::remove(p.c_str());
+    for (const std::string& p : {mine, theirs, same, later}) std::remove(p.c_str());
     ::rmdir(dir.c_str());
   });
 }
