@@ -144,8 +144,6 @@ void Perform(HWND window, const ScriptedStep& step) {
     ok = ParsePoint(a, &x, &y) && PushMouseMotion(window, x, y, down ? kPushLeftButton : 0) &&
          PushMouseButton(window, 0, down, x, y);
   } else if (step.verb == "capture") {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
     const RunState& run = Run();
     ok = run.shownWidth > 0 && WritePpm(a, run.shown, run.shownWidth, run.shownHeight);
   } else if (step.verb == "touch" || step.verb == "wait" || step.verb == "pace") {
@@ -188,7 +186,6 @@ class CScriptedRunDisplay final : public IDisplayBackend {
 
 bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps) {
   size_t at = 0;
-  int previous = 0;
   while (at < script.size()) {
     const size_t b = script.find_first_not_of(" \t\r\n", at);
     if (b == std::string::npos) break;
@@ -200,18 +197,10 @@ bool ParseRunScript(const std::string& script, std::vector<ScriptedStep>* steps)
     if (c1 == std::string::npos) return false;
     const size_t c2 = word.find(':', c1 + 1);
     ScriptedStep step;
-    // "+N" counts from the step written before (from 0 for the first).
-    const bool relative = word[0] == '+';
-    int n = 0;
-    const size_t digits = relative ? 1 : 0;
-    if (c1 <= digits || word[digits] < '0' || word[digits] > '9') return false;
-    if (!ParseInt(word.substr(digits, c1 - digits), &n)) return false;
-    step.frame = relative ? previous + n : n;
-    if (step.frame < 1) return false;
+    if (!ParseInt(word.substr(0, c1), &step.frame) || step.frame < 1) return false;
     step.verb = word.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
     if (c2 != std::string::npos) step.args = word.substr(c2 + 1);
     if (step.verb.empty()) return false;
-    previous = step.frame;
     steps->push_back(step);
   }
   return true;

@@ -24,10 +24,6 @@
 //                          of frames gives the peers real time to answer
 // The window gets the keyboard focus before the first step.
 //
-// A step written "+N:VERB[:ARGS]" comes N frames after the step written
-// before it (after frame 0 for the first), so a long chain reads as the
-// waits between its steps.
-//
 // While a script runs, time is a stepped clock: it moves only when the
 // program sleeps (the frame wait), so frame N always happens at the same
 // program time and the run is the same on every machine, however loaded.

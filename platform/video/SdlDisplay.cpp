@@ -203,15 +203,20 @@ bool ShowThroughRenderer(const VideoPicture& picture, std::vector<std::uint32_t>
   }
   SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
   if (shown != nullptr) {
-    // Read before the present: the back buffer is undefined after it.
+    // Read before the present: the back buffer is undefined after it. SDL
+    // reads the viewport, which the logical size narrows to the picture's
+    // rectangle: the whole output is read with the logical size off, bars
+    // and all.
     std::vector<std::uint32_t> read(static_cast<size_t>(ow) * oh, 0);
-    // Null rectangle: the whole output, whatever the logical size.
+    SDL_RenderSetLogicalSize(p.renderer, 0, 0);
+    SDL_RenderSetViewport(p.renderer, nullptr);
     if (SDL_RenderReadPixels(p.renderer, nullptr, SDL_PIXELFORMAT_RGB888, read.data(), ow * 4) == 0) {
       for (auto& px : read) px &= 0xFFFFFF;
       *shown = std::move(read);
       *width = ow;
       *height = oh;
     }
+    SDL_RenderSetLogicalSize(p.renderer, p.logicalW, p.logicalH);
   }
   SDL_RenderPresent(p.renderer);
   return true;
@@ -274,6 +279,13 @@ bool CSdlDisplay::ShowAndRead(HWND window, const VideoPicture& picture, std::vec
   if (w == nullptr || !EnsurePresenter(w)) return false;
   return g_presenter.renderer != nullptr ? ShowThroughRenderer(picture, shown, width, height)
                                          : ShowInSurface(w, picture, shown, width, height);
+}
+
+const char* CSdlDisplay::PresentsThrough() const {
+  if (g_presenter.window == nullptr) return "";
+  if (g_presenter.renderer == nullptr) return "window surface";
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(g_presenter.renderer, &info) == 0 ? info.name : "";
 }
 
 FitRect FitPicture(int pictureW, int pictureH, int outputW, int outputH) {

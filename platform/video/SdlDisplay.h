@@ -21,6 +21,9 @@ class CSdlDisplay final : public IDisplayBackend {
   // whole output, scaled as on screen) as 0x00RRGGBB rows.
   bool ShowAndRead(HWND window, const VideoPicture& picture, std::vector<std::uint32_t>* shown, int* width,
                    int* height);
+  // How the window shown into last is shown into: the name of its
+  // renderer ("opengl", ...), "window surface", or "" before the first.
+  const char* PresentsThrough() const;
 };
 
 // Where a pictureW x pictureH picture stands on an outputW x outputH

@@ -22,21 +22,18 @@ namespace {
 
 using namespace dungeon_run;
 
-// Screen areas of the play screen (320 x 240): the view, the four member
-// cards right of it, the message window under the view and the floor's
-// name under the cards.
-bool InView(int x, int y) { return x >= 5 && x < 185 && y >= 5 && y < 185; }
-bool InCards(int x, int y) { return x >= 186 && y >= 5 && y < 213; }
-bool InMessage(int x, int y) { return x >= 5 && x < 186 && y >= 190 && y < 236; }
-bool InFloorName(int x, int y) { return x >= 186 && y >= 213; }
-
-std::vector<bool> MaskOf(bool (*inside)(int, int), bool (*also)(int, int) = nullptr, bool (*more)(int, int) = nullptr,
-                         bool (*last)(int, int) = nullptr) {
+// What changes over the cockpit on the play screen (320 x 240): the view,
+// the four member cards right of it, the message window under the view and
+// the floor's name under the cards.
+std::vector<bool> PlayScreenMask() {
   std::vector<bool> mask(320 * 240, false);
   for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x)
-      mask[static_cast<size_t>(y) * 320 + x] =
-          inside(x, y) || (also && also(x, y)) || (more && more(x, y)) || (last && last(x, y));
+    for (int x = 0; x < 320; ++x) {
+      const bool view = x >= 5 && x < 185 && y >= 5 && y < 185;
+      const bool message = x >= 5 && x < 186 && y >= 190 && y < 236;
+      const bool cardsAndName = x >= 186 && y >= 5;
+      mask[static_cast<size_t>(y) * 320 + x] = view || message || cardsAndName;
+    }
   return mask;
 }
 
@@ -92,29 +89,26 @@ class DungeonEndToEnd : public DungeonRunFixture {
  protected:
   // Four characters: names for the creation's two text dialogs each (full
   // name, then nickname).
-  const std::string kFourNames = std::string(kNameDialogs) +
-                                 "||set:1000=ボブ click:1||set:1000=ボブ click:1"
-                                 "||set:1000=キャロル click:1||set:1000=キャロル click:1"
-                                 "||set:1000=デイブ click:1||set:1000=デイブ click:1";
-
-  fs::path ShotFile(const std::string& name) const { return dir_ / (name + ".ppm"); }
+  const std::string kFourNames = kNameDialogs + tove_testing::U8(u8"||set:1000=ボブ click:1||set:1000=ボブ click:1"
+                                                                 u8"||set:1000=キャロル click:1||set:1000=キャロル click:1"
+                                                                 u8"||set:1000=デイブ click:1||set:1000=デイブ click:1");
 
   // A key-in message of n characters types at 70 ms a character (about
   // four frames); decide dismisses it only once it is whole.
-  static void Message(StepChain& c, int characters) { c.Wait(12 + characters * 5 + 20).Press(kDecide).Wait(20); }
+  static void Message(Steps& s, int characters) { s.wait(12 + characters * 5 + 20).tap(kDecide, 22); }
   // A step or a turn starts the view's 200 ms cross-fade.
-  static void Walk(StepChain& c) { c.Press(kUp).Wait(20); }
-  static void Turn(StepChain& c, int dik) { c.Press(dik).Wait(20); }
+  static void Walk(Steps& s) { s.tap(kUp, 22); }
+  static void Turn(Steps& s, int dik) { s.tap(dik, 22); }
   // The riddle door: its question types out, then its first answer
   // (人間, the right one) is decided and the seal's message dismissed.
-  static void Riddle(StepChain& c) {
-    c.Press(kUp).Wait(12 + 30 * 5 + 20).Press(kDecide).Wait(30);
-    Message(c, 14);
+  static void Riddle(Steps& s) {
+    s.tap(kUp, 2).wait(12 + 30 * 5 + 20).tap(kDecide, 32);
+    Message(s, 14);
   }
   // Decide every 20 frames up to (and including) frame `last`: every
   // member attacks, the battle's messages go on, the rewards are taken.
-  static void Fight(StepChain& c, int last) {
-    while (c.Frame() <= last) c.Press(kDecide).Wait(18);
+  static void Fight(Steps& s, int last) {
+    while (s.frame <= last) s.tap(kDecide, 20);
   }
 
   // Play screen pictures: the cockpit is everywhere but the masked areas.
@@ -139,31 +133,28 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
     for (int i = 0; i < 8; ++i) first += Key(b + 38 + 2 * i, kRight);
     first += Key(b + 78, kDecide) + Key(b + 98, kDecide);
   }
-  StepChain c(1830);
-  c.Shot(ShotFile("town4"));
+  Steps c = StepsFrom(1830, first);
+  c.shot("town4", 0);
   // Up to "アイテムショップ": "買う", the first item (a herb) is refused
   // with no money, the shop is left.
-  for (int i = 0; i < 4; ++i) c.Press(kUp);
-  c.Wait(10).Press(kDecide).Wait(20).Press(kDecide).Wait(20).Shot(ShotFile("shop")).Press(kDecide).Wait(20);
-  c.Press(kCancel).Wait(20);
+  for (int i = 0; i < 4; ++i) c.tap(kUp, 2);
+  c.wait(10).tap(kDecide, 22).tap(kDecide, 22).shot("shop", 0).tap(kDecide, 22).tap(kCancel, 22);
   // "クエスト選択": all four into the party, cancel ends the formation.
-  c.Press(kUp).Wait(10).Press(kDecide).Wait(30);
+  c.tap(kUp, 12).tap(kDecide, 32);
   for (int i = 0; i < 4; ++i) {
-    c.Press(kDecide).Wait(12);
-    if (i < 3) c.Press(kDown).Wait(12);
+    c.tap(kDecide, 14);
+    if (i < 3) c.tap(kDown, 14);
   }
-  c.Shot(ShotFile("party")).Press(kCancel).Wait(40);
+  c.shot("party", 0).tap(kCancel, 42);
   // The first quest, its scenario page, the gate floor.
-  c.Press(kDecide).Wait(140).Press(kDecide).Wait(60).Shot(ShotFile("gate"));
+  c.tap(kDecide, 142).tap(kDecide, 62).shot("gate", 0);
   // North: the notice, the dungeon's entrance, the stairs down (each a
   // message).
-  c.Press(kUp);
-  Message(c, 30);
-  c.Press(kUp);
-  Message(c, 30);
-  c.Press(kUp);
-  Message(c, 28);
-  c.Wait(40);
+  for (int characters : {30, 30, 28}) {
+    c.tap(kUp, 2);
+    Message(c, characters);
+  }
+  c.wait(40);
   // The lower floor from the stairs (facing south): east along the top
   // corridor, south, east, north, east to the cell before the riddle door,
   // where the slime waits.
@@ -181,19 +172,21 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   Walk(c);
   Walk(c);
   Fight(c, 3384);
-  c.Shot(ShotFile("battle"));
+  c.shot("battle", 0);
+  Fight(c, 3424);
+  c.shot("command", 0);
   Fight(c, 3844);
-  c.Wait(20).Shot(ShotFile("won"));
+  c.wait(20).shot("won", 0);
   // Through the riddle door and on to the goddess statue east of it: "はい",
   // the first slot, the message.
   Riddle(c);
-  c.Press(kUp);
+  c.tap(kUp, 2);
   Message(c, 26);
-  c.Press(kDecide).Wait(30).Press(kDecide).Wait(60).Shot(ShotFile("saved"));
-  c.Wait(30).Close();
+  c.tap(kDecide, 32).tap(kDecide, 62).shot("saved", 0);
+  c.wait(30).tap(kDecide, 22);
 
   std::string log;
-  ASSERT_EQ(Run("click:1", first + c.Text(), &log, kFourNames), 0) << log;
+  ASSERT_EQ(Run("click:1", c.close(), &log, kFourNames), 0) << log;
   ASSERT_TRUE(fs::exists(dir_ / "save0.dat")) << log;
   {
     std::ifstream save(dir_ / "save0.dat", std::ios::binary);
@@ -208,35 +201,34 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   EXPECT_EQ(system[12], 0);  // no quest cleared yet
 
   // --- Second run: load, the guardian, the altar, the town. ---
-  StepChain d(1160);
-  d.Press(kDecide).Wait(100).Press(kDecide);
+  Steps d = StepsFrom(1160);
+  d.tap(kDecide, 102).tap(kDecide, 38);
   // "データロード": the first file, yes.
-  d.Wait(36);
-  for (int i = 0; i < 8; ++i) d.Press(kDown);
-  d.Wait(10).Press(kDecide).Wait(30).Press(kDecide).Wait(30).Shot(ShotFile("loadconfirm")).Press(kDecide).Wait(29);
-  d.Shot(ShotFile("loaded")).Wait(1);
+  for (int i = 0; i < 8; ++i) d.tap(kDown, 2);
+  d.wait(10).tap(kDecide, 32).tap(kDecide, 32).shot("loadconfirm", 0).tap(kDecide, 31);
+  d.shot("loaded", 0).wait(1);
   // Back west through the riddle door, north to the guardian.
   Turn(d, kRight);
   Turn(d, kRight);
   Riddle(d);
   Turn(d, kRight);
-  d.Press(kUp);
+  d.tap(kUp, 2);
   Message(d, 18);
   Fight(d, 4194);
-  d.Shot(ShotFile("box"));
+  d.shot("box", 0);
   Fight(d, 4214);
-  d.Shot(ShotFile("opened"));
+  d.shot("opened", 0);
   Fight(d, 4254);
-  d.Wait(20);
+  d.wait(20);
   // The altar: its message, the quest cleared, "町へ戻る".
-  d.Press(kUp);
+  d.tap(kUp, 2);
   Message(d, 32);
-  d.Wait(40 + 17 * 5 + 20).Shot(ShotFile("cleared")).Press(kDecide).Wait(60).Shot(ShotFile("home")).Wait(60);
+  d.wait(40 + 17 * 5 + 20).shot("cleared", 0).tap(kDecide, 62).shot("home", 0).wait(60);
   // The shop again: a herb bought with the money won.
-  d.Press(kDown).Wait(10).Press(kDecide).Wait(30).Press(kDecide).Wait(30).Press(kDecide).Wait(20);
-  d.Shot(ShotFile("bought")).Wait(10).Press(kCancel).Wait(30).Close();
+  d.tap(kDown, 12).tap(kDecide, 32).tap(kDecide, 32).tap(kDecide, 22);
+  d.shot("bought", 0).wait(10).tap(kCancel, 32);
 
-  ASSERT_EQ(Run("click:1", d.Text(), &log), 0) << log;
+  ASSERT_EQ(Run("click:1", d.close(), &log), 0) << log;
   system = SystemData();
   ASSERT_EQ(system.size(), 26u);
   EXPECT_EQ(system[0], 4);
@@ -270,6 +262,10 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   // The shop's buy list over the town picture at (155, 45); the picture
   // outside it.
   const Picture shop = Capture("shop");
+  std::vector<bool> shopMask = townText;
+  for (int y = 45; y < 145; ++y)
+    for (int x = 155; x < 320; ++x) shopMask[static_cast<size_t>(y) * 320 + x] = true;
+  EXPECT_EQ(Differences(shop, menu, &shopMask), 0);
   int shopWindow = 0;
   for (int y = 45; y < 100; ++y)
     for (int x = 160; x < 300; ++x) shopWindow += As565(shop.at(x, y)) != As565(menu.at(x, y));
@@ -283,7 +279,7 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
 
   // The gate floor on arrival, the battle, after the win, the save: the
   // cockpit around the view, the cards, the message window and the name.
-  const std::vector<bool> playMask = MaskOf(InView, InCards, InMessage, InFloorName);
+  const std::vector<bool> playMask = PlayScreenMask();
   const Picture gate = Capture("gate"), battle = Capture("battle"), won = Capture("won"), saved = Capture("saved");
   for (const auto& [picture, what] : {std::pair{&gate, "gate"}, {&battle, "battle"}, {&won, "won"}, {&saved, "saved"}})
     ExpectCockpit(*picture, playMask, what);
@@ -296,6 +292,18 @@ TEST_F(DungeonEndToEnd, FourCharactersClearTheFirstQuestThroughASaveAndALoad) {
   EXPECT_GT(total, 3000);
   EXPECT_EQ(shown, total);
   EXPECT_GT(WhiteIn(battle, 8, 193, 183, 235), 50);  // the announcement
+  // The first member's command window at the view's top right: its page
+  // header and the five basic actions; the slime below it untouched.
+  const Picture command = Capture("command");
+  ExpectCockpit(command, playMask, "command");
+  EXPECT_EQ(TextLines(command, 100, 5, 185, 100), 6);
+  EXPECT_EQ(TextLines(command, 5, 5, 100, 100), 0);
+  Picture lowerSlime = slime;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < slime.w; ++x) lowerSlime.set(x, y, 0);
+  EnemyPixelsShown(command, lowerSlime, &shown, &total);
+  EXPECT_GT(total, 2000);
+  EXPECT_EQ(shown, total);
   EnemyPixelsShown(won, slime, &shown, &total);
   EXPECT_LT(shown, total / 10);
 

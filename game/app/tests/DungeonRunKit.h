@@ -125,7 +125,7 @@ inline int Differences(const Picture& shown, const Picture& expected, const std:
 }
 
 // Z decides (the main Enter key is no decide key); X cancels.
-inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD;
+inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD, kLeft = 0xCB;
 
 class DungeonRunFixture : public ::testing::Test {
  protected:
@@ -298,46 +298,6 @@ class ProgramCopy {
   fs::path dir_;
   pid_t pid_ = 0;
   int status_ = -1;
-};
-
-// --- Long runs written as the waits between their steps ----------------
-//
-// Keys and shots in the order they happen; the first step is written with
-// its frame number, every later one as "+N" (N frames after the step
-// before), so the script reads as the waits of a player. Frame() is where
-// the chain stands: the frame of the next step.
-inline constexpr int kLeft = 0xCB;
-
-class StepChain {
- public:
-  explicit StepChain(int frame) : frame_(frame) {}
-  StepChain& Wait(int frames) {
-    frame_ += frames;
-    return *this;
-  }
-  // The key goes down, comes up on the next frame, and the chain goes on
-  // `gap` frames after it went down.
-  StepChain& Press(int dik, int gap = 2) {
-    Step("key:" + std::to_string(dik) + ":down");
-    frame_ += 1;
-    Step("key:" + std::to_string(dik) + ":up");
-    frame_ += gap - 1;
-    return *this;
-  }
-  StepChain& Shot(const fs::path& file) { return Step("capture:" + file.string()); }
-  StepChain& Close() { return Step("close"); }
-  int Frame() const { return frame_; }
-  const std::string& Text() const { return text_; }
-
- private:
-  StepChain& Step(const std::string& verb) {
-    text_ += (written_ < 0 ? std::to_string(frame_) : "+" + std::to_string(frame_ - written_)) + ":" + verb + " ";
-    written_ = frame_;
-    return *this;
-  }
-  int frame_;
-  int written_ = -1;
-  std::string text_;
 };
 
 }  // namespace dungeon_run

@@ -8,7 +8,6 @@
 // Money, characters and items are read back from the save files the
 // program wrote.
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "game/app/tests/DungeonRunKit.h"
@@ -54,6 +53,18 @@ Rect ChangedBox(const Picture& shown, const Picture& background, const std::vect
       box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
     }
   return box.right == 0 ? Rect{0, 0, 0, 0} : box;
+}
+
+// A window over the background: the changed pixels (outside those left
+// out, inside the area) form a box with its top-left corner at (x, y) and
+// the given height; gives the box.
+Rect ExpectWindow(const Picture& shown, const Picture& background, const std::vector<Rect>& leftOut, int x, int y,
+                  int height, const std::string& what, Rect area = {0, 0, 320, 240}) {
+  const Rect box = ChangedBox(shown, background, leftOut, area);
+  EXPECT_EQ(box.left, x) << what;
+  EXPECT_EQ(box.top, y) << what;
+  EXPECT_EQ(box.bottom - box.top, height) << what;
+  return box;
 }
 
 // Text drawn over a background: outside the text rectangles the picture is
@@ -202,10 +213,7 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
                          Shown{"saveslots", 158, 47, 60}, Shown{"saveconfirm", 158, 47, 24},
                          Shown{"saveslots2", 158, 47, 60}}) {
     const Picture shown = Capture(w.capture);
-    const Rect box = ChangedBox(shown, menu, townText);
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, w.y) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
+    const Rect box = ExpectWindow(shown, menu, townText, w.x, w.y, w.height, w.capture);
     // The window covers its box (its background is tinted everywhere).
     EXPECT_GT(Changed(shown, menu, box), (box.right - box.left) * (box.bottom - box.top) * 9 / 10) << w.capture;
     EXPECT_GT(Whites(shown, box), 30) << w.capture;
@@ -221,8 +229,9 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
   EXPECT_EQ(Changed(sold2, buy, kMoney), 0);
   EXPECT_GT(Changed(buy, bought, kMoney), 0);
   EXPECT_EQ(Changed(shop, bought, kCount), 0);
-  // After a sale the sell list is made again without the item: one row.
-  // The buy list stays open across a purchase, its cursor on the herb.
+  // (After a sale the sell list is made again without the item: one row
+  // in the table above.) The buy list stays open across a purchase: below
+  // the herb's row, where the cursor pulses, nothing changed.
   EXPECT_EQ(Changed(buy, bought, {155, 67, 291, 139}), 0);
 
   // The save list: the written slot's label became its time, wider than
@@ -275,10 +284,7 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
   ASSERT_EQ(Run("click:1", l.close(), &log), 0) << log;
   const Picture fresh = Capture("fresh"), loaded = Capture("loaded"), end = Capture("end");
   for (const Shown& w : {Shown{"loadslots", 158, 47, 12}, Shown{"loadconfirm", 158, 47, 24}}) {
-    const Rect box = ChangedBox(Capture(w.capture), menu, townText);
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, w.y) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
+    ExpectWindow(Capture(w.capture), menu, townText, w.x, w.y, w.height, w.capture);
   }
   EXPECT_EQ(Changed(loaded, end, kMoney), 0);
   EXPECT_EQ(Changed(loaded, end, kCount), 0);
@@ -297,25 +303,32 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
 TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   WriteSave(0,
             "MapName=街\nPos=0 0 0\nRia=1000\nQuestType=0\nQuestNum=-1\nParty=\n\n"
-            "[Chara]\nName=ベル\nCharaName=ベル\nHP=100 100\nCP=30 30\nExp=1500\nLevel=20\nCharaPic=\n"
+            "[Chara]\nCom0=クラッシュ\nCom1=ハードタックル\nCom2=メガクラッシュ\nName=ベル\nCharaName=ベル\nHP=100 100\nCP=30 30\nExp=1500\nLevel=20\nCharaPic=\n"
             "Status=45 30 30 20 50 25 \nBonus=0 0 0 0 0 0 \nClass=WARLOCK\n\n"
             "[Chara]\nName=クロエ\nCharaName=クロエ\nHP=50 50\nCP=10 10\nExp=0\nLevel=1\nCharaPic=\n"
             "Equip0=スティレット\nStatus=12 12 12 12 12 12 \nBonus=0 0 0 0 0 0 \nClass=BERSERK\n\n");
   int at = 0;
   Steps s = LoadedFromTheTitle(at);
   ToEntry(s, at, 2);
-  s.tap(kDecide).tap(kDecide).shot("before").tap(kCancel).wait(10);
+  // Her nickname through its dialog: eight double-byte characters, of
+  // which six (12 bytes) are kept.
+  s.tap(kDecide).tap(kDecide).shot("before").taps(kDown, 1).tap(kDecide, 20).shot("renamed").tap(kCancel).wait(10);
   ToEntry(s, at, 4);
   s.tap(kDecide).shot("classlist").taps(kDown, 1).shot("classlist2").tap(kDecide).shot("refused");
   s.taps(kUp, 1).tap(kDecide).shot("classes").tap(kDecide).shot("changed");
   ToEntry(s, at, 2);
   s.tap(kDecide).tap(kDecide).shot("after").tap(kRight).shot("other").tap(kCancel).wait(10);
+  // Command check: Shift with decide on her third command puts it first.
+  ToEntry(s, at, 3);
+  s.tap(kDecide).tap(kDecide).taps(kDown, 2).shot("commands");
+  s.text += std::to_string(s.frame) + ":key:42:down " + std::to_string(s.frame + 6) + ":key:42:up ";
+  s.wait(2).tap(kDecide, 10).shot("moved").tap(kCancel).tap(kCancel);
   ToEntry(s, at, 6);
   s.tap(kDecide).shot("deletelist").taps(kDown, 1).tap(kDecide).shot("deleteconfirm").tap(kDecide).shot("deleted");
   ToEntry(s, at, 7);
   s.tap(kDecide).taps(kDown, 1).tap(kDecide).tap(kDecide).shot("end");
   std::string log;
-  ASSERT_EQ(Run("click:1", s.close(), &log), 0) << log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, tove_testing::U8(u8"set:1000=ベルナデッタ・フォン click:1")), 0) << log;
 
   const Picture menu = Data(u8"mainmenu/menu.bmp");
   const std::vector<Rect> townText{kEntries, kHelp, kMoney, kCount};
@@ -325,12 +338,9 @@ TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   };
   // The roster lists and their second windows: the class window lists
   // BERSERK and WARLOCK (attack 45, dark 50), the confirmation yes and no.
-  for (const Shown& w : {Shown{"classlist", 155, 45, 24}, Shown{"refused", 155, 45, 24}, Shown{"classes", 155, 45, 24},
+  for (const Shown& w : {Shown{"commands", 156, 46, 36}, Shown{"moved", 156, 46, 36}, Shown{"classlist", 155, 45, 24}, Shown{"refused", 155, 45, 24}, Shown{"classes", 155, 45, 24},
                          Shown{"deletelist", 157, 45, 24}, Shown{"deleteconfirm", 157, 45, 24}}) {
-    const Rect box = ChangedBox(Capture(w.capture), menu, townText);
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, w.y) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
+    ExpectWindow(Capture(w.capture), menu, townText, w.x, w.y, w.height, w.capture);
   }
   // Each row has its help: "クラスチェンジ可能", then "装備を全て外して
   // ください。" for the dressed one, which stays after the refusal.
@@ -352,25 +362,37 @@ TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
   // her stats changed, her name did not.
   Picture sheetPicture = Data(u8"etc/states1.bmp");
   Draw(sheetPicture, Blank(40, 40, 0), 17, 17);
-  const Picture before = Capture("before"), after = Capture("after"), other = Capture("other");
-  for (const char* name : {"before", "after", "other"}) {
-    EXPECT_EQ(NotTextOver(Capture(name), sheetPicture, kSheetText, {ButtonBar(0)}), 0) << name;
+  const Picture before = Capture("before"), renamed = Capture("renamed"), after = Capture("after"),
+                other = Capture("other");
+  // (The cursor stays on the nickname button after its dialog.)
+  for (const auto& [name, bar] : {std::pair{"before", 0}, {"renamed", 1}, {"after", 0}, {"other", 0}}) {
+    EXPECT_EQ(NotTextOver(Capture(name), sheetPicture, kSheetText, {ButtonBar(bar)}), 0) << name;
   }
   EXPECT_EQ(Changed(after, other, kSheetClass), 0);
   EXPECT_GT(Changed(before, other, kSheetClass), 0);
   EXPECT_GT(Changed(before, after, kSheetStats), 0);
-  EXPECT_EQ(Changed(before, after, kSheetName), 0);
+  EXPECT_GT(Changed(before, renamed, kSheetName), 0);
+  EXPECT_EQ(Changed(renamed, after, kSheetName), 0);
+  EXPECT_EQ(Changed(before, renamed, kSheetClass), 0);
   ExpectStatColumns(after, "after");
 
   // The save made at the end: one character, level 1 without EXP, every
   // stat and both maxima halved, full HP and CP; the loaded file untouched.
   const std::vector<std::string> saved = Lines(SaveText(dir_ / "save1.dat"));
   EXPECT_EQ(std::count(saved.begin(), saved.end(), "[Chara]"), 1);
-  for (const char* line : {"Name=ベル", "Class=BERSERK", "Level=1", "Exp=0", "Status=22 15 15 10 25 12 ", "HP=50 50",
+  for (const char* line : {"Name=ベルナデッタ", "CharaName=ベル", "Class=BERSERK", "Level=1", "Exp=0", "Status=22 15 15 10 25 12 ", "HP=50 50",
                            "CP=15 15", "Ria=1000"}) {
     EXPECT_NE(std::find(saved.begin(), saved.end(), line), saved.end()) << line;
   }
   EXPECT_EQ(std::find(saved.begin(), saved.end(), "Name=クロエ"), saved.end());
+  // Her commands: the third moved to the front, the others after it.
+  const auto com0 = std::find(saved.begin(), saved.end(), "Com0=メガクラッシュ");
+  ASSERT_NE(com0, saved.end());
+  ASSERT_LT(com0 + 2, saved.end());
+  EXPECT_EQ(com0[1], "Com1=クラッシュ");
+  EXPECT_EQ(com0[2], "Com2=ハードタックル");
+  // The list was filled again with its cursor back on the first row.
+  EXPECT_GT(Changed(Capture("commands"), Capture("moved"), {156, 46, 320, 82}), 0);
   EXPECT_NE(SaveText(dir_ / "save0.dat").find("Name=クロエ"), std::string::npos);
 }
 
@@ -417,35 +439,17 @@ TEST_F(DungeonScreensRun, CampMenuUsesAnItemCuresAndShowsTheSheet) {
   // (5, 5) with four rows; the item list and the member list 2 pixels
   // right of it; the action window over the item list; the command window
   // right of the member list; the target windows at (5, 5) with her alone.
-  const Rect campBox = ChangedBox(Capture("camp"), floor, {}, view);
-  EXPECT_EQ(campBox.left, 5);
-  EXPECT_EQ(campBox.top, 5);
-  EXPECT_EQ(campBox.bottom, 5 + 48);
+  const Rect campBox = ExpectWindow(Capture("camp"), floor, {}, 5, 5, 48, "camp", view);
   const int beside = campBox.right + 2;
-  struct Shown {
-    const char* capture;
-    int x, height;
-  };
-  std::map<std::string, Rect> boxes;
-  for (const Shown& w : {Shown{"items", beside, 12}, Shown{"action", beside, 24}, Shown{"noitems", beside, 12},
-                         Shown{"members", beside, 12}}) {
-    const Rect box = ChangedBox(Capture(w.capture), floor, {}, {campBox.right, 5, 185, 185});
-    EXPECT_EQ(box.left, w.x) << w.capture;
-    EXPECT_EQ(box.top, 5) << w.capture;
-    EXPECT_EQ(box.bottom - box.top, w.height) << w.capture;
-    boxes[w.capture] = box;
-  }
+  const Rect right{campBox.right, 5, 185, 185};
+  const Rect items = ExpectWindow(Capture("items"), floor, {}, beside, 5, 12, "items", right);
+  ExpectWindow(Capture("action"), floor, {}, beside, 5, 24, "action", right);
   // Without the herb the list holds "アイテムがありません。", wider.
-  EXPECT_GT(boxes["noitems"].right, boxes["items"].right + 40);
-  const Rect commandBox = ChangedBox(Capture("commands"), floor, {}, {boxes["members"].right, 5, 185, 185});
-  EXPECT_EQ(commandBox.left, boxes["members"].right + 2);
-  EXPECT_EQ(commandBox.top, 5);
-  for (const char* name : {"target", "curetarget"}) {
-    const Rect box = ChangedBox(Capture(name), floor, {}, view);
-    EXPECT_EQ(box.left, 5) << name;
-    EXPECT_EQ(box.top, 5) << name;
-    EXPECT_EQ(box.bottom - box.top, 12) << name;
-  }
+  const Rect noItems = ExpectWindow(Capture("noitems"), floor, {}, beside, 5, 12, "noitems", right);
+  EXPECT_GT(noItems.right, items.right + 40);
+  const Rect members = ExpectWindow(Capture("members"), floor, {}, beside, 5, 12, "members", right);
+  ExpectWindow(Capture("commands"), floor, {}, members.right + 2, 5, 12, "commands", {members.right, 5, 185, 185});
+  for (const char* name : {"target", "curetarget"}) ExpectWindow(Capture(name), floor, {}, 5, 5, 12, name, view);
 
   // The herb raised her HP and left her CP; the spell raised her HP again
   // and took its CP.

@@ -54,34 +54,6 @@ TEST(ScriptedRunScript, StopsAtTheFirstMalformedStep) {
   EXPECT_TRUE(none.empty());
 }
 
-TEST(ScriptedRunScript, RelativeStepsCountFromTheStepWrittenBefore) {
-  std::vector<ScriptedStep> steps;
-  ASSERT_TRUE(ParseRunScript("+5:key:44:down +1:key:44:up 100:capture:/tmp/x.ppm +0:close +30:mouse:1,2 20:close",
-                             &steps));
-  const int want[] = {5, 6, 100, 100, 130, 20};
-  ASSERT_EQ(steps.size(), std::size(want));
-  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i].frame, want[i]) << i;
-  EXPECT_EQ(steps[3].verb, "close");
-  EXPECT_EQ(steps[4].args, "1,2");
-
-  struct Case {
-    const char* script;
-    size_t kept;
-  };
-  const Case bad[] = {
-      {"+0:close", 0},            // the first step lands on frame 0
-      {"3:close +-1:close", 1},   // no going back
-      {"3:close ++1:close", 1},
-      {"3:close +:close", 1},
-      {"3:close +2x:close", 1},
-  };
-  for (const Case& c : bad) {
-    std::vector<ScriptedStep> kept;
-    EXPECT_FALSE(ParseRunScript(c.script, &kept)) << c.script;
-    EXPECT_EQ(kept.size(), c.kept) << c.script;
-  }
-}
-
 // The verbs by which several programs of one run meet: a file made by
 // touch; a wait that holds the script (not the program, whose presents go
 // on) until another's file appears, moving the later steps on by the
@@ -156,4 +128,49 @@ TEST(ScriptedRunPeers, ABadPaceIsRefused) {
     EXPECT_NE(said.find("step 1:pace:x failed"), std::string::npos) << said;
     EXPECT_NE(said.find("step 2:pace: failed"), std::string::npos) << said;
   });
+}
+
+// A scripted run's clock is installed as the program starts, before any
+// window, at the same time in every run: what a program seeds from the
+// clock first thing (the game's dice) is the same each time. The clock then
+// moves only by the time slept.
+TEST(ScriptedRunClock, StartsAtTheSameTimeInEveryRunAndMovesOnlyBySleeping) {
+  // The fresh processes run this test again from its start: they find the
+  // folder through the environment they inherit.
+  if (std::getenv("TOVE_RUN_CLOCK_DIR") == nullptr) {
+    char tmpl[] = "/tmp/tove-run-clock.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    ::setenv("TOVE_RUN_CLOCK_DIR", tmpl, 1);
+  }
+  const std::string dir = std::getenv("TOVE_RUN_CLOCK_DIR");
+  ::setenv("TOVE_TEST_SCRIPT", "100:close", 1);
+  for (int run = 0; run < 2; ++run) {
+    const std::string file = dir + "/run" + std::to_string(run);
+    IN_FRESH_PROCESS({
+      // Nothing has begun the run yet: the time is already the run's.
+      const DWORD atStart = GetTickCount();
+      ::usleep(20 * 1000);
+      EXPECT_EQ(GetTickCount(), atStart);
+      Sleep(40);
+      EXPECT_EQ(GetTickCount(), atStart + 40);
+      ASSERT_TRUE(BeginScriptedRunFromEnvironment());
+      EXPECT_EQ(GetTickCount(), atStart + 40);
+      FILE* f = std::fopen(file.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "%lu", static_cast<unsigned long>(atStart));
+      std::fclose(f);
+    });
+  }
+  ::unsetenv("TOVE_TEST_SCRIPT");
+  ::unsetenv("TOVE_RUN_CLOCK_DIR");
+  unsigned long start[2] = {1, 2};
+  for (int run = 0; run < 2; ++run) {
+    FILE* f = std::fopen((dir + "/run" + std::to_string(run)).c_str(), "r");
+    ASSERT_NE(f, nullptr) << run;
+    EXPECT_EQ(std::fscanf(f, "%lu", &start[run]), 1);
+    std::fclose(f);
+    std::remove((dir + "/run" + std::to_string(run)).c_str());
+  }
+  ::rmdir(dir.c_str());
+  EXPECT_EQ(start[0], start[1]);
 }

@@ -6,7 +6,8 @@
 // with its header and the settled caption. The particle effects, the
 // scatter and mosaic effects and the dissolve and square appearances are
 // followed frame by frame against pictures composed from the motion rule,
-// the seeded draws and the transitions' rules.
+// the seeded draws and the transitions' rules; so are the split slashes and
+// impacts and a caption's zoom (with the blits' stretch stepper).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -933,6 +934,154 @@ TEST_F(BattleScreenTest, DissolveAndSquareAppearancesDrawEveryPhaseAsTheirRuleGi
     resetBack();
     screen->drawAppearance(4, p);
     ASSERT_EQ(Differences(shown(), want), "") << "square at phase " << p;
+  }
+}
+
+// The split slashes (7: three of 250 ms) and impacts (204: three of 250 ms)
+// frame by frame: each part draws its own random directions and centre, the
+// slash frames are added with the ratio 256 - p of their part (plainly on
+// its first frame) and the impact frames are drawn keyed, blended with the
+// level 256 - p; frames reaching past the corner are cut there.
+TEST_F(BattleScreenTest, SplitSlashesAndImpactsDrawEachFrameOfEachPart) {
+  struct Case {
+    int effect;
+    bool slash;
+  };
+  for (const Case c : {Case{7, true}, Case{204, false}}) {
+    const unsigned seed = 5u + static_cast<unsigned>(c.effect);
+    SeededDice dice(seed);
+    Twin random(seed);
+    build();
+    const int duration = 750, each = 250;
+    int part = 0, directions[6] = {}, centreX = 0, centreY = 0, frame = 0, parts = 0;
+    for (int t = 0; t < duration; t += kFrameTimes[frame++ % 8]) {
+      const int reached = std::min(t / each, 2);
+      if (t == 0 || reached > part) {
+        part = reached;
+        ++parts;
+        if (c.slash)
+          for (int i = 0; i < 6; ++i) directions[i] = i * 32 / 6 + random((i + 1) * 32 / 6 - i * 32 / 6);
+        const int spread = c.slash ? 40 : 30, corner = c.slash ? 75 : 80;
+        centreX = corner + random(spread);
+        centreY = corner + random(spread);
+      }
+      const int elapsed = t - part * each;
+      const int p = elapsed * 256 / each;
+      Picture want = baseWithEnemy();
+      // The part of a picture left of or above the corner is cut away.
+      auto cut = [](const Picture& picture, int& x, int& y) {
+        const int left = std::max(0, -x), top = std::max(0, -y);
+        x = std::max(x, 0);
+        y = std::max(y, 0);
+        return picture.crop(left, top, picture.w, picture.h);
+      };
+      if (c.slash) {
+        const int ratio = 256 - p;
+        for (int i = 0; i < 6; ++i) {
+          CSlashMake& slash = slashes[i & 1];
+          const int f = slash.GetFrameCount() * elapsed / each;
+          int ox = 0, oy = 0;
+          slash.GetOffset(directions[i], f, &ox, &oy);
+          int x = centreX - ox, y = centreY - oy;
+          Picture stroke = cut(Picture::Of(*slash.GetPlane(directions[i], f)), x, y);
+          if (ratio < 255)
+            for (Rgb& px : stroke.px) px = {px.r * ratio / 255, px.g * ratio / 255, px.b * ratio / 255};
+          want.add(stroke, x, y);
+        }
+      } else {
+        const Picture ring = Picture::Of(*impact.GetPlane(elapsed * 15 / each));
+        int x = centreX - ring.w / 2, y = centreY - ring.h / 2;
+        const Picture shown = cut(ring, x, y);
+        if (p <= 1)
+          want.copy(shown, x, y, true);
+        else
+          want.blendKeyed(shown, x, y, 256 - p, Rgb{});
+      }
+      resetBack();
+      screen->drawEffect(c.effect, t, duration, t == 0);
+      ASSERT_EQ(Differences(shown(), want), "") << "effect " << c.effect << " at " << t << " ms";
+    }
+    EXPECT_EQ(parts, 3) << "effect " << c.effect;
+  }
+}
+
+// src stretched to w x h by the blits' nearest-neighbour stepper: the
+// source column advances by the whole quotient each pixel and by one more
+// whenever the error, started at -w - 1 and raised by the remainder, gets
+// to 0 (rows likewise).
+Picture Stretch(const Picture& src, int w, int h) {
+  Picture out(w, h);
+  int sy = 0, ey = -h - 1;
+  for (int y = 0; y < h; ++y) {
+    int sx = 0, ex = -w - 1;
+    for (int x = 0; x < w; ++x) {
+      out.at(x, y) = src.px[static_cast<size_t>(sy * src.w + sx)];
+      sx += src.w / w;
+      ex += src.w % w;
+      if (ex >= 0) {
+        ++sx;
+        ex -= w;
+      }
+    }
+    sy += src.h / h;
+    ey += src.h % h;
+    if (ey >= 0) {
+      ++sy;
+      ey -= h;
+    }
+  }
+  return out;
+}
+
+// A caption zooming in over a 750 ms wait, frame by frame: it shrinks from
+// about one and a half times its size while fading in over 650 ms, with a
+// larger echo growing stronger in the second half; from 650 ms it stands
+// settled. The zoomed copies centre on 180, the settled one on 175.
+TEST_F(BattleScreenTest, ACaptionZoomsInFrameByFrameAsItsRuleGives) {
+  build();
+  screen->layoutEntry("ファイア", 1, "");
+  const Picture caption = Picture::Of(*screen->linePicture(0));
+  ASSERT_GT(caption.w, 0);
+  const int w = caption.w, h = caption.h, wait = 750;
+  int frame = 0;
+  for (int t = 0; t <= wait; t += kFrameTimes[frame++ % 8]) {
+    Picture want = base();
+    const int r = t * 256 / (wait - 100);
+    if (r >= 256) {
+      want.copy(caption, (175 - w) / 2 + 8, (42 - h) / 2 + 193, true);
+    } else {
+      if (t >= wait / 2) {
+        const int v = (t - wait / 2) * 128 / (wait / 2), q = 128 - v;
+        const Picture echo = Stretch(caption, w + q * w / 256, h + q * h / 256);
+        want.blendKeyed(echo, (180 - echo.w) / 2 + 8, (42 - echo.h) / 2 + 193, v, Rgb{});
+      }
+      const int q = 255 - r;
+      const Picture zoomed = Stretch(caption, w + q * w / 511, h + q * h / 511);
+      want.blendKeyed(zoomed, (180 - zoomed.w) / 2 + 8, (42 - zoomed.h) / 2 + 193, r, Rgb{});
+    }
+    resetBack();
+    screen->drawCaption(t, wait);
+    ASSERT_EQ(Differences(shown(), want), "") << "caption at " << t << " ms";
+  }
+}
+
+// The wave (2) at every phase of a 256 ms effect: row i of the enemy moved
+// sideways by (sine table (i + 2p) x 16) >> 16, the table holding
+// sin(a x pi / 256) x 65536 cut toward zero; the shift rounds down.
+TEST_F(BattleScreenTest, TheWaveMovesEachRowAtEveryPhaseAsTheSineTableGives) {
+  build();
+  auto sine = [](int a) { return static_cast<int>(std::sin((a & 511) * kPi / 256) * 65536); };
+  for (int p = 0; p < 256; ++p) {
+    Picture want = base();
+    for (int i = 0; i < kEnemyH; ++i) {
+      const int dx = (sine(i + 2 * p) * 16) >> 16;
+      Picture row(kEnemyW, 1);
+      for (int x = 0; x < kEnemyW; ++x) row.at(x, 0) = kEnemy(x, i);
+      want.copy(row, kEnemyX + dx, kEnemyY + i, true);
+    }
+    resetBack();
+    screen->drawEffect(2, p, 256, p == 0);
+    ASSERT_EQ(Differences(shown(), want), "") << "wave at phase " << p;
   }
 }
 
