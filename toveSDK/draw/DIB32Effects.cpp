@@ -45,24 +45,41 @@ int MulDiv(int a, int b, int c) {
 // One side of the scanline fill: an edge from corner P to corner Q.
 struct Side {
   int corner = 0;  // the corner the side runs to
-  i64 x = 0, u = 0, v = 0;
-  i64 dx = 0, du = 0, dv = 0;
+  i64 u = 0, v = 0;
+  i64 du = 0, dv = 0;
+  // The edge in destination pixels, for its exact x at any height.
+  i64 px = 0, py = 0, qx = 0, h = 0;
 };
 
-// Starts an edge. The side's x is kept (it carries over from band to band).
+// Starts an edge: source position and steps per row in 12.20, and the
+// destination end points.
 void SetEdge(Side& side, const POINT* S, const POINT* D, int p, int q) {
   const i64 h = static_cast<i64>(D[q].y) - D[p].y;
   side.corner = q;
   side.u = S[p].x;
   side.v = S[p].y;
-  side.du = side.dv = side.dx = 0;
+  side.du = side.dv = 0;
+  side.px = D[p].x;
+  side.py = D[p].y;
+  side.qx = D[q].x;
+  side.h = h;
   if (h != 0) {
     side.du = (static_cast<i64>(S[q].x) - S[p].x) * kOne / h;
     side.dv = (static_cast<i64>(S[q].y) - S[p].y) * kOne / h;
-    side.dx = (static_cast<i64>(D[q].x) - D[p].x) * kOne / h;
     side.u *= kOne;
     side.v *= kOne;
   }
+}
+
+i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+i64 CeilDiv(i64 a, i64 b) { return -FloorDiv(-a, b); }
+
+// The side's x at height y, rounded down or up to a whole column: exact,
+// so no stepping error moves an edge by a column over a tall band.
+i64 EdgeX(const Side& s, i64 y, bool up) {
+  if (s.h == 0) return s.px;
+  const i64 num = s.px * s.h + (s.qx - s.px) * (y - s.py);
+  return up ? CeilDiv(num, s.h) : FloorDiv(num, s.h);
 }
 
 // Neighbours of each corner (first, second) and its opposite corner.
@@ -71,7 +88,8 @@ constexpr int kNeighbour[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 3, 1}, {1, 2, 0}};
 }  // namespace
 
 // ---------------------------------------------------------------------------
-int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const RECT* clip, bool dstIsRect, bool keyed) {
+int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const RECT* clip, bool dstIsRect, bool keyed,
+                          const RECT* edges) {
   CDIB32Base* s = SourceOf(src);
   if (s == nullptr || s->GetPtr() == nullptr || m_pixels == nullptr || S == nullptr || D == nullptr) return 0;
   // The clip is cut to this picture: a clip reaching outside must not write there.
@@ -102,18 +120,19 @@ int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const
   Side left, right;
   SetEdge(left, S, D, T, Lc);
   SetEdge(right, S, D, T, Rc);
-  left.x = static_cast<i64>(D[T].x) * kOne;
-  right.x = (H1 == 0 ? static_cast<i64>(D[Rc].x) : static_cast<i64>(D[T].x)) * kOne;
 
   i64 y = D[Z[0]].y;
   auto advance = [&](i64 k) {
     left.u += left.du * k;
     left.v += left.dv * k;
-    left.x += left.dx * k;
     right.u += right.du * k;
     right.v += right.dv * k;
-    right.x += right.dx * k;
   };
+  // A sample on the far edge of an outer-cornered source rectangle is its
+  // last column or row: the mapped picture reaches the quadrilateral's
+  // bottom and right edges instead of leaving them unchanged.
+  const i64 lastX = edges != nullptr ? edges->right - 1 : INT64_MAX;
+  const i64 lastY = edges != nullptr ? edges->bottom - 1 : INT64_MAX;
   auto rows = [&](i64 count) {
     // Rows above the clip are stepped over at once and rows below it are
     // never reached, so a huge quadrilateral costs only its visible rows.
@@ -128,19 +147,22 @@ int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const
       return;
     }
     for (i64 i = 0; i < count; ++i, ++y) {
-      // Each row uses the edge values one row further down.
+      // The source positions are the edges' one row further down; the
+      // span reaches as far as the quadrilateral does anywhere within the
+      // row (its top or its bottom line, whichever is wider), so a slanted
+      // bottom edge is covered as fully as a slanted top edge.
       advance(1);
-      const i64 xl = left.x & ~(kOne - 1);
-      const i64 xr = right.x & ~(kOne - 1);
-      const i64 span = xr - xl;
-      i64 n = span >> 20;
-      if (span < 0 || n <= 0 || y < K.top || y >= K.bottom) continue;
+      const i64 first = std::min(EdgeX(left, y, false), EdgeX(left, y + 1, false));
+      const i64 end = std::max(EdgeX(right, y, true), EdgeX(right, y + 1, true));
+      i64 n = end - first;
+      if (n <= 0 || y < K.top || y >= K.bottom) continue;
+      const i64 span = n << 20;
       i64 su = 0, sv = 0;
       if (n > 1) {
         su = (right.u - left.u) * kOne / (span - bias);
         sv = (right.v - left.v) * kOne / (span - bias);
       }
-      const i64 x0 = xl >> 20;
+      const i64 x0 = first;
       if (x0 + n > K.right) n = K.right - x0;
       if (n <= 0) continue;
       DWORD* row = GetRow(static_cast<int>(y));
@@ -148,7 +170,7 @@ int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const
       for (i64 k = 0; k < n; ++k, u += su, v += sv) {
         const i64 x = x0 + k;
         if (x < K.left) continue;
-        const i64 sx = u >> 20, sy = v >> 20;
+        const i64 sx = std::min(u >> 20, lastX), sy = std::min(v >> 20, lastY);
         if (sx < 0 || sy < 0 || sx >= srcW || sy >= srcH) continue;
         const DWORD p = s->GetRow(static_cast<int>(sy))[sx];
         if (keyed && p == key) continue;
@@ -210,8 +232,9 @@ int CDIB32P5::MapRectToQuadNoKey(CDIB32* src, const RECT* srcRect, const POINT D
   CDIB32Base* s = SourceOf(src);
   if (s == nullptr) return 0;
   POINT S[4];
-  CornersOf(srcRect != nullptr ? *srcRect : *s->GetRect(), false, S);
-  return MapQuadCore(src, S, D, clip, false, false);
+  const RECT r = srcRect != nullptr ? *srcRect : *s->GetRect();
+  CornersOf(r, false, S);
+  return MapQuadCore(src, S, D, clip, false, false, &r);
 }
 
 int CDIB32P5::MapQuadToRectNoKey(CDIB32* src, const POINT S[4], const RECT* dstRect, const RECT* clip) {

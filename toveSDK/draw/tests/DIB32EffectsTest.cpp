@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+#include <vector>
+
 #include "toveSDK/draw/DIB32.h"
 #include "toveSDK/draw/tests/DIB32Fixture.h"
 
@@ -57,7 +61,90 @@ TEST(MapQuad, NoKeyFormUsesOuterCorners) {
   Fill(dst, 10, 10, {}, kBlank);
   const POINT D[4] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
   EXPECT_EQ(Impl(dst)->MapRectToQuadNoKey(&src, nullptr, D), 0);
-  ExpectGrid(dst, {0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 1, 2, 2, 3, 3}, 10, 10);
+  // Row 7 samples the source's bottom edge, which is its last row.
+  ExpectGrid(dst, {0, 1, 1, 2, 2, 3, 3, 3}, {0, 0, 1, 1, 2, 2, 3, 3}, 10, 10);
+}
+
+// Whether the pixel square (x, y)-(x + 1, y + 1) and the convex
+// quadrilateral share some area: no separating axis among the square's two
+// axes and the quadrilateral's edge normals (projections meet in more than
+// a point). Exact integer arithmetic.
+bool PixelInsideQuad(const POINT q[4], int x, int y) {
+  const POINT ring[4] = {q[0], q[1], q[3], q[2]};  // corners round the edges
+  const POINT square[4] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+  std::vector<std::pair<long long, long long>> axes = {{1, 0}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const POINT a = ring[i], b = ring[(i + 1) % 4];
+    if (a.x != b.x || a.y != b.y) axes.push_back({b.y - a.y, a.x - b.x});
+  }
+  for (const auto& [ax, ay] : axes) {
+    long long qmin = LLONG_MAX, qmax = LLONG_MIN, smin = LLONG_MAX, smax = LLONG_MIN;
+    for (const POINT& p : ring) qmin = std::min(qmin, ax * p.x + ay * p.y), qmax = std::max(qmax, ax * p.x + ay * p.y);
+    for (const POINT& p : square) smin = std::min(smin, ax * p.x + ay * p.y), smax = std::max(smax, ax * p.x + ay * p.y);
+    if (std::max(qmin, smin) >= std::min(qmax, smax)) return false;
+  }
+  return true;
+}
+
+// A picture mapped onto a quadrilateral covers exactly the pixels that
+// share area with it, slanted bottom edges as fully as slanted top ones,
+// and its last row and column reach the bottom and right edges (the
+// quadrilateral rasterised here on its own, not by the mapper).
+TEST(MapQuad, TheMappedPictureCoversEveryPixelOfTheQuadrilateral) {
+  struct Case {
+    const char* what;
+    POINT corners[4];  // top-left, top-right, bottom-left, bottom-right
+  };
+  const Case cases[] = {
+      {"side face: top falls, bottom rises to the right", {{0, 0}, {8, 8}, {0, 23}, {8, 16}}},
+      {"side face turned: top rises, bottom falls", {{0, 8}, {8, 0}, {0, 16}, {8, 23}}},
+      {"slanted top, flat bottom", {{2, 5}, {20, 1}, {2, 20}, {20, 20}}},
+      {"flat top, bottom falling to the right", {{1, 1}, {21, 1}, {1, 12}, {21, 22}}},
+      {"flat top, bottom rising steeply", {{4, 3}, {18, 3}, {1, 19}, {21, 10}}},
+      {"turned square", {{10, 1}, {22, 9}, {2, 13}, {14, 21}}},
+      {"uneven quadrilateral", {{3, 1}, {14, 4}, {1, 12}, {11, 15}}},
+      {"steep parallelogram leaning right", {{5, 0}, {7, 0}, {15, 23}, {17, 23}}},
+      {"one row high", {{2, 5}, {20, 5}, {2, 6}, {20, 6}}},
+      {"no height", {{2, 5}, {20, 5}, {2, 5}, {20, 5}}},
+      {"cut by the picture's edges", {{-6, -4}, {30, 2}, {-3, 30}, {27, 20}}},
+  };
+  constexpr int kW = 24, kH = 24, kSrc = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDIB32 src;
+    Numbered(src, kSrc, kSrc);
+    for (bool outer : {true, false}) {
+      CDIB32 dst;
+      Fill(dst, kW, kH, {}, kBlank);
+      if (outer) {
+        Impl(dst)->MapRectToQuadNoKey(&src, nullptr, c.corners);
+      } else {
+        Impl(dst)->MapRectToQuad(&src, nullptr, c.corners);
+      }
+      int wrong = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const bool inside = PixelInsideQuad(c.corners, x, y);
+          if ((At(dst, x, y).x >= 0) != inside && ++wrong <= 4)
+            ADD_FAILURE() << (outer ? "outer" : "inner") << " corners: (" << x << ", " << y << ") "
+                          << (inside ? "left unchanged" : "drawn outside");
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // The side face's lowest pixel in every column shows the picture's last
+  // row, its rightmost pixel in every row the last column.
+  CDIB32 src, dst;
+  Numbered(src, kSrc, kSrc);
+  Fill(dst, kW, kH, {}, kBlank);
+  const POINT face[4] = {{0, 0}, {8, 8}, {0, 23}, {8, 16}};
+  Impl(dst)->MapRectToQuadNoKey(&src, nullptr, face);
+  for (int x = 0; x < 8; ++x) {
+    int y = kH - 1;
+    while (y > 0 && At(dst, x, y).y < 0) --y;
+    EXPECT_EQ(At(dst, x, y).y, kSrc - 1) << "column " << x;
+  }
+  for (int y = 8; y < 16; ++y) EXPECT_EQ(At(dst, 7, y).x, kSrc - 1) << "row " << y;
 }
 
 TEST(MapQuad, ShrinkToThreeByThree) {

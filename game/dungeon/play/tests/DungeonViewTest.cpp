@@ -317,13 +317,15 @@ TEST(DungeonView, FloorMarksAreAddedAndTheOneAheadTwice) {
 }
 
 // Side faces are the picture mapped onto a trapezoid: at depth 0 the left
-// face's column i (view columns 0-24) shows rows i to 206 - (27 + i) * 51 /
-// 52, the outer edge 234 high from (0, 0) to (0, 233) and the inner edge
-// from (52, 52) to (52, 182), 27 rows cut above the view. The right face
-// at x = 155 is the same trapezoid turned round, its inner edge from (0,
-// 52) to (0, 182) and its outer edge from (52, 0) to (52, 233). Checked
-// away from the edges by a pixel (three at the bottom: the quadrilateral
-// mapper's rows stop up to two rows above a slanted bottom edge).
+// face is view columns 0-24 of a trapezoid whose outer edge runs from (0,
+// 0) to (0, 233) and whose inner edge from (52, 52) to (52, 182), 27 rows
+// cut above the view. The right face at x = 155 is the same trapezoid
+// turned round, its inner edge from (0, 52) to (0, 182) and its outer edge
+// from (52, 0) to (52, 233). Every pixel sharing area with the trapezoid
+// shows the wall, every other one the background: column c (of the 234
+// square) of the left face runs from row c down to the last row above the
+// bottom edge's height 233 - 51c / 52 there; of the right face from row 51
+// - c down to the last row above 182 + 51(c + 1) / 52.
 TEST(DungeonView, SideFacesAreTrapezoidsBetweenTheOuterAndTheInnerEdge) {
   constexpr Colour kWall = 0xC08040;
   WithPlay([&](CDungeonMain& game) {
@@ -334,22 +336,24 @@ TEST(DungeonView, SideFacesAreTrapezoidsBetweenTheOuterAndTheInnerEdge) {
     floor.wall(2, 2, 1, 1);
     LoadFloor(game, floor, "Wall00=data/w.bmp\n", 2, 2, 0);
     game.renderView();
+    // Rows above a height h (in 52ths) at a column: the last is ceil(h) - 1.
+    auto lastRowAbove = [](int h52) { return (h52 + 51) / 52 - 1; };
+    constexpr int kCut = 27;  // rows of the 234 square above the view
     int wrong = 0, inside = 0;
     for (int i = 0; i < 25; ++i) {
       struct Column {
-        int x, top, bottom;
+        int x, top, bottom;  // view column, first and last wall row
       };
-      const Column columns[2] = {{i, i, 206 - (27 + i) * 51 / 52}, {155 + i, 25 - i, 155 + i * 51 / 52}};
+      const int c = kCut + i;  // the left face's column in the square
+      const Column columns[2] = {{i, c - kCut, lastRowAbove(233 * 52 - 51 * c) - kCut},
+                                 {155 + i, 51 - i - kCut, lastRowAbove(182 * 52 + 51 * (i + 1)) - kCut}};
       for (int y = 0; y < 180; ++y) {
-        for (const Column& c : columns) {
-          const int top = c.top, bottom = c.bottom;
-          const Colour got = ViewAt(game, c.x, y);
-          if (y >= top + 1 && y <= bottom - 3) {
-            ++inside;
-            if (got != kWall) ++wrong;
-          } else if (y <= top - 2 || y >= bottom + 2) {
-            if (got != kBack) ++wrong;
-          }
+        for (const Column& col : columns) {
+          const Colour got = ViewAt(game, col.x, y);
+          const bool wall = y >= col.top && y <= col.bottom;
+          inside += wall;
+          if (got != (wall ? kWall : kBack) && ++wrong <= 4)
+            ADD_FAILURE() << "(" << col.x << ", " << y << ") " << std::hex << got << (wall ? " not the wall" : " not the background");
         }
       }
     }
