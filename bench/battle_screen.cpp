@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/battle/HeadlessBattle.h"
 #include "game/battle/screen/BattleScreen.h"
+#include "game/battle/screen/tests/BattleScreenScene.h"
 #include "game/rules/RulesRandom.h"
 #include "testing/BoundDisplay.h"
 #include "testing/TempGameFolder.h"
@@ -21,19 +21,14 @@
 
 namespace {
 
-// The display, the data folder, the animations and a battle against an
-// enemy picture of the data, made once.
+// The display, the data folder and the battle scene against an enemy
+// picture of the data, made once.
 struct World {
   tove_testing::TempGameFolder folder{"tove-bench-battle-screen"};
   std::unique_ptr<tove_testing::BoundDisplay> display;
   CFastPlane under;  // what the frame starts from
-  CSlashMake slashes[2];
-  CImpactDiffusionMake impact;
-  CHeadlessBattleHost host;
-  std::unique_ptr<CDungeonCharacter> member;
-  Count_Ptr<CDungeonEnemy> enemy{new CDungeonEnemy()};
-  std::unique_ptr<CBattleScreen> screen;
-  std::unique_ptr<CDungeonBattle> battle;
+  BattleScreenScene scene;
+  CBattleScreen* screen = nullptr;
   CRand generator{1};
   bool ready = false;
 
@@ -44,29 +39,11 @@ struct World {
     under.CreateSurface(320, 240, false);
     under.SetFillColor(RGB(56, 64, 80));
     under.Clear();
-    const char* const pictures[2] = {"data/battle/blueslash2.bmp", "data/battle/orangeslash2.bmp"};
-    for (int i = 0; i < 2; ++i) {
-      slashes[i].SetDuration(250);
-      if (!slashes[i].Make(pictures[i])) return;
-    }
-    impact.Make(15, 30, 100, true);
+    if (!scene.makeAnimations("data/battle/blueslash2.bmp", "data/battle/orangeslash2.bmp")) return;
     SetRulesRandom([this](unsigned n) { return static_cast<unsigned>(generator.Get() % n); });
-    member = std::make_unique<CDungeonCharacter>(false);
-    member->setName("アリス");
-    host.party.push_back(member.get());
-    host.frameMs = 16;
-    enemy->setName("キメラ");
-    enemy->setImage(0, "data/battle/enemy/chimera.bmp");
-    BattleScreenSetup setup;
-    setup.back = display->Draw().GetSecondary();
-    setup.draw = &display->Draw();
-    setup.host = &host;
-    setup.slashes[0] = &slashes[0];
-    setup.slashes[1] = &slashes[1];
-    setup.impact = &impact;
-    screen = std::make_unique<CBattleScreen>(setup, enemy->getImage(0));
-    battle = std::make_unique<CDungeonBattle>(enemy, &host, nullptr, screen.get());
-    screen->attach(battle.get());
+    scene.cast("アリス", "キメラ", "data/battle/enemy/chimera.bmp");
+    scene.build(display->Draw().GetSecondary(), &display->Draw());
+    screen = scene.screen.get();
     screen->layoutEntry("アリスの攻撃！", 4, "");
     screen->layoutEntry("キメラに120のダメージ！", 0, "アリスの攻撃！");
     screen->layoutEntry("キメラは眠ってしまった！", 0, "アリスの攻撃！");

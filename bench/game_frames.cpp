@@ -116,9 +116,12 @@ void BM_OpeningFrame(benchmark::State& state) {
 BENCHMARK(BM_OpeningFrame)->Arg(16)->Arg(32)->ArgName("bpp")->Unit(benchmark::kMicrosecond);
 
 // The peer: the same title frame with SDL2 alone (blits onto a 320x240
-// surface, scaled blit to 640x480, upload and present).
+// surface, scaled blit to 640x480, upload and present through the software
+// renderer). Its window surface is plain memory as the game's is headless
+// (not a texture of Mesa's software GL), whichever runs first.
 void BM_PeerSdlTitleFrame(benchmark::State& state) {
   if (!Prepare(state, FormatOf(state))) return;
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_InitSubSystem(SDL_INIT_VIDEO);
   const Uint32 fmt = state.range(0) == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
   SDL_Window* w = SDL_CreateWindow("peer", 0, 0, 640, 480, 0);

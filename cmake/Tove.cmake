@@ -102,15 +102,21 @@ function(tove_test)
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
-# tove_bench(NAME n SOURCES a.cpp ... LIBS lib ...)
+# tove_bench(NAME n SOURCES a.cpp ... LIBS lib ... [GAMEDATA])
 # A Google Benchmark program; CTest runs it once, briefly, so it cannot rot.
+# GAMEDATA: it reads the generated data folder (TOVE_GAMEDATA_DIR), made
+# before it is built (the folder's target may be declared later).
 function(tove_bench)
-  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "GAMEDATA" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT TOVE_BENCH)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  if(B_GAMEDATA)
+    target_compile_definitions(${B_NAME} PRIVATE TOVE_GAMEDATA_DIR="${CMAKE_BINARY_DIR}/gamedata")
+    add_dependencies(${B_NAME} gamedata)
+  endif()
   if(TOVE_TESTS)
     add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
     set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)

@@ -2,6 +2,8 @@
 // party, chat, and start a quest together. The menu runs its sub-screens
 // one step a frame, as the town menu does; a quest runs the dungeon loop
 // with the network party as the game's characters.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,19 @@ constexpr int kLogWidth = 240;     // three quarters of the 320-pixel screen
 constexpr int kChatButton = 10;    // Tab
 constexpr int kScreenStatus = 3, kScreenPartyStatus = 8, kScreenLoad = 9, kScreenExit = 99, kScreenRegister = 100;
 constexpr int kUnset = -1;
+
+// The message log kept as a file as well, when $TOVE_NET_LOG names one:
+// every line the log shows is appended to it as it appears (Shift-JIS, LF),
+// so that a session's chat and system lines can be read afterwards.
+void KeepLogLine(const std::string& text) {
+  const char* path = std::getenv("TOVE_NET_LOG");
+  if (path == nullptr || *path == '\0') return;
+  if (FILE* f = std::fopen(path, "ab")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fputc('\n', f);
+    std::fclose(f);
+  }
+}
 
 }  // namespace
 
@@ -111,6 +126,7 @@ int CDungeonMain::runNetworkMenu() {
     std::string text;
     if (m_network->popMessage(text)) {
       while (!text.empty() && static_cast<unsigned char>(text.back()) <= 31) text.pop_back();
+      KeepLogLine(text);
       CFastPlane* line = new CFastPlane;
       font.SetText(text);
       font.DrawToPlane(line, 0, kLogWidth);
@@ -317,7 +333,9 @@ void CDungeonMain::runNetworkTown() {
       m_party.push_back(static_cast<int>(m_characters.size()));
       m_characters.push_back(slot.character);
     }
-    if (!m_party.empty() && loadMap(m_mapName)) runDungeon();
+    // A network quest's "map" is the list of enemies the party fights in
+    // turn: it is no floor file, and the dungeon loop reads it as the list.
+    if (!m_party.empty()) runDungeon();
     m_network->inQuest = false;
     m_network->partySlots.clear();
     m_characters.clear();

@@ -168,9 +168,13 @@ int SocketBaseClass::Shutdown(int how) {
   return tove_winsock::shutdown(m_handle, how) == SOCKET_ERROR ? kShutdownFailed : kSocketOk;
 }
 
-ResolvedPeer SocketBaseClass::Resolve(const std::string& text, int port) {
+ResolvedPeer SocketBaseClass::Resolve(const std::string& text, int port) { return ResolveWithin(text, port, 0, nullptr); }
+
+ResolvedPeer SocketBaseClass::ResolveWithin(const std::string& text, int port, int timeoutMs,
+                                            const std::function<bool()>& keepWaiting) {
   ResolvedPeer peer;
-  if (!tove_winsock::inet_addr(text.c_str(), &peer.address) && !tove_winsock::gethostbyname(text.c_str(), &peer.address)) {
+  if (!tove_winsock::inet_addr(text.c_str(), &peer.address) &&
+      !tove_winsock::gethostbyname_bounded(text.c_str(), &peer.address, timeoutMs, keepWaiting)) {
     return ResolvedPeer{};
   }
   peer.port = (port >= 0 && port <= 65535) ? port : 0;

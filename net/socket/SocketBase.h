@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -93,6 +94,10 @@ class SocketBaseClass {
   // when it lies in 0..65535, else 0. (0, 0) when the text cannot be
   // resolved.
   virtual ResolvedPeer Resolve(const std::string& text, int port);
+  // Resolve with the host name look-up bounded: at most timeoutMs, ended
+  // early when keepWaiting (asked every 20 ms) returns false; (0, 0) then.
+  ResolvedPeer ResolveWithin(const std::string& text, int port, int timeoutMs,
+                             const std::function<bool()>& keepWaiting);
   // Makes a new handle (closing an open one), registers it and binds it when
   // a bind port is set. 0, -2 (socket) or -11 (bind; the socket is closed).
   virtual int Create();

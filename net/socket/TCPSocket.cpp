@@ -18,13 +18,14 @@ namespace TamselTools {
 
 // --- CClientSocketBase -----------------------------------------------------------
 
-int CClientSocketBase::Connect() {
+int CClientSocketBase::Connect() { return ConnectWithin(m_connectTimeoutMs); }
+
+int CClientSocketBase::ConnectWithin(int timeoutMs) {
   if (m_address == 0 && m_host.empty()) return kNoPeer;
   if (IsOpen()) Close();
   Create();  // a failed create makes the connect below fail
-  const int r = m_connectTimeoutMs > 0
-                    ? tove_winsock::connect_bounded(m_handle, m_address, m_port, m_connectTimeoutMs, m_keepWaiting)
-                    : tove_winsock::connect(m_handle, m_address, m_port);
+  const int r = timeoutMs > 0 ? tove_winsock::connect_bounded(m_handle, m_address, m_port, timeoutMs, m_keepWaiting)
+                              : tove_winsock::connect(m_handle, m_address, m_port);
   if (r == SOCKET_ERROR) {
     Err.Out("CClientSocketBase::Connectでconnectに失敗(%s:%d, %d)", m_host.c_str(), m_port,
             tove_winsock::WSAGetLastError());
@@ -47,7 +48,7 @@ CTCPSocket::~CTCPSocket() {
   Reset();
 }
 
-int CTCPSocket::Connect() {
+void CTCPSocket::ClearForConnect() {
   Close();
   {
     CThreadBase::CLock lock(m_receiveLock);
@@ -58,12 +59,35 @@ int CTCPSocket::Connect() {
     m_sendBuffer.clear();
   }
   m_endOfStream = false;
+}
+
+int CTCPSocket::Connect() {
+  ClearForConnect();
   return CClientSocketBase::Connect();
 }
 
 int CTCPSocket::Connect(const std::string& host, int port) {
-  SetHost(host, port);
-  return Connect();
+  if (m_connectTimeoutMs <= 0) {
+    SetHost(host, port);
+    return Connect();
+  }
+  ClearForConnect();
+  // A name server that never answers would hold the game as long as the
+  // system's resolver likes; the look-up spends the limit first and the
+  // connection gets what is left of it.
+  const std::int64_t start = NowMs();
+  m_host = host;
+  const ResolvedPeer peer = ResolveWithin(host, port, m_connectTimeoutMs, m_keepWaiting);
+  m_address = peer.address;
+  m_port = peer.port;
+  if (host.empty()) return kNoPeer;
+  if (peer.address == 0) {
+    Err.Out("CTCPSocket::Connectで名前を解決できない(%s, %d)", host.c_str(), tove_winsock::WSAGetLastError());
+    return kConnectFailed;
+  }
+  const std::int64_t left = m_connectTimeoutMs - (NowMs() - start);
+  if (left <= 0) return kConnectFailed;
+  return ConnectWithin(static_cast<int>(left));
 }
 
 void CTCPSocket::Reset() {

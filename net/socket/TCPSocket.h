@@ -30,6 +30,10 @@ class CClientSocketBase : public SocketBaseClass {
   void SetConnectLimit(int timeoutMs, std::function<bool()> keepWaiting);
 
  protected:
+  // Connect with the wait bounded by timeoutMs (0: unbounded) in place of
+  // the connect limit.
+  int ConnectWithin(int timeoutMs);
+
   int m_connectTimeoutMs = 0;
   std::function<bool()> m_keepWaiting;
   CThreadBase::CCriticalSection m_receiveLock;
@@ -67,7 +71,9 @@ class CTCPSocket : public CClientSocketBase {
   // Closes, forgets the buffers and the end-of-stream mark, then connects.
   int Connect() override;
   using CClientSocketBase::Connect;
-  // SetHost (host, port), then Connect.
+  // SetHost (host, port), then Connect. With a connect limit, the host
+  // name's look-up and the connection share it: both together wait at most
+  // that long, and the keepWaiting callback can end either.
   int Connect(const std::string& host, int port);
 
   // Takes the next complete line (the bytes before the first LF; a CR before
@@ -113,6 +119,8 @@ class CTCPSocket : public CClientSocketBase {
 
  private:
   void Drop(const char* why);
+  // Empties both buffers and the end-of-stream mark for a new connection.
+  void ClearForConnect();
 
   std::string m_receiveBuffer;
   std::string m_sendBuffer;

@@ -101,6 +101,10 @@ class CGtkForm : public CFormState {
       case ControlKind::CheckBox:
         w = gtk_check_button_new_with_mnemonic("");
         g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
+        // The user's click (pointer, space bar, access key) runs the click
+        // handler as on the scripted form, after the tick has changed; the
+        // program's own SetChecked toggles without "clicked".
+        g_signal_connect(w, "clicked", G_CALLBACK(&CGtkForm::OnClicked), this);
         break;
       case ControlKind::RadioButton: {
         // GTK keeps its own groups: join the widget of the group's first

@@ -10,7 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace tove_winsock {
 namespace {
@@ -73,6 +80,24 @@ sockaddr_in MakeAddress(std::uint32_t address, int port) {
 bool ValidPort(int port) { return port >= 0 && port <= 65535; }
 
 int Fd(SOCKET s) { return static_cast<int>(s); }
+
+// Binds s to the outgoing address the environment names, if any. False
+// (with the error set) when the setting is unusable.
+bool BindOutgoing(SOCKET s) {
+  const char* text = std::getenv("TOVE_OUTGOING_ADDRESS");
+  if (text == nullptr || *text == '\0') return true;
+  std::uint32_t address = 0;
+  if (!tove_winsock::inet_addr(text, &address) || address == 0) {
+    t_lastError = WSAEADDRNOTAVAIL;
+    return false;
+  }
+  sockaddr_in sa = MakeAddress(address, 0);
+  if (::bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -143,6 +168,7 @@ int connect(SOCKET s, std::uint32_t address, int port) {
     t_lastError = WSAEADDRNOTAVAIL;
     return SOCKET_ERROR;
   }
+  if (!BindOutgoing(s)) return SOCKET_ERROR;
   sockaddr_in sa = MakeAddress(address, port);
   if (::connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return Succeed(0);
   if (errno != EINTR) return Fail();
@@ -171,6 +197,7 @@ int connect_bounded(SOCKET s, std::uint32_t address, int port, int timeoutMs,
     t_lastError = WSAEADDRNOTAVAIL;
     return SOCKET_ERROR;
   }
+  if (!BindOutgoing(s)) return SOCKET_ERROR;
   const int flags = ::fcntl(Fd(s), F_GETFL);
   if (flags < 0 || ::fcntl(Fd(s), F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
   sockaddr_in sa = MakeAddress(address, port);
@@ -306,34 +333,115 @@ bool inet_addr(const char* text, std::uint32_t* address) {
   return true;
 }
 
-bool gethostbyname(const char* name, std::uint32_t* address) {
-  if (name == nullptr || *name == '\0') {
-    t_lastError = WSAHOST_NOT_FOUND;
-    return false;
-  }
+namespace {
+
+// The system's look-up: getaddrinfo, not gethostbyname, which shares one
+// static result between threads.
+bool SystemLookup(const char* name, std::uint32_t* address) {
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  // getaddrinfo, not gethostbyname: the latter shares one static result
-  // between threads.
-  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
-    t_lastError = WSAHOST_NOT_FOUND;
-    return false;
-  }
+  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return false;
   bool ok = false;
   for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
     if (ai->ai_family == AF_INET && ai->ai_addr != nullptr) {
       const auto* sa = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
-      if (address) *address = ntohl(sa->sin_addr.s_addr);
+      *address = ntohl(sa->sin_addr.s_addr);
       ok = true;
       break;
     }
   }
   ::freeaddrinfo(found);
+  return ok;
+}
+
+std::mutex g_lookupLock;
+NameLookup g_lookup;  // empty: SystemLookup
+
+NameLookup CurrentLookup() {
+  std::lock_guard<std::mutex> lock(g_lookupLock);
+  return g_lookup ? g_lookup : NameLookup(SystemLookup);
+}
+
+// One look-up on its worker thread; shared with the caller, who may have
+// stopped waiting long before it ends.
+struct LookupJob {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  bool found = false;
+  std::uint32_t address = 0;
+};
+
+}  // namespace
+
+void set_name_lookup(NameLookup lookup) {
+  std::lock_guard<std::mutex> lock(g_lookupLock);
+  g_lookup = std::move(lookup);
+}
+
+bool gethostbyname(const char* name, std::uint32_t* address) {
+  if (name == nullptr || *name == '\0') {
+    t_lastError = WSAHOST_NOT_FOUND;
+    return false;
+  }
+  std::uint32_t found = 0;
+  const bool ok = CurrentLookup()(name, &found);
+  if (ok && address) *address = found;
   t_lastError = ok ? 0 : WSAHOST_NOT_FOUND;
   return ok;
+}
+
+bool gethostbyname_bounded(const char* name, std::uint32_t* address, int timeoutMs,
+                           const std::function<bool()>& keepWaiting) {
+  if (timeoutMs <= 0 && !keepWaiting) return gethostbyname(name, address);
+  if (name == nullptr || *name == '\0') {
+    t_lastError = WSAHOST_NOT_FOUND;
+    return false;
+  }
+  auto job = std::make_shared<LookupJob>();
+  try {
+    std::thread([job, lookup = CurrentLookup(), text = std::string(name)] {
+      std::uint32_t found = 0;
+      const bool ok = lookup(text.c_str(), &found);
+      std::lock_guard<std::mutex> lock(job->lock);
+      job->found = ok;
+      job->address = found;
+      job->finished = true;
+      job->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    t_lastError = WSAENOBUFS;  // no thread to be had
+    return false;
+  }
+  // Short slices, as connect_bounded waits: the caller can give up (a cancel
+  // button) and the whole wait stays within timeoutMs.
+  constexpr int kSliceMs = 20;
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(job->lock);
+  for (;;) {
+    if (job->done.wait_for(lock, std::chrono::milliseconds(kSliceMs), [&job] { return job->finished; })) break;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (timeoutMs > 0 && waited >= timeoutMs) {
+      t_lastError = WSAETIMEDOUT;
+      return false;
+    }
+    if (keepWaiting) {
+      lock.unlock();  // the callback may take its time; the worker need not wait for it
+      const bool goOn = keepWaiting();
+      lock.lock();
+      if (!goOn && !job->finished) {
+        t_lastError = WSAEINTR;
+        return false;
+      }
+    }
+  }
+  if (job->found && address) *address = job->address;
+  t_lastError = job->found ? 0 : WSAHOST_NOT_FOUND;
+  return job->found;
 }
 
 }  // namespace tove_winsock

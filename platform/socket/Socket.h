@@ -89,6 +89,13 @@ SOCKET accept(SOCKET s, std::uint32_t* address, int* port);
 // Connects to address:port and waits until the system has made or refused
 // the connection. 0 or SOCKET_ERROR. Address 0 is refused (WSAEADDRNOTAVAIL)
 // as WinSock does; Linux would take it as this machine.
+//
+// The machine's outgoing address: when $TOVE_OUTGOING_ADDRESS holds a dotted
+// IPv4 address, both connects send from it (a machine with several
+// addresses chooses the one its peers know it by; on one machine, loopback
+// addresses 127.0.0.x stand for different players). A value that is not an
+// address, or one this machine does not have, fails the connect
+// (WSAEADDRNOTAVAIL) rather than send from another address.
 int connect(SOCKET s, std::uint32_t address, int port);
 
 // connect with a bound: gives up after timeoutMs (WSAETIMEDOUT), or as soon
@@ -138,5 +145,22 @@ bool inet_addr(const char* text, std::uint32_t* address);
 // Looks the name up (hosts file, DNS) and gives its first IPv4 address in host
 // byte order. False when it has none.
 bool gethostbyname(const char* name, std::uint32_t* address);
+
+// gethostbyname with a bound: the system's look-up (which waits for name
+// servers as long as they take, and cannot be interrupted) runs on a thread
+// of its own, and this call waits at most timeoutMs for it (false,
+// WSAETIMEDOUT) and asks keepWaiting every 20 ms (false from it: false,
+// WSAEINTR). A look-up given up on ends by itself and its answer is dropped.
+// timeoutMs 0 and no keepWaiting: gethostbyname as it is.
+bool gethostbyname_bounded(const char* name, std::uint32_t* address, int timeoutMs,
+                           const std::function<bool()>& keepWaiting);
+
+// The look-up behind both calls above: the name to its first IPv4 address
+// (host byte order), false when it has none. Tests put a stand-in for the
+// system's name service here (a name server that never answers); an empty
+// function puts the system's look-up back. Look-ups already running keep
+// the one they started with.
+using NameLookup = std::function<bool(const char* name, std::uint32_t* address)>;
+void set_name_lookup(NameLookup lookup);
 
 }  // namespace tove_winsock

@@ -1,6 +1,8 @@
 #include "platform/video/ScriptedRun.h"
 
 #include <SDL.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +27,10 @@ struct RunState {
   size_t next = 0;
   std::unique_ptr<CManualTimeSource> clock;
   int presents = 0;
+  int paceMs = 0;  // real milliseconds added to every present (pace verb)
+  std::string waitFor;  // the file a wait step holds the script for
+  time_t waitStart = 0;
+  int shift = 0;  // presents made while the script was held
   // The picture the window showed last, read back while captures are asked for.
   std::vector<std::uint32_t> shown;
   int shownWidth = 0;
@@ -35,6 +41,24 @@ RunState& Run() {
   static RunState* state = new RunState;  // lives for the whole process
   return *state;
 }
+
+// Where a scripted run's clock starts. It is installed while the program
+// starts, before main: whatever the program draws from the clock before its
+// display opens (the game seeds its random generator from it first thing)
+// is then the same on every run, and so is every later roll of the dice.
+constexpr DWORD kScriptedClockStart = 0x00100000;
+
+void InstallScriptedClock() {
+  RunState& run = Run();
+  if (run.clock != nullptr) return;
+  run.clock = std::make_unique<CManualTimeSource>(kScriptedClockStart);
+  SetTimeSource(run.clock.get());
+}
+
+[[maybe_unused]] const bool g_clockAtStart = [] {
+  if (std::getenv("TOVE_TEST_SCRIPT") != nullptr) InstallScriptedClock();
+  return true;
+}();
 
 bool ParseInt(const std::string& text, int* value) {
   if (text.empty()) return false;
@@ -68,6 +92,42 @@ bool WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels,
   return std::fclose(f) == 0 && ok;
 }
 
+// The verbs of runs of several programs: files as signs between them, and
+// real time given to the peers. None of it moves the stepped clock.
+bool MeetPeers(const std::string& verb, const std::string& a) {
+  if (verb == "touch") {
+    FILE* f = a.empty() ? nullptr : std::fopen(a.c_str(), "ab");
+    return f != nullptr && std::fclose(f) == 0;
+  }
+  if (verb == "pace") {
+    int ms = 0;
+    if (!ParseInt(a, &ms) || ms < 0) return false;
+    Run().paceMs = ms;
+    return true;
+  }
+  // wait: looked at after every present (ScriptedRunAfterPresent).
+  if (a.empty()) return false;
+  Run().waitFor = a;
+  Run().waitStart = time(nullptr);
+  return true;
+}
+
+// While a wait holds the script: true when it still holds after this
+// present (the later steps then move one frame on).
+bool StillWaiting() {
+  RunState& run = Run();
+  if (run.waitFor.empty()) return false;
+  constexpr time_t kWaitLimitS = 180;
+  const bool there = ::access(run.waitFor.c_str(), F_OK) == 0;
+  if (!there && time(nullptr) - run.waitStart < kWaitLimitS) {
+    ++run.shift;
+    return true;
+  }
+  if (!there) std::fprintf(stderr, "scripted run: wait:%s gave up\n", run.waitFor.c_str());
+  run.waitFor.clear();
+  return false;
+}
+
 void Perform(HWND window, const ScriptedStep& step) {
   const std::string& a = step.args;
   int x = 0, y = 0;
@@ -84,10 +144,10 @@ void Perform(HWND window, const ScriptedStep& step) {
     ok = ParsePoint(a, &x, &y) && PushMouseMotion(window, x, y, down ? kPushLeftButton : 0) &&
          PushMouseButton(window, 0, down, x, y);
   } else if (step.verb == "capture") {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
     const RunState& run = Run();
     ok = run.shownWidth > 0 && WritePpm(a, run.shown, run.shownWidth, run.shownHeight);
+  } else if (step.verb == "touch" || step.verb == "wait" || step.verb == "pace") {
+    ok = MeetPeers(step.verb, a);
   } else if (step.verb == "close") {
     SDL_Window* sdl = NativeWindowOf(window);
     SDL_Event e{};
@@ -158,9 +218,7 @@ bool BeginScriptedRunFromEnvironment() {
   std::stable_sort(run.steps.begin(), run.steps.end(),
                    [](const ScriptedStep& a, const ScriptedStep& b) { return a.frame < b.frame; });
   for (const ScriptedStep& s : run.steps) run.pictures = run.pictures || s.verb == "capture";
-  // From the real time on, so timers started before keep their meaning.
-  run.clock = std::make_unique<CManualTimeSource>(GetTickCount());
-  SetTimeSource(run.clock.get());
+  InstallScriptedClock();
   static CScriptedRunDisplay display;  // lives for the whole process, like the run
   VideoSetBackend(&display);
   return true;
@@ -175,8 +233,9 @@ void ScriptedRunAfterPresent(HWND window, int presentNumber) {
     run.focused = true;
     PushFocusEvent(window, true);
   }
-  while (run.next < run.steps.size() && run.steps[run.next].frame <= presentNumber) {
+  while (!StillWaiting() && run.next < run.steps.size() && run.steps[run.next].frame + run.shift <= presentNumber) {
     Perform(window, run.steps[run.next]);
     ++run.next;
   }
+  if (run.paceMs > 0) ::usleep(static_cast<useconds_t>(run.paceMs) * 1000);
 }

@@ -10,11 +10,25 @@
 //   press:X,Y / release:X,Y   the left button goes down / up at (X, Y)
 //   capture:PATH           the picture just presented, as a binary PPM (P6)
 //   close                  the window's close box
+// Verbs for runs of several programs that talk to each other (their frames
+// are not in step, so they meet through files):
+//   touch:PATH             creates the file PATH (a sign to the others)
+//   wait:PATH              holds the script, not the program: until the
+//                          file PATH exists the program runs on (it keeps
+//                          serving its peers) and every present it makes
+//                          moves the later steps one frame on; after 180 s
+//                          of real time the script goes on and says so on
+//                          stderr
+//   pace:MS                from now on every present takes at least MS real
+//                          milliseconds more (0: no more), so that a stretch
+//                          of frames gives the peers real time to answer
 // The window gets the keyboard focus before the first step.
 //
 // While a script runs, time is a stepped clock: it moves only when the
 // program sleeps (the frame wait), so frame N always happens at the same
 // program time and the run is the same on every machine, however loaded.
+// The clock is installed as the program starts, at a fixed time, so what
+// the program seeds from it (the game's dice) is the same on every run.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,7 +125,7 @@ inline int Differences(const Picture& shown, const Picture& expected, const std:
 }
 
 // Z decides (the main Enter key is no decide key); X cancels.
-inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD;
+inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD, kLeft = 0xCB;
 
 class DungeonRunFixture : public ::testing::Test {
  protected:
@@ -168,20 +169,56 @@ class DungeonRunFixture : public ::testing::Test {
   // From the title into the town and through the making of アリス (the
   // later dialogs of Run's laterDialogs name her); over by frame 1430. With
   // shots: the town, and the sheet while the bonus points are given.
-  std::string MadeCharacter(bool shots) {
+  // classRow: the row of the starting-class window (0 BERSERK, 1 HAWKEYE,
+  // 2 MESSIAH, 3 WARLOCK).
+  std::string MadeCharacter(bool shots, int classRow = 0) {
     std::string s = Key(1160, kDecide) + Key(1262, kDecide) + (shots ? Shot(1299, "town") : "");
     for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
     s += Key(1312, kDecide) + (shots ? Shot(1336, "bonus") : "");
     s += Key(1340, kRight) + Key(1342, kRight) + Key(1344, kDown);
     for (int i = 0; i < 8; ++i) s += Key(1350 + 2 * i, kRight);
+    for (int i = 0; i < classRow; ++i) s += Key(1374 + 4 * i, kDown);
     return s + Key(1390, kDecide) + Key(1410, kDecide);
   }
-  static constexpr const char* kNameDialogs = "set:1000=アリス\\sリデル click:1||set:1000=アリス click:1";
+  // The dialog scripts are UTF-8 (the form turns their texts into Shift-JIS
+  // itself), while narrow literals here are Shift-JIS already.
+  static inline const std::string kNameDialogs =
+      tove_testing::U8(u8"set:1000=アリス\\sリデル click:1||set:1000=アリス click:1");
 
   std::vector<unsigned char> SystemData() {
     std::ifstream in(dir_ / "systemdata.dat", std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+
+  // A script written in order: keys tapped and shots taken at a running
+  // frame, each step followed by its wait (windows take a decision from
+  // their fifth input frame on, so 10 frames between keys is enough).
+  struct Steps {
+    DungeonRunFixture* run;
+    int frame;
+    std::string text;
+    Steps& tap(int dik, int wait = 10) {
+      text += Key(frame, dik);
+      frame += wait;
+      return *this;
+    }
+    Steps& taps(int dik, int count) {
+      for (int i = 0; i < count; ++i) tap(dik, 4);
+      frame += 6;
+      return *this;
+    }
+    Steps& shot(const std::string& name, int wait = 2) {
+      text += run->Shot(frame, name);
+      frame += wait;
+      return *this;
+    }
+    Steps& wait(int frames) {
+      frame += frames;
+      return *this;
+    }
+    std::string close() { return text + std::to_string(frame) + ":close"; }
+  };
+  Steps StepsFrom(int frame, std::string before = "") { return Steps{this, frame, std::move(before)}; }
 
   Picture Title(int choice) {
     Picture p = Data(u8"opening/title.bmp");
@@ -194,6 +231,73 @@ class DungeonRunFixture : public ::testing::Test {
   tove_testing::TempGameFolder folder_{"tove-dungeon-run"};
   fs::path data_;
   fs::path dir_;
+};
+
+// --- several copies at once ----------------------------------------------------
+
+// A copy of the program in a game folder of its own beside the generated
+// data, started in the background so that several copies run at once
+// (network play); its stderr goes to run.log in its folder.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const char* tag) : folder_(tag) {
+    dir_ = folder_.Path();
+    fs::copy_file(TOVE_DUNGEON_PROGRAM, dir_ / "Dungeon");
+    fs::create_directory_symlink(fs::path(TOVE_GAMEDATA_DIR) / "data", dir_ / "data");
+  }
+  ~ProgramCopy() {
+    // A copy still running when the test ends (a failed assertion) goes.
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  const fs::path& Dir() const { return dir_; }
+  tove_testing::TempGameFolder& Folder() { return folder_; }
+
+  // env: further "NAME='value' " settings. Dialog scripts as for
+  // DungeonRunFixture::Run; the whole run is bounded by timeoutS.
+  void Start(const std::string& env, const std::string& dialogScript, const std::string& laterDialogs,
+             const std::string& runScript, int timeoutS) {
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1 " + env +
+                                " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" +
+                                laterDialogs + "' TOVE_TEST_SCRIPT='" + runScript + "' exec timeout " +
+                                std::to_string(timeoutS) + " ./Dungeon 2>run.log";
+    const std::string dir = dir_.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) == 0) ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  // The exit status once it has ended; -1 while it runs (or when it died
+  // of a signal).
+  bool Ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = 0;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  }
+  int Status() const { return status_; }
+  std::string File(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  Picture Capture(const std::string& name) const { return ReadCapture(dir_ / (name + ".ppm")); }
+  std::string Shot(int frame, const std::string& name) const {
+    return std::to_string(frame) + ":capture:" + (dir_ / (name + ".ppm")).string() + " ";
+  }
+
+ private:
+  tove_testing::TempGameFolder folder_;
+  fs::path dir_;
+  pid_t pid_ = 0;
+  int status_ = -1;
 };
 
 }  // namespace dungeon_run

@@ -549,9 +549,13 @@ void CBattleScreen::drawShower(int e, int t, int d, bool start) {
       }
     }
     s.Update(frameMs);
-    const int x = static_cast<int>(s.m_x), y = static_cast<int>(s.m_y);
+    // The bounds are tested on the position itself; only the drawing place
+    // is cut to whole pixels (toward zero), so a star at x -0.5 restarts
+    // rather than showing at 0.
+    const double px = s.m_x, py = s.m_y;
+    const int x = static_cast<int>(px), y = static_cast<int>(py);
     if (stars) {
-      if (x >= 0 && x < 320 && y >= 0 && y <= 240) {
+      if (px >= 0 && px < 320 && py >= 0 && py <= 240) {
         CSparkleMake& maker = m_sparkleMakers[1 + (i & 1)];
         int sw = 0, sh = 0;
         maker.GetPlane()->GetSize(sw, sh);
@@ -564,9 +568,9 @@ void CBattleScreen::drawShower(int e, int t, int d, bool start) {
       }
       continue;
     }
-    if (x >= 5 - pw && x < 185 && y >= 5 && y < 185) {
+    if (px >= 5 - pw && px < 185 && py >= 5 && py < 185) {
       if (picture != nullptr && pw > 0) m_setup.back->Add(picture, x, y);
-    } else if (x < 5 - pw || y > 185 + ph) {
+    } else if (px < 5 - pw || py > 185 + ph) {
       park(s);
     }
   }

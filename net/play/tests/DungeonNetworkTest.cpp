@@ -15,6 +15,7 @@
 #include "net/play/DungeonNetwork.h"
 #include "platform/socket/Socket.h"
 #include "platform/socket/testing/SquidProxy.h"
+#include "platform/socket/testing/StandInNameServer.h"
 #include "testing/BoundDisplay.h"
 #include "toveSDK/draw/FastPlane.h"
 
@@ -616,6 +617,56 @@ TEST_F(NetPlay, ClientsBehindAProxyPlayAsDirectOnes) {
   EXPECT_EQ(b.net.GameCommandQueue.front(), "b0:0 1000 0 0 スライムが現れた！");
   b.net.sendTextLines("cm:0 2 0 0");
   EXPECT_TRUE(Run([&] { return Contains(host->net.GameCommandQueue, "cm:0 2 0 0"); }, 20000));
+}
+
+// --- the connect limit over the name look-up ------------------------------------------------
+
+// A host name whose name server never answers holds connect no longer than
+// the 5 s limit (the look-up shares it with the connection) and the cancel
+// callback ends it earlier; a name answered late still connects with what is
+// left of the limit. Straight and through the proxy.
+TEST(NetPlayConnect, ANameThatNeverResolvesEndsWithinTheLimit) {
+  tove_testing::BoundDisplay display{VideoDisplayFormat::XRGB8888};
+  struct Case {
+    const char* what;
+    bool proxy;
+    int cancelAfterAsks;  // 0: never cancelled
+    int atLeastMs, belowMs;
+  };
+  const Case cases[] = {
+      {"straight, the limit", false, 0, CDungeonNetwork::kConnectLimitMs - 100, CDungeonNetwork::kConnectLimitMs + 1500},
+      {"proxy, the limit", true, 0, CDungeonNetwork::kConnectLimitMs - 100, CDungeonNetwork::kConnectLimitMs + 1500},
+      {"straight, cancelled", false, 10, 150, 1500},
+  };
+  for (const Case& c : cases) {
+    tove_socket_test::StandInNameServer names;  // never answers
+    Peer me;
+    me.net.serverAddress = "host.invalid";
+    me.net.serverPort = 9348;
+    me.net.useProxy = c.proxy;
+    me.net.proxyAddress = "proxy.invalid";
+    me.net.proxyPort = 3128;
+    int asks = 0;
+    if (c.cancelAfterAsks > 0) me.net.setConnectCancel([&] { return ++asks < c.cancelAfterAsks; });
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(me.net.connect()) << c.what;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_GE(took, c.atLeastMs) << c.what;
+    EXPECT_LT(took, c.belowMs) << c.what;
+    EXPECT_EQ(me.net.mode(), 0) << c.what;
+    EXPECT_EQ(names.LastName(), c.proxy ? "proxy.invalid" : "host.invalid") << c.what;
+  }
+  // Answered after 300 ms: the connection is made in the time left.
+  CServerSocket listener;
+  listener.SetBindAddress(kLoopback1, 0);
+  ASSERT_EQ(listener.Listen(), 0);
+  tove_socket_test::StandInNameServer names(300, kLoopback1);
+  Peer me;
+  me.net.serverAddress = "host.example";
+  me.net.serverPort = listener.GetLocalPort();
+  EXPECT_TRUE(me.net.connect());
+  EXPECT_EQ(me.net.mode(), 2);
+  me.net.reset();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "net/play/DungeonNetwork.h"
+#include "net/play/tests/NetworkTownKit.h"
 #include "testing/FreshProcess.h"
 
 namespace {
@@ -45,31 +46,9 @@ struct KeyScript {
   }
 };
 
-std::vector<int> EnabledValues(CDungeonSelect* menu) {
-  std::vector<int> out;
-  for (std::size_t i = 0; i < menu->values[0].size(); ++i) {
-    if (menu->flags[0][i] == 0) out.push_back(menu->values[0][i]);
-  }
-  return out;
-}
-
-Count_Ptr<CDungeonCharacter> Chara(const std::string& name) {
-  Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(true));
-  c->setCharaName(name);
-  c->setName(name);
-  return c;
-}
-
-template <class Body>
-void WithGame(Body body) {
-  tove_game_test::RunWithMain<CDungeonMain>(VideoDisplayFormat::RGB565, [&](tove_game_test::ScriptedApp& app, CDungeonMain& game,
-                                                                          CManualTimeSource&) {
-    game.applyScreenMode();
-    game.m_input.Set(new CDungeonInput(&game));
-    app.focus();
-    body(app, game);
-  });
-}
+using network_town_test::Chara;
+using network_town_test::EnabledValues;
+using network_town_test::WithGame;
 
 TEST(NetworkTown, EntriesFollowTheModeThePartyAndTheCharacters) {
   IN_FRESH_PROCESS(WithGame([](tove_game_test::ScriptedApp&, CDungeonMain& game) {
@@ -114,10 +93,7 @@ TEST(NetworkTown, AHostStartingAQuestTellsItsClient) {
   IN_FRESH_PROCESS(WithGame([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
     game.m_characters = {Chara("アン")};
     CDungeonNetwork& net = *game.getNetwork();
-    net.setBindAddress(kLoopback1);
-    net.listenPort = 0;
-    ASSERT_TRUE(net.startServer());
-    ASSERT_TRUE(net.registerCharacter(0));
+    ASSERT_TRUE(network_town_test::HostWithRegistered(game, 0));
 
     std::vector<Count_Ptr<CDungeonCharacter>> theirs;
     CDungeonNetwork client(&theirs);
@@ -159,12 +135,14 @@ class QuestRecordingMain : public CDungeonMain {
   }
   int runDungeon() override {
     ++dungeonRuns;
+    questMap = m_mapName;
     for (const Count_Ptr<CDungeonCharacter>& c : m_characters) questCharacters.push_back(c->getCharaName());
     questParty = m_party;
     inQuestDuringDungeon = getNetwork()->inQuest;
     return 1;
   }
   std::string loadedMap;
+  std::string questMap;
   int dungeonRuns = 0;
   std::vector<std::string> questCharacters;
   std::vector<int> questParty;
@@ -172,11 +150,7 @@ class QuestRecordingMain : public CDungeonMain {
 };
 
 TEST(NetworkTown, AClientJoinsTheHostsQuestWithTheNetworkPartyAndComesBackEmpty) {
-  IN_FRESH_PROCESS(tove_game_test::RunWithMain<QuestRecordingMain>(
-      VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp& app, QuestRecordingMain& game, CManualTimeSource&) {
-        game.applyScreenMode();
-        game.m_input.Set(new CDungeonInput(&game));
-        app.focus();
+  IN_FRESH_PROCESS(WithGame<QuestRecordingMain>([](tove_game_test::ScriptedApp& app, QuestRecordingMain& game) {
         game.m_characters = {Chara("ベン")};
 
         std::vector<Count_Ptr<CDungeonCharacter>> hostCharacters = {Chara("アン")};
@@ -205,7 +179,7 @@ TEST(NetworkTown, AClientJoinsTheHostsQuestWithTheNetworkPartyAndComesBackEmpty)
           } else if (step == 2 && host.partySlots.size() == 2 && host.partySlots[1].character.Get() != nullptr) {
             host.inQuest = true;
             host.sendPartyToAll();
-            host.broadcast("o1:floor1.map");
+            host.broadcast("o1:スケルトン,闘技場の魔獣");
             step = 3;
           } else if (step == 3 && game.dungeonRuns == 1) {
             app.key(1, true);  // Esc leaves the town
@@ -218,7 +192,10 @@ TEST(NetworkTown, AClientJoinsTheHostsQuestWithTheNetworkPartyAndComesBackEmpty)
         };
         game.runNetworkTown();
         EXPECT_EQ(step, 5) << "the quest never started";
-        EXPECT_EQ(game.loadedMap, "floor1.map");
+        // The quest's text is the list of its enemies, handed to the
+        // dungeon loop as it is: no floor file is read for it.
+        EXPECT_EQ(game.questMap, "スケルトン,闘技場の魔獣");
+        EXPECT_EQ(game.loadedMap, "");
         EXPECT_EQ(game.questCharacters, (std::vector<std::string>{"アン", "ベン"}));
         EXPECT_EQ(game.questParty, (std::vector<int>{0, 1}));
         EXPECT_TRUE(game.inQuestDuringDungeon);

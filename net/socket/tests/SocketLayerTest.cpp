@@ -13,6 +13,7 @@
 #include "net/socket/ServerSocket.h"
 #include "net/socket/TCPSocket.h"
 #include "platform/socket/Socket.h"
+#include "platform/socket/testing/StandInNameServer.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 using namespace TamselTools;
@@ -775,6 +776,53 @@ TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
   std::string line;
   EXPECT_TRUE(WaitUntil([&] { return end->ReadLine(line); }));
   EXPECT_EQ(line, "hello\r");
+}
+
+// A bounded connect by host name: a name server that never answers holds it
+// only for the limit, the cancel callback ends the look-up too, and without
+// a limit the look-up is the plain one.
+TEST(NetSocketPeer, ABoundedConnectBoundsTheNameLookUpToo) {
+  {
+    tove_socket_test::StandInNameServer names;
+    CTCPSocket s;
+    s.SetConnectLimit(500, {});
+    const auto t0 = Clock::now();
+    EXPECT_EQ(s.Connect("game.invalid", 9348), -4);
+    const auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(480));
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.GetAddress(), 0u);
+    EXPECT_EQ(s.GetHost(), "game.invalid");
+  }
+  {
+    tove_socket_test::StandInNameServer names;
+    CTCPSocket s;
+    int asked = 0;
+    s.SetConnectLimit(20000, [&] { return ++asked < 4; });
+    const auto t0 = Clock::now();
+    EXPECT_EQ(s.Connect("game.invalid", 9348), -4);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_EQ(asked, 4);
+  }
+  // A name answered after 200 ms of a 1 s limit: the connection gets the
+  // rest and is made.
+  CServerSocket server;
+  server.SetBindAddress(kLoopback, 0);
+  ASSERT_EQ(server.Listen(), 0);
+  {
+    tove_socket_test::StandInNameServer names(200, kLoopback);
+    CTCPSocket s;
+    s.SetConnectLimit(1000, {});
+    EXPECT_EQ(s.Connect("game.example", server.GetLocalPort()), 0);
+    EXPECT_EQ(s.GetAddress(), kLoopback);
+    EXPECT_EQ(names.Asked(), 1);
+  }
+  {
+    CTCPSocket s;
+    s.SetConnectLimit(1000, {});
+    EXPECT_EQ(s.Connect("", server.GetLocalPort()), -10);
+  }
 }
 
 // While its owner appends nothing, the poll thread sends the filler at its

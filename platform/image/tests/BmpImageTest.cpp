@@ -25,6 +25,25 @@ void PutLe32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// An 8-bit BMP of w x h made by hand: the two headers, a colour table of
+// `entries` (all black), the data at offset 54 + 4 * entries, `dataBytes`
+// of zeros to be written by the test.
+std::vector<std::uint8_t> Bmp8(int w, int h, int entries, DWORD compression, std::size_t dataBytes) {
+  const std::size_t offset = 54 + 4 * static_cast<std::size_t>(entries);
+  std::vector<std::uint8_t> f(offset + dataBytes, 0);
+  f[0] = 'B';
+  f[1] = 'M';
+  PutLe32(f, 10, static_cast<std::uint32_t>(offset));
+  PutLe32(f, 14, 40);
+  PutLe32(f, 18, static_cast<std::uint32_t>(w));
+  PutLe32(f, 22, static_cast<std::uint32_t>(h));
+  f[26] = 1;  // planes
+  f[28] = 8;  // bits a pixel
+  PutLe32(f, 30, compression);
+  PutLe32(f, 46, static_cast<std::uint32_t>(entries));  // biClrUsed
+  return f;
+}
+
 // One file `convert` writes: the options that pick its depth and form, the
 // depth it must come out in, and whether we turn it into a top-down file.
 struct ConvertCase {
@@ -191,16 +210,7 @@ TEST(BmpParse, LastRowWithoutPaddingIsAccepted) {
 
 TEST(BmpDecode32, PaletteIndexBeyondTableReadsBlack) {
   // 2 x 1, 8 bits, colour table of one entry; the second pixel uses index 5.
-  std::vector<std::uint8_t> f(54 + 4 + 4, 0);
-  f[0] = 'B';
-  f[1] = 'M';
-  PutLe32(f, 10, 58);
-  PutLe32(f, 14, 40);
-  PutLe32(f, 18, 2);
-  PutLe32(f, 22, 1);
-  f[26] = 1;
-  f[28] = 8;
-  PutLe32(f, 46, 1);  // biClrUsed
+  std::vector<std::uint8_t> f = Bmp8(2, 1, 1, BI_RGB, 4);
   f[54] = 0x30;
   f[55] = 0x20;
   f[56] = 0x10;
@@ -217,17 +227,7 @@ TEST(BmpDecode32, PaletteIndexBeyondTableReadsBlack) {
 
 TEST(BmpDecode32, RleRunsLeavingThePictureAreCut) {
   // 4 x 2, RLE8: a run of 200 pixels, end of row, then a literal run cut short.
-  std::vector<std::uint8_t> f(54 + 8 + 8, 0);
-  f[0] = 'B';
-  f[1] = 'M';
-  PutLe32(f, 10, 62);
-  PutLe32(f, 14, 40);
-  PutLe32(f, 18, 4);
-  PutLe32(f, 22, 2);
-  f[26] = 1;
-  f[28] = 8;
-  PutLe32(f, 30, BI_RLE8);
-  PutLe32(f, 46, 2);
+  std::vector<std::uint8_t> f = Bmp8(4, 2, 2, BI_RLE8, 8);
   f[54 + 4] = 0xFF;  // entry 1 blue
   const std::uint8_t stream[] = {200, 1, 0, 0, 0, 5, 1, 1};
   std::memcpy(f.data() + 62, stream, sizeof stream);

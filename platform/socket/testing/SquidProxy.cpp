@@ -140,6 +140,7 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
         << "coredump_dir " << m_dir << "\n"
         << "shutdown_lifetime 0 seconds\n"
         << "acl loopback src 127.0.0.0/8\n"
+        << m_extraConfig << (m_extraConfig.empty() || m_extraConfig.back() == '\n' ? "" : "\n")
         << "http_access allow loopback\n"
         << "http_access deny all\n";
     if (!out) {

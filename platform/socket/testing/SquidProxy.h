@@ -25,6 +25,12 @@ class SquidProxy {
   // The squid program, or "" when it is not installed.
   static std::string FindBinary();
 
+  // Lines added to squid's configuration by the next Start (after the
+  // loopback ACL, before the access rules): e.g. tcp_outgoing_address
+  // with src ACLs, so that the proxy's connections to a host leave from a
+  // loopback address of each client's own.
+  void SetExtraConfig(const std::string& lines) { m_extraConfig = lines; }
+
   // Starts squid on a free loopback port and waits (at most timeoutMs) until
   // it accepts connections. False with a reason in Error() otherwise.
   bool Start(int timeoutMs = 10000);
@@ -46,6 +52,7 @@ class SquidProxy {
 
   std::string m_dir;
   std::string m_error;
+  std::string m_extraConfig;
   int m_port = 0;
   int m_guardian = -1;   // pid of the guardian process
   int m_pipeWrite = -1;  // closing it stops squid

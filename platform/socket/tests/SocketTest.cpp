@@ -1,5 +1,6 @@
 // The WinSock stand-in on real loopback sockets.
 #include "platform/socket/Socket.h"
+#include "platform/socket/testing/StandInNameServer.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -105,6 +107,56 @@ TEST(PlatformSocket, LocalhostResolvesWithoutNetwork) {
   EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAHOST_NOT_FOUND);
 }
 
+// The bounded look-up: the system's resolver on its worker gives what the
+// plain call gives; a name server that never answers holds the caller only
+// for the limit, or until the caller gives up.
+TEST(PlatformSocket, ABoundedLookUpEndsAtItsLimitOrWhenCancelled) {
+  using Clock = std::chrono::steady_clock;
+  std::uint32_t plain = 0, bounded = 0;
+  ASSERT_TRUE(tove_winsock::gethostbyname("localhost", &plain));
+  ASSERT_TRUE(tove_winsock::gethostbyname_bounded("localhost", &bounded, 5000, [] { return true; }));
+  EXPECT_EQ(bounded, plain);
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), 0);
+  EXPECT_FALSE(tove_winsock::gethostbyname_bounded("", &bounded, 5000, {}));
+  EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAHOST_NOT_FOUND);
+
+  struct Case {
+    const char* what;
+    int timeoutMs;
+    int cancelAfterAsks;  // keepWaiting says stop at this ask (0: never)
+    int answerAfterMs;    // the stand-in's delay (-1: never answers)
+    bool found;
+    int error;
+    int atLeastMs, belowMs;
+  };
+  const Case cases[] = {
+      {"never answers: the limit", 400, 0, -1, false, WSAETIMEDOUT, 380, 1500},
+      {"never answers: cancelled", 60000, 5, -1, false, WSAEINTR, 60, 1500},
+      {"answers within the limit", 3000, 0, 150, true, 0, 140, 1500},
+      {"answers after the limit", 200, 0, 2000, false, WSAETIMEDOUT, 180, 1500},
+  };
+  for (const Case& c : cases) {
+    tove_socket_test::StandInNameServer names(c.answerAfterMs, 0x0A000005);
+    int asks = 0;
+    std::function<bool()> keepWaiting;
+    if (c.cancelAfterAsks > 0) keepWaiting = [&] { return ++asks < c.cancelAfterAsks; };
+    std::uint32_t address = 0;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(tove_winsock::gethostbyname_bounded("game.invalid", &address, c.timeoutMs, keepWaiting), c.found) << c.what;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_EQ(tove_winsock::WSAGetLastError(), c.error) << c.what;
+    EXPECT_EQ(address, c.found ? 0x0A000005u : 0u) << c.what;
+    EXPECT_GE(took, c.atLeastMs) << c.what;
+    EXPECT_LT(took, c.belowMs) << c.what;
+    EXPECT_EQ(names.Asked(), 1) << c.what;
+    EXPECT_EQ(names.LastName(), "game.invalid") << c.what;
+    if (c.cancelAfterAsks > 0) EXPECT_EQ(asks, c.cancelAfterAsks) << c.what;
+  }
+  // The stand-in gone, the system's look-up is back.
+  ASSERT_TRUE(tove_winsock::gethostbyname_bounded("localhost", &bounded, 5000, {}));
+  EXPECT_EQ(bounded, plain);
+}
+
 TEST(PlatformSocket, ConnectToClosedPortIsRefused) {
   // Find a port nobody listens on: bind one, note it, close it.
   SOCKET probe = tove_winsock::socket();
@@ -125,6 +177,58 @@ TEST(PlatformSocket, TheAnyAddressIsNoPeer) {
   EXPECT_EQ(tove_winsock::connect(s, 0, tove_winsock::localport(l)), SOCKET_ERROR);
   EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEADDRNOTAVAIL);
   tove_winsock::closesocket(s);
+  tove_winsock::closesocket(l);
+}
+
+// The outgoing address the environment names is the one the peer sees, for
+// both connects; a setting that cannot be used fails the connect instead of
+// sending from another address.
+TEST(PlatformSocket, ConnectsSendFromTheOutgoingAddressSetting) {
+  SOCKET l = tove_winsock::socket();
+  ASSERT_EQ(tove_winsock::bind(l, 0, 0), 0);  // every local address: 127.0.0.x all reach it
+  ASSERT_EQ(tove_winsock::listen(l, 4), 0);
+  const int port = tove_winsock::localport(l);
+  struct Case {
+    const char* setting;  // nullptr: not set
+    bool bounded;
+    std::uint32_t seen;  // 0: the connect fails
+    int error;
+  };
+  const Case cases[] = {
+      {nullptr, false, kLoopback, 0},
+      {"", true, kLoopback, 0},
+      {"127.0.0.3", false, 0x7F000003, 0},
+      {"127.0.0.4", true, 0x7F000004, 0},
+      {"mein-rechner", false, 0, WSAEADDRNOTAVAIL},
+      {"0.0.0.0", true, 0, WSAEADDRNOTAVAIL},
+      {"192.0.2.1", false, 0, WSAEADDRNOTAVAIL},  // TEST-NET-1: never this machine's
+      {"192.0.2.1", true, 0, WSAEADDRNOTAVAIL},
+  };
+  for (const Case& c : cases) {
+    if (c.setting != nullptr) {
+      setenv("TOVE_OUTGOING_ADDRESS", c.setting, 1);
+    } else {
+      unsetenv("TOVE_OUTGOING_ADDRESS");
+    }
+    SOCKET s = tove_winsock::socket();
+    const int r = c.bounded ? tove_winsock::connect_bounded(s, kLoopback, port, 2000, nullptr)
+                            : tove_winsock::connect(s, kLoopback, port);
+    const char* what = c.setting != nullptr ? c.setting : "(unset)";
+    if (c.seen == 0) {
+      EXPECT_EQ(r, SOCKET_ERROR) << what;
+      EXPECT_EQ(tove_winsock::WSAGetLastError(), c.error) << what;
+    } else {
+      ASSERT_EQ(r, 0) << what;
+      ASSERT_TRUE(WaitFor(l, tove_winsock::kReadable)) << what;
+      std::uint32_t address = 0;
+      SOCKET server = tove_winsock::accept(l, &address, nullptr);
+      EXPECT_NE(server, INVALID_SOCKET) << what;
+      EXPECT_EQ(address, c.seen) << what;
+      tove_winsock::closesocket(server);
+    }
+    tove_winsock::closesocket(s);
+  }
+  unsetenv("TOVE_OUTGOING_ADDRESS");
   tove_winsock::closesocket(l);
 }
 

@@ -164,7 +164,22 @@ TEST(CDIB32, MirroredBlitsThroughTheImplementation) {
 using tove_dib_test::Kfa;
 using tove_dib_test::PixelBytes;
 
-class AlphaPicture : public tove_dib_test::DataFolder {};
+class AlphaPicture : public tove_dib_test::DataFolder {
+ protected:
+  // The LZSS stream a packed picture holds for these bytes.
+  static std::vector<std::uint8_t> Packed(const std::vector<std::uint8_t>& raw) {
+    CLZSS lzss;
+    BYTE* packed = nullptr;
+    DWORD packedSize = 0;
+    if (lzss.Encode(raw.data(), &packed, static_cast<DWORD>(raw.size()), &packedSize, true) != 0) {
+      ADD_FAILURE() << "LZSS could not pack " << raw.size() << " bytes";
+      return {};
+    }
+    std::vector<std::uint8_t> stream(packed, packed + packedSize);
+    delete[] packed;
+    return stream;
+  }
+};
 
 TEST_F(AlphaPicture, UnpackedKeepsAlphaAndSuffixIsCaseBlind) {
   const std::vector<u32> px{0x80102030, 0xFF405060, 0x00708090, 0x12345678};
@@ -180,13 +195,9 @@ TEST_F(AlphaPicture, UnpackedKeepsAlphaAndSuffixIsCaseBlind) {
 TEST_F(AlphaPicture, PackedStreamUnpacksIntoThePixels) {
   std::vector<u32> px(64 * 8, 0x7F00FF00);
   px[5] = 0x01020304;
-  std::vector<std::uint8_t> raw = PixelBytes(px);
-  CLZSS lzss;
-  BYTE* packed = nullptr;
-  DWORD packedSize = 0;
-  ASSERT_EQ(lzss.Encode(raw.data(), &packed, static_cast<DWORD>(raw.size()), &packedSize, true), 0);
-  std::vector<std::uint8_t> stream(packed, packed + packedSize);
-  delete[] packed;
+  const std::vector<std::uint8_t> raw = PixelBytes(px);
+  std::vector<std::uint8_t> stream = Packed(raw);
+  ASSERT_FALSE(stream.empty());
   Put("p.kfa", Kfa(64, 8, 1, static_cast<std::uint32_t>(raw.size()), stream));
   CDIB32 d;
   ASSERT_EQ(d.Load("p.kfa", false), 0);
@@ -203,13 +214,9 @@ TEST_F(AlphaPicture, OneColourAtTheBestPackingLoads) {
   // One colour packs as tightly as the stream allows; the size check made
   // before the surface is allocated must still let it through.
   std::vector<u32> px(512 * 512, 0x80402010);
-  std::vector<std::uint8_t> raw = PixelBytes(px);
-  CLZSS lzss;
-  BYTE* packed = nullptr;
-  DWORD packedSize = 0;
-  ASSERT_EQ(lzss.Encode(raw.data(), &packed, static_cast<DWORD>(raw.size()), &packedSize, true), 0);
-  std::vector<std::uint8_t> stream(packed, packed + packedSize);
-  delete[] packed;
+  const std::vector<std::uint8_t> raw = PixelBytes(px);
+  std::vector<std::uint8_t> stream = Packed(raw);
+  ASSERT_FALSE(stream.empty());
   Put("one.kfa", Kfa(512, 512, 1, static_cast<std::uint32_t>(raw.size()), stream));
   CDIB32 d;
   ASSERT_EQ(d.Load("one.kfa", false), 0);

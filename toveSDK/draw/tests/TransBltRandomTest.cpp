@@ -21,10 +21,8 @@ struct RefRand {
   }
 };
 
-struct Named {
-  const char* name;
-  TransitionBltFunc f;
-};
+using tove_transition_test::Named;
+
 #define T(n) {#n, n}
 const Named kAll[] = {
     T(TransitionBltJitterRows),  T(TransitionBltDissolve),     T(TransitionBltDissolveDown),
@@ -40,24 +38,9 @@ const Named kAll[] = {
 
 TEST(TransRandomFrame, CommonFrameAndPartsInsideTheSource) {
   for (const Named& n : kAll) {
-    for (int phase : {0, -3}) {
-      FakePlane dst(100, 100), src(40, 30);
-      EXPECT_EQ(n.f(&dst, &src, 0, 0, phase, TransitionKindCopy), 0);
-      EXPECT_TRUE(dst.calls.empty()) << n.name;
-    }
-    {
-      FakePlane dst(100, 100), src(40, 30);
-      dst.result = 5;
-      EXPECT_EQ(n.f(&dst, &src, 2, 3, 256, TransitionKindAlphaBlend), 5) << n.name;
-      ASSERT_EQ(dst.calls.size(), 1u);
-      EXPECT_EQ(dst.calls[0].op, "AlphaBlend");
-      EXPECT_FALSE(dst.calls[0].hasRect);
-    }
-    for (int kind : {4, -1}) {
-      FakePlane dst(100, 100), src(40, 30);
-      EXPECT_EQ(n.f(&dst, &src, 0, 0, 100, static_cast<TransitionBltKind>(kind)), 0);
-      EXPECT_TRUE(dst.calls.empty()) << n.name;
-    }
+    tove_transition_test::ExpectNoPhaseDrawsNothing(n);
+    tove_transition_test::ExpectFullPhaseIsOneWholeCall(n);
+    tove_transition_test::ExpectUnknownKindDrawsNothing(n);
     for (int phase = 1; phase < 256; phase += 7) {
       FakePlane dst(100, 100), empty(0, 0);
       EXPECT_EQ(n.f(&dst, &empty, 0, 0, phase, TransitionKindCopy), 0);

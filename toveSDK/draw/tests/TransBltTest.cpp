@@ -25,10 +25,7 @@ inline void PrintTo(const PartAt& p, std::ostream* os) {
 
 namespace {
 
-struct Named {
-  const char* name;
-  TransitionBltFunc f;
-};
+using tove_transition_test::Named;
 
 #define T(n) {#n, n}
 const Named kAll[] = {
@@ -53,28 +50,11 @@ const Named kAll[] = {
 const TransitionBltKind kKeyed = TransitionKindCopyKeyed;
 
 TEST(TransFrame, NoPhaseDrawsNothing) {
-  for (const Named& n : kAll)
-    for (int phase : {0, -5, -100000}) {
-      FakePlane dst(100, 100), src(40, 30);
-      EXPECT_EQ(n.f(&dst, &src, 3, 4, phase, kKeyed), 0) << n.name;
-      EXPECT_TRUE(dst.calls.empty()) << n.name << " phase " << phase;
-    }
+  for (const Named& n : kAll) tove_transition_test::ExpectNoPhaseDrawsNothing(n);
 }
 
 TEST(TransFrame, FullPhaseIsOneWholeCallWithItsResult) {
-  for (const Named& n : kAll)
-    for (int phase : {256, 300}) {
-      FakePlane dst(100, 100), src(40, 30);
-      dst.result = 7;
-      EXPECT_EQ(n.f(&dst, &src, 3, 4, phase, kKeyed), 7) << n.name;
-      ASSERT_EQ(dst.calls.size(), 1u) << n.name;
-      const Call& c = dst.calls[0];
-      EXPECT_EQ(c.op, "CopyKeyed");
-      EXPECT_EQ(c.src, &src);
-      EXPECT_EQ(c.x, 3);
-      EXPECT_EQ(c.y, 4);
-      EXPECT_FALSE(c.hasRect || c.hasSize || c.hasClip) << n.name;
-    }
+  for (const Named& n : kAll) tove_transition_test::ExpectFullPhaseIsOneWholeCall(n);
 }
 
 TEST(TransFrame, KindChoosesTheOperation) {
@@ -89,13 +69,7 @@ TEST(TransFrame, KindChoosesTheOperation) {
 }
 
 TEST(TransFrame, UnknownKindDrawsNothingAtAnyPhase) {
-  for (const Named& n : kAll)
-    for (int kind : {4, -1, 1000})
-      for (int phase : {0, 1, 128, 255, 256, 300}) {
-        FakePlane dst(100, 100), src(40, 30);
-        EXPECT_EQ(n.f(&dst, &src, 0, 0, phase, static_cast<TransitionBltKind>(kind)), 0) << n.name;
-        EXPECT_TRUE(dst.calls.empty()) << n.name << " kind " << kind;
-      }
+  for (const Named& n : kAll) tove_transition_test::ExpectUnknownKindDrawsNothing(n);
 }
 
 TEST(TransFrame, EmptySourceDrawsNothing) {

@@ -2,10 +2,14 @@
 // tests: a transition's behaviour is the list of plane operations it makes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toveSDK/draw/PlaneBase.h"
+#include "toveSDK/draw/TransBlt.h"
 
 namespace tove_transition_test {
 
@@ -106,6 +110,53 @@ inline std::vector<PartAt> Parts(const FakePlane& p) {
     out.push_back({static_cast<int>(c.rect.left), static_cast<int>(c.rect.top), static_cast<int>(c.rect.right),
                    static_cast<int>(c.rect.bottom), c.x, c.y});
   return out;
+}
+
+// A transition by name, for the tables of a family.
+struct Named {
+  const char* name;
+  TransitionBltFunc f;
+};
+
+// The frame every transition keeps, whatever its family. No phase (0 or
+// below) draws nothing, in any kind.
+inline void ExpectNoPhaseDrawsNothing(const Named& n) {
+  for (int phase : {0, -3, -5, -100000})
+    for (TransitionBltKind kind : {TransitionKindCopy, TransitionKindCopyKeyed}) {
+      FakePlane dst(100, 100), src(40, 30);
+      EXPECT_EQ(n.f(&dst, &src, 3, 4, phase, kind), 0) << n.name;
+      EXPECT_TRUE(dst.calls.empty()) << n.name << " phase " << phase;
+    }
+}
+
+// A full phase (256 and beyond) is one whole call of the kind's operation
+// at the position, its result the transition's.
+inline void ExpectFullPhaseIsOneWholeCall(const Named& n) {
+  const std::pair<TransitionBltKind, const char*> kinds[] = {{TransitionKindCopyKeyed, "CopyKeyed"},
+                                                             {TransitionKindAlphaBlend, "AlphaBlend"}};
+  for (auto [kind, op] : kinds)
+    for (int phase : {256, 300}) {
+      FakePlane dst(100, 100), src(40, 30);
+      dst.result = 7;
+      EXPECT_EQ(n.f(&dst, &src, 3, 4, phase, kind), 7) << n.name;
+      ASSERT_EQ(dst.calls.size(), 1u) << n.name;
+      const Call& c = dst.calls[0];
+      EXPECT_EQ(c.op, op) << n.name;
+      EXPECT_EQ(c.src, &src);
+      EXPECT_EQ(c.x, 3);
+      EXPECT_EQ(c.y, 4);
+      EXPECT_FALSE(c.hasRect || c.hasSize || c.hasClip) << n.name;
+    }
+}
+
+// A kind outside the four draws nothing at any phase.
+inline void ExpectUnknownKindDrawsNothing(const Named& n) {
+  for (int kind : {4, -1, 1000})
+    for (int phase : {0, 1, 100, 128, 255, 256, 300}) {
+      FakePlane dst(100, 100), src(40, 30);
+      EXPECT_EQ(n.f(&dst, &src, 0, 0, phase, static_cast<TransitionBltKind>(kind)), 0) << n.name;
+      EXPECT_TRUE(dst.calls.empty()) << n.name << " kind " << kind << " phase " << phase;
+    }
 }
 
 }  // namespace tove_transition_test

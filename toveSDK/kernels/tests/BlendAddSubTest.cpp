@@ -217,22 +217,27 @@ std::uint32_t KeyMask(int code) {
   return 0xFFFFFF;
 }
 
+// The channels of an alpha source's pixel scaled by its alpha: the 4-bit
+// alpha of the cell formats (C565 in 32nds, twice the level), the alpha
+// byte of the others.
+Ch ByAlpha(int s, std::uint32_t sp, const Ch& cs) {
+  if (s == kC565) {
+    const unsigned a = (sp >> 16) & 15;
+    return {cs.r * 2 * a / 32, cs.g * 2 * a / 32, cs.b * 2 * a / 32};
+  }
+  if (s == kC555) {
+    const unsigned a = (sp >> 16) & 15;
+    return {cs.r * a / 15, cs.g * a / 15, cs.b * a / 15};
+  }
+  const unsigned a = sp >> 24;
+  return {cs.r * a / 255, cs.g * a / 255, cs.b * a / 255};
+}
+
 std::uint32_t Model(bool sub, bool keyed, int s, int d, std::uint32_t sp, std::uint32_t dp, std::uint32_t key) {
   if (keyed && ((sp ^ key) & KeyMask(s)) == 0) return dp;
   Ch cs = Fields(s, sp);
   const Ch cd = Fields(d, dp);
-  if (s != d) {  // alpha source onto its opaque format: scaled first
-    if (s == kC565) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * 2 * a / 32, cs.g * 2 * a / 32, cs.b * 2 * a / 32};
-    } else if (s == kC555) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * a / 15, cs.g * a / 15, cs.b * a / 15};
-    } else {
-      const unsigned a = sp >> 24;
-      cs = {cs.r * a / 255, cs.g * a / 255, cs.b * a / 255};
-    }
-  }
+  if (s != d) cs = ByAlpha(s, sp, cs);  // alpha source onto its opaque format: scaled first
   const Ch out{Op(sub, cd.r, cs.r, Max(d, 0)), Op(sub, cd.g, cs.g, Max(d, 1)), Op(sub, cd.b, cs.b, Max(d, 2))};
   std::uint32_t v = Colour(d, out);
   switch (d) {
@@ -331,18 +336,7 @@ std::uint32_t RatioModel(bool sub, bool keyed, bool pair, int s, int d, std::uin
   } else {
     cs = {cs.r * r / 255, cs.g * r / 255, cs.b * r / 255};
   }
-  if (s != d) {
-    if (s == kC565) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * 2 * a / 32, cs.g * 2 * a / 32, cs.b * 2 * a / 32};
-    } else if (s == kC555) {
-      const unsigned a = (sp >> 16) & 15;
-      cs = {cs.r * a / 15, cs.g * a / 15, cs.b * a / 15};
-    } else {
-      const unsigned a = sp >> 24;
-      cs = {cs.r * a / 255, cs.g * a / 255, cs.b * a / 255};
-    }
-  }
+  if (s != d) cs = ByAlpha(s, sp, cs);
   const Ch cd = Fields(d, dp);
   const Ch out{Op(sub, cd.r, cs.r, Max(d, 0)), Op(sub, cd.g, cs.g, Max(d, 1)), Op(sub, cd.b, cs.b, Max(d, 2))};
   std::uint32_t v = Colour(d, out);
@@ -356,45 +350,42 @@ std::uint32_t RatioModel(bool sub, bool keyed, bool pair, int s, int d, std::uin
   return v;
 }
 
+bool Subtracts(BlitOp op) {
+  return op == BlitOp::Sub || op == BlitOp::SubKeyed || op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
+}
+bool Keyed(BlitOp op) {
+  return op == BlitOp::AddKeyed || op == BlitOp::SubKeyed || op == BlitOp::AddKeyedRatio ||
+         op == BlitOp::SubKeyedRatio;
+}
+
 TEST_F(BlendAddSub, EveryRatioRowMatchesTheModel) {
   std::mt19937 rng(11);
   // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
   ForEachRowWidth([&] {
-  for (BlitOp op : {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio}) {
-    const bool sub = op == BlitOp::SubRatio || op == BlitOp::SubKeyedRatio;
-    const bool keyed = op == BlitOp::AddKeyedRatio || op == BlitOp::SubKeyedRatio;
-    ForEachRow(op, [&](const BlitKernelEntry& row) {
-      const int s = row.src, d = row.dst;
-      for (const auto& pl : kModelPlacements) {
-        for (int ratio : {0, 7, 8, 16, 100, 128, 254, 255, 0x1C0}) {
-          SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
-          RandomPair pics(s, d, rng);
+    MatchModelOnEveryRow(
+        {BlitOp::AddRatio, BlitOp::AddKeyedRatio, BlitOp::SubRatio, BlitOp::SubKeyedRatio},
+        {0, 7, 8, 16, 100, 128, 254, 255, 0x1C0}, rng, [&](const ModelRun& run) {
+          const int s = run.row.src, d = run.row.dst;
+          const bool sub = Subtracts(run.row.op), keyed = Keyed(run.row.op);
           // Planes hold RGB555 bit 15 at 0; the bit-parallel forms rely on it.
           if (s == k555)
             for (int y = 0; y < 13; ++y)
-              for (int x = 0; x < 19; ++x) pics.src.Set(x, y, pics.src.Get(x, y) & 0x7FFF);
-          const std::uint32_t key = pics.ScatterKey(rng);
-          TestPicture want = pics.dst;
-          const RECT cov = Covered(pl);
-          const bool pairs = s == k565 && d == k565 && !keyed && pl.size.cx == 0;
-          ModelPlacementAt(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp, int X, int) {
+              for (int x = 0; x < 19; ++x) run.pics.src.Set(x, y, run.pics.src.Get(x, y) & 0x7FFF);
+          const std::uint32_t key = run.pics.ScatterKey(rng);
+          const RECT cov = Covered(run.pl);
+          const bool pairs = s == k565 && d == k565 && !keyed && run.pl.size.cx == 0;
+          ModelPlacementAt(run.pl, run.pics.src, run.want, [&](std::uint32_t sp, std::uint32_t dp, int X, int) {
             bool pair = false;
             if (pairs) {
               const int first = cov.left + (cov.left & 1);
               const int end = first + ((cov.right - first) & ~1);
               pair = X >= first && X < end;
             }
-            return RatioModel(sub, keyed, pair, s, d, sp, dp, key, static_cast<unsigned>(ratio));
+            return RatioModel(sub, keyed, pair, s, d, sp, dp, key, static_cast<unsigned>(run.ratio));
           });
-          KernelArgs args;
-          args.key = key;
-          args.ratio = ratio & 0xFF;
-          DrawAt(row, pl, pics.src, pics.dst, args);
-          ASSERT_EQ(pics.dst.memory, want.memory);
-        }
-      }
-    });
-  }
+          run.args.key = key;
+          run.args.ratio = run.ratio & 0xFF;
+        });
   });
 }
 
@@ -402,25 +393,16 @@ TEST_F(BlendAddSub, EveryRowMatchesTheModel) {
   std::mt19937 rng(9);
   // The keyed rows' AVX2 loop where the processor has it, then the SSE2 one.
   ForEachRowWidth([&] {
-  for (BlitOp op : {BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}) {
-    const bool sub = op == BlitOp::Sub || op == BlitOp::SubKeyed;
-    const bool keyed = op == BlitOp::AddKeyed || op == BlitOp::SubKeyed;
-    ForEachRow(op, [&](const BlitKernelEntry& row) {
-      const int s = row.src, d = row.dst;
-      for (const auto& pl : kModelPlacements) {
-        SCOPED_TRACE(std::string(row.name) + " " + pl.what);
-        RandomPair pics(s, d, rng);
-        const std::uint32_t key = pics.ScatterKey(rng);
-        TestPicture want = pics.dst;
-        ModelPlacement(pl, pics.src, want,
-                       [&](std::uint32_t sp, std::uint32_t dp) { return Model(sub, keyed, s, d, sp, dp, key); });
-        KernelArgs args;
-        args.key = key;
-        DrawAt(row, pl, pics.src, pics.dst, args);
-        ASSERT_EQ(pics.dst.memory, want.memory);
-      }
-    });
-  }
+    MatchModelOnEveryRow({BlitOp::Add, BlitOp::AddKeyed, BlitOp::Sub, BlitOp::SubKeyed}, {0}, rng,
+                         [&](const ModelRun& run) {
+                           const int s = run.row.src, d = run.row.dst;
+                           const bool sub = Subtracts(run.row.op), keyed = Keyed(run.row.op);
+                           const std::uint32_t key = run.pics.ScatterKey(rng);
+                           ModelPlacement(run.pl, run.pics.src, run.want, [&](std::uint32_t sp, std::uint32_t dp) {
+                             return Model(sub, keyed, s, d, sp, dp, key);
+                           });
+                           run.args.key = key;
+                         });
   });
 }
 

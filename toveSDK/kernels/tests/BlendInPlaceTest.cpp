@@ -244,25 +244,17 @@ TEST(BlendAlphaRamp, EveryRowWritesOnlyAlphaFromTheBlueChannel) {
   std::mt19937 rng(23);
   BYTE ramp[256];
   for (auto& b : ramp) b = static_cast<BYTE>(rng());
-  tove_kernel_test::ForEachRow(BlitOp::AlphaFromRule, [&](const BlitKernelEntry& row) {
-    const int s = row.src, d = row.dst;
-    for (const auto& pl : tove_kernel_test::kModelPlacements) {
-      SCOPED_TRACE(std::string(row.name) + " " + pl.what);
-      tove_kernel_test::RandomPair pics(s, d, rng);
-      TestPicture want = pics.dst;
-      tove_kernel_test::ModelPlacement(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp) {
-        unsigned blue;
-        if (s <= 4 || s == 10 || s == 11) blue = (sp & 31) * 8;
-        else if (s == 6 || s == 8 || s == 13) blue = (sp >> 16) & 255;
-        else blue = sp & 255;
-        if (d == 10 || d == 11) return (dp & 0xFF00FFFFu) | static_cast<std::uint32_t>(ramp[blue] >> 4) << 16;
-        return (dp & 0x00FFFFFFu) | static_cast<std::uint32_t>(ramp[blue]) << 24;
-      });
-      KernelArgs args;
-      args.ramp = ramp;
-      tove_kernel_test::DrawAt(row, pl, pics.src, pics.dst, args);
-      ASSERT_EQ(pics.dst.memory, want.memory);
-    }
+  tove_kernel_test::MatchModelOnEveryRow({BlitOp::AlphaFromRule}, {0}, rng, [&](const tove_kernel_test::ModelRun& run) {
+    const int s = run.row.src, d = run.row.dst;
+    tove_kernel_test::ModelPlacement(run.pl, run.pics.src, run.want, [&](std::uint32_t sp, std::uint32_t dp) {
+      unsigned blue;
+      if (s <= 4 || s == 10 || s == 11) blue = (sp & 31) * 8;
+      else if (s == 6 || s == 8 || s == 13) blue = (sp >> 16) & 255;
+      else blue = sp & 255;
+      if (d == 10 || d == 11) return (dp & 0xFF00FFFFu) | static_cast<std::uint32_t>(ramp[blue] >> 4) << 16;
+      return (dp & 0x00FFFFFFu) | static_cast<std::uint32_t>(ramp[blue]) << 24;
+    });
+    run.args.ramp = ramp;
   });
 }
 

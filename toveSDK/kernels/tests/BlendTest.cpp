@@ -201,27 +201,17 @@ std::uint32_t Model(BlitOp op, int s, int d, std::uint32_t sp, std::uint32_t dp,
 TEST_F(BlendTables, EveryRowMatchesTheModel) {
   std::mt19937 rng(7);
   ForEachRowWidth([&] {
-  for (BlitOp op : {BlitOp::BlendRatio, BlitOp::BlendKeyedRatio, BlitOp::AlphaBlendPerPixel, BlitOp::AlphaBlendRatio}) {
-    ForEachRow(op, [&](const BlitKernelEntry& row) {
-      const int s = row.src, d = row.dst;
-      for (const auto& pl : kModelPlacements) {
-        for (int ratio : {0, 15, 16, 127, 128, 240, 254, 255, 0x1C0}) {
-          SCOPED_TRACE(std::string(row.name) + " " + pl.what + " ratio " + std::to_string(ratio));
-          RandomPair pics(s, d, rng);
-          const std::uint32_t key = pics.ScatterKey(rng);
-          TestPicture want = pics.dst;
-          ModelPlacement(pl, pics.src, want, [&](std::uint32_t sp, std::uint32_t dp) {
-            return Model(op, s, d, sp, dp, static_cast<unsigned>(ratio), key);
-          });
-          KernelArgs args;
-          args.key = key;
-          args.ratio = ratio;
-          DrawAt(row, pl, pics.src, pics.dst, args);
-          ASSERT_EQ(pics.dst.memory, want.memory);
-        }
-      }
-    });
-  }
+    MatchModelOnEveryRow({BlitOp::BlendRatio, BlitOp::BlendKeyedRatio, BlitOp::AlphaBlendPerPixel,
+                          BlitOp::AlphaBlendRatio},
+                         {0, 15, 16, 127, 128, 240, 254, 255, 0x1C0}, rng, [&](const ModelRun& run) {
+                           const int s = run.row.src, d = run.row.dst;
+                           const std::uint32_t key = run.pics.ScatterKey(rng);
+                           ModelPlacement(run.pl, run.pics.src, run.want, [&](std::uint32_t sp, std::uint32_t dp) {
+                             return Model(run.row.op, s, d, sp, dp, static_cast<unsigned>(run.ratio), key);
+                           });
+                           run.args.key = key;
+                           run.args.ratio = run.ratio;
+                         });
   });
 }
 

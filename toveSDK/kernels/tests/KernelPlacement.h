@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
+#include <string>
 
 #include "base/WinTypes.h"
 #include "toveSDK/kernels/KernelTable.h"
@@ -167,6 +169,44 @@ inline int DrawAt(const BlitKernelEntry& row, const Placement& pl, const TestPic
   const SIZE size = pl.size;
   return row.fn(&src.info, &dst.info, args, pl.x, pl.y, &pl.srcRect, pl.size.cx ? &size : nullptr,
                 pl.clip.right ? &pl.clip : nullptr);
+}
+
+// One run of a model test: a table row about to draw at a placement (with a
+// ratio) between fresh random pictures. want starts as the destination.
+struct ModelRun {
+  const BlitKernelEntry& row;
+  const Placement& pl;
+  int ratio;
+  RandomPair& pics;
+  TestPicture& want;
+  KernelArgs& args;
+};
+
+// The model tests' loop: every table row of each operation, at every model
+// placement and each ratio, on fresh random pictures. prepare(run) readies
+// the pictures (a colour key, say), writes the model's picture into
+// run.want and the row's arguments into run.args; the row then draws and
+// the whole destination must equal want. Ratios {0}: the operation takes
+// none.
+template <class Prepare>
+void MatchModelOnEveryRow(std::initializer_list<BlitOp> ops, std::initializer_list<int> ratios, std::mt19937& rng,
+                          Prepare prepare) {
+  for (BlitOp op : ops) {
+    ForEachRow(op, [&](const BlitKernelEntry& row) {
+      for (const auto& pl : kModelPlacements) {
+        for (int ratio : ratios) {
+          SCOPED_TRACE(std::string(row.name) + " " + pl.what +
+                       (ratios.size() > 1 ? " ratio " + std::to_string(ratio) : std::string()));
+          RandomPair pics(row.src, row.dst, rng);
+          TestPicture want = pics.dst;
+          KernelArgs args;
+          prepare(ModelRun{row, pl, ratio, pics, want, args});
+          DrawAt(row, pl, pics.src, pics.dst, args);
+          ASSERT_EQ(pics.dst.memory, want.memory);
+        }
+      }
+    });
+  }
 }
 
 }  // namespace tove_kernel_test

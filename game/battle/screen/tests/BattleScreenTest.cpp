@@ -3,7 +3,11 @@
 // formula gives (composed here from the base picture, the enemy picture and
 // the effect's numbers); the blink of each blinking effect; the split slash
 // and impact parts; the particle rules of the showers; the message window
-// with its header and the settled caption.
+// with its header and the settled caption. The particle effects, the
+// scatter and mosaic effects and the dissolve and square appearances are
+// followed frame by frame against pictures composed from the motion rule,
+// the seeded draws and the transitions' rules; so are the split slashes and
+// impacts and a caption's zoom (with the blits' stretch stepper).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,10 +23,12 @@
 #include "game/battle/DungeonBattle.h"
 #include "game/battle/HeadlessBattle.h"
 #include "game/battle/screen/BattleScreen.h"
+#include "game/battle/screen/tests/BattleScreenScene.h"
 #include "game/rules/testing/ScriptedRulesRandom.h"
 #include "platform/image/BmpImage.h"
 #include "testing/BoundDisplay.h"
 #include "testing/TempGameFolder.h"
+#include "toveSDK/draw/TransBlt.h"
 
 namespace {
 
@@ -47,6 +54,19 @@ struct Picture {
     int w = 0, h = 0;
     plane.GetSize(w, h);
     Picture p(w, h);
+    // The runs below read hundreds of whole frames: rows of the locked
+    // 32-bit surface at once, pixel by pixel for any other format.
+    if (plane.GetSurfaceType() == SURFACE_XRGB8888 && plane.Lock() == 0) {
+      const SurfaceInfo* info = plane.GetSurfaceInfo();
+      for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(info->pixels + static_cast<std::ptrdiff_t>(y) * info->pitch);
+        for (int x = 0; x < w; ++x)
+          p.at(x, y) = {static_cast<int>(row[x] >> 16 & 255), static_cast<int>(row[x] >> 8 & 255),
+                        static_cast<int>(row[x] & 255)};
+      }
+      plane.Unlock();
+      return p;
+    }
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) p.at(x, y) = FromRef(plane.GetPixel(x, y));
     return p;
@@ -74,6 +94,36 @@ struct Picture {
       for (int x = left; x < right; ++x) {
         Rgb& d = at(x, y);
         d = {Sat(d.r + r), Sat(d.g + g), Sat(d.b + b)};
+      }
+  }
+  // The part (left, top) to (right, bottom) of this picture.
+  Picture crop(int left, int top, int right, int bottom) const {
+    Picture part(right - left, bottom - top);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) part.at(x - left, y - top) = px[static_cast<size_t>(y * w + x)];
+    return part;
+  }
+  // src weighed by ratio / 255 over what lies beneath, each channel
+  // floor(s x ratio / 255) + floor(d x (255 - ratio) / 255); pixels equal
+  // to the key are skipped.
+  void blendKeyed(const Picture& src, int x, int y, int ratio, Rgb key) {
+    auto mix = [ratio](int s, int d) { return s * ratio / 255 + d * (255 - ratio) / 255; };
+    for (int sy = 0; sy < src.h; ++sy)
+      for (int sx = 0; sx < src.w; ++sx) {
+        const Rgb& s = src.px[static_cast<size_t>(sy * src.w + sx)];
+        if (s == key || !inside(x + sx, y + sy)) continue;
+        Rgb& d = at(x + sx, y + sy);
+        d = {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b)};
+      }
+  }
+  // Cells of n x n from the rectangle's corner, each filled with its own
+  // top-left pixel; the cells at the right and bottom edges are cut.
+  void mosaic(int n, int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; y += n)
+      for (int x = left; x < right; x += n) {
+        const Rgb c = at(x, y);
+        for (int cy = y; cy < std::min(y + n, bottom); ++cy)
+          for (int cx = x; cx < std::min(x + n, right); ++cx) at(cx, cy) = c;
       }
   }
   // result = colour x ratio / 255 + picture x (255 - ratio) / 255.
@@ -158,37 +208,13 @@ class BattleScreenTest : public ::testing::Test {
     folder.Enter();
     display = std::make_unique<tove_testing::BoundDisplay>(VideoDisplayFormat::XRGB8888);
     ASSERT_EQ(back.CreateSurface(320, 240, false), 0);
-    for (CSlashMake& s : slashes) {
-      s.SetDuration(250);
-      ASSERT_TRUE(s.Make("data/battle/slash.bmp"));
-    }
-    impact.Make(15, 30, 100, true);
-    member = std::make_unique<CDungeonCharacter>(false);
-    member->setName("アリス");
-    member->setHpMaxBase(100);
-    member->setHp(100);
-    host.party.push_back(member.get());
-    enemy->setName("スライム");
-    enemy->setImage(0, "data/enemy.bmp");
-    enemy->setHpMaxBase(50);
-    enemy->setHp(50);
-    host.frameMs = 16;
+    ASSERT_TRUE(scene.makeAnimations("data/battle/slash.bmp", "data/battle/slash.bmp"));
+    scene.cast("アリス", "スライム", "data/enemy.bmp");
   }
 
   // A fresh screen and battle over the base picture.
   void build() {
-    battle.reset();
-    screen.reset();
-    BattleScreenSetup setup;
-    setup.back = &back;
-    setup.draw = &display->Draw();
-    setup.host = &host;
-    setup.slashes[0] = &slashes[0];
-    setup.slashes[1] = &slashes[1];
-    setup.impact = &impact;
-    screen = std::make_unique<CBattleScreen>(setup, enemy->getImage(0));
-    battle = std::make_unique<CDungeonBattle>(enemy, &host, nullptr, screen.get());
-    screen->attach(battle.get());
+    scene.build(&back, &display->Draw());
     resetBack();
   }
   void resetBack() {
@@ -203,24 +229,30 @@ class BattleScreenTest : public ::testing::Test {
     }
     back.Unlock();
   }
-  static Picture base() { return Make(320, 240, kBase); }
+  // Made once: the frame-by-frame runs start hundreds of pictures from them.
+  static Picture base() {
+    static const Picture made = Make(320, 240, kBase);
+    return made;
+  }
   static Picture baseWithEnemy() {
-    Picture p = base();
-    p.copy(Make(kEnemyW, kEnemyH, kEnemy), kEnemyX, kEnemyY, true);
-    return p;
+    static const Picture made = [] {
+      Picture p = base();
+      p.copy(Make(kEnemyW, kEnemyH, kEnemy), kEnemyX, kEnemyY, true);
+      return p;
+    }();
+    return made;
   }
   Picture shown() { return Picture::Of(back); }
 
   tove_testing::TempGameFolder folder{"tove-battle-screen"};
   std::unique_ptr<tove_testing::BoundDisplay> display;
   CFastPlane back;
-  CSlashMake slashes[2];
-  CImpactDiffusionMake impact;
-  CHeadlessBattleHost host;
-  std::unique_ptr<CDungeonCharacter> member;
-  Count_Ptr<CDungeonEnemy> enemy{new CDungeonEnemy()};
-  std::unique_ptr<CBattleScreen> screen;
-  std::unique_ptr<CDungeonBattle> battle;
+  BattleScreenScene scene;
+  CSlashMake (&slashes)[2] = scene.slashes;
+  CImpactDiffusionMake& impact = scene.impact;
+  CHeadlessBattleHost& host = scene.host;
+  std::unique_ptr<CBattleScreen>& screen = scene.screen;
+  std::unique_ptr<CDungeonBattle>& battle = scene.battle;
 };
 
 TEST_F(BattleScreenTest, TheEnemyIsCentredInTheViewAndDrawnWithItsKey) {
@@ -627,6 +659,430 @@ TEST_F(BattleScreenTest, ACaptionSettlesCentredInTheWindow) {
   resetBack();
   screen->drawCaption(0, 50);
   screen->drawCaption(0, 100);
+}
+
+// --- particles and transitions, frame by frame ------------------------------
+
+// The game's generator for these runs: a seeded sequence installed as the
+// rules' random source, and a twin with the same seed that the expected
+// pictures draw from in the order the rules give.
+class SeededDice {
+ public:
+  explicit SeededDice(unsigned seed) : m_draws(seed) {
+    SetRulesRandom([this](unsigned n) { return static_cast<unsigned>(m_draws() % n); });
+  }
+  ~SeededDice() { SetRulesRandom(nullptr); }
+  SeededDice(const SeededDice&) = delete;
+  SeededDice& operator=(const SeededDice&) = delete;
+
+ private:
+  std::minstd_rand m_draws;
+};
+struct Twin {
+  std::minstd_rand draws;
+  explicit Twin(unsigned seed) : draws(seed) {}
+  int operator()(int n) { return static_cast<int>(draws() % static_cast<unsigned>(n)); }
+};
+
+// One particle moved by the motion rule: x and the angle at their speeds;
+// y and its speed under the gravity, and when the floor is reached within
+// the step the particle leaves it with its impact speed reversed and scaled
+// by 0.8, then moves for the rest of the step.
+struct Mote {
+  double x = 0, y = 0, vx = 0, vy = 0, angle = 0, spin = 0, gravity = 0, floor = 480;
+
+  void advance(int ms) {
+    const double step = ms / 1000.0;
+    x += vx * step;
+    angle += spin * step;
+    const double a = gravity, v = vy, d = floor - y;
+    const double reach = a == 0.0 ? d / v : (std::sqrt(v * v + 2.0 * a * d) - v) / a;
+    double rest = step;
+    if (reach * 1000.0 < ms) {
+      y = floor;
+      vy = -((a * reach + v) * 0.8);
+      rest = step - reach;
+    }
+    y += rest * (a * rest / 2.0 + vy);
+    vy += a * rest;
+  }
+  // Where the velocity points: from +y towards +x, 512ths of a turn.
+  int heading() const { return static_cast<int>(std::atan2(vx, vy) * 256.0 / kPi + 512.0) % 512; }
+};
+
+// The cell of an n-cell strip nearest a direction (ties go to the next).
+Picture StripCell(const Picture& strip, int n, int direction) {
+  const int c = ((direction % 512) + 512) % 512;
+  int k = n * c / 512;
+  if (c - k * 512 / n >= (512 / n) / 2) ++k;
+  k %= n;
+  const int f = strip.w / n;
+  return strip.crop(k * f, 0, k * f + f, strip.h);
+}
+
+// Frame times of the runs: the common 16 ms with slower frames among them.
+constexpr int kFrameTimes[] = {16, 17, 16, 33, 16, 16, 50, 17};
+
+TEST_F(BattleScreenTest, BurstsDrawEachFrameWhereTheirParticlesFlyAndFadeAtTheEnd) {
+  for (int e : {8, 9, 10}) {
+    const unsigned seed = 11u + static_cast<unsigned>(e);
+    SeededDice dice(seed);
+    Twin random(seed);
+    build();
+    const int k = e - 8;
+    const Picture strip = Picture::Of(*screen->sparkleMaker(k).GetPlane());
+    ASSERT_GT(strip.w, 0) << "strip " << k;
+    Mote motes[10];
+    // Two entries of the effect: the second starts 400 ms into the first,
+    // while its particles are in flight, and runs to its end.
+    const int duration = 1000;
+    int t = 0, frame = 0, frames = 0;
+    bool second = false;
+    while (t <= duration + 20) {
+      const int ms = kFrameTimes[frame++ % 8];
+      host.frameMs = ms;
+      const bool start = t == 0;
+      if (start) {
+        for (int i = 0; i < 10; ++i) {
+          Mote& m = motes[i];
+          m.y = 85 + random(20);
+          m.x = 85 + random(20);
+          m.vx = (i < 5 ? -1 : 1) * (200 + random(100));
+          m.vy = -random(350);
+          m.gravity = 700;
+          m.spin = 250;
+          m.floor = 185;
+        }
+      }
+      Picture want = base();
+      if (t < duration) {
+        want = baseWithEnemy();
+        const int ratio = duration - t <= 250 ? (duration - t) * 255 / 250 : 255;
+        for (Mote& m : motes) {
+          m.advance(ms);
+          const Picture cell = StripCell(strip, 32, k == 0 ? m.heading() + 128 : static_cast<int>(m.angle));
+          if (ratio == 255)
+            want.copy(cell, static_cast<int>(m.x), static_cast<int>(m.y), true);
+          else
+            want.blendKeyed(cell, static_cast<int>(m.x), static_cast<int>(m.y), ratio, Rgb{});
+        }
+      }
+      resetBack();
+      screen->drawEffect(e, t, duration, start);
+      ASSERT_EQ(Differences(shown(), want), "") << "effect " << e << " at " << t << " ms"
+                                                << (second ? " of the second entry" : "");
+      ++frames;
+      t += ms;
+      if (!second && t >= 400) {
+        second = true;
+        t = 0;
+      }
+    }
+    EXPECT_GT(frames, 55);
+  }
+}
+
+// The star shower and a picture rain over the same 25 particles: every
+// particle restarts at the top whenever it has left, finishes when the time
+// left is too short for its fall, and a new effect parks them all again.
+TEST_F(BattleScreenTest, ShowersDrawEachFrameTheirFallingStarsAndPictures) {
+  const unsigned seed = 29;
+  SeededDice dice(seed);
+  Twin random(seed);
+  build();
+  const Picture strips[2] = {Picture::Of(*screen->sparkleMaker(1).GetPlane()),
+                             Picture::Of(*screen->sparkleMaker(2).GetPlane())};
+  const Picture rain = Make(8, 8, kRain);
+  Mote motes[25];
+  int frame = 0, finished = 0;
+  for (const int e : {200, 300}) {
+    const bool stars = e == 200;
+    const int duration = stars ? 1500 : 1000;
+    for (int t = 0; t <= duration;) {
+      const int ms = kFrameTimes[frame++ % 8];
+      host.frameMs = ms;
+      const bool start = t == 0;
+      if (start)
+        for (Mote& m : motes) {
+          m.x = m.y = -100;
+          m.gravity = 0;
+          m.floor = 480;
+          m.spin = stars ? 1000 : 0;
+        }
+      Picture want = base();
+      if (t < duration) {
+        want = baseWithEnemy();
+        for (int i = 0; i < 25; ++i) {
+          Mote& m = motes[i];
+          if (m.x > 900) continue;
+          if (m.x < 0) {
+            const int vx = stars ? -2 * (80 + random(40)) : -2 * (75 + random(50));
+            const int vy = stars ? 4 * (80 + random(40)) : 4 * (75 + random(50));
+            const int x = random(320);
+            const int h = 240 - random(120);
+            m = Mote{static_cast<double>(x), 0, static_cast<double>(vx), static_cast<double>(vy), 0, m.spin, 0, 480};
+            if (duration - t < std::min(h * 1000 / vy, -x * 1000 / vx)) {
+              m.x = 999;
+              ++finished;
+              continue;
+            }
+          }
+          m.advance(ms);
+          const int x = static_cast<int>(m.x), y = static_cast<int>(m.y);
+          if (stars) {
+            if (m.x >= 0 && m.x < 320 && m.y >= 0 && m.y <= 240)
+              want.copy(StripCell(strips[i & 1], 32, static_cast<int>(m.angle)), x, y, true);
+            else
+              m.x = m.y = -100;
+          } else if (m.x >= 5 - rain.w && m.x < 185 && m.y >= 5 && m.y < 185) {
+            want.add(rain, x, y);
+          } else if (m.x < 5 - rain.w || m.y > 185 + rain.h) {
+            m.x = m.y = -100;
+          }
+        }
+      }
+      resetBack();
+      screen->drawEffect(e, t, duration, start);
+      ASSERT_EQ(Differences(shown(), want), "") << "effect " << e << " at " << t << " ms";
+      t += ms;
+    }
+  }
+  // Both runs ended with particles that could no longer fall in time.
+  EXPECT_GT(finished, 10);
+}
+
+// The transitions' generator: state x 214013 + 2531011, 15 bits a draw.
+struct TransitionDraws {
+  std::uint32_t state;
+  int operator()() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>(state >> 16 & 32767);
+  }
+};
+
+// Effect 3 brings the enemy in as 4 x 4 blocks thrown from offsets of the
+// noise table that shrink with the phase; effect 4 draws it whole and then
+// mosaics its area with cells of (255 - p) / 4 + 1. Both keyed, both in
+// place of the plain enemy, checked at every phase of a 256 ms effect.
+TEST_F(BattleScreenTest, ScatterAndMosaicEffectsDrawEveryPhaseAsTheirRuleGives) {
+  TransitionDraws noiseDraws{0};
+  int noise[256];
+  for (int& n : noise) n = noiseDraws() & 255;
+  const Picture enemyPicture = Make(kEnemyW, kEnemyH, kEnemy);
+  build();
+  for (int p = 0; p < 256; ++p) {
+    Picture want = base();
+    if (p > 0) {
+      for (int by = 0; by < kEnemyH; by += 4)
+        for (int bx = 0; bx < kEnemyW; bx += 4) {
+          const int i = bx / 4, j = by / 4;
+          const int dx = (noise[(13 * j + i) & 255] - 128) / ((p >> 1) + 1);
+          const int dy = (noise[(i + 19 * j) & 255] - 128) / ((p >> 1) + 1);
+          const Picture block = enemyPicture.crop(bx, by, std::min(bx + 4, kEnemyW), std::min(by + 4, kEnemyH));
+          want.copy(block, kEnemyX + bx + dx, kEnemyY + by + dy, true);
+        }
+    }
+    resetBack();
+    screen->drawEffect(3, p, 256, p == 0);
+    ASSERT_EQ(Differences(shown(), want), "") << "scatter at phase " << p;
+
+    want = base();
+    if (p > 0) {
+      want.copy(enemyPicture, kEnemyX, kEnemyY, true);
+      want.mosaic(((255 - p) >> 2) + 1, kEnemyX, kEnemyY, kEnemyX + kEnemyW, kEnemyY + kEnemyH);
+    }
+    resetBack();
+    screen->drawEffect(4, p, 256, p == 0);
+    ASSERT_EQ(Differences(shown(), want), "") << "mosaic at phase " << p;
+  }
+}
+
+// Appearance 3 lets 4 x 2 blocks appear at random, the lower rows first
+// (a block shows when its draw AND 255 is at most (by x 256) / h + 2p - 256);
+// appearance 4 opens a centred square of side p x max(w, h) / 256. Both
+// opaque, checked at every phase up to the whole picture at 256.
+TEST_F(BattleScreenTest, DissolveAndSquareAppearancesDrawEveryPhaseAsTheirRuleGives) {
+  const Picture enemyPicture = Make(kEnemyW, kEnemyH, kEnemy);
+  build();
+  for (int p = 0; p <= 256; ++p) {
+    const unsigned seed = 1000u + static_cast<unsigned>(p);
+    TransitionDraws draws{seed};
+    Picture want = base();
+    if (p >= 256) {
+      want.copy(enemyPicture, kEnemyX, kEnemyY, false);
+    } else if (p > 0) {
+      for (int by = 0; by < kEnemyH; by += 2)
+        for (int bx = 0; bx < kEnemyW; bx += 4)
+          if ((draws() & 255) <= by * 256 / kEnemyH + 2 * p - 256)
+            want.copy(enemyPicture.crop(bx, by, std::min(bx + 4, kEnemyW), std::min(by + 2, kEnemyH)),
+                      kEnemyX + bx, kEnemyY + by, false);
+    }
+    resetBack();
+    TransitionSrand(seed);
+    screen->drawAppearance(3, p);
+    ASSERT_EQ(Differences(shown(), want), "") << "dissolve at phase " << p;
+
+    want = base();
+    if (p > 0) {
+      const int side = p * std::max(kEnemyW, kEnemyH) >> 8;
+      const int left = (kEnemyW >> 1) < (side >> 1) ? 0 : (kEnemyW >> 1) - (side >> 1);
+      const int top = (kEnemyH >> 1) < (side >> 1) ? 0 : (kEnemyH >> 1) - (side >> 1);
+      const int right = std::min(kEnemyW, left + side), bottom = std::min(kEnemyH, top + side);
+      if (right > left && bottom > top)
+        want.copy(enemyPicture.crop(left, top, right, bottom), kEnemyX + left, kEnemyY + top, false);
+    }
+    resetBack();
+    screen->drawAppearance(4, p);
+    ASSERT_EQ(Differences(shown(), want), "") << "square at phase " << p;
+  }
+}
+
+// The split slashes (7: three of 250 ms) and impacts (204: three of 250 ms)
+// frame by frame: each part draws its own random directions and centre, the
+// slash frames are added with the ratio 256 - p of their part (plainly on
+// its first frame) and the impact frames are drawn keyed, blended with the
+// level 256 - p; frames reaching past the corner are cut there.
+TEST_F(BattleScreenTest, SplitSlashesAndImpactsDrawEachFrameOfEachPart) {
+  struct Case {
+    int effect;
+    bool slash;
+  };
+  for (const Case c : {Case{7, true}, Case{204, false}}) {
+    const unsigned seed = 5u + static_cast<unsigned>(c.effect);
+    SeededDice dice(seed);
+    Twin random(seed);
+    build();
+    const int duration = 750, each = 250;
+    int part = 0, directions[6] = {}, centreX = 0, centreY = 0, frame = 0, parts = 0;
+    for (int t = 0; t < duration; t += kFrameTimes[frame++ % 8]) {
+      const int reached = std::min(t / each, 2);
+      if (t == 0 || reached > part) {
+        part = reached;
+        ++parts;
+        if (c.slash)
+          for (int i = 0; i < 6; ++i) directions[i] = i * 32 / 6 + random((i + 1) * 32 / 6 - i * 32 / 6);
+        const int spread = c.slash ? 40 : 30, corner = c.slash ? 75 : 80;
+        centreX = corner + random(spread);
+        centreY = corner + random(spread);
+      }
+      const int elapsed = t - part * each;
+      const int p = elapsed * 256 / each;
+      Picture want = baseWithEnemy();
+      // The part of a picture left of or above the corner is cut away.
+      auto cut = [](const Picture& picture, int& x, int& y) {
+        const int left = std::max(0, -x), top = std::max(0, -y);
+        x = std::max(x, 0);
+        y = std::max(y, 0);
+        return picture.crop(left, top, picture.w, picture.h);
+      };
+      if (c.slash) {
+        const int ratio = 256 - p;
+        for (int i = 0; i < 6; ++i) {
+          CSlashMake& slash = slashes[i & 1];
+          const int f = slash.GetFrameCount() * elapsed / each;
+          int ox = 0, oy = 0;
+          slash.GetOffset(directions[i], f, &ox, &oy);
+          int x = centreX - ox, y = centreY - oy;
+          Picture stroke = cut(Picture::Of(*slash.GetPlane(directions[i], f)), x, y);
+          if (ratio < 255)
+            for (Rgb& px : stroke.px) px = {px.r * ratio / 255, px.g * ratio / 255, px.b * ratio / 255};
+          want.add(stroke, x, y);
+        }
+      } else {
+        const Picture ring = Picture::Of(*impact.GetPlane(elapsed * 15 / each));
+        int x = centreX - ring.w / 2, y = centreY - ring.h / 2;
+        const Picture shown = cut(ring, x, y);
+        if (p <= 1)
+          want.copy(shown, x, y, true);
+        else
+          want.blendKeyed(shown, x, y, 256 - p, Rgb{});
+      }
+      resetBack();
+      screen->drawEffect(c.effect, t, duration, t == 0);
+      ASSERT_EQ(Differences(shown(), want), "") << "effect " << c.effect << " at " << t << " ms";
+    }
+    EXPECT_EQ(parts, 3) << "effect " << c.effect;
+  }
+}
+
+// src stretched to w x h by the blits' nearest-neighbour stepper: the
+// source column advances by the whole quotient each pixel and by one more
+// whenever the error, started at -w - 1 and raised by the remainder, gets
+// to 0 (rows likewise).
+Picture Stretch(const Picture& src, int w, int h) {
+  Picture out(w, h);
+  int sy = 0, ey = -h - 1;
+  for (int y = 0; y < h; ++y) {
+    int sx = 0, ex = -w - 1;
+    for (int x = 0; x < w; ++x) {
+      out.at(x, y) = src.px[static_cast<size_t>(sy * src.w + sx)];
+      sx += src.w / w;
+      ex += src.w % w;
+      if (ex >= 0) {
+        ++sx;
+        ex -= w;
+      }
+    }
+    sy += src.h / h;
+    ey += src.h % h;
+    if (ey >= 0) {
+      ++sy;
+      ey -= h;
+    }
+  }
+  return out;
+}
+
+// A caption zooming in over a 750 ms wait, frame by frame: it shrinks from
+// about one and a half times its size while fading in over 650 ms, with a
+// larger echo growing stronger in the second half; from 650 ms it stands
+// settled. The zoomed copies centre on 180, the settled one on 175.
+TEST_F(BattleScreenTest, ACaptionZoomsInFrameByFrameAsItsRuleGives) {
+  build();
+  screen->layoutEntry("ファイア", 1, "");
+  const Picture caption = Picture::Of(*screen->linePicture(0));
+  ASSERT_GT(caption.w, 0);
+  const int w = caption.w, h = caption.h, wait = 750;
+  int frame = 0;
+  for (int t = 0; t <= wait; t += kFrameTimes[frame++ % 8]) {
+    Picture want = base();
+    const int r = t * 256 / (wait - 100);
+    if (r >= 256) {
+      want.copy(caption, (175 - w) / 2 + 8, (42 - h) / 2 + 193, true);
+    } else {
+      if (t >= wait / 2) {
+        const int v = (t - wait / 2) * 128 / (wait / 2), q = 128 - v;
+        const Picture echo = Stretch(caption, w + q * w / 256, h + q * h / 256);
+        want.blendKeyed(echo, (180 - echo.w) / 2 + 8, (42 - echo.h) / 2 + 193, v, Rgb{});
+      }
+      const int q = 255 - r;
+      const Picture zoomed = Stretch(caption, w + q * w / 511, h + q * h / 511);
+      want.blendKeyed(zoomed, (180 - zoomed.w) / 2 + 8, (42 - zoomed.h) / 2 + 193, r, Rgb{});
+    }
+    resetBack();
+    screen->drawCaption(t, wait);
+    ASSERT_EQ(Differences(shown(), want), "") << "caption at " << t << " ms";
+  }
+}
+
+// The wave (2) at every phase of a 256 ms effect: row i of the enemy moved
+// sideways by (sine table (i + 2p) x 16) >> 16, the table holding
+// sin(a x pi / 256) x 65536 cut toward zero; the shift rounds down.
+TEST_F(BattleScreenTest, TheWaveMovesEachRowAtEveryPhaseAsTheSineTableGives) {
+  build();
+  auto sine = [](int a) { return static_cast<int>(std::sin((a & 511) * kPi / 256) * 65536); };
+  for (int p = 0; p < 256; ++p) {
+    Picture want = base();
+    for (int i = 0; i < kEnemyH; ++i) {
+      const int dx = (sine(i + 2 * p) * 16) >> 16;
+      Picture row(kEnemyW, 1);
+      for (int x = 0; x < kEnemyW; ++x) row.at(x, 0) = kEnemy(x, i);
+      want.copy(row, kEnemyX + dx, kEnemyY + i, true);
+    }
+    resetBack();
+    screen->drawEffect(2, p, 256, p == 0);
+    ASSERT_EQ(Differences(shown(), want), "") << "wave at phase " << p;
+  }
 }
 
 }  // namespace

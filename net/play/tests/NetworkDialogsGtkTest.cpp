@@ -1,0 +1,153 @@
+// The port and connection dialogs as real GTK windows (run under xvfb-run):
+// values are typed and buttons pressed as X key and pointer events, and
+// what the widgets show is read from GTK itself.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/play/DungeonNetwork.h"
+#include "net/play/NetworkDialogs.h"
+#include "platform/dialog/testing/GtkDriver.h"
+
+namespace {
+
+namespace drive = tove_dialog_test;
+
+const RECT kWindow{100, 50, 740, 530};  // a 640 x 480 game window
+const std::string kPortCaption = "ポート設定";
+const std::string kServerCaption = "接続先設定";
+
+// One dialog on a GTK form of its own, shown.
+struct GtkDialog {
+  std::vector<Count_Ptr<CDungeonCharacter>> none;
+  CDungeonNetwork net{&none};
+  std::unique_ptr<IForm> form;
+  int result = 99;
+  bool Open(bool listen) {
+    form = listen ? CreateGtkForm(DialogUnitsToPixelsX(101), DialogUnitsToPixelsY(42))
+                  : CreateGtkForm(DialogUnitsToPixelsX(154), DialogUnitsToPixelsY(131));
+    if (!form) return false;
+    if (listen) {
+      InitListenPortDialog(*form, kWindow, net, result);
+    } else {
+      InitServerAddressDialog(*form, kWindow, net, result);
+    }
+    form->Show();
+    drive::Settle();
+    return true;
+  }
+};
+
+TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
+  struct Case {
+    const char* typed;
+    const char* press;  // "ok" (pointer on OK), "return", "cancel" (pointer), "escape"
+    int result;
+    int port;
+  };
+  const Case cases[] = {
+      {"10000", "ok", 0, 10000},   {"0", "ok", 0, 4321},         {"70000", "return", 0, 4321},
+      {"abc", "ok", 0, 4321},      {"65535", "return", 0, 65535}, {"2000", "cancel", -1, 4321},
+      {"3000", "escape", -1, 4321},
+  };
+  for (const Case& k : cases) {
+    GtkDialog d;
+    d.net.listenPort = 4321;
+    if (!d.Open(true)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    ASSERT_TRUE(drive::WindowShown(kPortCaption));
+    EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), "4321");
+    int x = 0, y = 0;
+    ASSERT_TRUE(drive::WindowPosition(kPortCaption, x, y));
+    EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixelsX(101)) / 2);
+    EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixelsY(42)) / 2);
+    ASSERT_TRUE(drive::Erase(kPortCaption, kNetEditPort));
+    ASSERT_TRUE(drive::TypeInto(kPortCaption, kNetEditPort, k.typed));
+    EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), k.typed);
+    const std::string press = k.press;
+    const bool pressed = press == "ok"       ? drive::ClickOn(kPortCaption, kNetOk)
+                         : press == "cancel" ? drive::ClickOn(kPortCaption, kNetCancel)
+                         : press == "return" ? drive::PressReturn(kPortCaption)
+                                             : drive::PressEscape(kPortCaption);
+    ASSERT_TRUE(pressed) << k.press;
+    EXPECT_TRUE(d.form->Closed()) << k.typed << " " << k.press;
+    EXPECT_FALSE(drive::WindowShown(kPortCaption)) << k.typed << " " << k.press;
+    EXPECT_EQ(d.result, k.result) << k.typed << " " << k.press;
+    EXPECT_EQ(d.net.listenPort, k.port) << k.typed << " " << k.press;
+  }
+}
+
+TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
+  GtkDialog d;
+  d.net.serverPort = 9350;
+  d.net.proxyPort = 3128;
+  if (!d.Open(false)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  // The address fields empty, the ports as they were, the proxy box clear
+  // and its fields greyed.
+  EXPECT_EQ(drive::ShownText(kServerCaption, kNetEditAddress), "");
+  EXPECT_EQ(drive::ShownText(kServerCaption, kNetEditServerPort), "9350");
+  EXPECT_EQ(drive::ShownText(kServerCaption, kNetEditProxyAddress), "");
+  EXPECT_EQ(drive::ShownText(kServerCaption, kNetEditProxyPort), "3128");
+  EXPECT_FALSE(drive::ShownTicked(kServerCaption, kNetCheckProxy));
+  EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyAddress));
+  EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyPort));
+  EXPECT_TRUE(drive::ShownSensitive(kServerCaption, kNetEditAddress));
+  int x = 0, y = 0;
+  ASSERT_TRUE(drive::WindowPosition(kServerCaption, x, y));
+  EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixelsX(154)) / 2);
+  EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixelsY(131)) / 2);
+
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "127.0.0.5"));
+  ASSERT_TRUE(drive::Erase(kServerCaption, kNetEditServerPort));
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditServerPort, "70000"));
+  // The box ticked with the pointer: the proxy fields open at once.
+  ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCheckProxy));
+  EXPECT_TRUE(drive::ShownTicked(kServerCaption, kNetCheckProxy));
+  EXPECT_TRUE(d.net.useProxy);
+  EXPECT_TRUE(drive::ShownSensitive(kServerCaption, kNetEditProxyAddress));
+  EXPECT_TRUE(drive::ShownSensitive(kServerCaption, kNetEditProxyPort));
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditProxyAddress, "proxy.example"));
+  ASSERT_TRUE(drive::Erase(kServerCaption, kNetEditProxyPort));
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditProxyPort, "8081"));
+  // Untick again: greyed, yet still stored on OK.
+  ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCheckProxy));
+  EXPECT_FALSE(d.net.useProxy);
+  EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyAddress));
+  ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetOk));
+  EXPECT_TRUE(d.form->Closed());
+  EXPECT_EQ(d.result, 0);
+  EXPECT_EQ(d.net.serverAddress, "127.0.0.5");
+  EXPECT_EQ(d.net.serverPort, 70000);  // not checked here: the connection fails later
+  EXPECT_EQ(d.net.proxyAddress, "proxy.example");
+  EXPECT_EQ(d.net.proxyPort, 8081);
+  EXPECT_FALSE(d.net.useProxy);
+}
+
+TEST(NetworkDialogsGtk, CancellingDialog132KeepsOnlyTheProxyBox) {
+  GtkDialog d;
+  d.net.serverPort = 9348;
+  if (!d.Open(false)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "10.1.2.3"));
+  ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCheckProxy));
+  ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCancel));
+  EXPECT_TRUE(d.form->Closed());
+  EXPECT_EQ(d.result, -1);
+  EXPECT_TRUE(d.net.useProxy);
+  EXPECT_EQ(d.net.serverAddress, "");
+  EXPECT_EQ(d.net.serverPort, 9348);
+
+  // Opened again: ticked, its fields open; Escape cancels as well.
+  GtkDialog again;
+  again.net.useProxy = true;
+  if (!again.Open(false)) GTEST_SKIP() << "no display";
+  EXPECT_TRUE(drive::ShownTicked(kServerCaption, kNetCheckProxy));
+  EXPECT_TRUE(drive::ShownSensitive(kServerCaption, kNetEditProxyPort));
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "10.9.9.9"));
+  ASSERT_TRUE(drive::PressEscape(kServerCaption));
+  EXPECT_EQ(again.result, -1);
+  EXPECT_EQ(again.net.serverAddress, "");
+  EXPECT_TRUE(again.net.useProxy);
+}
+
+}  // namespace
