@@ -274,8 +274,7 @@ class CDIB32P5 : public CDIB32Base {
  private:
   int Blt(Dib32Op op, bool mirror, CDIB32* src, int x, int y, DWORD dstRatio, DWORD srcRatio, const RECT* srcRect,
           const SIZE* dstSize, const RECT* clip);
-  int MapQuadCore(CDIB32* src, const POINT srcCorners[4], const POINT dstCorners[4], const RECT* clip, bool dstIsRect, bool keyed,
-                  const RECT* edges = nullptr);
+  int MapQuadCore(CDIB32* src, const POINT srcCorners[4], const POINT dstCorners[4], const RECT* clip, bool dstIsRect, bool keyed);
   int RotateZoomCore(CPlaneBase* src, const RECT* srcRect, int x, int y, int angle, int zoom, int anchor, const RECT* clip, bool keyed);
 };
 

@@ -88,8 +88,7 @@ constexpr int kNeighbour[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 3, 1}, {1, 2, 0}};
 }  // namespace
 
 // ---------------------------------------------------------------------------
-int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const RECT* clip, bool dstIsRect, bool keyed,
-                          const RECT* edges) {
+int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const RECT* clip, bool dstIsRect, bool keyed) {
   CDIB32Base* s = SourceOf(src);
   if (s == nullptr || s->GetPtr() == nullptr || m_pixels == nullptr || S == nullptr || D == nullptr) return 0;
   // The clip is cut to this picture: a clip reaching outside must not write there.
@@ -128,11 +127,6 @@ int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const
     right.u += right.du * k;
     right.v += right.dv * k;
   };
-  // A sample on the far edge of an outer-cornered source rectangle is its
-  // last column or row: the mapped picture reaches the quadrilateral's
-  // bottom and right edges instead of leaving them unchanged.
-  const i64 lastX = edges != nullptr ? edges->right - 1 : INT64_MAX;
-  const i64 lastY = edges != nullptr ? edges->bottom - 1 : INT64_MAX;
   auto rows = [&](i64 count) {
     // Rows above the clip are stepped over at once and rows below it are
     // never reached, so a huge quadrilateral costs only its visible rows.
@@ -170,7 +164,7 @@ int CDIB32P5::MapQuadCore(CDIB32* src, const POINT S[4], const POINT D[4], const
       for (i64 k = 0; k < n; ++k, u += su, v += sv) {
         const i64 x = x0 + k;
         if (x < K.left) continue;
-        const i64 sx = std::min(u >> 20, lastX), sy = std::min(v >> 20, lastY);
+        const i64 sx = u >> 20, sy = v >> 20;
         if (sx < 0 || sy < 0 || sx >= srcW || sy >= srcH) continue;
         const DWORD p = s->GetRow(static_cast<int>(sy))[sx];
         if (keyed && p == key) continue;
@@ -232,9 +226,8 @@ int CDIB32P5::MapRectToQuadNoKey(CDIB32* src, const RECT* srcRect, const POINT D
   CDIB32Base* s = SourceOf(src);
   if (s == nullptr) return 0;
   POINT S[4];
-  const RECT r = srcRect != nullptr ? *srcRect : *s->GetRect();
-  CornersOf(r, false, S);
-  return MapQuadCore(src, S, D, clip, false, false, &r);
+  CornersOf(srcRect != nullptr ? *srcRect : *s->GetRect(), false, S);
+  return MapQuadCore(src, S, D, clip, false, false);
 }
 
 int CDIB32P5::MapQuadToRectNoKey(CDIB32* src, const POINT S[4], const RECT* dstRect, const RECT* clip) {

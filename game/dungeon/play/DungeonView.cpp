@@ -64,6 +64,24 @@ void HalveBrightness(CDIB32& picture, int w, int h) {
   }
 }
 
+// The mapper's outer-cornered form samples the mapped rectangle's far
+// edges (the row below it and the column right of it) along the bottom and
+// right edges of the quadrilateral; a copy of the picture's last row and
+// column there lets those samples show the picture's edge instead of the
+// work picture's black, which the view would take as a hole.
+void RepeatLastRowAndColumn(CDIB32& picture, int w, int h) {
+  CDIB32Base* p = picture.GetDIB32BasePtr();
+  if (p == nullptr || p->GetPtr() == nullptr || w <= 0 || h <= 0) return;
+  int width = 0, height = 0;
+  picture.GetSize(&width, &height);
+  if (w < width)
+    for (int y = 0; y < h; ++y) p->GetRow(y)[w] = p->GetRow(y)[w - 1];
+  if (h < height) {
+    const int n = std::min(w + 1, width);
+    std::copy(p->GetRow(h - 1), p->GetRow(h - 1) + n, p->GetRow(h));
+  }
+}
+
 // Every colour channel of column x of the area scaled by
 // (numeratorAt0 + slope * x) / divisor, in integers; the alpha byte stays.
 void ShadeColumns(CDIB32& picture, int w, int h, int numeratorAt0, int slope, int divisor) {
@@ -233,6 +251,7 @@ void CDungeonMain::loadWallSet(int index, const std::string& name) {
 
     b.Copy(&picture, 0, 0);
     if (d == 2) ShadeColumns(b, w, h, 2 * w, -1, 2 * w);
+    RepeatLastRowAndColumn(b, w, h);
     a.Clear();
     const POINT leftCorners[4] = {{0, 0}, {k, k}, {0, e - 1}, {k, e - k}};
     a.GetDIB32BasePtr()->MapRectToQuadNoKey(&b, &whole, leftCorners);
@@ -241,6 +260,7 @@ void CDungeonMain::loadWallSet(int index, const std::string& name) {
 
     b.Copy(&picture, 0, 0);
     if (d == 2) ShadeColumns(b, w, h, w, 1, 2 * w);
+    RepeatLastRowAndColumn(b, w, h);
     a.Clear();
     const POINT rightCorners[4] = {{0, k}, {k, 0}, {0, e - k}, {k, e - 1}};
     a.GetDIB32BasePtr()->MapRectToQuadNoKey(&b, &whole, rightCorners);

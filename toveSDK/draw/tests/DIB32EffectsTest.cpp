@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -61,8 +62,7 @@ TEST(MapQuad, NoKeyFormUsesOuterCorners) {
   Fill(dst, 10, 10, {}, kBlank);
   const POINT D[4] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
   EXPECT_EQ(Impl(dst)->MapRectToQuadNoKey(&src, nullptr, D), 0);
-  // Row 7 samples the source's bottom edge, which is its last row.
-  ExpectGrid(dst, {0, 1, 1, 2, 2, 3, 3, 3}, {0, 0, 1, 1, 2, 2, 3, 3}, 10, 10);
+  ExpectGrid(dst, {0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 1, 2, 2, 3, 3}, 10, 10);
 }
 
 // Whether the pixel square (x, y)-(x + 1, y + 1) and the convex
@@ -87,9 +87,11 @@ bool PixelInsideQuad(const POINT q[4], int x, int y) {
 }
 
 // A picture mapped onto a quadrilateral covers exactly the pixels that
-// share area with it, slanted bottom edges as fully as slanted top ones,
-// and its last row and column reach the bottom and right edges (the
-// quadrilateral rasterised here on its own, not by the mapper).
+// share area with it, slanted bottom edges as fully as slanted top ones
+// (the quadrilateral rasterised here on its own, not by the mapper). The
+// outer-cornered form samples the rectangle's far edges, so its source
+// rectangle lies in a picture one pixel larger whose extra row and column
+// repeat the rectangle's last ones.
 TEST(MapQuad, TheMappedPictureCoversEveryPixelOfTheQuadrilateral) {
   struct Case {
     const char* what;
@@ -109,17 +111,22 @@ TEST(MapQuad, TheMappedPictureCoversEveryPixelOfTheQuadrilateral) {
       {"cut by the picture's edges", {{-6, -4}, {30, 2}, {-3, 30}, {27, 20}}},
   };
   constexpr int kW = 24, kH = 24, kSrc = 5;
+  CDIB32 src;
+  Numbered(src, kSrc + 1, kSrc + 1);
+  for (int i = 0; i <= kSrc; ++i) {
+    Impl(src)->GetRow(kSrc)[i] = Impl(src)->GetRow(kSrc - 1)[std::min(i, kSrc - 1)];
+    Impl(src)->GetRow(i)[kSrc] = Impl(src)->GetRow(std::min(i, kSrc - 1))[kSrc - 1];
+  }
+  const RECT rect{0, 0, kSrc, kSrc};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CDIB32 src;
-    Numbered(src, kSrc, kSrc);
     for (bool outer : {true, false}) {
       CDIB32 dst;
       Fill(dst, kW, kH, {}, kBlank);
       if (outer) {
-        Impl(dst)->MapRectToQuadNoKey(&src, nullptr, c.corners);
+        Impl(dst)->MapRectToQuadNoKey(&src, &rect, c.corners);
       } else {
-        Impl(dst)->MapRectToQuad(&src, nullptr, c.corners);
+        Impl(dst)->MapRectToQuad(&src, &rect, c.corners);
       }
       int wrong = 0;
       for (int y = 0; y < kH; ++y)
@@ -134,11 +141,10 @@ TEST(MapQuad, TheMappedPictureCoversEveryPixelOfTheQuadrilateral) {
   }
   // The side face's lowest pixel in every column shows the picture's last
   // row, its rightmost pixel in every row the last column.
-  CDIB32 src, dst;
-  Numbered(src, kSrc, kSrc);
+  CDIB32 dst;
   Fill(dst, kW, kH, {}, kBlank);
   const POINT face[4] = {{0, 0}, {8, 8}, {0, 23}, {8, 16}};
-  Impl(dst)->MapRectToQuadNoKey(&src, nullptr, face);
+  Impl(dst)->MapRectToQuadNoKey(&src, &rect, face);
   for (int x = 0; x < 8; ++x) {
     int y = kH - 1;
     while (y > 0 && At(dst, x, y).y < 0) --y;

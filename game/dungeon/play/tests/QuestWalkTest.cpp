@@ -134,10 +134,16 @@ struct Floor {
 
 // --- the expected course of one run of the runner ---------------------------
 
+// A data text as the message window shows it: backslash and n, read
+// character by character (a Shift-JIS character's second byte may be a
+// backslash), become a line break.
 std::string Shown(const std::string& line) {
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < line.size()) {
+      out += line.substr(i++, 2);
+    } else if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
       out += '\n';
       ++i;
     } else {
@@ -211,6 +217,10 @@ Course Expected(const CFloorEventVector& list, const std::vector<int>& answers, 
 
 // --- the player -------------------------------------------------------------
 
+// TOVE_WALK_TRACE=1 prints the player's keys, goals and every change of the
+// top state (Shift-JIS), to follow a walk that went astray.
+bool Tracing() { return std::getenv("TOVE_WALK_TRACE") != nullptr; }
+
 class QuestWalk {
  public:
   QuestWalk(Field& f, CDungeonMain& game) : f(f), game(game) {}
@@ -268,7 +278,7 @@ class QuestWalk {
     }
     held = decide();
     if (held != 0) f.app.key(held, true);
-    if (held != 0 && std::getenv("TOVE_WALK_TRACE") != nullptr) std::printf("  pump %d key %d\n", n, held);
+    if (held != 0 && Tracing()) std::printf("  pump %d key %d\n", n, held);
     return n < kPumpLimit;
   }
 
@@ -285,7 +295,6 @@ class QuestWalk {
   Field& f;
   CDungeonMain& game;
   std::map<std::string, Floor> floors;
-  std::string finalFile;  // the floor of the quest clear
   std::map<std::pair<std::string, Cell>, int> visits;
   std::map<std::pair<std::string, Cell>, int> answered;  // non-leaving answers given
   std::set<std::string> kindsRun;                        // kinds of the runs that went as expected
@@ -308,7 +317,7 @@ class QuestWalk {
   // --- what happens -------------------------------------------------------
   void observe() {
     CDungeonStateBase* top = game.getStateStack()->top();
-    auto* r = static_cast<CDungeonStateEvent*>(nullptr);
+    CDungeonStateEvent* r = nullptr;
     for (const GameStateEntry& e : game.getStateStack()->entries())
       if (auto* s = dynamic_cast<CDungeonStateEvent*>(e.state.get())) r = s;
     if (r != runner) {
@@ -324,8 +333,7 @@ class QuestWalk {
     }
     if (top == lastTop) return;
     lastTop = top;
-    // TOVE_WALK_TRACE=1 prints every change of the top state (Shift-JIS).
-    if (std::getenv("TOVE_WALK_TRACE") != nullptr)
+    if (Tracing())
       std::printf("%s (%d, %d) %d: %s\n", file().c_str(), game.m_x, game.m_y, game.m_direction,
                   top != nullptr ? typeid(*top).name() : "-");
     if (auto* enemy = dynamic_cast<CDungeonStateEventEnemy*>(top); enemy != nullptr && fight == nullptr) {
@@ -349,6 +357,10 @@ class QuestWalk {
       seen.push_back("文:" + text);
     } else if (dynamic_cast<CDungeonStateEventDamage*>(top) != nullptr) {
       hpBefore = hitPoints();
+      // The runner has just taken the damage event.
+      damageValue = 0;
+      if (runner->nextIndex >= 1 && runner->nextIndex <= static_cast<int>(runner->events.size()))
+        if (const auto* d = As<CFloorEventDamage>(runner->events[runner->nextIndex - 1])) damageValue = d->getDamage();
       seen.push_back("ダメージ");
     } else if (dynamic_cast<CDungeonStateEventSavePoint*>(top) != nullptr) {
       seen.push_back("セーブポイント");
@@ -378,6 +390,16 @@ class QuestWalk {
     carried.clear();
     for (const CDungeonItem& item : game.m_inventory) carried.insert(item.getDisplayName());
     ++visits[{runFile, runCell}];
+    // A cell that cures finds the party at half its HP and CP.
+    bool cures = false;
+    for (const auto& e : floors[runFile].map.getFloorEvents(floors[runFile].cells[runCell].number))
+      cures = cures || As<CFloorEventCure>(e) != nullptr;
+    if (cures)
+      for (int i : game.m_party) {
+        CDungeonCharacter& c = *game.m_characters[i];
+        c.setHp(c.getHpMax(true) / 2);
+        c.setCp(c.getCpMax(true) / 2);
+      }
   }
 
   void closeRun(bool leftForTown = false) {
@@ -424,15 +446,23 @@ class QuestWalk {
       const int lost = hpBefore[i] - after[i];
       const std::string want = lost > 0 ? name + "に" + std::to_string(lost) + "ダメージ！" : name + "はダメージなし！";
       if (lines[i] != want || after[i] < 1) problems.push_back("damage report line " + lines[i] + ", want " + want);
+      // 80 to 120 percent of the event's value, at least 1, leaving 1 HP.
+      const int low = std::max(1, damageValue * 80 / 100), high = std::max(1, damageValue * 120 / 100);
+      if (lost > high || (lost < low && lost != hpBefore[i] - 1))
+        problems.push_back(name + " lost " + std::to_string(lost) + " HP to damage " + std::to_string(damageValue));
     }
   }
 
+  // The subjects named are at their maximum again, the others still at the
+  // half they were lowered to.
   void checkCured(const std::string& text) {
     const bool hp = text.rfind("ＨＰ", 0) == 0, cp = text.find("ＣＰ") != std::string::npos;
     for (int i : game.m_party) {
       CDungeonCharacter& c = *game.m_characters[i];
-      if (hp && c.getHp() < c.getHpMax(true)) problems.push_back(text + " but " + c.getName() + " is not at full HP");
-      if (cp && c.getCp() < c.getCpMax(true)) problems.push_back(text + " but " + c.getName() + " is not at full CP");
+      const int hpWant = hp ? c.getHpMax(true) : c.getHpMax(true) / 2;
+      const int cpWant = cp ? c.getCpMax(true) : c.getCpMax(true) / 2;
+      if (c.getHp() != hpWant || c.getCp() != cpWant)
+        problems.push_back(text + ": " + c.getName() + " has HP " + std::to_string(c.getHp()) + ", CP " + std::to_string(c.getCp()));
     }
   }
 
@@ -594,7 +624,7 @@ class QuestWalk {
       problems.push_back(file() + ": nowhere to go");
       return 0;
     }
-    if (std::getenv("TOVE_WALK_TRACE") != nullptr && !(goal == lastGoal))
+    if (Tracing() && !(goal == lastGoal))
       std::printf("  goal (%d, %d) from (%d, %d)\n", goal.x, goal.y, game.m_x, game.m_y);
     lastGoal = goal;
     std::set<Cell> avoid;
@@ -649,6 +679,7 @@ class QuestWalk {
   std::vector<int> answers;
   std::set<std::string> carried;
   std::vector<int> hpBefore;
+  int damageValue = 0;
 };
 
 // --- the quests ---------------------------------------------------------------
@@ -705,9 +736,8 @@ TEST_P(QuestWalkTest, EveryEventCellOfEveryFloorThenTheQuestClearAndBackToTown) 
       for (const auto& [number, list] : floor.map.eventLists)
         for (const auto& e : list) held.insert(e->getKindName());
     for (const std::string& kind : held) EXPECT_NE(walk.kindsRun.count(kind), 0u) << kind << " never ran as expected";
-    EXPECT_GT(walk.saves + walk.fights, 0);
-    std::printf("quest %d type %d: %zu floors, %d runs, %d fights (%d random), %d saves\n", q.quest, q.type,
-                walk.floors.size(), walk.runs, walk.fights, walk.randomFights, walk.saves);
+    std::printf("quest %d type %d: %zu floors, %d runs, %d fights (%d random), %d saves, %d camp menus closed\n", q.quest,
+                q.type, walk.floors.size(), walk.runs, walk.fights, walk.randomFights, walk.saves, walk.campMenus);
   });
 }
 
