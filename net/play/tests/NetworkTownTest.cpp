@@ -101,7 +101,25 @@ TEST(NetworkTown, AHostStartingAQuestTellsItsClient) {
     client.setBindAddress(kLoopback1 + 1);
     client.serverAddress = "127.0.0.1";
     client.serverPort = net.getListeningPort();
-    ASSERT_TRUE(client.connect());
+    // The client is another player: it connects from an address of its own.
+    ::setenv("TOVE_OUTGOING_ADDRESS", "127.0.0.2", 1);
+    const bool connected = client.connect();
+    ::unsetenv("TOVE_OUTGOING_ADDRESS");
+    ASSERT_TRUE(connected);
+    // The menu is driven only once the host has taken the client's login:
+    // a quest chosen before that has nobody to tell.
+    std::deque<std::string> heard;
+    auto hear = [&] {
+      std::string m;
+      while (client.popMessage(m)) heard.push_back(m);
+    };
+    for (int i = 0; i < 400 && heard.empty(); ++i) {
+      net.update(16);
+      client.update(16);
+      hear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(heard.empty()) << "the host never announced the client's login";
 
     KeyScript script{app};
     script.start = app.pumps();
@@ -113,12 +131,10 @@ TEST(NetworkTown, AHostStartingAQuestTellsItsClient) {
     script.install();
     EXPECT_EQ(game.runNetworkMenu(), 1);
     EXPECT_TRUE(game.m_townMenus.empty());
-    std::deque<std::string> heard;
     for (int i = 0; i < 400 && std::find(heard.begin(), heard.end(), "サーバがクエストを選択しています。") == heard.end(); ++i) {
       game.getNetwork()->update(16);
       client.update(16);
-      std::string m;
-      while (client.popMessage(m)) heard.push_back(m);
+      hear();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_NE(std::find(heard.begin(), heard.end(), "サーバがクエストを選択しています。"), heard.end());
