@@ -175,7 +175,11 @@ bool CDungeonNetwork::connect() {
   const int port = useProxy ? proxyPort : serverPort;
   // A connection that the host never answers must not freeze the game.
   serverLink.socket->SetConnectLimit(kConnectLimitMs, m_keepWaiting);
-  if (serverLink.socket->Connect(target, port) != 0) {
+  const int made = serverLink.socket->Connect(target, port);
+  // The socket keeps no copy of the test: what it refers to may not outlive
+  // this attempt.
+  serverLink.socket->SetConnectLimit(kConnectLimitMs, nullptr);
+  if (made != 0) {
     serverLink.socket->Close();
     return false;
   }

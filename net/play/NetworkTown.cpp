@@ -52,6 +52,39 @@ void KeepLogLine(const std::string& text) {
   }
 }
 
+// A connection attempt as the player lives it. The network object waits
+// for the host (at most its 5 s, the name's look-up included) and asks
+// keepWaiting every 20 ms: there the window's messages are dispatched, so
+// the close box works and the window never hangs, and the input is read, so
+// that Esc, the cancel key or (in mouse mode) the cancel button gives the
+// attempt up. The screen keeps the last frame shown.
+class ConnectWait {
+ public:
+  explicit ConnectWait(CDungeonMain& game) : m_game(game) {}
+
+  bool keepWaiting() {
+    CAppBase* app = m_game.getApp();
+    if (app != nullptr && !app->PumpMessages()) {
+      m_closing = true;
+      return false;
+    }
+    CDungeonInput* input = m_game.getInput();
+    if (input == nullptr) return true;
+    input->poll();
+    if (input->getKey()->isPushed(kKeyEsc) || input->isButtonPushed(false)) m_cancelled = true;
+    return !m_cancelled;
+  }
+  // The window is being closed: the game ends as closing always does.
+  bool closing() const { return m_closing; }
+  // The player gave up (the attempt may still have been made just then).
+  bool cancelled() const { return m_cancelled; }
+
+ private:
+  CDungeonMain& m_game;
+  bool m_closing = false;
+  bool m_cancelled = false;
+};
+
 }  // namespace
 
 void CDungeonMain::fillNetworkMenu(CDungeonSelect* menu) {
@@ -108,8 +141,13 @@ int CDungeonMain::runNetworkMenu() {
   CFastPlane* back = getBackPlane();
   auto say = [this](const std::string& text) { m_network->messages.push_back(text); };
 
+  // Esc that gave a connection attempt up must not also leave the town:
+  // it counts again once it has been let go.
+  bool escHeldOff = false;
   while (m_app == nullptr || m_app->PumpMessages()) {
-    if (beginFrame()) {
+    const bool esc = beginFrame();
+    if (escHeldOff && (m_input.get() == nullptr || !m_input->getKey()->isPressed(kKeyEsc))) escHeldOff = false;
+    if (esc && !escHeldOff) {
       m_network->reset();
       m_escIgnoreFrames = 3;
       result = 0;
@@ -210,8 +248,31 @@ int CDungeonMain::runNetworkMenu() {
         m_network->reset();
         const bool listen = command == 2;
         if (RunNetworkDialog(this, listen)) {
-          if (listen ? m_network->startServer() : m_network->connect()) {
+          ConnectWait wait(*this);
+          bool made = false;
+          if (listen) {
+            made = m_network->startServer();
+          } else {
+            m_network->setConnectCancel([&wait] { return wait.keepWaiting(); });
+            made = m_network->connect();
+            m_network->setConnectCancel(nullptr);
+          }
+          // A cancel wins over a connection made in the same moment.
+          if (made && (wait.closing() || wait.cancelled())) {
+            m_network->reset();
+            made = false;
+          }
+          if (wait.closing()) {
+            // Nothing more is said or drawn: the window is going away.
+            result = 0;
+            command = -1;  // leave
+            break;
+          }
+          if (made) {
             say(listen ? "待ち受け開始。" : "サーバに接続しました。");
+          } else if (wait.cancelled()) {
+            say("接続を中止しました。");
+            escHeldOff = true;
           } else {
             say(listen ? "待ち受けに失敗しました。" : "接続に失敗しました。");
           }

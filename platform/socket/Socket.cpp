@@ -210,15 +210,18 @@ int connect_bounded(SOCKET s, std::uint32_t address, int port, int timeoutMs,
   }
   if (r != 0) {
     // Asked in short slices, so that the caller can give up (a cancel button)
-    // and the whole wait stays within timeoutMs.
+    // and the whole wait stays within timeoutMs. The time is read from the
+    // clock, not summed from the slices: the callback itself takes time (the
+    // game services its window there) and that counts against the limit too.
     constexpr int kSliceMs = 20;
-    int waited = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
       pollfd p{Fd(s), POLLOUT, 0};
       const int n = ::poll(&p, 1, kSliceMs);
       if (n < 0 && errno != EINTR) return Fail();
       if (n > 0) break;
-      waited += kSliceMs;
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
       if (waited >= timeoutMs) {
         t_lastError = WSAETIMEDOUT;
         return SOCKET_ERROR;

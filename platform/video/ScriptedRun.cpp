@@ -1,6 +1,5 @@
 #include "platform/video/ScriptedRun.h"
 
-#include <SDL.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/testing/ManualClock.h"
-#include "platform/core/NativeWindow.h"
 #include "platform/input/testing/EventInjection.h"
 #include "platform/video/DisplayBackend.h"
 #include "platform/video/SdlDisplay.h"
@@ -149,12 +147,7 @@ void Perform(HWND window, const ScriptedStep& step) {
   } else if (step.verb == "touch" || step.verb == "wait" || step.verb == "pace") {
     ok = MeetPeers(step.verb, a);
   } else if (step.verb == "close") {
-    SDL_Window* sdl = NativeWindowOf(window);
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = sdl != nullptr ? SDL_GetWindowID(sdl) : 0;
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
-    ok = sdl != nullptr && SDL_PushEvent(&e) == 1;
+    ok = PushCloseEvent(window);
   } else {
     ok = false;
   }

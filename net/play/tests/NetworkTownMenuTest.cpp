@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +27,9 @@
 #include "net/play/tests/NetworkTownKit.h"
 #include "net/socket/ServerSocket.h"
 #include "net/play/NetworkDialogs.h"
+#include "platform/input/testing/EventInjection.h"
 #include "platform/socket/Socket.h"
+#include "platform/socket/testing/StandInNameServer.h"
 #include "testing/FreshProcess.h"
 #include "testing/ImageMagick.h"
 #include "testing/TempGameFolder.h"
@@ -641,6 +645,200 @@ TEST(NetworkDialogRun, TheCursorShowsWhileADialogIsOpenAndOkIsTrue) {
     EXPECT_EQ(net.listenPort, 10000);
     EXPECT_EQ(net.serverAddress, "127.0.0.9");
   }));
+}
+
+// --- a connection attempt given up ---------------------------------------------------------
+
+// A host that never answers: a listener on 127.0.0.1 whose queue of waiting
+// connections is full, so that a further attempt gets no answer at all.
+// Only the connections that got into the queue are kept: an attempt left
+// waiting would try again and take a place once the queue is drained.
+struct SilentHost {
+  SOCKET listener = INVALID_SOCKET;
+  std::vector<SOCKET> queued;
+  int port = 0;
+  SilentHost() {
+    listener = tove_winsock::socket();
+    tove_winsock::bind(listener, kLoopback1, 0);
+    tove_winsock::listen(listener, 0);
+    port = tove_winsock::localport(listener);
+    for (int i = 0; i < 8; ++i) {
+      SOCKET f = tove_winsock::socket();
+      if (tove_winsock::connect_bounded(f, kLoopback1, port, 100, {}) == 0) {
+        queued.push_back(f);
+      } else {
+        tove_winsock::closesocket(f);
+      }
+    }
+  }
+  ~SilentHost() {
+    for (SOCKET f : queued) tove_winsock::closesocket(f);
+    tove_winsock::closesocket(listener);
+  }
+  // Takes every waiting connection; how many there were.
+  int Drain() {
+    int n = 0;
+    for (SOCKET s; (s = tove_winsock::accept(listener, nullptr, nullptr)) != INVALID_SOCKET; ++n)
+      tove_winsock::closesocket(s);
+    return n;
+  }
+};
+
+// The connect entry's attempt given up while the host (or its name) never
+// answers: by Esc, by the cancel key, by the cancel button in mouse mode, or
+// by the window's close box. A give-up ends the attempt within a frame or
+// two of the input, far inside the 5 s limit; the town is offline with the
+// notice "接続を中止しました。" in its log and stays open, even while the
+// Esc that gave up is still held. The close box ends the town with nothing
+// said. Either way nothing is left of the attempt: no socket, nothing
+// queued, and the silent host, once it has room, never hears from it.
+TEST(NetworkTownMenu, AConnectionAttemptCanBeGivenUpOrTheWindowClosedWhileItWaits) {
+  enum Peer { kHostSilent, kNamesSilent };
+  enum GiveUp { kByEsc, kByEscHeld, kByCancelKey, kByRightButton, kByClose };
+  constexpr int kCancelKey = 45;  // X
+  struct Case {
+    const char* what;
+    Peer peer;
+    GiveUp how;
+  } cases[] = {
+      {"Esc, the host silent", kHostSilent, kByEsc},
+      {"Esc, the name server silent", kNamesSilent, kByEsc},
+      {"Esc held for frames after", kHostSilent, kByEscHeld},
+      {"the cancel key", kNamesSilent, kByCancelKey},
+      {"the right button in mouse mode", kHostSilent, kByRightButton},
+      {"the close box, the host silent", kHostSilent, kByClose},
+      {"the close box, the name server silent", kNamesSilent, kByClose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IN_FRESH_PROCESS(InNetworkTown([&c](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+      using Clock = std::chrono::steady_clock;
+      tove_testing::TempGameFolder logFolder("tove-net-cancel");
+      const std::string logPath = logFolder / "log.txt";
+      setenv("TOVE_NET_LOG", logPath.c_str(), 1);
+      std::unique_ptr<SilentHost> host;
+      std::unique_ptr<tove_socket_test::StandInNameServer> names;
+      if (c.peer == kHostSilent) {
+        host = std::make_unique<SilentHost>();
+        ASSERT_FALSE(host->queued.empty());
+        setenv("TOVE_DIALOG_SCRIPT", ("set:1000=127.0.0.1 set:1001=" + std::to_string(host->port) + " click:1").c_str(),
+               1);
+      } else {
+        names = std::make_unique<tove_socket_test::StandInNameServer>();
+        setenv("TOVE_DIALOG_SCRIPT", "set:1000=host.example set:1001=9348 click:1", 1);
+      }
+      CDungeonNetwork& net = *game.getNetwork();
+
+      // The game waits inside the attempt while the pumps go on with no
+      // picture presented.
+      int presents = -1, stillPumps = 0, pumpNow = 0;
+      int pumpAtGiveUp = -1, pumpAtNextFrame = -1;
+      Clock::time_point decided, gaveUp, nextFrame;
+      TownRun run(app);
+      run.eachPump = [&] {
+        ++pumpNow;
+        const int now = tove_game_test::PresentCount();
+        stillPumps = now == presents ? stillPumps + 1 : 0;
+        if (pumpAtGiveUp >= 0 && pumpAtNextFrame < 0 && now != presents) {
+          pumpAtNextFrame = pumpNow;
+          nextFrame = Clock::now();
+        }
+        presents = now;
+      };
+      run.key(kDown);  // connect
+      run.when(nullptr, [&] {
+        app.key(kDecide, true);
+        run.releaseKey = kDecide;
+        decided = Clock::now();
+      });
+      run.when([&] { return stillPumps >= 3; }, [&] {
+        pumpAtGiveUp = pumpNow;
+        gaveUp = Clock::now();
+        switch (c.how) {
+          case kByEsc:
+            app.key(kEsc, true);
+            run.releaseKey = kEsc;
+            break;
+          case kByEscHeld:
+            app.key(kEsc, true);  // let go by a later step
+            break;
+          case kByCancelKey:
+            app.key(kCancelKey, true);
+            run.releaseKey = kCancelKey;
+            break;
+          case kByRightButton:
+            // Mouse mode from here on: its menus are chosen by pointing.
+            game.m_input->setMouseMode(true);
+            EXPECT_TRUE(PushMouseButton(app.GetHWnd(), 1, true, 20, 20));
+            break;
+          case kByClose:
+            EXPECT_TRUE(PushCloseEvent(app.GetHWnd()));
+            break;
+        }
+      });
+      std::vector<int> menu;
+      int modeAfter = -1;
+      run.when(nullptr, [&] {
+        if (c.how == kByEscHeld) app.key(kEsc, false);  // held over 8 frames
+        if (c.how == kByRightButton) {
+          EXPECT_TRUE(PushMouseButton(app.GetHWnd(), 1, false, 20, 20));
+        }
+        menu = EnabledValues(game.topMenu());
+        modeAfter = net.mode();
+      });
+      // With room in its queue, the silent host would now take a connection
+      // that was still being tried (its next try comes a second after the
+      // first).
+      int drained = -1, heardLater = -1;
+      if (host) {
+        run.when(nullptr, [&] { drained = host->Drain(); });
+        run.when([&] { return Clock::now() - decided > std::chrono::milliseconds(2500); },
+                 [&] { heardLater = host->Drain(); });
+      }
+      run.key(kEsc);
+      run.install();
+      const Clock::time_point start = Clock::now();
+      EXPECT_EQ(game.runNetworkMenu(), 0);
+      const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+      };
+
+      ASSERT_GE(pumpAtGiveUp, 0) << "the attempt never got under way";
+      EXPECT_LT(ms(gaveUp - decided), 2000);
+      EXPECT_EQ(net.mode(), 0);
+      EXPECT_FALSE(net.serverLink.socket->IsOpen());
+      EXPECT_TRUE(net.serverLink.outgoing.empty());
+      EXPECT_EQ(net.serverLink.socket->GetSendPending(), 0u);
+      std::string log;
+      if (FILE* f = std::fopen(logPath.c_str(), "rb")) {
+        char buf[256];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) log.append(buf, n);
+        std::fclose(f);
+      }
+      if (c.how == kByClose) {
+        // The town ends at the close, with the steps after it not taken.
+        EXPECT_FALSE(run.done());
+        EXPECT_LT(ms(Clock::now() - gaveUp), 1000);
+        EXPECT_EQ(log, "");
+        EXPECT_FALSE(app.PumpMessages());
+      } else {
+        ASSERT_GE(pumpAtNextFrame, 0) << "the game never drew again";
+        // The input is taken at the pump that brings it; the frame after the
+        // attempt is the next.
+        EXPECT_LE(pumpAtNextFrame - pumpAtGiveUp, 3);
+        EXPECT_LT(ms(nextFrame - gaveUp), 1000);
+        ASSERT_TRUE(run.done()) << "stopped at step " << run.next;
+        EXPECT_EQ(modeAfter, 0);
+        EXPECT_EQ(menu, (std::vector<int>{9, 1, 2, 4, 99}));  // connect and listen offered again
+        EXPECT_EQ(log, "接続を中止しました。\n");
+        if (host) {
+          EXPECT_EQ(drained, static_cast<int>(host->queued.size()));
+          EXPECT_EQ(heardLater, 0);
+        }
+      }
+      EXPECT_LT(ms(Clock::now() - start), 60000);
+    }));
+  }
 }
 
 }  // namespace

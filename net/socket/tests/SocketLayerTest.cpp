@@ -782,6 +782,21 @@ TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2000));
     EXPECT_EQ(asked, 5);
   }
+  {
+    // The time the callback itself takes (the game services its window
+    // there) counts against the limit.
+    CTCPSocket s;
+    int asked = 0;
+    s.SetConnectLimit(600, [&] {
+      ++asked;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return true;
+    });
+    auto t0 = Clock::now();
+    EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_LE(asked, 6);
+  }
   for (SOCKET f : fillers) tove_winsock::closesocket(f);
   tove_winsock::closesocket(deaf);
   // A bounded connect to a listener that answers works as the plain one.

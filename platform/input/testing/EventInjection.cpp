@@ -43,6 +43,16 @@ bool PushFocusEvent(HWND window, bool gained) {
   return SDL_PushEvent(&e) == 1;
 }
 
+bool PushCloseEvent(HWND window) {
+  const Uint32 id = IdOf(window);
+  if (id == 0) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = id;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  return SDL_PushEvent(&e) == 1;
+}
+
 bool PushMouseMotion(HWND window, int x, int y, unsigned buttons) {
   const Uint32 id = IdOf(window);
   if (id == 0) return false;

@@ -11,6 +11,8 @@
 bool PushKeyEvent(HWND window, int diKey, bool down);
 // The window gains or loses the keyboard focus.
 bool PushFocusEvent(HWND window, bool gained);
+// The window's close box is clicked.
+bool PushCloseEvent(HWND window);
 // The mouse moves to (x, y) in window pixels with the given SDL-style button
 // mask (bit 0 left, bit 2 right).
 bool PushMouseMotion(HWND window, int x, int y, unsigned buttons);
