@@ -5,10 +5,10 @@
 // The glyphs like with like, one gray bitmap for each of the title's
 // characters a pass, in the same face at the same size: our cached glyphs
 // (GetGlyphOutlineA, warmed first: the size, then the bitmap copied out, as
-// the SDK asks) beside FreeType's cache subsystem FTC (warmed first: the
-// lookup, then the bitmap copied out); and our glyphs rendered afresh (our
-// cache flushed before each pass) beside plain FreeType loading and
-// rendering every character. The title drawings (layout and composition on
+// the SDK asks) beside FreeType's cache subsystem FTC (warmed first, its
+// nodes held: the lookup, then the bitmap copied out); and our glyphs
+// rendered afresh (our cache flushed before each pass) beside plain FreeType
+// loading and rendering every character. The title drawings (layout and composition on
 // top of the glyphs) are measured on their own.
 #include <benchmark/benchmark.h>
 
@@ -198,6 +198,13 @@ BENCHMARK(BM_GlyphsUncached);
 // Peer of our cached glyphs: FreeType's cache subsystem (its small-bitmap
 // cache) hands out every character's gray bitmap, rendered once before the
 // measuring starts and then looked up and copied out.
+//
+// The warming pass keeps its reference to each glyph's node until the end.
+// Released at once, a node was freed as the next nodes came in (whatever the
+// manager's byte limit), so every lookup of a pass loaded and rendered its
+// glyph again: FT_Load_Glyph and the hinting interpreter in the profile, as
+// slow as plain FreeType. Held, the nodes stay; each measured lookup takes
+// and drops a reference of its own.
 FT_Error OpenTitleFace(FTC_FaceID id, FT_Library lib, FT_Pointer, FT_Face* face) {
   return FT_New_Face(lib, static_cast<const char*>(id), 0, face);
 }
@@ -218,14 +225,17 @@ void BM_FreeTypeCacheGlyphsPeer(benchmark::State& state) {
   type.flags = FT_LOAD_RENDER;
   const std::u16string text = platform::fs::Cp932ToUtf16(kTitle + 2);
   std::vector<unsigned char> buffer;
+  std::vector<FTC_Node> held;
+  // The bitmaps the warming pass saw: a measured pass must find the very
+  // same ones (a glyph rendered again would have a new bitmap).
+  std::vector<const unsigned char*> warmed;
   // One pass: each character's bitmap looked up and copied out; -1 when the
-  // cache hands out no rendered glyph.
-  auto pass = [&]() -> long {
+  // cache hands out no rendered glyph or another bitmap than when warmed.
+  auto pass = [&](bool warming) -> long {
     long rows = 0;
+    std::size_t i = 0;
     for (char16_t c : text) {
       const FT_UInt index = FTC_CMapCache_Lookup(cmap, type.face_id, 0, c);
-      // The small-bitmap cache: rendered gray bitmaps, the node held while
-      // the bitmap is copied out.
       FTC_SBit bit = nullptr;
       FTC_Node node = nullptr;
       if (FTC_SBitCache_Lookup(bitmaps, &type, index, &bit, &node) != 0 || bit == nullptr) return -1;
@@ -233,12 +243,25 @@ void BM_FreeTypeCacheGlyphsPeer(benchmark::State& state) {
       if (buffer.size() < bytes) buffer.resize(bytes);
       if (bytes != 0 && bit->buffer != nullptr) std::memcpy(buffer.data(), bit->buffer, bytes);
       rows += bit->height;
-      FTC_Node_Unref(node, manager);
+      if (warming) {
+        held.push_back(node);
+        warmed.push_back(bit->buffer);
+      } else {
+        FTC_Node_Unref(node, manager);
+        if (warmed[i] != bit->buffer) return -1;
+      }
+      ++i;
     }
     return rows;
   };
-  if (pass() < 0) state.SkipWithError("no rendered glyph from the cache");
-  for (auto _ : state) benchmark::DoNotOptimize(pass());
+  if (pass(true) < 0) state.SkipWithError("no rendered glyph from the cache");
+  long rows = 0;
+  for (auto _ : state) {
+    rows = pass(false);
+    benchmark::DoNotOptimize(rows);
+  }
+  if (rows < 0) state.SkipWithError("the cache rendered a glyph again");
+  for (FTC_Node node : held) FTC_Node_Unref(node, manager);
   FTC_Manager_Done(manager);
   FT_Done_FreeType(lib);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "game/dungeon/AquaDungeonMap.h"
 #include "game/dungeon/DungeonAutoMapping.h"
@@ -16,13 +17,13 @@ namespace {
 std::string Saved(const CAquaDungeonMap& map, bool& ok) {
   std::ostringstream out;
   ok = map.save(out);
-  return out.str();
+  return std::move(out).str();
 }
 
 std::string Saved(const CDungeonAutoMapping& automap) {
   std::ostringstream out;
   automap.save(out);
-  return out.str();
+  return std::move(out).str();
 }
 
 }  // namespace
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   CAquaDungeonMap map;
-  std::istringstream in(bytes);
-  const bool clean = map.load(in, "fuzz.map");
+  const bool clean = map.loadText(bytes, "fuzz.map");
   if (clean != map.getLoadProblems().empty()) std::abort();
   if (map.getWidth() < 1 || map.getWidth() > CAquaDungeonMap::kMaxSide) std::abort();
   if (map.getStartDirection() < 0 || map.getStartDirection() > 3) std::abort();
@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ok = false;
   const std::string first = Saved(map, ok);
   if (ok) {
+    // Read back through the stream form, so both ways in are fuzzed.
     CAquaDungeonMap again;
     std::istringstream back(first);
     if (!again.load(back, "fuzz.map")) std::abort();

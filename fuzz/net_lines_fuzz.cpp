@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "net/NetProtocol.h"
 #include "platform/fs/Codepage.h"
@@ -67,9 +69,19 @@ void Message(const std::string& message) {
     std::uint32_t pixels[kFaceSize];
     if (ParseFaceRow(rest, pixels)) Check(MakeFaceRow(pixels).size() == kFaceRowBytes);
   }
-  // Whatever a peer sent, relaying it cannot add lines to a block.
-  Check(CountLf(MakeReplyBlock({message, message})) == 7);
-  Check(CountLf(MakeRequestBlock(MakeRequestHead(message, 9348), {message})) == 5);
+  // Whatever a peer sent, relaying it cannot add lines to a block. The
+  // lists are kept from message to message (their strings keep their room):
+  // a list made anew for every message of every input costs more than the
+  // checks themselves.
+  static std::deque<std::string> two(2);
+  static std::deque<std::string> one(1);
+  two[0] = message;
+  two[1] = message;
+  one[0] = message;
+  Check(CountLf(MakeReplyBlock(two)) == 7);
+  // The head's address comes from the settings, not from a peer: its first
+  // bytes (with any CR or LF the fuzzer put there) are enough to try it.
+  Check(CountLf(MakeRequestBlock(MakeRequestHead(message.substr(0, 256), 9348), one)) == 5);
 }
 
 }  // namespace
@@ -82,14 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::string buffer;
+  buffer.reserve(input.size());
   int requestsSeen = 0;
   int repliesOwed = 0;
   bool dropped = false;
+  // The line being received, kept up chunk by chunk as the socket does; a
+  // search of the whole buffer checks it where the input ends.
+  std::size_t partial = 0;
   for (std::size_t at = 0; at < input.size() && !dropped; at += chunk) {
-    buffer.append(input, at, chunk);
-    std::size_t partial = CTCPSocket::PartialLineLength(buffer);
+    const std::string_view added = std::string_view(input).substr(at, chunk);
+    buffer.append(added);
+    partial = CTCPSocket::PartialLineLength(partial, added);
     if (partial > CTCPSocket::kMaxLineBytes) {
+      Check(partial == CTCPSocket::PartialLineLength(buffer));
       buffer.resize(buffer.size() - partial);
+      partial = 0;
       dropped = true;
     }
     std::string line;
@@ -103,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Message(message);
       }
     }
-    Check(CTCPSocket::PartialLineLength(buffer) == buffer.size());
+    // What is left is the line being received, and nothing else.
+    Check(partial == buffer.size());
   }
+  Check(partial == CTCPSocket::PartialLineLength(buffer));
   while (TakeOwedReply(repliesOwed)) {
   }
   int counter = 0;

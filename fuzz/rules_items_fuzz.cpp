@@ -9,7 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  CDungeonItemReader reader;
+  // One reader for every input, as the game keeps one for all its files:
+  // each parse starts from its reset, and building the reader's word and
+  // key tables anew would cost more than most inputs.
+  static CDungeonItemReader reader;
   reader.SetRegistNumber(1);
   ClearItemTable();
   // The bytes as the first file, and again as the second, so numbering
@@ -30,5 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)GetItemPriceByIndex(i);
   }
   for (int n = 0; n < 10; ++n) (void)GetItemFileEnd(n);
+  // Emptied again, so the input frees what it made: an input that keeps
+  // memory past its end sends the fuzzer on a leak search every time.
+  ClearItemTable();
   return 0;
 }

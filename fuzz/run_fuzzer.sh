@@ -19,13 +19,15 @@ secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n
 # of this shell's children, "XmY.ZZZs XmY.ZZZs"), taken here and not in a
 # command substitution, whose subshell has no children of its own.
 times >"$log"
-cpu=$(sed -n 2p "$log" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] } printf "%d", t + 0.5 }')
+# In tenths of a second: a short run takes a few seconds of CPU, and whole
+# seconds would make its rate a guess to within a fifth.
+cpu10=$(sed -n 2p "$log" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] } printf "%d", t * 10 + 0.5 }')
 rm -f "$log"
 : "${runs:=0}" "${secs:=$seconds}"
 rate=$(( secs > 0 ? runs / secs : runs ))
-: "${cpu:=0}"
-cpuRate=$(( cpu > 0 ? runs / cpu : runs ))
-line="$name: $runs inputs in $secs s ($rate/s), $cpu s of CPU ($cpuRate/s)"
+: "${cpu10:=0}"
+cpuRate=$(( cpu10 > 0 ? runs * 10 / cpu10 : runs ))
+line="$name: $runs inputs in $secs s ($rate/s), $((cpu10 / 10)).$((cpu10 % 10)) s of CPU ($cpuRate/s)"
 echo "$line"
 echo "$line" >>"$summary"
 exit $status

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "toveSDK/frame/StringHelpers.h"
 
@@ -10,15 +11,6 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Text without CR and LF.
-std::string WithoutLineEnds(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r' && c != '\n') out += c;
-  }
-  return out;
-}
 
 // Reads a signed decimal number at pos (ASCII digits only); moves pos past it.
 bool ReadInt(const std::string& s, std::size_t& pos, int& value) {
@@ -57,31 +49,72 @@ int HexValue(char c) {
 }  // namespace
 
 std::string MakeRequestHead(const std::string& serverAddress, int serverPort) {
-  std::string address;
+  std::string target;
+  target.reserve(serverAddress.size() + 12);
   for (char c : serverAddress) {
-    if (static_cast<unsigned char>(c) > kTrimBound) address += c;
+    if (static_cast<unsigned char>(c) > kTrimBound) target += c;
   }
-  const std::string target = address + ":" + std::to_string(serverPort);
+  target += ':';
+  target += std::to_string(serverPort);
   // HTTP/1.1 requires Host; strict proxies refuse a request without it.
-  return "HEAD http://" + target + "/ HTTP/1.1\r\nHost: " + target + "\r\nConnection: Keep-Alive\r\n";
+  constexpr std::string_view kStart = "HEAD http://", kHost = "/ HTTP/1.1\r\nHost: ",
+                             kEnd = "\r\nConnection: Keep-Alive\r\n";
+  std::string head;
+  head.reserve(kStart.size() + kHost.size() + kEnd.size() + 2 * target.size());
+  head += kStart;
+  head += target;
+  head += kHost;
+  head += target;
+  head += kEnd;
+  return head;
 }
 
-std::string MakeMessageLine(const std::string& message) { return kMessageHeader + WithoutLineEnds(message) + "\r\n"; }
+namespace {
+
+// The message's line as it goes out, appended to `out`.
+void AppendMessageLine(std::string& out, const std::string& message) {
+  out += kMessageHeader;
+  for (char c : message) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  out += "\r\n";
+}
+
+// Room for the lines of `messages` after `head` and the block's empty line:
+// a relayed block is made in one allocation, not one per message.
+std::string BlockStart(std::string_view head, const std::deque<std::string>& messages) {
+  std::size_t size = head.size() + 2;
+  for (const std::string& m : messages) size += std::char_traits<char>::length(kMessageHeader) + m.size() + 2;
+  std::string block;
+  block.reserve(size);
+  block += head;
+  return block;
+}
+
+}  // namespace
+
+std::string MakeMessageLine(const std::string& message) {
+  std::string line;
+  line.reserve(std::char_traits<char>::length(kMessageHeader) + message.size() + 2);
+  AppendMessageLine(line, message);
+  return line;
+}
 
 std::string MakeRequestBlock(const std::string& requestHead, const std::deque<std::string>& messages) {
-  std::string block = requestHead;
-  for (const std::string& m : messages) block += MakeMessageLine(m);
+  std::string block = BlockStart(requestHead, messages);
+  for (const std::string& m : messages) AppendMessageLine(block, m);
   block += "\r\n";
   return block;
 }
 
 std::string MakeReplyBlock(const std::deque<std::string>& messages) {
-  std::string block =
+  std::string block = BlockStart(
       "HTTP/1.1 200\r\n"
       "Server: QuillMarsh\r\n"
       "Content-Type: text/html\r\n"
-      "Connection: Keep-Alive\r\n";
-  for (const std::string& m : messages) block += MakeMessageLine(m);
+      "Connection: Keep-Alive\r\n",
+      messages);
+  for (const std::string& m : messages) AppendMessageLine(block, m);
   block += "\r\n";
   return block;
 }

@@ -51,9 +51,13 @@ void CDungeonBattle::collectMemberCommands() {
   std::deque<std::string>* lines = net.commandQueue();
   if (lines == nullptr) return;
   // The turn's commands are being collected from phase 1 (the enemy's) to
-  // phase 5 and while the host waits (201); a line arriving at any other
-  // time would change a turn already under way.
-  const bool collecting = (phase >= 1 && phase <= 5) || phase == 201;
+  // phase 5 and while the host waits (201), also while messages play in
+  // between that go back to the choosing (the takeover's: a client that
+  // has chosen meanwhile must not be waited for in vain); a line arriving
+  // at any other time would change a turn already under way.
+  const bool backToChoosing = (phase == 12 || phase == 13) && !phaseQueue.empty() && phaseQueue.back() >= 1 &&
+                              phaseQueue.back() <= 5;
+  const bool collecting = (phase >= 1 && phase <= 5) || phase == 201 || backToChoosing;
   while (!lines->empty()) {
     const std::string line = lines->front();
     lines->pop_front();

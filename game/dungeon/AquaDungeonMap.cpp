@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "toveSDK/frame/ErrorLog.h"
@@ -31,13 +32,10 @@ struct PendingMove {
 // included) so that every fault can be reported with its line.
 class CAquaDungeonMap::Reader {
  public:
-  Reader(CAquaDungeonMap& map, std::istream& source, const std::string& sourceName)
-      : map(map), name(sourceName) {
-    std::ostringstream whole;
-    whole << source.rdbuf();
-    text = std::move(whole).str();
-    in.str(text);
-  }
+  // The bytes become the stream's own buffer: the events read from the
+  // stream, the line count looks at the same bytes through `text`.
+  Reader(CAquaDungeonMap& map, std::string bytes, const std::string& sourceName)
+      : map(map), name(sourceName), in(std::move(bytes)), text(in.view()) {}
 
   void run() {
     resetForLoad();
@@ -299,8 +297,8 @@ class CAquaDungeonMap::Reader {
 
   CAquaDungeonMap& map;
   std::string name;
-  std::string text;
   std::istringstream in;
+  std::string_view text;
   int lineNumber = 0;
   bool crReported = false;
   bool sawMapData = false;
@@ -317,7 +315,13 @@ CAquaDungeonMap::CAquaDungeonMap() {
 CAquaDungeonMap::~CAquaDungeonMap() = default;
 
 bool CAquaDungeonMap::load(std::istream& in, const std::string& sourceName) {
-  Reader reader(*this, in, sourceName);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  return loadText(std::move(whole).str(), sourceName);
+}
+
+bool CAquaDungeonMap::loadText(std::string bytes, const std::string& sourceName) {
+  Reader reader(*this, std::move(bytes), sourceName);
   reader.run();
   return loadProblems.empty();
 }
@@ -397,7 +401,8 @@ bool CAquaDungeonMap::save(std::ostream& out) const {
     if (!events.empty() && (number < 1 || number > 99)) return false;  // two digits in the block header
   }
 
-  std::ostringstream text;
+  // Everything is known to be writable from here on: straight to `out`.
+  std::ostream& text = out;
   text << "Size=" << width << ',' << height << '\n';
   text << "MapName=" << mapName << '\n';
   text << "Difficulty=" << difficulty << '\n';
@@ -428,7 +433,6 @@ bool CAquaDungeonMap::save(std::ostream& out) const {
     }
   }
   text << "[MapData]\n";
-  out << text.str();
   // The grid, a row at a time: eight upper-case hex digits a cell. A floor
   // of the largest size is half a megabyte of text, written without a
   // formatting call per cell.

@@ -47,6 +47,8 @@ class CAquaDungeonMap {
   // met and each one is reported to the error log with `sourceName` and the
   // line; getLoadProblems lists them all. True when there was none.
   bool load(std::istream& in, const std::string& sourceName = std::string());
+  // The same from the file's bytes, which the reader takes over (no copy).
+  bool loadText(std::string bytes, const std::string& sourceName = std::string());
   // The problems the last load met, one text per problem (Shift-JIS).
   const std::vector<std::string>& getLoadProblems() const { return loadProblems; }
   // Writes the floor as a floor map file that load reads back to the same

@@ -1,7 +1,10 @@
 #include "game/dungeon/FloorEvent.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <iterator>
+#include <memory>
 
 #include "toveSDK/frame/StringHelpers.h"
 
@@ -307,11 +310,19 @@ CFloorEventBase* CreateFloorEvent(const char* kindName) {
       [] { return static_cast<CFloorEventBase*>(new CFloorEventDamage); },
       [] { return static_cast<CFloorEventBase*>(new CFloorEventQuestClear); },
   };
-  const std::string wanted = kindName;
-  for (Maker make : kMakers) {
-    CFloorEventBase* event = make();
-    if (event->getKindName() == wanted) return event;
-    delete event;
+  constexpr std::size_t kKinds = std::size(kMakers);
+  // The kinds' names, taken from one event of each kind made once: only the
+  // kind asked for is made afterwards.
+  static const std::array<std::string, kKinds> kNames = [] {
+    std::array<std::string, kKinds> names;
+    for (std::size_t i = 0; i < kKinds; ++i) {
+      const std::unique_ptr<CFloorEventBase> event(kMakers[i]());
+      names[i] = event->getKindName();
+    }
+    return names;
+  }();
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    if (kNames[i] == kindName) return kMakers[i]();
   }
   return nullptr;
 }

@@ -1,6 +1,5 @@
 #include "game/rules/DungeonItemReader.h"
 
-#include <sstream>
 
 #include "game/rules/DefineValues.h"
 #include "toveSDK/frame/File.h"
@@ -124,7 +123,6 @@ void CDungeonItemReader::load() {
 }
 
 void CDungeonItemReader::loadFile(int n, const std::string& bytes) {
-  std::istringstream in(bytes);
-  Parse(in, true, false);
+  Parse(std::string_view(bytes), true, false);
   SetItemFileEnd(n - 1, GetRegistNumber());
 }

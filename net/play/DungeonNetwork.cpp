@@ -363,6 +363,20 @@ void CDungeonNetwork::serverUpdate(int ms) {
       continue;
     }
     // A second connection from the same address takes the place of the first.
+    // The address is the player (a proxy opens a new connection to us
+    // whenever it likes): the slots of the first connection go with the
+    // player to the new one, or its going would never be noticed and a
+    // battle would wait for its members for ever.
+    const auto present = clients.find(socket->GetAddress());
+    if (present != clients.end()) {
+      // (A first connection already closed has no key left to follow.)
+      const SlotOwner before = keyOf(present->second.socket.Get());
+      for (PartySlot& slot : partySlots) {
+        if (before.first == static_cast<std::int32_t>(socket->GetAddress()) && slot.owner == before) {
+          slot.owner = keyOf(socket.Get());
+        }
+      }
+    }
     clients[socket->GetAddress()] = ClientRecord(socket);
     sendChat(socket->GetAddressText() + ":" + std::to_string(socket->GetPort()) + "がログインしました。", true);
   }

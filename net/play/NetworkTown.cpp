@@ -222,9 +222,12 @@ int CDungeonMain::runNetworkMenu() {
       case kScreenStatus:
       case kScreenPartyStatus: {
         const int r = command == kScreenStatus ? runStatusMenu(&screen) : runPartyStatusMenu(&screen);
+        // -1 (the screen's windows or the sheet speak for themselves)
+        // unsets the help index like any other non-zero result sets it:
+        // the menu's help would otherwise be drawn over the sheet.
         if (r == 16) {
           help = 1;
-        } else if (r > 0) {
+        } else if (r != 0) {
           help = r;
         }
         if (screen == 0) newMenu();

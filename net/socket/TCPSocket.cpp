@@ -53,6 +53,7 @@ void CTCPSocket::ClearForConnect() {
   {
     CThreadBase::CLock lock(m_receiveLock);
     m_receiveBuffer.clear();
+    m_partialLine = 0;
   }
   {
     CThreadBase::CLock lock(m_sendLock);
@@ -101,6 +102,7 @@ void CTCPSocket::Reset() {
   {
     CThreadBase::CLock lock(m_receiveLock);
     m_receiveBuffer.clear();
+    m_partialLine = 0;
   }
   {
     CThreadBase::CLock lock(m_sendLock);
@@ -154,11 +156,14 @@ int CTCPSocket::OnReadable() {
       CThreadBase::CLock lock(m_receiveLock);
       m_receiveBuffer.append(buffer, static_cast<std::size_t>(n));
       if (std::memchr(buffer, '\n', static_cast<std::size_t>(n)) != nullptr) m_lastAliveMs = NowMs();
-      std::size_t partial = PartialLineLength(m_receiveBuffer);
-      tooLong = partial > kMaxLineBytes;
+      m_partialLine = PartialLineLength(m_partialLine, std::string_view(buffer, static_cast<std::size_t>(n)));
+      tooLong = m_partialLine > kMaxLineBytes;
       // The unfinished line is worthless; the complete lines before it stay
       // readable.
-      if (tooLong) m_receiveBuffer.resize(m_receiveBuffer.size() - partial);
+      if (tooLong) {
+        m_receiveBuffer.resize(m_receiveBuffer.size() - m_partialLine);
+        m_partialLine = 0;
+      }
     }
     if (tooLong) {
       Drop("改行のない長すぎる行を受信した");
@@ -245,9 +250,11 @@ bool CTCPSocket::TakeLine(std::string& buffer, std::string& line) {
   return true;
 }
 
-std::size_t CTCPSocket::PartialLineLength(const std::string& buffer) {
-  std::size_t lf = buffer.rfind('\n');
-  return lf == std::string::npos ? buffer.size() : buffer.size() - lf - 1;
+std::size_t CTCPSocket::PartialLineLength(const std::string& buffer) { return PartialLineLength(0, buffer); }
+
+std::size_t CTCPSocket::PartialLineLength(std::size_t before, std::string_view added) {
+  const std::size_t lf = added.rfind('\n');
+  return lf == std::string_view::npos ? before + added.size() : added.size() - lf - 1;
 }
 
 }  // namespace TamselTools

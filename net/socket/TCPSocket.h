@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "net/socket/SocketBase.h"
 
@@ -116,6 +117,10 @@ class CTCPSocket : public CClientSocketBase {
   static bool TakeLine(std::string& buffer, std::string& line);
   // Bytes after the last LF of buffer: the line still being received.
   static std::size_t PartialLineLength(const std::string& buffer);
+  // The same after `added` was appended to a buffer whose line being
+  // received had `before` bytes: only the new bytes are looked at, so a line
+  // that comes a byte at a time costs no search of all it holds each time.
+  static std::size_t PartialLineLength(std::size_t before, std::string_view added);
 
  private:
   void Drop(const char* why);
@@ -123,6 +128,9 @@ class CTCPSocket : public CClientSocketBase {
   void ClearForConnect();
 
   std::string m_receiveBuffer;
+  // PartialLineLength(m_receiveBuffer), kept up as bytes come (under the
+  // receive lock).
+  std::size_t m_partialLine = 0;
   std::string m_sendBuffer;
   // Written by the poll thread and the game thread, read by both.
   std::atomic<bool> m_endOfStream{false};

@@ -18,19 +18,68 @@ void InitOnce() {
   std::call_once(once, [] { mpg123_init(); });
 }
 
+// Handles closed by one decoder wait here for the next: a new handle costs
+// a large allocation and its decoding tables, and opening one sound takes
+// several decoders in a row (its header, then its stream). A handle keeps
+// its parameters over a close; its formats are set again when it is taken.
+class HandlePool {
+ public:
+  ~HandlePool() {
+    for (mpg123_handle* h : idle_) mpg123_delete(h);
+  }
+  mpg123_handle* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.empty()) return nullptr;
+    mpg123_handle* h = idle_.back();
+    idle_.pop_back();
+    return h;
+  }
+  void Give(mpg123_handle* h) {
+    mpg123_close(h);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (idle_.size() < kKept) {
+        idle_.push_back(h);
+        return;
+      }
+    }
+    mpg123_delete(h);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<mpg123_handle*> idle_;
+};
+
+HandlePool& Pool() {
+  static HandlePool pool;
+  return pool;
+}
+
 // Decoded output: signed 16-bit at the stream's own rate and channels.
-mpg123_handle* NewHandle() {
+// `pooled`: a kept handle may serve. A kept handle may carry the memory
+// reader of its last stream, so one that opens a file by name is new.
+mpg123_handle* NewHandle(bool pooled = true) {
   InitOnce();
-  int err = MPG123_OK;
-  mpg123_handle* h = mpg123_new(nullptr, &err);
-  if (h == nullptr) return nullptr;
-  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_handle* h = pooled ? Pool().Take() : nullptr;
+  if (h == nullptr) {
+    int err = MPG123_OK;
+    h = mpg123_new(nullptr, &err);
+    if (h == nullptr) return nullptr;
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  }
   mpg123_format_none(h);
   const long* rates = nullptr;
   size_t n = 0;
   mpg123_rates(&rates, &n);
   for (size_t i = 0; i < n; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
   return h;
+}
+
+// Closes a handle and keeps it for the next NewHandle.
+void DropHandle(mpg123_handle* h) {
+  if (h != nullptr) Pool().Give(h);
 }
 
 WAVEFORMATEX Pcm16(long rate, int channels) {
@@ -72,10 +121,7 @@ off_t MemSeek(void* handle, off_t offset, int whence) {
 class Mpg123Decoder : public AudioDecoder {
  public:
   ~Mpg123Decoder() override {
-    if (h_) {
-      mpg123_close(h_);
-      mpg123_delete(h_);
-    }
+    DropHandle(h_);
   }
 
   // A file of up to kWholeFileBytes is read once and decoded from memory:
@@ -91,7 +137,7 @@ class Mpg123Decoder : public AudioDecoder {
       case FileRead::kTooLarge:
         break;
     }
-    h_ = NewHandle();
+    h_ = NewHandle(false);
     if (h_ == nullptr || mpg123_open(h_, path) != MPG123_OK) return false;
     return Start();
   }
@@ -170,7 +216,7 @@ class Mp3BlockConverter : public WaveBlockConverter {
  public:
   explicit Mp3BlockConverter(const WAVEFORMATEX& src) : src_(src) {}
   ~Mp3BlockConverter() override {
-    if (h_) mpg123_delete(h_);
+    DropHandle(h_);
   }
 
   bool Open() {
@@ -196,7 +242,7 @@ class Mp3BlockConverter : public WaveBlockConverter {
     // Frames are decoded as they come; a stream that does not match the
     // declared format is converted to it by mpg123 where it can be.
     if (mpg123_open_feed(h_) != MPG123_OK) {
-      mpg123_delete(h_);
+      DropHandle(h_);
       h_ = nullptr;
     }
   }

@@ -151,8 +151,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::size_t FindChars(std::string_view text, std::string_view pattern, std::size_t from, LeadBytes lead) {
   if (pattern.empty()) return from <= text.size() ? from : std::string_view::npos;
+  // The first byte decides most places: the whole pattern is compared only
+  // where it matches (a definition file has thousands of places per key).
+  const char first = pattern[0];
   for (std::size_t i = from; i < text.size(); i += CharLength(text, i, lead)) {
-    if (text.compare(i, pattern.size(), pattern) == 0) return i;
+    if (text[i] == first && text.compare(i, pattern.size(), pattern) == 0) return i;
   }
   return std::string_view::npos;
 }

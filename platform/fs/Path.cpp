@@ -3,6 +3,7 @@
 #include "platform/fs/Codepage.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,20 +32,44 @@ bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
   return true;
 }
 
+// Calls `each` with the name of every entry of a folder ("." and ".."
+// included); false when the folder cannot be read. The entries are read
+// straight into a buffer on the stack: opendir would take 32 KB of heap for
+// every folder, and a missing file's case-blind lookup reads a folder each
+// time.
+template <typename Each>
+bool ForEachEntry(const char* folder, Each each) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      each(static_cast<const char*>(e->d_name));
+      at += e->d_reclen;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 // Finds a component of `folder` whose name equals `part` without regard to
 // ASCII case. The first match in sorted order wins, so the result does not
 // depend on the directory's listing order.
 bool FindFolded(const std::string& folder, const std::string& part, std::string& found) {
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return false;
   bool any = false;
-  while (dirent* e = ::readdir(d)) {
-    if (SameIgnoringAsciiCase(part, e->d_name)) {
-      if (!any || found > e->d_name) found = e->d_name;
+  ForEachEntry(folder.empty() ? "." : folder.c_str(), [&](const char* name) {
+    if (SameIgnoringAsciiCase(part, name)) {
+      if (!any || found > name) found = name;
       any = true;
     }
-  }
-  ::closedir(d);
+  });
   return any;
 }
 
@@ -201,18 +226,16 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
   out.clear();
   std::string native = ToNativePath(path, true);
   if (native.empty()) native = ".";
-  DIR* d = ::opendir(native.c_str());
-  if (!d) return false;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+  const bool read = ForEachEntry(native.c_str(), [&](const char* name) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
     FolderEntry fe;
-    fe.name = Utf8ToCp932(e->d_name);
+    fe.name = Utf8ToCp932(name);
     struct stat st;
-    std::string full = native + (native.back() == '/' ? "" : "/") + e->d_name;
+    std::string full = native + (native.back() == '/' ? "" : "/") + name;
     fe.folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     out.push_back(std::move(fe));
-  }
-  ::closedir(d);
+  });
+  if (!read) return false;
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;

@@ -31,8 +31,9 @@ void StrTrimRight(std::string& text, unsigned char bound) {
   // Found from the front: only there is it known which bytes are second
   // bytes (a stray lead byte takes a CR after it along).
   size_t keep = 0;
-  for (size_t i = 0; i < text.size(); i += pfs::CharLength(text, i)) {
-    if (!Trimmed(text, i, bound)) keep = i + pfs::CharLength(text, i);
+  for (size_t i = 0, n = 0; i < text.size(); i += n) {
+    n = pfs::CharLength(text, i);
+    if (n == 2 || static_cast<unsigned char>(text[i]) > bound) keep = i + n;
   }
   text.resize(keep);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -39,29 +40,39 @@ std::string ReplaceNumber(std::string name, int number) {
 
 // One line up to its line feed (not kept), taken a character at a time so
 // that a line feed that is a second byte stays in the line. False at the
-// end of the input when nothing is left.
-bool ReadTextLine(std::istream& in, std::string& line) {
+// end of the text when nothing is left; `at` moves past the line.
+bool ReadTextLine(std::string_view text, std::size_t& at, std::string& line) {
   line.clear();
-  int c = in.get();
-  if (c == std::char_traits<char>::eof()) return false;
-  while (c != std::char_traits<char>::eof() && c != '\n') {
-    line += static_cast<char>(c);
-    if (platform::fs::IsCp932LeadByte(static_cast<unsigned char>(c))) {
-      const int next = in.peek();
-      if (next != std::char_traits<char>::eof() && next != 0) line += static_cast<char>(in.get());
+  if (at >= text.size()) return false;
+  const std::size_t start = at;
+  while (at < text.size() && text[at] != '\n') {
+    // A lead byte takes the next byte along unless it is a NUL.
+    if (platform::fs::IsCp932LeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
+        text[at + 1] != 0) {
+      ++at;
     }
-    c = in.get();
+    ++at;
   }
+  line.assign(text, start, at - start);
+  if (at < text.size()) ++at;  // the line feed
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+void FoldKeyInPlace(std::string& key) {
+  for (size_t i = 0; i < key.size(); i += platform::fs::CharLength(key, i)) {
+    if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
+  }
 }
 
 }  // namespace
 
 std::string CTextDefineFileConvert::FoldKey(const std::string& key) {
   std::string folded = key;
-  for (size_t i = 0; i < folded.size(); i += platform::fs::CharLength(folded, i)) {
-    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-  }
+  FoldKeyInPlace(folded);
   return folded;
 }
 
@@ -164,7 +175,7 @@ bool CTextDefineFileConvert::ParseNumber(const std::string& text, int& number, b
     number = sym->second;
     return true;
   }
-  if (!quiet) ErrorAt(-1, " で、異常な値 \"" + text + "\" を検出しました。\n");
+  if (!quiet && m_error) ErrorAt(-1, " で、異常な値 \"" + text + "\" を検出しました。\n");
   return false;
 }
 
@@ -196,6 +207,11 @@ void CTextDefineFileConvert::EndBlock(bool checkOnly) {
 }
 
 void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bool checkOnly) {
+  const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+  Parse(std::string_view(text), commentsAllowed, checkOnly);
+}
+
+void CTextDefineFileConvert::Parse(std::string_view text, bool commentsAllowed, bool checkOnly) {
   m_line = 0;
   m_blockStartLine = 0;
   for (auto& [name, e] : m_keys) e.present = false;
@@ -205,8 +221,13 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
   empty.clear();
   OnParam(kClearAll, 0, empty, false, &scratch);
 
+  // The line, key and value keep their room from line to line: a file of
+  // thousands of lines costs a few allocations, not several per line.
   std::string line;
-  while (ReadTextLine(input, line)) {
+  std::string key;
+  std::string value;
+  std::size_t at = 0;
+  while (ReadTextLine(text, at, line)) {
     ++m_line;
     TrimBoth(line);
     if (line.empty()) {
@@ -223,28 +244,28 @@ void CTextDefineFileConvert::Parse(std::istream& input, bool commentsAllowed, bo
     }
     size_t eq = platform::fs::FindChars(line, "=");
     if (eq == std::string::npos) {
-      ErrorAt(-1, " で、異常な文字列 \"" + line + "\" を検出しました。\n");
+      if (m_error) ErrorAt(-1, " で、異常な文字列 \"" + line + "\" を検出しました。\n");
       continue;
     }
-    std::string key = line.substr(0, eq);
+    key.assign(line, 0, eq);
     StrTrimRight(key, 0x20);
-    key = FoldKey(key);
-    std::string value = line.substr(eq + 1);
+    FoldKeyInPlace(key);
+    value.assign(line, eq + 1);
     StrTrimLeft(value, 0x20);
 
     if (key == "registnumber") {
       m_registNumber = LeadingInteger(value);
-      Report("\n登録番号を " + std::to_string(m_registNumber) + " に変更しました。\n\n");
+      if (m_report) Report("\n登録番号を " + std::to_string(m_registNumber) + " に変更しました。\n\n");
       continue;
     }
     auto it = m_keys.find(key);
     if (it == m_keys.end()) {
-      ErrorAt(-1, " で、異常な文字列 \"" + key + "\" を検出しました。\n");
+      if (m_error) ErrorAt(-1, " で、異常な文字列 \"" + key + "\" を検出しました。\n");
       continue;
     }
     KeyEntry& entry = it->second;
     if (entry.present) {
-      ErrorAt(-1, " で、同一ブロック内でのパラメータ再設定が行われました。\n");
+      if (m_error) ErrorAt(-1, " で、同一ブロック内でのパラメータ再設定が行われました。\n");
       continue;
     }
     if (m_blockStartLine == 0) m_blockStartLine = m_line;
@@ -340,8 +361,9 @@ int CTextDefineFileConvert::CountLines(const std::string& folder, const std::str
       if (m_fileNumbers.empty()) break;
       continue;
     }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string line;
-    while (ReadTextLine(in, line)) ++total;
+    for (std::size_t at = 0; ReadTextLine(text, at, line);) ++total;
   }
   return total;
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CTextDefineFileConvert {
@@ -58,6 +59,8 @@ class CTextDefineFileConvert {
   void RegisterKey(const std::string& name, int index, bool optional, bool numeric);
   void RegisterSymbol(const std::string& name, int value);
   void Parse(std::istream& input, bool commentsAllowed, bool checkOnly);
+  // The same from text in memory (read in place, not copied).
+  void Parse(std::string_view text, bool commentsAllowed, bool checkOnly);
 
   // A line's key as it is matched: ASCII capitals become small letters,
   // character by character, so no second byte changes and every other

@@ -7,6 +7,10 @@
 // counted and compared between captures where glyphs cannot be composed.
 // Money, characters and items are read back from the save files the
 // program wrote.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +152,22 @@ int PriceInSources(const char8_t* itemName) {
   }
   ADD_FAILURE() << "no price for " << tove_testing::U8(itemName).size();
   return -1;
+}
+
+// A loopback port nobody listens on now: bound with port 0, read, let go.
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  return port;
 }
 
 class DungeonScreensRun : public DungeonRunFixture {
@@ -397,28 +417,35 @@ TEST_F(DungeonScreensRun, ClassChangeAndDeletionOnALoadedRoster) {
 }
 
 // A loaded party of one, hurt, on the first floor: the camp menu's item
-// branch uses the herb on her, the command branch heals her with her
-// spell, and the status branch shows her sheet, where a face picture is
-// chosen through the picture dialog.
-TEST_F(DungeonScreensRun, CampMenuUsesAnItemCuresAndShowsTheSheet) {
+// branch uses the herb on her and throws the potion away, the command
+// branch heals her with her spell, the status branch shows her sheet,
+// where a face picture is chosen through the picture dialog, and her
+// teleport takes the party back to the town.
+TEST_F(DungeonScreensRun, CampMenuUsesAndThrowsItemsCuresShowsTheSheetAndTeleports) {
   WriteSave(0,
-            "MapName=街\nPos=0 0 0\nRia=0\nQuestType=0\nQuestNum=-1\nParty=0\nItem=薬草\n\n"
-            "[Chara]\nCom0=ヒーリング\nName=アン\nCharaName=アン\nHP=20 80\nCP=20 20\nExp=0\nLevel=5\nCharaPic=\n"
+            "MapName=街\nPos=0 0 0\nRia=0\nQuestType=0\nQuestNum=-1\nParty=0\nItem=薬草\nItem=ポーション\n\n"
+            "[Chara]\nCom0=ヒーリング\nCom1=テレポーテーション\nName=アン\nCharaName=アン\nHP=20 80\nCP=40 40\nExp=0\n"
+            "Level=5\nCharaPic=\n"
             "Status=20 20 20 40 20 20 \nBonus=0 0 0 0 0 0 \nClass=MESSIAH\n\n");
   int at = 0;
   Steps s = LoadedFromTheTitle(at);
   // The quest entry: she joins the party, the first quest, its page.
   ToEntry(s, at, 0);
   s.tap(kDecide, 30).tap(kDecide, 30).tap(kCancel, 40).tap(kDecide, 140).tap(kDecide, 100).shot("floor");
-  // Items: the herb, "使う", on her; the flash, then the list is empty.
+  // Items: the herb, "使う", on her; the flash; the potion, "捨てる"; then
+  // the list is empty.
   s.tap(kDecide).shot("camp").tap(kDecide).shot("items").tap(kDecide).shot("action").tap(kDecide).shot("target");
   s.tap(kDecide, 8).shot("herbflash", 140).shot("herbdone");
-  s.tap(kDecide).tap(kDecide).shot("noitems").tap(kDecide);
+  s.tap(kDecide).tap(kDecide).shot("potion").tap(kDecide).taps(kDown, 1).shot("throw").tap(kDecide).shot("thrown");
+  s.tap(kDecide).shot("noitems").tap(kDecide);
   // Commands: her, her spell, on her.
   s.taps(kDown, 1).tap(kDecide).shot("members").tap(kDecide).shot("commands").tap(kDecide).shot("curetarget");
   s.tap(kDecide, 23).shot("cureflash").wait(30).shot("curetext", 100).shot("curedone");
   // Status: her sheet; the picture button and its dialog.
   s.tap(kDecide).taps(kDown, 2).tap(kDecide).tap(kDecide).shot("sheet").taps(kDown, 2).tap(kDecide, 20).shot("face");
+  // Back on the floor: the teleport, "はい", and the party is in the town.
+  s.tap(kCancel, 20).tap(kDecide).taps(kDown, 1).tap(kDecide).tap(kDecide).taps(kDown, 1).tap(kDecide).shot("returnask");
+  s.tap(kDecide, 200).shot("backintown");
   std::string log;
   ASSERT_EQ(Run("click:1", s.close(), &log, tove_testing::U8(u8"set:1000=data/face/face03.bmp click:1")), 0) << log;
 
@@ -442,14 +469,23 @@ TEST_F(DungeonScreensRun, CampMenuUsesAnItemCuresAndShowsTheSheet) {
   const Rect campBox = ExpectWindow(Capture("camp"), floor, {}, 5, 5, 48, "camp", view);
   const int beside = campBox.right + 2;
   const Rect right{campBox.right, 5, 185, 185};
-  const Rect items = ExpectWindow(Capture("items"), floor, {}, beside, 5, 12, "items", right);
-  ExpectWindow(Capture("action"), floor, {}, beside, 5, 24, "action", right);
-  // Without the herb the list holds "アイテムがありません。", wider.
+  const Rect items = ExpectWindow(Capture("items"), floor, {}, beside, 5, 24, "items", right);
+  for (const char* name : {"action", "throw"}) ExpectWindow(Capture(name), floor, {}, beside, 5, 24, name, right);
+  ExpectWindow(Capture("potion"), floor, {}, beside, 5, 12, "potion", right);
+  // The potion thrown away: the main menu alone, the name and "捨てました。"
+  // on the help line; then the list holds "アイテムがありません。", wider.
+  const Picture thrown = Capture("thrown");
+  EXPECT_EQ(ChangedBox(thrown, floor, {}, right).right, 0);
+  EXPECT_GT(Whites(thrown, message), 30);
   const Rect noItems = ExpectWindow(Capture("noitems"), floor, {}, beside, 5, 12, "noitems", right);
   EXPECT_GT(noItems.right, items.right + 40);
   const Rect members = ExpectWindow(Capture("members"), floor, {}, beside, 5, 12, "members", right);
-  ExpectWindow(Capture("commands"), floor, {}, members.right + 2, 5, 12, "commands", {members.right, 5, 185, 185});
+  ExpectWindow(Capture("commands"), floor, {}, members.right + 2, 5, 24, "commands", {members.right, 5, 185, 185});
   for (const char* name : {"target", "curetarget"}) ExpectWindow(Capture(name), floor, {}, 5, 5, 12, name, view);
+  // The teleport asks with "はい" and "いいえ" at (5, 5), the question on
+  // the help line.
+  ExpectWindow(Capture("returnask"), floor, {}, 5, 5, 24, "returnask", view);
+  EXPECT_GT(Whites(Capture("returnask"), message), 30);
 
   // The herb raised her HP and left her CP; the spell raised her HP again
   // and took its CP.
@@ -484,6 +520,61 @@ TEST_F(DungeonScreensRun, CampMenuUsesAnItemCuresAndShowsTheSheet) {
   Draw(sheetPicture, Data(u8"face/face03.bmp"), 17, 17);
   EXPECT_EQ(NotTextOver(face, sheetPicture, kSheetText, {ButtonBar(2)}), 0);
   for (const Rect& r : {kSheetName, kSheetClass, kSheetStats}) EXPECT_EQ(Changed(sheet, face, r), 0);
+
+  // "はい" took the party back to the town: its picture around the text,
+  // the same count as when the save was loaded.
+  const Picture town = Capture("backintown");
+  EXPECT_EQ(ChangedBox(town, Data(u8"mainmenu/menu.bmp"), {kEntries, kHelp, kMoney, kCount}).right, 0);
+  EXPECT_EQ(Changed(town, Capture("loaded"), kCount), 0);
+}
+
+// The network town as a host: the save loaded, listening on a free
+// loopback port (its dialog scripted), the character registered; the
+// registered characters' status shows her sheet in view-only mode, with
+// the one "コマンド" button that opens her command list.
+TEST_F(DungeonScreensRun, NetworkPartyStatusShowsTheRegisteredSheetViewOnly) {
+  WriteSave(0,
+            "MapName=街\nPos=0 0 0\nRia=0\nQuestType=0\nQuestNum=-1\nParty=\n\n"
+            "[Chara]\nCom0=ヒーリング\nCom1=テレポーテーション\nName=アン\nCharaName=アン\nHP=80 80\nCP=40 40\nExp=0\n"
+            "Level=5\nCharaPic=data/face/face05.bmp\n"
+            "Status=20 20 20 40 20 20 \nBonus=0 0 0 0 0 0 \nClass=MESSIAH\n\n");
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  // Title choice 1; the network menu's cursor starts on its first entry
+  // and skips the disabled ones.
+  Steps s = StepsFrom(1360, Key(1160, kDecide) + Key(1262, kDown) + Key(1268, kDecide));
+  s.tap(kDecide).tap(kDecide).tap(kDecide).shot("loaded");
+  s.taps(kDown, 3).tap(kDecide, 20).shot("listening");
+  s.taps(kDown, 4).tap(kDecide).tap(kDecide, 20).shot("registered");
+  s.taps(kDown, 5).tap(kDecide).shot("party").tap(kDecide).shot("sheet").tap(kDecide).shot("commands");
+  s.tap(kCancel).tap(kCancel).shot("menu");
+  std::string log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, "set:1000=" + std::to_string(port) + " click:1"), 0) << log;
+
+  // The slot window stands with its right edge at 317, at the top; the
+  // message log and the help line are left out.
+  const Picture network = Data(u8"etc/network.bmp");
+  const std::vector<Rect> logAndHelp{{0, 0, 245, 193}, {0, 190, 190, 240}};
+  const Rect slots = ChangedBox(Capture("party"), network, logAndHelp);
+  EXPECT_EQ(slots.right, 317);
+  EXPECT_EQ(slots.top, 5);
+  EXPECT_EQ(slots.bottom - slots.top, 12);
+  EXPECT_GT(slots.right - slots.left, 12);
+  for (const char* name : {"listening", "registered"}) EXPECT_GT(Whites(Capture(name), {3, 3, 243, 40}), 30) << name;
+
+  // The sheet: states1.bmp with her face, text only in its blocks (no
+  // help text over it), and of the buttons only "コマンド".
+  Picture sheetPicture = Data(u8"etc/states1.bmp");
+  Draw(sheetPicture, Data(u8"face/face05.bmp"), 17, 17);
+  const Picture sheet = Capture("sheet"), commands = Capture("commands");
+  EXPECT_EQ(NotTextOver(sheet, sheetPicture, kSheetText, {ButtonBar(0)}), 0);
+  EXPECT_EQ(Whites(sheet, {246, 196, 312, 230}), 0);
+  ExpectStatColumns(sheet, "sheet");
+  // Her command list at (82, 56): two rows, no help line.
+  const Rect list = ExpectWindow(commands, sheet, {ButtonBar(0)}, 82, 56, 24, "commands");
+  std::vector<Rect> text = kSheetText;
+  text.push_back(list);
+  EXPECT_EQ(NotTextOver(commands, sheetPicture, text, {ButtonBar(0), list}), 0);
 }
 
 }  // namespace

@@ -140,6 +140,26 @@ TEST_F(BattleNetworkTest, TheHostTakesOverTheMembersOfAPlayerWhoHasGone) {
   EXPECT_EQ(input.opened, (std::vector<int>{1, 2}));
 }
 
+// A client that chose while the host still shows the takeover's messages
+// has sent its only line for the turn: the host keeps it and runs the
+// turn once its own choices are made.
+TEST_F(BattleNetworkTest, ACommandArrivingWhileTheTakeoverIsShownIsKept) {
+  addMember("アリス", 100);
+  addMember("ボブ", 100);
+  addMember("キャロル", 100);
+  net.owners = {kMine, kGone, kClient};
+  CDungeonBattle& b = start();
+  ASSERT_TRUE(RunToPhase(b, 2));
+  b.update();
+  ASSERT_EQ(b.phase, 13);
+  net.queue = {"cm:0 2 " + std::to_string(kCommandIdGuard) + " 0"};
+  b.update();
+  EXPECT_TRUE(net.queue.empty());
+  EXPECT_EQ(b.command[3], kCommandIdGuard);
+  input.choices = {{kCommandIdGuard, 0}, {kCommandIdGuard, 0}};
+  EXPECT_TRUE(RunToPhase(b, 10, 2000));
+}
+
 TEST_F(BattleNetworkTest, AClientPlaysTheHostsLinesAndFollowsItsDecisions) {
   addMember("アリス", 100);
   addMember("ボブ", 100);

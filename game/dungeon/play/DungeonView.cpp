@@ -104,8 +104,7 @@ bool CDungeonMain::loadMap(const std::string& mapName) {
   if (file.Read(mapName) != 0) return false;
   m_mapName = mapName;
   const char* bytes = static_cast<const char*>(file.GetMemory());
-  std::istringstream text(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? file.GetSize() : 0));
-  m_map.load(text, mapName);
+  m_map.loadText(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? file.GetSize() : 0), mapName);
   m_x = m_map.getStartX();
   m_y = m_map.getStartY();
   m_direction = m_map.getStartDirection();

@@ -54,9 +54,10 @@ struct Loaded {
   bool clean = false;
 };
 
+// The bytes as the game hands them over (the stream form is read by the
+// save round trips below).
 void Load(CAquaDungeonMap& map, const std::string& text, bool* clean = nullptr) {
-  std::istringstream in(text);
-  const bool result = map.load(in, "test.map");
+  const bool result = map.loadText(text, "test.map");
   if (clean != nullptr) *clean = result;
 }
 

@@ -350,6 +350,39 @@ TEST_F(NetPlay, AnOwnerLeavingOutsideAQuestDisbandsInsideOnlyLosesItsSlots) {
   EXPECT_TRUE(Run([&] { return LogHas(c, "パーティを解散しました。"); }));
 }
 
+// A proxy opens a new connection to the host whenever it likes: the new
+// connection from the player's address takes the player's slot along, so
+// that the player's going is still seen (inside a quest the slot becomes
+// "gone" and the battle takes the member over; outside, the party goes).
+TEST_F(NetPlay, ASlotFollowsItsPlayerToANewConnectionFromTheSameAddress) {
+  for (const bool quest : {true, false}) {
+    Peer& a = AddClient();
+    a.characters.push_back(MakeCharacter("アリス", 1));
+    ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));
+    Register(a, 0);
+    const SlotOwner first = host->net.getSlotOwner(0);
+    CTCPSocket again;  // the proxy's second connection for the same player
+    again.SetBindAddress(kLoopback1 + 1, 0);
+    ASSERT_EQ(again.Connect("127.0.0.1", port), 0);
+    ASSERT_TRUE(Run([&] { return host->net.getSlotOwner(0) != first; })) << quest;
+    EXPECT_EQ(host->net.getSlotOwner(0), SlotOwner(first.first, again.GetLocalPort())) << quest;
+    EXPECT_EQ(host->net.clientCount(), 1u);
+
+    host->net.inQuest = quest;
+    again.Close();
+    if (quest) {
+      EXPECT_TRUE(Run([&] { return host->net.getSlotOwner(0) == SlotOwner(2, 0); }));
+      host->net.inQuest = false;
+    } else {
+      EXPECT_TRUE(Run([&] { return host->net.partySlots.empty(); }));
+      EXPECT_TRUE(LogHas(*host, "登録キャラを持つクライアントが切断したため、全登録を解除しました。"));
+    }
+    ASSERT_TRUE(Run([&] { return host->net.clientCount() == 0; }));
+    host->net.disbandParty();
+    clients.clear();
+  }
+}
+
 TEST_F(NetPlay, TheClientSeesItsHostGoAndQueuesNothingMore) {
   Peer& a = AddClient();
   ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));

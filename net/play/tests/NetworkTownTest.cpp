@@ -13,6 +13,7 @@
 #include "game/flow/DungeonInput.h"
 #include "game/flow/DungeonMain.h"
 #include "game/flow/DungeonSelect.h"
+#include "game/flow/StateStack.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "net/play/DungeonNetwork.h"
 #include "net/play/tests/NetworkTownKit.h"
@@ -124,6 +125,47 @@ TEST(NetworkTown, AHostStartingAQuestTellsItsClient) {
     net.reset();
     client.reset();
   }));
+}
+
+// While a status screen's sheet is up, the menu's help text is no longer
+// put on the help line (it would be drawn over the sheet's stats): the
+// screen's result -1 unsets the help index, as the town hides its help.
+TEST(NetworkTown, NoMenuHelpOverTheSheetOfAStatusScreen) {
+  struct Case {
+    const char* what;
+    int downs;  // from load: status 1; status, connect, net name, register, party status 5
+  };
+  for (const Case& c : {Case{"status", 1}, Case{"party status", 5}}) {
+    SCOPED_TRACE(c.what);
+    IN_FRESH_PROCESS(WithGame([&c](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+      game.beginPlay();  // the help line's picture lives on the play screen
+      game.m_characters = {Chara("アン")};
+      CDungeonNetwork& net = *game.getNetwork();
+      net.setBindAddress(kLoopback1);
+      net.listenPort = 0;
+      ASSERT_TRUE(net.startServer());
+      ASSERT_TRUE(net.registerCharacter(0));
+
+      KeyScript script{app};
+      script.start = app.pumps();
+      int at = script.repeat(20, kDown, c.downs);
+      at = script.repeat(at, kDecide, 2);  // the entry, then the character
+      std::vector<std::string> overSheet;
+      app.onPump = [&](int pump) {
+        for (const auto& [when, key] : script.presses) {
+          if (pump - script.start == when) app.key(key, true);
+          if (pump - script.start == when + 1) app.key(key, false);
+        }
+        if (!game.getStateStack()->empty()) overSheet.push_back(game.m_helpLine.text());
+        return pump - script.start < at + 30;
+      };
+      game.runNetworkMenu();
+      ASSERT_GT(overSheet.size(), 10u);
+      for (const std::string& text : overSheet) EXPECT_EQ(text, "");
+      game.clearStates();
+      net.reset();
+    }));
+  }
 }
 
 // A game whose floor and dungeon loop only record what the quest brought.

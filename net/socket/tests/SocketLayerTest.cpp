@@ -560,6 +560,27 @@ TEST_F(NetSocketLink, ResetForgetsEverything) {
   EXPECT_EQ(GetLiveSocketCount(), 2u);
 }
 
+// The length of the line being received, kept up from the bytes of each
+// receive alone, is the length a search of the whole buffer finds, however
+// the bytes are cut into receives.
+TEST(NetSocketLines, TheLineBeingReceivedIsKeptUpReceiveByReceive) {
+  const std::string texts[] = {"", "abc", "a\nbc", "ab\n", "\n\n", "x\ny\nzz\r", "\x83\n\x83", "long line\nand more"};
+  for (const std::string& text : texts) {
+    for (std::size_t piece = 1; piece <= 4; ++piece) {
+      std::string buffer;
+      std::size_t partial = 0;
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        const std::string added = text.substr(at, piece);
+        buffer += added;
+        partial = CTCPSocket::PartialLineLength(partial, added);
+        ASSERT_EQ(partial, CTCPSocket::PartialLineLength(buffer)) << text << " in pieces of " << piece;
+      }
+      const std::size_t lf = text.rfind('\n');
+      EXPECT_EQ(partial, lf == std::string::npos ? text.size() : text.size() - lf - 1) << text;
+    }
+  }
+}
+
 // --- misbehaving peers ----------------------------------------------------------------
 
 TEST_F(NetSocketServer, APeerThatSendsNoLineEndIsDropped) {

@@ -54,6 +54,17 @@ class DecoderTest : public ::testing::Test {
   tove_testing::TempGameFolder folder_{"tove-decode"};
 };
 
+// The MPEG Layer-3 wave format record of a stream of 8000 bytes a second.
+MPEGLAYER3WAVEFORMAT Mp3WaveFormat(int rate, int channels, WORD blockSize) {
+  MPEGLAYER3WAVEFORMAT m{};
+  m.wfx = {WAVE_FORMAT_MPEGLAYER3, static_cast<WORD>(channels), static_cast<DWORD>(rate), 8000, 1, 0, 12};
+  m.wID = 1;
+  m.fdwFlags = 2;
+  m.nBlockSize = blockSize;
+  m.nFramesPerBlock = 1;
+  return m;
+}
+
 int MaxDiff16(const Bytes& a, const Bytes& b) {
   int worst = 0;
   for (std::size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
@@ -144,6 +155,58 @@ TEST_F(DecoderTest, Mp3DecodesLikeMpg123FromFileAndMemory) {
   Bytes part(400);
   ASSERT_EQ(d->Read(part.data(), part.size()), part.size());
   EXPECT_LE(MaxDiff16(part, Bytes(ref.begin() + 4410 * 4, ref.begin() + 4410 * 4 + 400)), 1);
+}
+
+// Decoders one after another, as a sound's header and then its stream are
+// read: a decoder of another rate and channel count, or a block converter,
+// that comes after one that was closed decodes exactly as mpg123 does, with
+// its own format (nothing of the stream before it is left over).
+TEST_F(DecoderTest, Mp3DecodersInTurnKeepToTheirOwnStreams) {
+  struct Stream {
+    int rate, channels;
+    Bytes image, ref;
+  };
+  std::vector<Stream> streams = {{44100, 2, {}, {}}, {22050, 1, {}, {}}, {32000, 2, {}, {}}};
+  for (Stream& s : streams) {
+    const std::string name = "s" + std::to_string(s.rate) + "-" + std::to_string(s.channels);
+    const std::string wav = MakeWave(name + ".wav", "-b 16", s.rate, s.channels);
+    const std::string mp3 = Path(name + ".mp3");
+    // At its own rate: lame would lower it to suit a low bit rate.
+    Sh("lame --quiet -b 128 -t --resample " + std::to_string(s.rate / 1000.0) + " '" + wav + "' '" + mp3 + "'");
+    Sh("mpg123 -q -s '" + mp3 + "' > '" + mp3 + ".raw'");
+    s.image = ReadFile(mp3);
+    s.ref = ReadFile(mp3 + ".raw");
+    ASSERT_GT(s.ref.size(), 1000u) << name;
+  }
+  // Twice round, in memory, with a block converter of the next stream made
+  // while this one is open.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      const Stream& s = streams[i];
+      auto d = OpenMp3Memory(s.image.data(), s.image.size());
+      ASSERT_TRUE(d);
+      EXPECT_EQ(d->Format().nSamplesPerSec, static_cast<DWORD>(s.rate));
+      EXPECT_EQ(d->Format().nChannels, s.channels);
+      std::unique_ptr<std::uint8_t[]> pcm;
+      std::size_t n = 0;
+      ASSERT_TRUE(DecodeAll(*d, &pcm, &n));
+      EXPECT_EQ(n, s.ref.size()) << s.rate << " round " << round;
+      EXPECT_LE(MaxDiff16(Bytes(pcm.get(), pcm.get() + n), s.ref), 1) << s.rate << " round " << round;
+
+      const Stream& next = streams[(i + 1) % streams.size()];
+      const MPEGLAYER3WAVEFORMAT m = Mp3WaveFormat(next.rate, next.channels, 1);
+      auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
+      ASSERT_TRUE(c);
+      d.reset();  // closed while the converter decodes
+      Bytes out(next.ref.size() + 100000);
+      std::size_t used = 0, got = 0, at = 0;
+      got = c->Convert(next.image.data(), next.image.size(), out.data(), out.size(), &used);
+      for (std::size_t more; (more = c->Convert(nullptr, 0, out.data() + got, out.size() - got, &at)) != 0;) got += more;
+      EXPECT_EQ(used, next.image.size());
+      EXPECT_EQ(got, next.ref.size()) << next.rate << " round " << round;
+      EXPECT_LE(MaxDiff16(Bytes(out.begin(), out.begin() + static_cast<long>(got)), next.ref), 1) << next.rate;
+    }
+  }
 }
 
 // DecodeAll sizes its block from the length the decoder reports; a stream
@@ -262,12 +325,7 @@ TEST_F(DecoderTest, BlockConverterFeedsMp3InArbitraryPieces) {
   Sh("mpg123 -q -s '" + mp3 + "' > '" + mp3 + ".raw'");
   Bytes ref = ReadFile(mp3 + ".raw");
   Bytes image = ReadFile(mp3);
-  MPEGLAYER3WAVEFORMAT m{};
-  m.wfx = {WAVE_FORMAT_MPEGLAYER3, 1, 44100, 8000, 1, 0, 12};
-  m.wID = 1;
-  m.fdwFlags = 2;
-  m.nBlockSize = 209;
-  m.nFramesPerBlock = 1;
+  MPEGLAYER3WAVEFORMAT m = Mp3WaveFormat(44100, 1, 209);
   m.nCodecDelay = 1393;
   auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
   ASSERT_TRUE(c);

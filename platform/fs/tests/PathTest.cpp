@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace platform::fs;
 namespace stdfs = std::filesystem;
@@ -107,4 +110,39 @@ TEST(Path, CurrentDirectoryIsOnTheRootDrive) {
   EXPECT_EQ(cwd.rfind("Z:\\", 0), 0u) << cwd;
   EXPECT_NE(cwd.back(), '\\');
   EXPECT_EQ(ToNativePath(cwd, false), stdfs::current_path().string());
+}
+
+// A folder whose entries take many reads of the directory (long names, a few
+// hundred of them): every entry is listed once, and a name that only differs
+// in case is found among all of them, wherever the directory keeps it.
+TEST_F(PathFolder, LargeFoldersAreReadWhole) {
+  const stdfs::path many = root_ / "Many";
+  stdfs::create_directories(many);
+  const int kFiles = 300;
+  auto name = [](int i) {
+    return "entry-" + std::to_string(1000 + i) + "-" + std::string(40, static_cast<char>('a' + i % 26)) + ".dat";
+  };
+  for (int i = 0; i < kFiles; ++i) std::ofstream(many / name(i)) << i;
+  stdfs::create_directories(many / "Sub");
+
+  std::vector<FolderEntry> list;
+  ASSERT_TRUE(ListFolder(ProgramRoot() + "\\Many", list));
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(kFiles + 1));
+  int files = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) EXPECT_LT(list[i - 1].name, list[i].name);  // sorted, no repeats
+    if (list[i].name == "Sub") {
+      EXPECT_TRUE(list[i].folder);
+    } else {
+      EXPECT_FALSE(list[i].folder) << list[i].name;
+      ++files;
+    }
+  }
+  EXPECT_EQ(files, kFiles);
+
+  for (int i : {0, 137, kFiles - 1}) {
+    std::string upper = name(i);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ToNativePath(ProgramRoot() + "\\MANY\\" + upper), (many / name(i)).string());
+  }
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -96,12 +97,23 @@ TEST(TextDefineGrammar, TableOfCases) {
       {"registnumber sets the next commits", "registnumber = 10\nname=a\nlevel=1\n\nname=b\nlevel=1\n",
        " 0:0:a 1:1: -1:10 -2 0:0:b 1:1: -1:11 -2", ""},
       {"only empty lines and comments", "\n\n// x\n\n", "", ""},
+      {"a lead byte takes the line feed after it along", "level=1\nname=a\x83\nb\n",
+       " 1:1: 0:0:a\x83\nb -1:1 -2", ""},
+      {"a lead byte before a NUL stays alone", std::string("name=a\x83\0\nlevel=1\n", 17),
+       " 0:0:a\x83 1:1: -1:1 -2", ""},  // the NUL is trimmed from the value's end
   };
   for (const Case& c : cases) {
     Recorder r;
     r.Run(c.input);
     EXPECT_EQ(r.Calls(), kStart + c.calls) << c.what;
     EXPECT_EQ(NoTimes(r.errors.str()), c.errors) << c.what;
+    // The same from the text in memory, and with nowhere to send messages:
+    // the records do not depend on either.
+    Recorder quiet;
+    quiet.SetOutputs(nullptr, nullptr);
+    quiet.SetRegistNumber(1);
+    quiet.Parse(std::string_view(c.input), true, false);
+    EXPECT_EQ(quiet.Calls(), kStart + c.calls) << c.what << " (in memory, no outputs)";
   }
 }
 
