@@ -69,12 +69,23 @@ set(TOVE_TEST_ENV
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
 
-# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...] [XVFB])
+# A program that reads the generated data folder (TOVE_GAMEDATA_DIR): the
+# folder is made before the program is built (its target may be declared
+# later: data/ comes after the code that reads it).
+function(tove_use_gamedata target wanted)
+  if(wanted)
+    target_compile_definitions(${target} PRIVATE TOVE_GAMEDATA_DIR="${CMAKE_BINARY_DIR}/gamedata")
+    add_dependencies(${target} gamedata)
+  endif()
+endfunction()
+
+# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...] [XVFB] [GAMEDATA])
 # One GoogleTest program; each test case becomes a CTest test. XVFB: the
 # program opens real windows (GTK dialogs) and runs under a virtual X
 # server of its own (xvfb-run -a); without xvfb-run it is not built.
+# GAMEDATA: as for tove_bench below.
 function(tove_test)
-  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT TOVE_TESTS)
     return()
   endif()
@@ -92,6 +103,7 @@ function(tove_test)
   add_executable(${T_NAME} ${T_SOURCES})
   # Every test stands on the test kit (testing/).
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  tove_use_gamedata(${T_NAME} ${T_GAMEDATA})
   # gtest_discover_tests hands its PROPERTIES on word by word, so a list
   # for ENVIRONMENT would keep only its first item: the test program runs
   # under env(1) with the whole environment instead (discovery too).
@@ -104,8 +116,7 @@ endfunction()
 
 # tove_bench(NAME n SOURCES a.cpp ... LIBS lib ... [GAMEDATA])
 # A Google Benchmark program; CTest runs it once, briefly, so it cannot rot.
-# GAMEDATA: it reads the generated data folder (TOVE_GAMEDATA_DIR), made
-# before it is built (the folder's target may be declared later).
+# GAMEDATA: it reads the generated data folder (tove_use_gamedata).
 function(tove_bench)
   cmake_parse_arguments(B "GAMEDATA" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT TOVE_BENCH)
@@ -113,10 +124,7 @@ function(tove_bench)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
-  if(B_GAMEDATA)
-    target_compile_definitions(${B_NAME} PRIVATE TOVE_GAMEDATA_DIR="${CMAKE_BINARY_DIR}/gamedata")
-    add_dependencies(${B_NAME} gamedata)
-  endif()
+  tove_use_gamedata(${B_NAME} ${B_GAMEDATA})
   if(TOVE_TESTS)
     add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
     set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)

@@ -33,25 +33,23 @@ bool PushKeyEvent(HWND window, int diKey, bool down) {
   return SDL_PushEvent(&e) == 1;
 }
 
-bool PushFocusEvent(HWND window, bool gained) {
+namespace {
+bool PushWindowEvent(HWND window, Uint8 event) {
   const Uint32 id = IdOf(window);
   if (id == 0) return false;
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
   e.window.windowID = id;
-  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  e.window.event = event;
   return SDL_PushEvent(&e) == 1;
+}
+}  // namespace
+
+bool PushFocusEvent(HWND window, bool gained) {
+  return PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
-bool PushCloseEvent(HWND window) {
-  const Uint32 id = IdOf(window);
-  if (id == 0) return false;
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = id;
-  e.window.event = SDL_WINDOWEVENT_CLOSE;
-  return SDL_PushEvent(&e) == 1;
-}
+bool PushCloseEvent(HWND window) { return PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE); }
 
 bool PushMouseMotion(HWND window, int x, int y, unsigned buttons) {
   const Uint32 id = IdOf(window);
