@@ -179,12 +179,6 @@ class DungeonScreensRun : public DungeonRunFixture {
     if (entry < at) s.taps(kUp, at - entry);
     at = entry;
   }
-  // A plain-text save file (the reader takes a file without the packed
-  // header as its text); lines in Shift-JIS.
-  void WriteSave(int slot, const std::string& text) {
-    std::ofstream out(dir_ / ("save" + std::to_string(slot) + ".dat"), std::ios::binary);
-    out << text;
-  }
   // From the title into the town (shown from frame 1299, cursor on entry
   // 0), then the load screen: the first listed slot, "はい".
   Steps LoadedFromTheTitle(int& at) {
