@@ -253,6 +253,10 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
   const Picture slots = Capture("saveslots"), slots2 = Capture("saveslots2");
   const Rect before = ChangedBox(slots, menu, townText), after = ChangedBox(slots2, menu, townText);
   EXPECT_GT(after.right, before.right);
+  // The time fits on the screen: the window ends short of its right edge,
+  // the last figure's ink just inside the window.
+  EXPECT_LT(after.right, 320);
+  EXPECT_GT(Whites(slots2, {after.right - 6, 47, after.right, 59}), 0);
   EXPECT_EQ(Changed(slots, slots2, {158, 59, before.right, 107}), 0);
   EXPECT_GT(Whites(Capture("saved"), kHelp), 30);  // "セーブしました。"
 
