@@ -13,6 +13,7 @@
 // goblin), and the lost battle's turns. The waits were read off this run;
 // a change of the encounter or battle rules shows up here first.
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -165,12 +166,33 @@ class DungeonFieldRun : public DungeonRunFixture {
   }
 
   // The lower floor's first corridor, from the up stairs (2, 3) facing
-  // east: four steps forward, four back (the party keeps facing east), two
-  // forward again; each step's view is shot as "step<i>" just before the
-  // next. The tenth step meets the goblin: its battle takes the shot's
-  // place, and the party stands at (4, 3) as after the second step.
-  static void WalkToTheGoblin(Steps& s) {
-    for (int i = 0; i < 10; ++i) s.tap(i < 4 || i >= 8 ? kUp : kDown, 21).shot("step" + std::to_string(i), 1);
+  // east to its end at (6, 3) and back, again and again: forward while
+  // going east, back (still facing east) while going west. Step i is
+  // shot as "step<i>" just before the next key.
+  static int CellAfterStep(int i) {
+    int x = 2, d = 1;
+    for (int k = 0; k <= i; ++k) {
+      if (x == 6) d = -1;
+      if (x == 2) d = 1;
+      x += d;
+    }
+    return x;
+  }
+  static void Walk(Steps& s, int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const bool east = CellAfterStep(i) > (i == 0 ? 2 : CellAfterStep(i - 1));
+      s.tap(east ? kUp : kDown, 21).shot("step" + std::to_string(i), 1);
+    }
+  }
+  // The tenth step meets a goblin: its battle takes that step's shot.
+  static void WalkToTheGoblin(Steps& s) { Walk(s, 0, 10); }
+  // From the encounter step's shot: the enemy announced, the command
+  // window open, four down to "逃げる", decide; the message, and the floor
+  // again. Shots named with the battle's number n.
+  static void Escape(Steps& s, int n) {
+    const std::string b = std::to_string(n);
+    s.wait(87).shot("appeared" + b).wait(40).shot("menu" + b, 0).taps(kDown, 4).shot("flee" + b, 2);
+    s.tap(kDecide, 20).shot("escaped" + b).wait(70).shot("back" + b);
   }
 };
 
@@ -222,52 +244,78 @@ TEST_F(DungeonFieldRun, AutomapShowsTheWalkedCellsOverTheViewAndLeavesAgain) {
   EXPECT_GT(Changed(shown, before, kView), 180 * 120);
 }
 
-TEST_F(DungeonFieldRun, RandomBattleIsEscapedAndTheViewComesBack) {
+// Four random battles on the way up and down the corridor, each escaped
+// from: the command window's "逃げる", "パーティは戦闘を回避した！", the
+// floor as before the battle. The first three came after 10, 16 and 11
+// plain steps; after three escapes the way is longer (16 to 32 steps
+// instead of 8 to 16): 18 plain steps pass before the fourth.
+TEST_F(DungeonFieldRun, RandomBattlesAreEscapedAndThreeEscapesLengthenTheWay) {
   SaveOnFloor("b1.map", 2, 3, 1, 50);
+  const std::vector<int> battles{9, 25, 36, 55};
   Steps s = LoadedFirstSlot();
-  WalkToTheGoblin(s);
-  // The goblin announced; the command window's fifth row is "逃げる".
-  s.wait(87).shot("appeared").wait(40).shot("menu", 0).taps(kDown, 4).shot("flee", 2);
-  s.tap(kDecide, 20).shot("escaped").wait(70).shot("back");
+  int from = 0;
+  for (size_t n = 0; n < battles.size(); ++n) {
+    Walk(s, from, battles[n] + 1);
+    Escape(s, static_cast<int>(n));
+    from = battles[n] + 1;
+  }
   std::string log;
   ASSERT_EQ(Run("click:1", s.close(), &log), 0) << log;
 
-  // The walk's views: the same cell facing the same way shows the same
-  // view; the battle started at the tenth step.
-  const Picture step1 = Capture("step1"), step9 = Capture("step9");
-  EXPECT_EQ(Differences(Capture("step5"), step1), 0);
-  EXPECT_EQ(Differences(Capture("step6"), Capture("step0")), 0);
-  EXPECT_EQ(Differences(Capture("step8"), Capture("step0")), 0);
-  EXPECT_GT(Changed(step9, step1, kView), 180 * 90);
+  // Every plain step shows the floor as the first walk east showed its
+  // cell (the party always faces east); an encounter step shows the
+  // battle coming instead.
+  std::map<int, Picture> cellView;
+  for (int i = 0; i < 8; ++i) cellView.emplace(CellAfterStep(i), Capture("step" + std::to_string(i)));
+  ASSERT_EQ(cellView.size(), 5u);
+  for (int i = 0; i <= battles.back(); ++i) {
+    const Picture step = Capture("step" + std::to_string(i));
+    const Picture& view = cellView.at(CellAfterStep(i));
+    if (std::find(battles.begin(), battles.end(), i) != battles.end())
+      EXPECT_GT(Changed(step, view, kView), 180 * 90) << i;
+    else
+      EXPECT_EQ(Differences(step, view), 0) << i;
+  }
 
-  const Picture goblin = Data(u8"battle/enemy/goblin.bmp");
-  const Picture appeared = Capture("appeared"), flee = Capture("flee"), escaped = Capture("escaped");
-  int shown = 0, total = 0;
-  EnemyPixelsShown(appeared, goblin, &shown, &total);
-  EXPECT_GT(total, 2000);
-  EXPECT_EQ(shown, total);
-  EXPECT_GT(Whites(appeared, kMessage), 30);  // "ゴブリンが現れた！"
-  // The cursor bar went from the first action to the fifth (the window
-  // stands at y 10, its page header 10 pixels high in characters two
-  // pixels smaller, then the actions' rows of 12 pixels); the rows between
-  // are as they were.
-  const Picture menu = Capture("menu");
-  const auto row = [](int i) { return Rect{100, 20 + 12 * (i - 1), 185, 20 + 12 * i}; };
-  EXPECT_GT(Changed(menu, flee, row(1)), 100);
-  EXPECT_GT(Changed(menu, flee, row(5)), 100);
-  for (int i = 2; i < 5; ++i) EXPECT_EQ(Changed(menu, flee, row(i)), 0) << i;
-  // "パーティは戦闘を回避した！" in place of the announcement, the goblin
-  // still there.
-  EnemyPixelsShown(escaped, goblin, &shown, &total);
-  EXPECT_GT(shown, total * 9 / 10);
-  EXPECT_GT(Whites(escaped, kMessage), 30);
-  EXPECT_GT(Changed(escaped, appeared, kMessage), 30);
-  // Back on the floor: the whole screen as before the battle at this cell.
-  EXPECT_EQ(Differences(Capture("back"), step1), 0);
+  // The floor's encounters: the green slime, the cave bat, the goblin.
+  const std::vector<Picture> enemies{Data(u8"battle/enemy/slime.bmp"), Data(u8"battle/enemy/bat.bmp"),
+                                     Data(u8"battle/enemy/goblin.bmp")};
+  for (size_t n = 0; n < battles.size(); ++n) {
+    const std::string b = std::to_string(n);
+    const Picture appeared = Capture("appeared" + b), menu = Capture("menu" + b), flee = Capture("flee" + b),
+                  escaped = Capture("escaped" + b);
+    // One of them stands whole in the view (the first is the goblin).
+    int shown = 0, total = 0;
+    const Picture* enemy = nullptr;
+    for (const Picture& e : enemies) {
+      EnemyPixelsShown(appeared, e, &shown, &total);
+      if (total > 1000 && shown == total) enemy = &e;
+    }
+    ASSERT_NE(enemy, nullptr) << n;
+    if (n == 0) EXPECT_EQ(enemy, &enemies[2]);
+    EXPECT_GT(Whites(appeared, kMessage), 30) << n;  // "ゴブリンが現れた！"
+    // The cursor bar went from the first action to the fifth (the window
+    // stands at y 10, its page header 10 pixels high in characters two
+    // pixels smaller, then the actions' rows of 12 pixels); the rows
+    // between are as they were.
+    const auto row = [](int i) { return Rect{100, 20 + 12 * (i - 1), 185, 20 + 12 * i}; };
+    EXPECT_GT(Changed(menu, flee, row(1)), 100) << n;
+    EXPECT_GT(Changed(menu, flee, row(5)), 100) << n;
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(Changed(menu, flee, row(i)), 0) << n << " " << i;
+    // "パーティは戦闘を回避した！" in place of the announcement, the goblin
+    // still there; the same words after every battle.
+    EnemyPixelsShown(escaped, *enemy, &shown, &total);
+    EXPECT_GT(shown, total * 9 / 10) << n;
+    EXPECT_GT(Whites(escaped, kMessage), 30) << n;
+    EXPECT_GT(Changed(escaped, appeared, kMessage), 30) << n;
+    EXPECT_EQ(Changed(escaped, Capture("escaped0"), kMessage), 0) << n;
+    // Back on the floor: the whole screen as at this cell before.
+    EXPECT_EQ(Differences(Capture("back" + b), cellView.at(CellAfterStep(battles[n]))), 0) << n;
+  }
 
   const std::vector<unsigned char> system = SystemData();
   ASSERT_EQ(system.size(), 26u);
-  EXPECT_EQ(system[4], 1);  // one battle
+  EXPECT_EQ(system[4], 4);  // four battles
 }
 
 // She has 1 HP left: the goblin's first blow fells her. The battle says so,
