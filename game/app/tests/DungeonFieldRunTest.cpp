@@ -110,28 +110,7 @@ Picture AutoMap(const Floor& floor, const std::set<std::pair<int, int>>& visited
   return map;
 }
 
-struct Rect {
-  int left, top, right, bottom;
-  bool has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
 constexpr Rect kView{5, 5, 185, 185}, kMessage{8, 190, 183, 236};
-
-bool White(const Picture& p, int x, int y) { return As565(p.at(x, y)) == As565(0xFFFFFF); }
-
-int Whites(const Picture& p, Rect r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += White(p, x, y);
-  return n;
-}
-
-// Pixels of the rectangle that differ between two pictures.
-int Changed(const Picture& a, const Picture& b, Rect r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += As565(a.at(x, y)) != As565(b.at(x, y));
-  return n;
-}
 
 // Pixels outside the rectangle that differ between two pictures.
 int ChangedOutside(const Picture& a, const Picture& b, Rect r) {

@@ -139,6 +139,30 @@ inline void EnemyPixelsShown(const Picture& shown, const Picture& enemy, int* ma
     }
 }
 
+// A rectangle of the screen, right and bottom excluded.
+struct Rect {
+  int left, top, right, bottom;
+  bool has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+inline bool Differs(const Picture& a, const Picture& b, int x, int y) { return As565(a.at(x, y)) != As565(b.at(x, y)); }
+inline bool White(const Picture& p, int x, int y) { return As565(p.at(x, y)) == As565(0xFFFFFF); }
+
+inline int Whites(const Picture& p, Rect r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += White(p, x, y);
+  return n;
+}
+
+// Pixels of the rectangle that differ between two pictures.
+inline int Changed(const Picture& a, const Picture& b, Rect r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += Differs(a, b, x, y);
+  return n;
+}
+
 // Z decides (the main Enter key is no decide key); X cancels.
 inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD, kLeft = 0xCB;
 

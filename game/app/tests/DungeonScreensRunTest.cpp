@@ -21,29 +21,6 @@ namespace {
 
 using namespace dungeon_run;
 
-struct Rect {
-  int left, top, right, bottom;
-  bool has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-bool Differs(const Picture& a, const Picture& b, int x, int y) { return As565(a.at(x, y)) != As565(b.at(x, y)); }
-bool White(const Picture& p, int x, int y) { return As565(p.at(x, y)) == As565(0xFFFFFF); }
-
-int Whites(const Picture& p, Rect r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += White(p, x, y);
-  return n;
-}
-
-// Pixels of the rectangle that differ between two pictures.
-int Changed(const Picture& a, const Picture& b, Rect r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += Differs(a, b, x, y);
-  return n;
-}
-
 // The smallest rectangle holding every pixel that differs from the
 // background outside the rectangles left out; all zero when none does.
 Rect ChangedBox(const Picture& shown, const Picture& background, const std::vector<Rect>& leftOut,
