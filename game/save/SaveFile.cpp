@@ -79,8 +79,9 @@ int EncodeSaveFile(const std::string& text, std::vector<BYTE>& file) {
   if (text.size() >= kSaveTextLimit) return 1;
   const BYTE* source = reinterpret_cast<const BYTE*>(text.data());
   const DWORD length = static_cast<DWORD>(text.size());
-  // The codec's tables are some 50 KB: not for the stack.
-  auto codec = std::make_unique<CLZSS>();
+  // The codec's tables are some 50 KB: not for the stack, and not cleared
+  // (the packer clears its window and trees itself).
+  auto codec = std::make_unique_for_overwrite<CLZSS>();
   BYTE* packed = nullptr;
   DWORD packedLength = 0;
   const bool usePacked = codec->Encode(source, &packed, length, &packedLength, true) == 0;
@@ -117,7 +118,8 @@ int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text) {
   }
   std::string out(length, '\0');
   BYTE* target = reinterpret_cast<BYTE*>(out.data());
-  auto codec = std::make_unique<CLZSS>();
+  // Not cleared: the unpacker works on its output alone.
+  auto codec = std::make_unique_for_overwrite<CLZSS>();
   // The codec may write up to 32 bytes of scratch past the wanted length
   // into a caller's block when the source runs dry: unpack into its own
   // allocation instead.
