@@ -149,17 +149,32 @@ class SdlDisplayTest : public ::testing::TestWithParam<const char*> {
   // so a picture of the new size is shown until it is read back whole.
   void Settle(int w, int h) {
     const Picture filler(VideoDisplayFormat::XRGB8888, w, h, 99);
+    SettleOn(filler, [&](const std::vector<std::uint32_t>& shown, int sw, int sh) {
+      return sw == w && sh == h && shown[0] == filler.Rgb(0, 0) && shown.back() == filler.Rgb(w - 1, h - 1);
+    });
+  }
+  // After the change to full screen: a picture of w x h is shown until the
+  // output is read back at the desktop's size (bars and all drawn over).
+  void SettleFullScreen(int w, int h) {
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    const Picture filler(VideoDisplayFormat::XRGB8888, w, h, 99);
+    SettleOn(filler, [&](const std::vector<std::uint32_t>&, int sw, int sh) {
+      return sw == desktop.w && sh == desktop.h;
+    });
+  }
+  // Shows the filler until settled(shown, width, height) holds.
+  template <class Settled>
+  void SettleOn(const Picture& filler, Settled&& settled) {
     tove_testing::WaitUntil(
         [&] {
           std::vector<std::uint32_t> shown;
           int sw = 0, sh = 0;
           if (!Show(filler, &shown, &sw, &sh)) {
-            ADD_FAILURE() << "the filler of " << w << "x" << h << " could not be shown";
+            ADD_FAILURE() << "the filler of " << filler.w << "x" << filler.h << " could not be shown";
             return true;
           }
-          if (sw == w && sh == h && shown[0] == filler.Rgb(0, 0) && shown.back() == filler.Rgb(w - 1, h - 1)) {
-            return true;
-          }
+          if (settled(shown, sw, sh)) return true;
           SDL_PumpEvents();
           return false;
         },
@@ -275,7 +290,7 @@ TEST_P(SdlDisplayTest, FullScreenScalesBetweenBlackBars) {
   for (const Case& c : cases) {
     ASSERT_TRUE(SdlDisplay().SetFullScreen(window_, c.w, c.h));
     // The frames before are drawn over, bars and all.
-    Settle(c.w, c.h);
+    SettleFullScreen(c.w, c.h);
     ExpectScaled(Picture(c.format, c.w, c.h, seed++));
   }
   // Back in a window, the picture fills it again, one to one.
