@@ -203,12 +203,13 @@ inline unsigned CopyBackSlow(BYTE* out, BYTE* o, unsigned d, unsigned n, std::si
   return n;
 }
 
-// Output a whole group may write: 8 items of 18 bytes, and the last item's
-// copy runs up to 32 bytes past its start.
-constexpr std::ptrdiff_t kGroupRoom = 8 * F + 32;
-// Source a whole group may read: its flag byte and 16 item bytes, and a
-// literal run's 16-byte read starting at most 16 bytes in.
-constexpr std::ptrdiff_t kGroupSource = 1 + 16 + 32;
+// Output a whole group may write: its last item starts at most 7 items of
+// 18 bytes in, and a reference's copy writes 32 bytes (a literal run's 16).
+constexpr std::ptrdiff_t kGroupRoom = 7 * F + 32;
+// Source a whole group may read: a literal run starts at most past the flag
+// byte and 7 references, and its copy reads 16 bytes (the items themselves
+// end within 1 + 16).
+constexpr std::ptrdiff_t kGroupSource = 1 + 7 * 2 + 16;
 
 // 16 bytes from `from` to `to`, read whole before written (one unaligned
 // load and store each).
