@@ -70,21 +70,31 @@ void BM_LzssEncode(benchmark::State& state) {
   Label(state);
 }
 
-void BM_LzssDecode(benchmark::State& state) {
-  const auto& in = Data(static_cast<int>(state.range(0)));
+// The packed stream of one kind of data.
+std::vector<BYTE> Packed(int kind) {
+  const auto& in = Data(kind);
   auto codec = std::make_unique<CLZSS>();
   BYTE* packed = nullptr;
   DWORD packedSize = 0;
-  codec->Encode(in.data(), &packed, kSize, &packedSize, true);
+  if (codec->Encode(in.data(), &packed, kSize, &packedSize, true) != 0) return {};
+  std::vector<BYTE> b(packed, packed + packedSize);
+  delete[] packed;
+  return b;
+}
+
+void BM_LzssDecode(benchmark::State& state) {
+  const std::vector<BYTE> packed = Packed(static_cast<int>(state.range(0)));
+  if (packed.empty()) state.SkipWithError("did not pack");
+  auto codec = std::make_unique<CLZSS>();
   std::vector<BYTE> out(kSize);
   for (auto _ : state) {
     BYTE* p = out.data();
-    if (codec->Decode(packed, packedSize, &p, kSize, false) != 0) state.SkipWithError("did not unpack");
+    if (codec->Decode(packed.data(), static_cast<DWORD>(packed.size()), &p, kSize, false) != 0)
+      state.SkipWithError("did not unpack");
     benchmark::DoNotOptimize(out.data());
   }
-  delete[] packed;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
-  state.counters["ratio"] = static_cast<double>(packedSize) / kSize;
+  state.counters["ratio"] = static_cast<double>(packed.size()) / kSize;
   Label(state);
 }
 
@@ -93,14 +103,10 @@ void BM_LzssDecode(benchmark::State& state) {
 // copied (bytes/s = the unpacked bytes the items stand for). The unpacker
 // steps by literal runs and references instead, and so can beat it.
 void BM_LzssItemWalk(benchmark::State& state) {
-  const auto& in = Data(static_cast<int>(state.range(0)));
-  auto codec = std::make_unique<CLZSS>();
-  BYTE* packed = nullptr;
-  DWORD packedSize = 0;
-  codec->Encode(in.data(), &packed, kSize, &packedSize, true);
+  const std::vector<BYTE> packed = Packed(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const BYTE* s = packed;
-    const BYTE* const se = packed + packedSize;
+    const BYTE* s = packed.data();
+    const BYTE* const se = s + packed.size();
     size_t made = 0;
     while (s < se && made < kSize) {
       unsigned flags = *s++;
@@ -112,7 +118,6 @@ void BM_LzssItemWalk(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(made);
   }
-  delete[] packed;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
   Label(state);
 }
