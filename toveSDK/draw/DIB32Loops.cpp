@@ -1,9 +1,10 @@
 // Pixel loops of CDIB32 in both processor variants. One walker steps the
 // clipped blit set-up (plain or mirrored, unscaled or stretched); a small
-// pixel rule per operation and variant says what one pixel becomes. Unscaled
-// plain rows of the packed-lane variant go four pixels at a time through
-// SSE2 registers, whose byte and word lanes behave exactly like the MMX lanes
-// these loops were designed for.
+// pixel rule per operation and variant says what one pixel becomes. The two
+// variants differ only in those rules: every row, of either variant, goes
+// four pixels at a time through SSE2 registers (eight through AVX2 for the
+// alpha blends) wherever the processor has them, each lane form giving
+// exactly the bytes of its variant's pixel rule, and the rest pixel by pixel.
 #include "toveSDK/draw/DIB32Loops.h"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ struct Op {
 };
 
 // ---------------------------------------------------------------------------
-// Packed-lane rows (unscaled, plain direction) of the MMX variant.
+// Packed-lane rows of both variants.
 #if TOVE_DIB32_SIMD
 inline __m128i Load(const u32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(u32* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -205,6 +206,17 @@ inline __m128i Lanes(__m128i v, bool high) {
   return high ? _mm_unpackhi_epi8(v, _mm_setzero_si128()) : _mm_unpacklo_epi8(v, _mm_setzero_si128());
 }
 
+// The alpha blend's weights from the source alpha a in 32-bit lanes (zero,
+// full: all-ones lanes where a is 0, 255), branch-free:
+//   MMX: ws = a (256 at 255), wd = 256 - ws
+//   P5:  ws = a (256 at 255), wd = 255 - a (256 at 0)
+template <class Rule>
+inline void AlphaWeights(__m128i a, __m128i zero, __m128i full, __m128i* ws, __m128i* wd) {
+  *ws = _mm_sub_epi32(a, full);
+  *wd = std::is_same_v<Rule, AlphaMixMMX> ? _mm_sub_epi32(_mm_set1_epi32(256), *ws)
+                                          : _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(255), a), zero);
+}
+
 // Rules computed four pixels at a time; returns false for rules without one.
 template <class Rule>
 inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
@@ -216,6 +228,13 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
     *out = _mm_adds_epu8(s, d);
   } else if constexpr (std::is_same_v<Rule, SubMixMMX>) {
     *out = _mm_subs_epu8(d, s);
+  } else if constexpr (std::is_same_v<Rule, AddMixP5>) {
+    // Saturating colour bytes, the alpha byte from the wrapping sum.
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlpha));
+    *out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_adds_epu8(s, d)), _mm_and_si128(alpha, _mm_add_epi8(s, d)));
+  } else if constexpr (std::is_same_v<Rule, SubMixP5>) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlpha));
+    *out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_subs_epu8(d, s)), _mm_and_si128(alpha, _mm_sub_epi8(d, s)));
   } else if constexpr (std::is_same_v<Rule, NoAlphaMix>) {
     *out = _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(kColour)));
   } else if constexpr (std::is_same_v<Rule, KeepAlphaMix>) {
@@ -226,12 +245,11 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
     __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, false), sr), 8), _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, false), dr), 8));
     __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, true), sr), 8), _mm_srli_epi16(_mm_mullo_epi16(Lanes(d, true), dr), 8));
     *out = _mm_packus_epi16(lo, hi);
-  } else if constexpr (std::is_same_v<Rule, AlphaMixMMX>) {
-    // Weights once for the four pixels: ws = a (256 for a = 255), wd = 256 - ws,
-    // each repeated over its pixel's four 16-bit lanes.
+  } else if constexpr (std::is_same_v<Rule, AlphaMixMMX> || std::is_same_v<Rule, AlphaMixP5>) {
     const __m128i a = _mm_srli_epi32(s, 24);
-    const __m128i ws32 = _mm_sub_epi32(a, _mm_cmpeq_epi32(a, _mm_set1_epi32(255)));
-    const __m128i wd32 = _mm_sub_epi32(_mm_set1_epi32(256), ws32);
+    __m128i ws32, wd32;
+    AlphaWeights<Rule>(a, _mm_cmpeq_epi32(a, _mm_setzero_si128()), _mm_cmpeq_epi32(a, _mm_set1_epi32(255)), &ws32, &wd32);
+    // Each pixel's weight repeated over its four 16-bit lanes.
     const __m128i ws16 = _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16));
     const __m128i wd16 = _mm_or_si128(wd32, _mm_slli_epi32(wd32, 16));
     const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lanes(s, false), _mm_unpacklo_epi32(ws16, ws16)), 8),
@@ -248,21 +266,23 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
 #endif
 
 #if TOVE_DIB32_SIMD && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The per-pixel alpha blend, eight pixels a step where the processor has
-// AVX2 (the same lane arithmetic as the four-pixel form). Returns the number
-// of pixels done.
+// The per-pixel alpha blend of either variant, eight pixels a step where the
+// processor has AVX2 (the lane arithmetic of the four-pixel form). Returns
+// the number of pixels done.
+template <class Rule>
 __attribute__((target("avx2"))) int AlphaRowAvx2(u32* d, const u32* s, int n) {
   int i = 0;
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i k255 = _mm256_set1_epi32(255);
-  const __m256i k256 = _mm256_set1_epi32(256);
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColour));
   for (; i + 8 <= n; i += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     const __m256i a = _mm256_srli_epi32(sv, 24);
-    const __m256i ws32 = _mm256_sub_epi32(a, _mm256_cmpeq_epi32(a, k255));
-    const __m256i wd32 = _mm256_sub_epi32(k256, ws32);
+    const __m256i full = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
+    const __m256i ws32 = _mm256_sub_epi32(a, full);
+    const __m256i wd32 = std::is_same_v<Rule, AlphaMixMMX>
+                             ? _mm256_sub_epi32(_mm256_set1_epi32(256), ws32)
+                             : _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), a), _mm256_cmpeq_epi32(a, zero));
     const __m256i ws16 = _mm256_or_si256(ws32, _mm256_slli_epi32(ws32, 16));
     const __m256i wd16 = _mm256_or_si256(wd32, _mm256_slli_epi32(wd32, 16));
     const __m256i lo = _mm256_add_epi16(
@@ -281,25 +301,25 @@ const bool kHaveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 
 #define TOVE_DIB32_AVX2 1
 #endif
 
-template <bool Simd, class O>
+template <class O>
 void Row(const O& op, u32* d, const u32* s, int n) {
+  using Rule = std::remove_cv_t<decltype(op.rule)>;
   int i = 0;
 #if TOVE_DIB32_AVX2
-  if constexpr (Simd && std::is_same_v<decltype(op.rule), AlphaMixMMX> && std::is_same_v<decltype(op.key), NoKey>) {
-    if (kHaveAvx2) i = AlphaRowAvx2(d, s, n);
+  if constexpr ((std::is_same_v<Rule, AlphaMixMMX> || std::is_same_v<Rule, AlphaMixP5>) &&
+                std::is_same_v<decltype(op.key), NoKey>) {
+    if (kHaveAvx2) i = AlphaRowAvx2<Rule>(d, s, n);
   }
 #endif
 #if TOVE_DIB32_SIMD
-  if constexpr (Simd) {
-    __m128i probe;
-    if (SimdMix(op.rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
-      for (i = i & ~3; i + 4 <= n; i += 4) {
-        __m128i sv = Load(s + i);
-        __m128i dv = Load(d + i);
-        __m128i r;
-        SimdMix(op.rule, sv, dv, &r);
-        Store(d + i, Select(op.key, sv, dv, r));
-      }
+  __m128i probe;
+  if (SimdMix(op.rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
+    for (; i + 4 <= n; i += 4) {
+      __m128i sv = Load(s + i);
+      __m128i dv = Load(d + i);
+      __m128i r;
+      SimdMix(op.rule, sv, dv, &r);
+      Store(d + i, Select(op.key, sv, dv, r));
     }
   }
 #endif
@@ -317,7 +337,7 @@ constexpr int kChunk = 256;
 // Stretched rows up to this wide step through a table of columns.
 constexpr int kMaxColumns = 2048;
 
-template <bool Simd, class O>
+template <class O>
 void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror);
 
 // The x stepping of a stretched row: the source column of each destination
@@ -359,7 +379,7 @@ struct RowStepper {
   }
 };
 
-template <bool Simd, class O>
+template <class O>
 void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
   const RECT& S = st.src;
   const RECT& D = st.dst;
@@ -387,7 +407,7 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
         if constexpr (plainCopy) {
           std::memmove(d, s + S.left, static_cast<std::size_t>(w) * 4);  // the row as one block
         } else {
-          Row<Simd>(op, d, s + S.left, w);
+          Row(op, d, s + S.left, w);
         }
         continue;
       }
@@ -396,7 +416,7 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
         const int n = std::min(kChunk, w - at);
         u32* out = plainCopy ? d + at : buffer;
         for (int i = 0; i < n; ++i) out[i] = r[-(at + i)];
-        if constexpr (!plainCopy) Row<Simd>(op, d + at, buffer, n);
+        if constexpr (!plainCopy) Row(op, d + at, buffer, n);
       }
     }
     return;
@@ -405,7 +425,7 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
   // nearest pixel and may step one row below the rectangle or one column left
   // of it when enlarging more than twice; those reads take the edge pixel.
   if (w <= kMaxColumns) {
-    StretchedByColumns<Simd>(op, dst, src, st, mirror);
+    StretchedByColumns(op, dst, src, st, mirror);
     return;
   }
   RowStepper row(st);
@@ -417,7 +437,7 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
       const int n = std::min(kChunk, w - at);
       u32* out = plainCopy ? d + at : buffer;
       for (int i = 0; i < n; ++i) out[i] = s[column.Next()];
-      if constexpr (!plainCopy) Row<Simd>(op, d + at, buffer, n);
+      if constexpr (!plainCopy) Row(op, d + at, buffer, n);
     }
     row.Next();
   }
@@ -429,7 +449,7 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
 // copies the destination row just made, the others draw from the row
 // already gathered (not when the two pictures share memory: the row drawn
 // may be the one to be read next).
-template <bool Simd, class O>
+template <class O>
 void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror) {
   const RECT& D = st.dst;
   constexpr bool plainCopy = std::is_same_v<decltype(op.rule), CopyMix> && std::is_same_v<decltype(op.key), NoKey>;
@@ -463,14 +483,14 @@ void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src,
       if (!again) {
         for (int i = 0; i < w; ++i) gathered[i] = s[columns[i]];
       }
-      Row<Simd>(op, d, gathered, w);
+      Row(op, d, gathered, w);
     } else {
       // Shared memory: gathered and drawn a chunk at a time, as ever (a
       // chunk may read what the one before it drew).
       for (int at = 0; at < w; at += kChunk) {
         const int n = std::min(kChunk, w - at);
         for (int i = 0; i < n; ++i) gathered[i] = s[columns[at + i]];
-        Row<Simd>(op, d + at, gathered, n);
+        Row(op, d + at, gathered, n);
       }
     }
     lastRow = s;
@@ -546,11 +566,7 @@ void Dib32Blt(Dib32Variant variant, Dib32Op op, const Dib32View& dst, const Dib3
   alignas(16) unsigned char storage[sizeof(AlphaRatioWeights)];
   if (op == Dib32Op::AlphaBlendRGB) weights = new (storage) AlphaRatioWeights(args.dstRatio, args.srcRatio);
   WithOp(variant, op, args, weights, [&](const auto& o) {
-    if (variant == Dib32Variant::MMX) {
-      Walk<true>(o, dst, src, setup, mirror);
-    } else {
-      Walk<false>(o, dst, src, setup, mirror);
-    }
+    Walk(o, dst, src, setup, mirror);
   });
 }
 
