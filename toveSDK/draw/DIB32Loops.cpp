@@ -340,6 +340,28 @@ constexpr int kMaxColumns = 2048;
 template <class O>
 void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Setup& st, bool mirror);
 
+// True when the two pictures' memory does not overlap.
+bool Apart(const Dib32View& dst, const Dib32View& src) {
+  auto span = [](const Dib32View& v) {
+    const auto* a = reinterpret_cast<const std::uint8_t*>(v.Row(0));
+    const auto* b = reinterpret_cast<const std::uint8_t*>(v.Row(v.height - 1));
+    return std::pair{std::min(a, b), std::max(a, b) + static_cast<std::ptrdiff_t>(v.width) * 4};
+  };
+  const auto [d0, d1] = span(dst);
+  const auto [s0, s1] = span(src);
+  return d1 <= s0 || s1 <= d0;
+}
+
+// out[i] = last[-i] for n pixels: a row read right to left. The two must
+// not overlap.
+inline void Reversed(u32* out, const u32* last, int n) {
+  int i = 0;
+#if TOVE_DIB32_SIMD
+  for (; i + 4 <= n; i += 4) Store(out + i, _mm_shuffle_epi32(Load(last - i - 3), _MM_SHUFFLE(0, 1, 2, 3)));
+#endif
+  for (; i < n; ++i) out[i] = last[-i];
+}
+
 // The x stepping of a stretched row: the source column of each destination
 // column in turn. The mirrored stepper rounds to the nearest pixel and may
 // step one column left of the rectangle when enlarging more than twice;
@@ -389,6 +411,7 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
   const int h = D.bottom - D.top;
   u32 buffer[kChunk];
   if (st.unscaled) {
+    const bool apart = !mirror || Apart(dst, src);
     if constexpr (plainCopy) {
       // Whole rows of both pictures back to back (the same pitch, a whole
       // picture's width): one block.
@@ -412,10 +435,22 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
         continue;
       }
       const u32* r = s + S.right - 1;
+      if constexpr (plainCopy) {
+        if (apart) {
+          Reversed(d, r, w);
+          continue;
+        }
+      }
       for (int at = 0; at < w; at += kChunk) {
         const int n = std::min(kChunk, w - at);
+        // A copy onto the same memory reads, pixel by pixel, what it has
+        // just drawn; the others draw a gathered chunk.
         u32* out = plainCopy ? d + at : buffer;
-        for (int i = 0; i < n; ++i) out[i] = r[-(at + i)];
+        if (plainCopy) {
+          for (int i = 0; i < n; ++i) out[i] = r[-(at + i)];
+        } else {
+          Reversed(out, r - at, n);
+        }
         if constexpr (!plainCopy) Row(op, d + at, buffer, n);
       }
     }
@@ -443,6 +478,65 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
   }
 }
 
+// The longest stretch of a column table that walks the source one column a
+// step, or one every two steps (the common doubling), from one of the first
+// two entries (the stepper may show its first column once more than the
+// rest); such a stretch is gathered by whole registers.
+struct ColumnRun {
+  int begin = 0, end = 0;  // table entries [begin, end)
+  int first = 0;           // the column at begin
+  int dir = 1;             // +1 left to right, -1 mirrored
+  int repeat = 1;          // entries per column: 1 or 2
+};
+ColumnRun FindColumnRun(const int* columns, int w) {
+  ColumnRun best;
+  for (int k = 0; k < 2 && k < w; ++k) {
+    for (int dir : {1, -1}) {
+      for (int repeat : {1, 2}) {
+        int i = k;
+        while (i < w && columns[i] == columns[k] + dir * ((i - k) / repeat)) ++i;
+        if (i - k > best.end - best.begin) best = ColumnRun{k, i, columns[k], dir, repeat};
+      }
+    }
+  }
+  return best;
+}
+
+// out[i] = s[columns[i]] for a row of w pixels; out and s must not overlap.
+inline void GatherColumns(u32* out, const u32* s, const int* columns, int w, const ColumnRun& run) {
+  int i = 0;
+#if TOVE_DIB32_SIMD
+  const int blocks = (run.end - run.begin) / 8;
+  if (blocks > 0) {
+    for (; i < run.begin; ++i) out[i] = s[columns[i]];
+    // Eight entries a step: four source columns doubled, or eight columns.
+    u32* o = out + run.begin;
+    const u32* from = s + run.first;
+    if (run.repeat == 2 && run.dir > 0) {
+      for (int b = 0; b < blocks; ++b, o += 8, from += 4) {
+        const __m128i v = Load(from);
+        Store(o, _mm_unpacklo_epi32(v, v));
+        Store(o + 4, _mm_unpackhi_epi32(v, v));
+      }
+    } else if (run.repeat == 2) {
+      for (int b = 0; b < blocks; ++b, o += 8, from -= 4) {
+        const __m128i v = _mm_shuffle_epi32(Load(from - 3), _MM_SHUFFLE(0, 1, 2, 3));
+        Store(o, _mm_unpacklo_epi32(v, v));
+        Store(o + 4, _mm_unpackhi_epi32(v, v));
+      }
+    } else if (run.dir > 0) {
+      std::memcpy(o, from, static_cast<std::size_t>(blocks) * 32);
+    } else {
+      Reversed(o, from, blocks * 8);
+    }
+    i = run.begin + blocks * 8;
+  }
+#else
+  (void)run;
+#endif
+  for (; i < w; ++i) out[i] = s[columns[i]];
+}
+
 // Stretched rows up to kMaxColumns wide: the x stepping is the same for
 // every row, so it runs once a call into a table of source columns. A
 // source row picked again gives the same gathered pixels: a plain copy
@@ -457,14 +551,8 @@ void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src,
   int columns[kMaxColumns];
   ColumnStepper column(st, mirror);
   for (int i = 0; i < w; ++i) columns[i] = column.Next();
-  auto span = [](const Dib32View& v) {
-    const auto* a = reinterpret_cast<const std::uint8_t*>(v.Row(0));
-    const auto* b = reinterpret_cast<const std::uint8_t*>(v.Row(v.height - 1));
-    return std::pair{std::min(a, b), std::max(a, b) + static_cast<std::ptrdiff_t>(v.width) * 4};
-  };
-  const auto [d0, d1] = span(dst);
-  const auto [s0, s1] = span(src);
-  const bool apart = d1 <= s0 || s1 <= d0;
+  const ColumnRun run = FindColumnRun(columns, w);
+  const bool apart = Apart(dst, src);
   u32 gathered[kMaxColumns];
   const u32* lastRow = nullptr;
   const u32* lastDst = nullptr;
@@ -476,13 +564,14 @@ void StretchedByColumns(const O& op, const Dib32View& dst, const Dib32View& src,
     if constexpr (plainCopy) {
       if (again) {
         std::memcpy(d, lastDst, static_cast<std::size_t>(w) * 4);
+      } else if (apart) {
+        GatherColumns(d, s, columns, w, run);
       } else {
+        // Shared memory: pixel by pixel, reading what was just drawn.
         for (int i = 0; i < w; ++i) d[i] = s[columns[i]];
       }
     } else if (apart) {
-      if (!again) {
-        for (int i = 0; i < w; ++i) gathered[i] = s[columns[i]];
-      }
+      if (!again) GatherColumns(gathered, s, columns, w, run);
       Row(op, d, gathered, w);
     } else {
       // Shared memory: gathered and drawn a chunk at a time, as ever (a
