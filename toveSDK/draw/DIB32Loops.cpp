@@ -229,12 +229,14 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
   } else if constexpr (std::is_same_v<Rule, SubMixMMX>) {
     *out = _mm_subs_epu8(d, s);
   } else if constexpr (std::is_same_v<Rule, AddMixP5>) {
-    // Saturating colour bytes, the alpha byte from the wrapping sum.
+    // The colour bytes saturate (the source alpha held back), then the
+    // source alpha is added to the top byte as a 32-bit sum, whose carry
+    // leaves the pixel: the alpha wraps.
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlpha));
-    *out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_adds_epu8(s, d)), _mm_and_si128(alpha, _mm_add_epi8(s, d)));
+    *out = _mm_add_epi32(_mm_adds_epu8(_mm_andnot_si128(alpha, s), d), _mm_and_si128(alpha, s));
   } else if constexpr (std::is_same_v<Rule, SubMixP5>) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlpha));
-    *out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_subs_epu8(d, s)), _mm_and_si128(alpha, _mm_sub_epi8(d, s)));
+    *out = _mm_sub_epi32(_mm_subs_epu8(d, _mm_andnot_si128(alpha, s)), _mm_and_si128(alpha, s));
   } else if constexpr (std::is_same_v<Rule, NoAlphaMix>) {
     *out = _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(kColour)));
   } else if constexpr (std::is_same_v<Rule, KeepAlphaMix>) {
@@ -295,6 +297,34 @@ __attribute__((target("avx2"))) int AlphaRowAvx2(u32* d, const u32* s, int n) {
   }
   return i;
 }
+// The unkeyed add and subtract of either variant, eight pixels a step with
+// the lane rules of the four-pixel forms. Returns the number of pixels done.
+template <class Rule>
+__attribute__((target("avx2"))) int AddSubRowAvx2(u32* d, const u32* s, int n) {
+  int i = 0;
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlpha));
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i r;
+    if constexpr (std::is_same_v<Rule, AddMixMMX>) {
+      r = _mm256_adds_epu8(sv, dv);
+    } else if constexpr (std::is_same_v<Rule, SubMixMMX>) {
+      r = _mm256_subs_epu8(dv, sv);
+    } else if constexpr (std::is_same_v<Rule, AddMixP5>) {
+      r = _mm256_add_epi32(_mm256_adds_epu8(_mm256_andnot_si256(alpha, sv), dv), _mm256_and_si256(alpha, sv));
+    } else {
+      static_assert(std::is_same_v<Rule, SubMixP5>);
+      r = _mm256_sub_epi32(_mm256_subs_epu8(dv, _mm256_andnot_si256(alpha, sv)), _mm256_and_si256(alpha, sv));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
+  }
+  return i;
+}
+template <class Rule>
+constexpr bool kAddSub = std::is_same_v<Rule, AddMixMMX> || std::is_same_v<Rule, SubMixMMX> ||
+                         std::is_same_v<Rule, AddMixP5> || std::is_same_v<Rule, SubMixP5>;
+
 // Probed at start-up; the processor data must be filled first when this
 // runs before the runtime's own start-up code.
 const bool kHaveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
@@ -309,6 +339,9 @@ void Row(const O& op, u32* d, const u32* s, int n) {
   if constexpr ((std::is_same_v<Rule, AlphaMixMMX> || std::is_same_v<Rule, AlphaMixP5>) &&
                 std::is_same_v<decltype(op.key), NoKey>) {
     if (kHaveAvx2) i = AlphaRowAvx2<Rule>(d, s, n);
+  }
+  if constexpr (kAddSub<Rule> && std::is_same_v<decltype(op.key), NoKey>) {
+    if (kHaveAvx2) i = AddSubRowAvx2<Rule>(d, s, n);
   }
 #endif
 #if TOVE_DIB32_SIMD
