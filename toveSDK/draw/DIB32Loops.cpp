@@ -345,14 +345,18 @@ void Row(const O& op, u32* d, const u32* s, int n) {
   }
 #endif
 #if TOVE_DIB32_SIMD
+  // Local copies: the rows' stores cannot reach them, so the weights and
+  // the key stay in registers for the whole row.
+  const Rule rule = op.rule;
+  const auto key = op.key;
   __m128i probe;
-  if (SimdMix(op.rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
+  if (SimdMix(rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
     for (; i + 4 <= n; i += 4) {
       __m128i sv = Load(s + i);
       __m128i dv = Load(d + i);
       __m128i r;
-      SimdMix(op.rule, sv, dv, &r);
-      Store(d + i, Select(op.key, sv, dv, r));
+      SimdMix(rule, sv, dv, &r);
+      Store(d + i, Select(key, sv, dv, r));
     }
   }
 #endif
