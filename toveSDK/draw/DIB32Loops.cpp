@@ -178,6 +178,16 @@ struct Op {
 #if TOVE_DIB32_SIMD
 inline __m128i Load(const u32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(u32* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// Source pixels i..i+3 of a row read left to right from s, or (Back) right
+// to left from s, its last pixel.
+template <bool Back>
+inline __m128i LoadSource(const u32* s, int i) {
+  if constexpr (Back) {
+    return _mm_shuffle_epi32(Load(s - i - 3), _MM_SHUFFLE(0, 1, 2, 3));
+  } else {
+    return Load(s + i);
+  }
+}
 
 // Keeps d where the key test skips the source.
 template <class Key>
@@ -271,13 +281,24 @@ inline bool SimdMix(const Rule& rule, __m128i s, __m128i d, __m128i* out) {
 // The per-pixel alpha blend of either variant, eight pixels a step where the
 // processor has AVX2 (the lane arithmetic of the four-pixel form). Returns
 // the number of pixels done.
-template <class Rule>
+// Source pixels i..i+7, read as LoadSource reads them.
+template <bool Back>
+__attribute__((target("avx2"))) inline __m256i LoadSource8(const u32* s, int i) {
+  if constexpr (Back) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - i - 7));
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(1, 0, 3, 2));
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+  }
+}
+
+template <class Rule, bool Back>
 __attribute__((target("avx2"))) int AlphaRowAvx2(u32* d, const u32* s, int n) {
   int i = 0;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColour));
   for (; i + 8 <= n; i += 8) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i sv = LoadSource8<Back>(s, i);
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     const __m256i a = _mm256_srli_epi32(sv, 24);
     const __m256i full = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
@@ -299,12 +320,12 @@ __attribute__((target("avx2"))) int AlphaRowAvx2(u32* d, const u32* s, int n) {
 }
 // The unkeyed add and subtract of either variant, eight pixels a step with
 // the lane rules of the four-pixel forms. Returns the number of pixels done.
-template <class Rule>
+template <class Rule, bool Back>
 __attribute__((target("avx2"))) int AddSubRowAvx2(u32* d, const u32* s, int n) {
   int i = 0;
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlpha));
   for (; i + 8 <= n; i += 8) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i sv = LoadSource8<Back>(s, i);
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     __m256i r;
     if constexpr (std::is_same_v<Rule, AddMixMMX>) {
@@ -331,17 +352,18 @@ const bool kHaveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 
 #define TOVE_DIB32_AVX2 1
 #endif
 
-template <class O>
+// Draws n source pixels onto d: s[0], s[1]... or (Back) s[0], s[-1]...
+template <bool Back = false, class O>
 void Row(const O& op, u32* d, const u32* s, int n) {
   using Rule = std::remove_cv_t<decltype(op.rule)>;
   int i = 0;
 #if TOVE_DIB32_AVX2
   if constexpr ((std::is_same_v<Rule, AlphaMixMMX> || std::is_same_v<Rule, AlphaMixP5>) &&
                 std::is_same_v<decltype(op.key), NoKey>) {
-    if (kHaveAvx2) i = AlphaRowAvx2<Rule>(d, s, n);
+    if (kHaveAvx2) i = AlphaRowAvx2<Rule, Back>(d, s, n);
   }
   if constexpr (kAddSub<Rule> && std::is_same_v<decltype(op.key), NoKey>) {
-    if (kHaveAvx2) i = AddSubRowAvx2<Rule>(d, s, n);
+    if (kHaveAvx2) i = AddSubRowAvx2<Rule, Back>(d, s, n);
   }
 #endif
 #if TOVE_DIB32_SIMD
@@ -352,7 +374,7 @@ void Row(const O& op, u32* d, const u32* s, int n) {
   __m128i probe;
   if (SimdMix(rule, _mm_setzero_si128(), _mm_setzero_si128(), &probe)) {
     for (; i + 4 <= n; i += 4) {
-      __m128i sv = Load(s + i);
+      __m128i sv = LoadSource<Back>(s, i);
       __m128i dv = Load(d + i);
       __m128i r;
       SimdMix(rule, sv, dv, &r);
@@ -361,7 +383,8 @@ void Row(const O& op, u32* d, const u32* s, int n) {
   }
 #endif
   for (; i < n; ++i) {
-    if (op.Draw(s[i])) d[i] = op.Mix(s[i], d[i]);
+    const u32 p = Back ? s[-i] : s[i];
+    if (op.Draw(p)) d[i] = op.Mix(p, d[i]);
   }
 }
 
@@ -394,7 +417,7 @@ bool Apart(const Dib32View& dst, const Dib32View& src) {
 inline void Reversed(u32* out, const u32* last, int n) {
   int i = 0;
 #if TOVE_DIB32_SIMD
-  for (; i + 4 <= n; i += 4) Store(out + i, _mm_shuffle_epi32(Load(last - i - 3), _MM_SHUFFLE(0, 1, 2, 3)));
+  for (; i + 4 <= n; i += 4) Store(out + i, LoadSource<true>(last, i));
 #endif
   for (; i < n; ++i) out[i] = last[-i];
 }
@@ -472,11 +495,13 @@ void Walk(const O& op, const Dib32View& dst, const Dib32View& src, const Dib32Se
         continue;
       }
       const u32* r = s + S.right - 1;
-      if constexpr (plainCopy) {
-        if (apart) {
+      if (apart) {
+        if constexpr (plainCopy) {
           Reversed(d, r, w);
-          continue;
+        } else {
+          Row<true>(op, d, r, w);
         }
+        continue;
       }
       for (int at = 0; at < w; at += kChunk) {
         const int n = std::min(kChunk, w - at);
