@@ -503,40 +503,29 @@ u32 Model(Dib32Variant v, Dib32Op op, u32 s, u32 d, const Dib32OpArgs& a) {
 }
 
 // The source column of each destination column of a set-up, and the source
-// row of each row: one step of xStep columns and one more each time the
-// error term reaches 0; mirrored from the right, never left of the
-// rectangle; rows never below it.
+// row of each row, in closed form. A stepper moving `step` pixels a step and
+// one more each time its error, starting at e0 < 0 and growing by `rem` a
+// step, reaches 0 (then falling by `div`) has after i steps moved
+//   i * step + (e0 + i * rem < 0 ? 0 : (e0 + i * rem) / div + 1)
+// pixels: mirrored from the right edge, never left of the rectangle; rows
+// never below it.
+std::int64_t Moved(std::int64_t i, int step, int rem, int div, int e0) {
+  const std::int64_t grown = e0 + i * rem;
+  return i * step + (grown < 0 ? 0 : grown / div + 1);
+}
 std::vector<int> Columns(const Dib32Setup& st, bool mirror) {
   std::vector<int> out;
-  const int n = st.dst.right - st.dst.left;
-  if (st.unscaled) {
-    for (int i = 0; i < n; ++i) out.push_back(mirror ? st.src.right - 1 - i : st.src.left + i);
-    return out;
-  }
-  int at = mirror ? st.src.right - 1 : st.src.left, e = st.xError;
-  for (int i = 0; i < n; ++i) {
-    out.push_back(mirror ? std::max<int>(at, st.src.left) : at);
-    at += mirror ? -st.xStep : st.xStep;
-    e += st.xRemainder;
-    if (e >= 0) {
-      at += mirror ? -1 : 1;
-      e -= st.xDivisor;
-    }
+  for (int i = 0; i < st.dst.right - st.dst.left; ++i) {
+    const int moved = st.unscaled ? i : static_cast<int>(Moved(i, st.xStep, st.xRemainder, st.xDivisor, st.xError));
+    out.push_back(mirror ? std::max<int>(st.src.right - 1 - moved, st.src.left) : st.src.left + moved);
   }
   return out;
 }
 std::vector<int> Rows(const Dib32Setup& st) {
   std::vector<int> out;
-  const int n = st.dst.bottom - st.dst.top;
-  int at = st.src.top, e = st.yError;
-  for (int i = 0; i < n; ++i) {
-    out.push_back(st.unscaled ? st.src.top + i : std::min<int>(at, st.src.bottom - 1));
-    at += st.yStep;
-    e += st.yRemainder;
-    if (e >= 0) {
-      ++at;
-      e -= st.yDivisor;
-    }
+  for (int i = 0; i < st.dst.bottom - st.dst.top; ++i) {
+    const int moved = st.unscaled ? i : static_cast<int>(Moved(i, st.yStep, st.yRemainder, st.yDivisor, st.yError));
+    out.push_back(std::min<int>(st.src.top + moved, st.src.bottom - 1));
   }
   return out;
 }
@@ -587,6 +576,9 @@ TEST(RowForms, EveryWalkMatchesTheRulesWrittenOut) {
                        : Dib32SetupBlt(dst.View(), src.View(), c.x, c.y, nullptr, size, c.clip ? &cut : nullptr, &st),
                 0)
           << c.what;
+      if (!st.unscaled) {  // where the closed form holds
+        ASSERT_TRUE(st.xError < 0 && st.yError < 0) << c.what;
+      }
       const std::vector<int> columns = Columns(st, mirror), rows = Rows(st);
       for (Dib32Variant v : {P5, MMX}) {
         for (int opIndex = 0; opIndex < 16; ++opIndex) {
