@@ -97,11 +97,6 @@ TEST(TextMarkupLayout, TableOfTexts) {
   }
 }
 
-// Wrapping, line by line: a character that would run past the wrap width
-// starts the next line, also as the first character after a pen jump; only
-// a character too wide even for an empty line stays where it is. Drawing
-// breaks at the same places: no ink on a line measured as empty, none past
-// the wrap width.
 // A used save slot's label in the selection windows' font (height 12,
 // face 1): the file name, then the date from x 60 on. The window stands at
 // x 158, so the whole label must fit into the 162 pixels left of the
@@ -123,6 +118,11 @@ TEST(TextMarkupLayout, SaveSlotDateLabelFitsBesideItsWindow) {
   }
 }
 
+// Wrapping, line by line: a character that would run past the wrap width
+// starts the next line, also as the first character after a pen jump; only
+// a character too wide even for an empty line stays where it is. Drawing
+// breaks at the same places: no ink on a line measured as empty, none past
+// the wrap width.
 TEST(TextMarkupLayout, WrappedLineWidths) {
   const Cell c = CellOf(16);
   ASSERT_EQ(c.half, 8);  // the widths below are in pixels of this face
