@@ -117,12 +117,12 @@ void CDungeonItemReader::load() {
     CFile file;
     if (file.Read(name) != 0) break;  // later files are not tried
     const char* bytes = static_cast<const char*>(file.GetMemory());
-    loadFile(n, bytes != nullptr ? std::string(bytes, file.GetSize()) : std::string());
+    loadFile(n, bytes != nullptr ? std::string_view(bytes, file.GetSize()) : std::string_view());
   }
   CloseOutputs();
 }
 
-void CDungeonItemReader::loadFile(int n, const std::string& bytes) {
-  Parse(std::string_view(bytes), true, false);
+void CDungeonItemReader::loadFile(int n, std::string_view bytes) {
+  Parse(bytes, true, false);
   SetItemFileEnd(n - 1, GetRegistNumber());
 }

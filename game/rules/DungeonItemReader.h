@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "game/rules/DungeonItem.h"
 #include "toveSDK/frame/TextDefine.h"
@@ -16,7 +17,7 @@ class CDungeonItemReader : public CTextDefineFileConvert {
   void load();
   // The n-th item file (1 to 10) from its bytes: its records join the table
   // after those read so far.
-  void loadFile(int n, const std::string& bytes);
+  void loadFile(int n, std::string_view bytes);
 
   void OnParam(int index, int number, std::string& text, bool valueEmpty, bool* present) override;
 

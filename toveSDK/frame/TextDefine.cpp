@@ -40,9 +40,10 @@ std::string ReplaceNumber(std::string name, int number) {
 
 // One line up to its line feed (not kept), taken a character at a time so
 // that a line feed that is a second byte stays in the line. False at the
-// end of the text when nothing is left; `at` moves past the line.
-bool ReadTextLine(std::string_view text, std::size_t& at, std::string& line) {
-  line.clear();
+// end of the text when nothing is left; `at` moves past the line. The line
+// is a view of the text: nothing is copied.
+bool ReadTextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+  line = {};
   if (at >= text.size()) return false;
   const std::size_t start = at;
   while (at < text.size() && text[at] != '\n') {
@@ -53,9 +54,46 @@ bool ReadTextLine(std::string_view text, std::size_t& at, std::string& line) {
     }
     ++at;
   }
-  line.assign(text, start, at - start);
+  line = text.substr(start, at - start);
   if (at < text.size()) ++at;  // the line feed
   return true;
+}
+
+// What the parser needs of one line, found in a single walk over its
+// characters: [begin, end) is the line without the blanks (single bytes up
+// to 0x20) at either end and without a comment and the blanks before it;
+// `comment` tells a "//" was cut; `equals` is the first "=" before any
+// comment (npos when none). Every place is a character's first byte, so a
+// second byte that looks like '/' or '=' is neither.
+struct LineParts {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t equals = std::string_view::npos;
+  bool comment = false;
+};
+
+LineParts ScanLine(std::string_view line, bool commentsAllowed) {
+  LineParts p;
+  std::size_t i = 0;
+  // A blank is never a lead byte: it is a character of its own.
+  while (i < line.size() && static_cast<unsigned char>(line[i]) <= 0x20) ++i;
+  p.begin = p.end = i;
+  while (i < line.size()) {
+    const std::size_t n = platform::fs::CharLength(line, i);
+    if (n == 1) {
+      const char c = line[i];
+      if (c == '/' && commentsAllowed && i + 1 < line.size() && line[i + 1] == '/') {
+        p.comment = true;
+        break;
+      }
+      if (c == '=' && p.equals == std::string_view::npos) p.equals = i;
+      if (static_cast<unsigned char>(c) > 0x20) p.end = i + 1;
+    } else {
+      p.end = i + n;
+    }
+    i += n;
+  }
+  return p;
 }
 
 }  // namespace
@@ -199,7 +237,8 @@ void CTextDefineFileConvert::EndBlock(bool checkOnly) {
     // Wraps like the 32-bit counter it is, rather than overflowing.
     m_registNumber = static_cast<int>(static_cast<unsigned>(m_registNumber) + 1u);
   } else {
-    Warning("情報の欠落（" + missing + "）によって破棄されました。\n");
+    // The message is only composed for a reader that reports.
+    if (m_report) Warning("情報の欠落（" + missing + "）によって破棄されました。\n");
     OnParam(kReset, 0, empty, false, &scratch);
   }
   for (auto& [name, e] : m_keys) e.present = false;
@@ -221,36 +260,31 @@ void CTextDefineFileConvert::Parse(std::string_view text, bool commentsAllowed, 
   empty.clear();
   OnParam(kClearAll, 0, empty, false, &scratch);
 
-  // The line, key and value keep their room from line to line: a file of
-  // thousands of lines costs a few allocations, not several per line.
-  std::string line;
+  // The key and value keep their room from line to line, and a line is a
+  // view of the text: a file of thousands of lines costs a few
+  // allocations, not several per line.
+  std::string_view line;
   std::string key;
   std::string value;
   std::size_t at = 0;
   while (ReadTextLine(text, at, line)) {
     ++m_line;
-    TrimBoth(line);
-    if (line.empty()) {
-      if (m_blockStartLine != 0) EndBlock(checkOnly);
+    const LineParts parts = ScanLine(line, commentsAllowed);
+    if (parts.begin == parts.end) {
+      // A comment line does not end a block; an empty or blank one does.
+      if (!parts.comment && m_blockStartLine != 0) EndBlock(checkOnly);
       continue;
     }
-    if (commentsAllowed) {
-      size_t c = platform::fs::FindChars(line, "//");
-      if (c != std::string::npos) {
-        line.erase(c);
-        StrTrimRight(line, 0x20);
-        if (line.empty()) continue;  // a comment line does not end a block
-      }
-    }
-    size_t eq = platform::fs::FindChars(line, "=");
-    if (eq == std::string::npos) {
-      if (m_error) ErrorAt(-1, " で、異常な文字列 \"" + line + "\" を検出しました。\n");
+    const std::string_view content = line.substr(parts.begin, parts.end - parts.begin);
+    if (parts.equals == std::string_view::npos) {
+      if (m_error) ErrorAt(-1, " で、異常な文字列 \"" + std::string(content) + "\" を検出しました。\n");
       continue;
     }
-    key.assign(line, 0, eq);
+    const std::size_t eq = parts.equals - parts.begin;
+    key.assign(content, 0, eq);
     StrTrimRight(key, 0x20);
     FoldKeyInPlace(key);
-    value.assign(line, eq + 1);
+    value.assign(content, eq + 1);
     StrTrimLeft(value, 0x20);
 
     if (key == "registnumber") {
@@ -362,7 +396,7 @@ int CTextDefineFileConvert::CountLines(const std::string& folder, const std::str
       continue;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::string line;
+    std::string_view line;
     for (std::size_t at = 0; ReadTextLine(text, at, line);) ++total;
   }
   return total;

@@ -89,7 +89,7 @@ int CAcm::OpenWave(const WAVEFORMATEX* format, DWORD formatBytes, const BYTE* da
   m_srcLength = length;
   m_pcmFormat = WAVEFORMATEX{};
   m_pcmFormat.wFormatTag = WAVE_FORMAT_PCM;
-  m_pcm.clear();
+  m_pcm.reset();
   m_pcmSize = 0;
   if (format == nullptr || data == nullptr || formatBytes < sizeof(WAVEFORMATEX)) return 1;
   // The whole source converts in one go here; the result is kept until
@@ -97,12 +97,14 @@ int CAcm::OpenWave(const WAVEFORMATEX* format, DWORD formatBytes, const BYTE* da
   if (format->wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
     auto decoder = OpenMp3Memory(data, length);
     if (!decoder) return 2;
-    std::unique_ptr<std::uint8_t[]> pcm;
     std::size_t bytes = 0;
-    if (!DecodeAll(*decoder, &pcm, &bytes)) return 4;
-    if (bytes > 0xFFFFFFF0u) return 3;
+    if (!DecodeAll(*decoder, &m_pcm, &bytes)) return 4;
+    if (bytes > 0xFFFFFFF0u) {
+      m_pcm.reset();
+      return 3;
+    }
     m_pcmFormat = decoder->Format();
-    m_pcm.assign(pcm.get(), pcm.get() + bytes);
+    m_pcmSize = static_cast<DWORD>(bytes);
   } else {
     auto converter = OpenWaveBlockConverter(format, formatBytes);
     if (!converter) return 1;
@@ -110,13 +112,15 @@ int CAcm::OpenWave(const WAVEFORMATEX* format, DWORD formatBytes, const BYTE* da
     const std::size_t size = converter->PcmBytesFor(length);
     if (size == 0) return 4;
     if (size > 0xFFFFFFF0u) return 3;
-    m_pcm.resize(size);
+    m_pcm = std::make_unique_for_overwrite<BYTE[]>(size);
     std::size_t used = 0;
-    const std::size_t got = converter->Convert(data, length, m_pcm.data(), m_pcm.size(), &used);
-    if (got == 0) return 3;
-    m_pcm.resize(got);
+    const std::size_t got = converter->Convert(data, length, m_pcm.get(), size, &used);
+    if (got == 0) {
+      m_pcm.reset();
+      return 3;
+    }
+    m_pcmSize = static_cast<DWORD>(got);
   }
-  m_pcmSize = static_cast<DWORD>(m_pcm.size());
   if (m_pcmSize == 0) return 4;
   m_open = true;
   return 0;
@@ -125,13 +129,13 @@ int CAcm::OpenWave(const WAVEFORMATEX* format, DWORD formatBytes, const BYTE* da
 int CAcm::Convert(BYTE* destination) {
   if (!m_open) return 1;
   if (destination == nullptr) return 3;
-  std::memcpy(destination, m_pcm.data(), m_pcmSize);
+  std::memcpy(destination, m_pcm.get(), m_pcmSize);
   return 0;
 }
 
 void CAcm::Close() {
   if (!m_open) return;
   m_open = false;
-  m_pcm.clear();
-  m_pcm.shrink_to_fit();
+  m_pcm.reset();
+  m_pcmSize = 0;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/audio/WaveFormat.h"
 
@@ -51,7 +50,10 @@ class CAcm {
   const BYTE* m_srcData = nullptr;
   DWORD m_srcLength = 0;
   WAVEFORMATEX m_pcmFormat{};
-  std::vector<BYTE> m_pcm;
+  // The converted PCM, m_pcmSize bytes of it used. A plain block: the
+  // decoder writes into it directly, with no clearing or second copy of a
+  // sound that may run to megabytes.
+  std::unique_ptr<BYTE[]> m_pcm;
   DWORD m_pcmSize = 0;
   MPEGLAYER3WAVEFORMAT m_mp3Format{};
   bool m_open = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Sync.h"
 #include "testing/ProcessExit.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -146,12 +148,13 @@ TEST_F(WindowFixture, SendFromAnotherThreadRunsOnTheWindowThread) {
     result = SendMessage(hwnd_, WM_USER + 2, 4, 0);
     finished = true;
   });
-  // The send waits until this thread looks at its queue.
-  for (int i = 0; i < 2000 && !finished; ++i) {
+  // The send waits until this thread looks at its queue (however late the
+  // other thread gets to sending on a busy machine).
+  EXPECT_TRUE(tove_testing::WaitUntil([&] {
     MSG m;
     PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
-    SDL_Delay(1);
-  }
+    return finished.load();
+  }));
   other.join();
   EXPECT_EQ(result.load(), 8);
   EXPECT_EQ(g_procThread.load(), GetCurrentThreadId());
@@ -253,6 +256,14 @@ TEST_F(WindowFixture, SdlEventsBecomeMessages) {
   EXPECT_EQ(interesting[5].message, WM_ACTIVATEAPP);
   EXPECT_EQ(interesting[5].wParam, static_cast<WPARAM>(FALSE));
   EXPECT_TRUE(IsWindow(hwnd_));
+  // The button goes up again: the mouse state is the process's, and later
+  // cases in this program start with no button held.
+  e = {};
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&e);
+  Drain();
 }
 
 TEST_F(WindowFixture, KeyStateFollowsTheKeys) {
@@ -408,6 +419,77 @@ TEST_F(WindowFixture, FullScreenAndBack) {
   EXPECT_FALSE(IsWindowFullScreen(hwnd_));
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
   EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+}
+
+// A procedure that answers WM_USER with twice its wParam and notes the
+// thread it ran on.
+std::atomic<DWORD> g_doublerThread{0};
+LRESULT DoublingProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_USER) return 0;
+  g_doublerThread = GetCurrentThreadId();
+  return static_cast<LRESULT>(wParam) * 2;
+}
+
+// A thread makes a window and ends without ever looking at its queue, while
+// another thread sends to that window as fast as it can. Every send must be
+// handled by the procedure (queued ones once the thread has gone, later ones
+// directly), and none may wait for ever on the queue of a thread that has
+// ended. Many rounds, since the end of a thread is a short moment to meet.
+TEST(WindowThreadEnd, SendsAroundTheEndOfTheWindowsThreadAreAllHandled) {
+  static const bool registered = [] {
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &DoublingProc;
+    wc.lpszClassName = "TOVEDOUBLER";
+    return RegisterClassEx(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  struct Outcome {
+    int rounds = 0;
+    int wrongAnswers = 0;
+    int windowsMade = 0;
+  };
+  auto sender = std::async(std::launch::async, [] {
+    Outcome out;
+    const DWORD me = GetCurrentThreadId();
+    WPARAM n = 0;
+    for (; out.rounds < 300; ++out.rounds) {
+      std::atomic<HWND> made{nullptr};
+      std::atomic<bool> tried{false};
+      std::thread maker([&] {
+        // A child window: a handle only, no native window, so no display work.
+        made = CreateWindowEx(0, "TOVEDOUBLER", "", WS_CHILD, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+        tried = true;
+      });
+      while (!tried) std::this_thread::yield();
+      const HWND hwnd = made;
+      if (hwnd == nullptr) {
+        maker.join();
+        continue;
+      }
+      ++out.windowsMade;
+      // Send until a call runs here directly: the maker's end has been seen.
+      do {
+        ++n;
+        if (SendMessage(hwnd, WM_USER, n, 0) != static_cast<LRESULT>(n * 2)) ++out.wrongAnswers;
+      } while (g_doublerThread != me);
+      maker.join();
+      DestroyWindow(hwnd);
+      g_doublerThread = 0;
+    }
+    return out;
+  });
+  // A lost wake-up leaves the sender waiting for ever: fail instead of
+  // hanging (generous: the rounds take well under a second when all is well).
+  if (sender.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    std::fprintf(stderr, "a message sent to a window whose thread ended never returned\n");
+    std::fflush(nullptr);
+    tove_testing::ExitProcessNow(1);
+  }
+  const Outcome out = sender.get();
+  EXPECT_EQ(out.rounds, 300);
+  EXPECT_EQ(out.windowsMade, 300);
+  EXPECT_EQ(out.wrongAnswers, 0);
 }
 
 TEST(Cursor, CounterShowsAtZeroOrMore) {

@@ -99,6 +99,13 @@ TEST(TextDefineGrammar, TableOfCases) {
       {"only empty lines and comments", "\n\n// x\n\n", "", ""},
       {"a lead byte takes the line feed after it along", "level=1\nname=a\x83\nb\n",
        " 1:1: 0:0:a\x83\nb -1:1 -2", ""},
+      {"a slash as a second byte starts no comment", "name=a\x83//b\nlevel=1\n", " 0:0:a\x83//b 1:1: -1:1 -2", ""},
+      {"an equals sign as a second byte splits nothing", "name\x83=x=a\nname=b\nlevel=1\n", " 0:0:b 1:1: -1:1 -2",
+       "<t>ファイル \"Enemy.txt\" Line = 1 で、異常な文字列 \"name\x83=x\" を検出しました。\n"},
+      {"blanks around a comment", " \t name = a b \t // c = d \nlevel=1\n", " 0:0:a b 1:1: -1:1 -2", ""},
+      {"an indented comment line does not separate", "name=a\n \t // x\nlevel=1\n", " 0:0:a 1:1: -1:1 -2", ""},
+      {"an equals sign after the comment does not count", "name=a\nlevel // = 1\nlevel=1\n", " 0:0:a 1:1: -1:1 -2",
+       "<t>ファイル \"Enemy.txt\" Line = 2 で、異常な文字列 \"level\" を検出しました。\n"},
       {"a lead byte before a NUL stays alone", std::string("name=a\x83\0\nlevel=1\n", 17),
        " 0:0:a\x83 1:1: -1:1 -2", ""},  // the NUL is trimmed from the value's end
   };

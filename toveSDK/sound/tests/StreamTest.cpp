@@ -15,6 +15,7 @@
 #include "toveSDK/sound/StreamSound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
+#include "testing/WaitUntil.h"
 
 using namespace tove_sound_test;
 using namespace wendLib;
@@ -269,6 +270,52 @@ TEST_F(StreamTest, AcmSourceDecodesMp3ThroughTheMp3Reader) {
   }
 }
 
+TEST_F(StreamTest, OneAcmSourceReadsFileAfterFileAsFreshSourcesDo) {
+  // The player keeps one source per stream and opens file after file on
+  // it: nothing of a file (decoded bytes not yet handed out, the decoder's
+  // state, the loop's end) may show in the next. Two kinds of file in turn,
+  // one left part-read, each checked against the independent decoders.
+  Wave("src.wav", "-b 16", 22050, 1, 0.5);
+  Sh("lame --quiet -b 64 -t src.wav a.mp3");
+  Wave("b.wav", "-e ms-adpcm", 11025, 2, 0.4);
+  const Bytes refA = Mpg123Raw("a.mp3");
+  const Bytes refB = SoxRaw("b.wav", "-e signed -b 16");
+  struct Step {
+    const char* file;
+    const Bytes* ref;
+    DWORD readFirst;  // bytes read before the next file opens; 0 = all of it
+  } steps[] = {{"a.mp3", &refA, 0}, {"b.wav", &refB, 0}, {"a.mp3", &refA, 1000}, {"b.wav", &refB, 0},
+               {"a.mp3", &refA, 0}};
+  wdACMtoPCM reused;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.file);
+    ASSERT_TRUE(reused.open(step.file));
+    wdACMtoPCM fresh;
+    ASSERT_TRUE(fresh.open(step.file));
+    ASSERT_NE(reused.getFormat(), nullptr);
+    EXPECT_EQ(std::memcmp(reused.getFormat(), fresh.getFormat(), sizeof(WAVEFORMATEX)), 0);
+    EXPECT_EQ(reused.getLength(), fresh.getLength());
+    reused.setLoop(false);
+    fresh.setLoop(false);
+    const std::size_t wanted = step.readFirst != 0 ? step.readFirst : step.ref->size() + 8192;
+    Bytes got(wanted), want(wanted);
+    got.resize(reused.Read(got.data(), static_cast<DWORD>(got.size())));
+    want.resize(fresh.Read(want.data(), static_cast<DWORD>(want.size())));
+    EXPECT_EQ(got, want);
+    if (step.readFirst == 0) {
+      ASSERT_GE(got.size(), step.ref->size());
+      EXPECT_LE(MaxDiff(Bytes(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(step.ref->size())), *step.ref),
+                1);
+    }
+  }
+  // Closed on an empty reader, it gives nothing until the next file.
+  std::unique_ptr<IwdWaveFileReader> none;
+  EXPECT_FALSE(reused.open(none));
+  Bytes buf(100);
+  EXPECT_EQ(reused.getFormat(), nullptr);
+  EXPECT_EQ(reused.Read(buf.data(), 100), 0u);
+}
+
 // ---- the player ----------------------------------------------------------------
 
 // Drives the manual clock for one player whose stream plays at the output
@@ -282,12 +329,9 @@ class PlayerClock {
 
   // Waits (bounded) until the streaming thread has done `count` refills.
   bool WaitRefills(int count) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (player_.getRefillCount() < count && !player_.hasThreadEnded()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return tove_testing::WaitUntil(
+        [&] { return player_.getRefillCount() >= count || player_.hasThreadEnded(); }, tove_testing::kEventLimit,
+        std::chrono::milliseconds(1));
   }
 
   // After play/resume: the thread's first refill has run and it waits. The
@@ -489,7 +533,7 @@ TEST_F(PlayerTest, PollingWithoutNotificationsStillPlaysEverySample) {
   player.useNotification(false);
   ASSERT_TRUE(player.playFile("a.wav", false));
   std::vector<std::int16_t> heard;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto until = std::chrono::steady_clock::now() + tove_testing::kEventLimit;
   while (heard.size() < music.size() + kSoundOutputRate && std::chrono::steady_clock::now() < until) {
     // Two polls after each step: the second one saw the whole step.
     const int before = player.getRefillCount();
