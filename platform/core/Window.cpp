@@ -112,11 +112,18 @@ struct CSentMessage {
   MSG msg{};
   LRESULT result = 0;
   bool done = false;
+  bool undelivered = false;  // its thread ended first: the sender calls directly
   std::mutex m;
   std::condition_variable cv;
   void Finish(LRESULT r) {
     std::lock_guard<std::mutex> lk(m);
     result = r;
+    done = true;
+    cv.notify_all();
+  }
+  void GiveBack() {
+    std::lock_guard<std::mutex> lk(m);
+    undelivered = true;
     done = true;
     cv.notify_all();
   }
@@ -154,12 +161,23 @@ std::shared_ptr<CMessageQueue> QueueOf(DWORD thread, bool create) {
   return q;
 }
 
-// Removes the queue of an ending thread and answers the sends still waiting
-// on it, so that no sender waits for a thread that is gone.
+// Removes the queue of an ending thread and gives the sends still waiting on
+// it back to their senders, so that no sender waits for a thread that is gone.
 struct CQueueOwner {
   DWORD thread = 0;
   ~CQueueOwner() {
     if (thread == 0) return;
+    // Windows outlive the thread that made them here (their owners destroy
+    // them later from another thread): they lose their thread first, so that
+    // whoever finds the queue gone also finds the window without a thread,
+    // and calls to them become direct calls on the caller's thread.
+    {
+      auto& t = Table();
+      std::lock_guard<std::recursive_mutex> lk(t.lock);
+      for (HWND w : t.windows) {
+        if (w->thread == thread) w->thread = 0;
+      }
+    }
     std::shared_ptr<CMessageQueue> q;
     {
       auto& t = Queues();
@@ -175,15 +193,8 @@ struct CQueueOwner {
       q->dead = true;
       pending.swap(q->sent);
     }
-    for (auto& s : pending) s->Finish(0);
-    // Windows outlive the thread that made them here (their owners destroy
-    // them later from another thread): they lose their thread, and calls to
-    // them become direct calls on the caller's thread.
-    auto& t = Table();
-    std::lock_guard<std::recursive_mutex> lk(t.lock);
-    for (HWND w : t.windows) {
-      if (w->thread == thread) w->thread = 0;
-    }
+    // Not handled here: this thread's own state is being torn down.
+    for (auto& s : pending) s->GiveBack();
   }
 };
 thread_local CQueueOwner t_queueOwner;
@@ -897,7 +908,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == nullptr) return Post(MyQueue(), MakeMsg(nullptr, message, wParam, lParam)) ? TRUE : FALSE;
   DWORD thread = 0;
   if (!WithWindow(hwnd, [&](TovWindow& w) { thread = w.thread; }) || thread == 0) return FALSE;
-  return Post(QueueOf(thread, true), MakeMsg(hwnd, message, wParam, lParam)) ? TRUE : FALSE;
+  // Never a new queue for the window's thread: one that is not there has ended.
+  return Post(QueueOf(thread, false), MakeMsg(hwnd, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -917,12 +929,20 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const DWORD me = GetCurrentThreadId();
   if (thread == me || thread == 0) return proc ? proc(hwnd, message, wParam, lParam) : 0;
 
-  auto target = QueueOf(thread, true);
+  // The window's thread may end at any moment: with its queue gone (never
+  // made anew here, nobody would read it) or the send given back, the window
+  // has no thread any more and the call is direct.
+  const auto direct = [&] {
+    WNDPROC now = ProcOf(hwnd);
+    return now ? now(hwnd, message, wParam, lParam) : 0;
+  };
+  auto target = QueueOf(thread, false);
+  if (!target) return direct();
   auto s = std::make_shared<CSentMessage>();
   s->msg = MakeMsg(hwnd, message, wParam, lParam);
   {
     std::lock_guard<std::mutex> lk(target->m);
-    if (target->dead) return 0;
+    if (target->dead) return direct();
     target->sent.push_back(s);
     ++target->changes;
     target->cv.notify_all();
@@ -931,7 +951,11 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lk(s->m);
-      if (s->cv.wait_for(lk, std::chrono::milliseconds(20), [&] { return s->done; })) return s->result;
+      if (s->cv.wait_for(lk, std::chrono::milliseconds(20), [&] { return s->done; })) {
+        if (!s->undelivered) return s->result;
+        lk.unlock();
+        return direct();
+      }
     }
     // While waiting, answer what others send to us (two threads sending to
     // each other must not stall), and give up on a window that went away.

@@ -125,7 +125,9 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 // Calls the window procedure and returns its result. On the window's own
 // thread the call is direct (a procedure may send again, re-entrantly); from
 // another thread the call waits until the window's thread takes it in its
-// next PeekMessage or GetMessage. 0 for a window that does not exist.
+// next PeekMessage or GetMessage. A window whose thread has ended (before or
+// while the call waits) is called directly on the caller's thread. 0 for a
+// window that does not exist.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Looks at the calling thread's queue without waiting. hwnd null: any window
 // and thread messages; a window: only its messages. first/last 0/0: any

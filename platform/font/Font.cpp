@@ -187,7 +187,8 @@ const Glyph* GlyphOf(const TovFont* font, UINT code, bool gray) {
   if (it != sized->glyphs.end()) return it->second.get();
   auto g = std::make_unique<Glyph>();
   FT_Face face = sized->face;
-  const FT_UInt index = FT_Get_Char_Index(face, UnicodeOf(font, code));
+  const FT_ULong unicode = UnicodeOf(font, code);
+  const FT_UInt index = FT_Get_Char_Index(face, unicode);
   const FT_Int32 flags = FT_LOAD_NO_BITMAP | (gray ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
   if (FT_Load_Glyph(face, index, flags) == 0) {
     FT_GlyphSlot slot = face->glyph;
@@ -197,6 +198,18 @@ const Glyph* GlyphOf(const TovFont* font, UINT code, bool gray) {
       // exactly two half-width cells, as the game's column layouts expect.
       const long half = static_cast<long>((sized->em + 1) / 2) * 64;
       advance = slot->linearHoriAdvance > static_cast<FT_Fixed>(sized->em) * 0x10000 * 3 / 4 ? 2 * half : half;
+    }
+    // The system's proportional faces keep their figures on the half-width
+    // grid, half the em each, and the game's number columns are laid out
+    // for that (a save slot's date ends a few pixels short of the screen's
+    // edge). The IPA proportional faces' figures are a tenth of an em
+    // wider, which pushed such columns out of their windows: in these faces
+    // the figures take the half width, their ink centred in it.
+    int shift = 0;
+    if (!sized->fixed && unicode >= '0' && unicode <= '9') {
+      const long half = static_cast<long>((sized->em + 1) / 2) * 64;
+      shift = static_cast<int>(((advance - half) / 2 + 32) >> 6);
+      advance = half;
     }
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       if (font->boldStrength > 0) {
@@ -212,7 +225,7 @@ const Glyph* GlyphOf(const TovFont* font, UINT code, bool gray) {
     g->advance = static_cast<int>((advance + 32) >> 6);
     if (FT_Render_Glyph(slot, gray ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
       const FT_Bitmap& bm = slot->bitmap;
-      g->left = slot->bitmap_left;
+      g->left = slot->bitmap_left - shift;
       g->top = slot->bitmap_top;
       g->width = static_cast<int>(bm.width);
       g->height = static_cast<int>(bm.rows);

@@ -4,6 +4,8 @@
 //   "ＭＳ ゴシック" IPAGothic, "ＭＳ Ｐゴシック" IPAPGothic,
 //   "ＭＳ 明朝" IPAMincho,   "ＭＳ Ｐ明朝" IPAPMincho,
 // and any other name (also the empty one) to the proportional gothic face.
+// The proportional faces' figures (0-9) keep the fixed faces' half width,
+// as the system's proportional faces do and the game's layouts expect.
 //
 // Sizes follow GDI: a positive height is the cell height (ascent plus
 // descent), a negative one the character (em) height. Text drawn with

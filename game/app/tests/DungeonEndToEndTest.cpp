@@ -58,21 +58,6 @@ int TextLines(const Picture& p, int left, int top, int right, int bottom) {
   return lines;
 }
 
-// The enemy picture (black is its key) stands in the middle of the view:
-// how many of its own pixels the shown picture has at their places, of how
-// many it has.
-void EnemyPixelsShown(const Picture& shown, const Picture& enemy, int* matching, int* total) {
-  *matching = *total = 0;
-  const int left = 5 + (180 - enemy.w) / 2, top = 5 + (180 - enemy.h) / 2;
-  for (int y = 0; y < enemy.h; ++y)
-    for (int x = 0; x < enemy.w; ++x) {
-      const unsigned c = enemy.at(x, y);
-      if (c == 0) continue;
-      ++*total;
-      *matching += As565(shown.at(left + x, top + y)) == As565(c);
-    }
-}
-
 // Pixels of a picture shown 1:1 at (left, top) that differ (outside a mask
 // in screen coordinates).
 int DifferencesAt(const Picture& shown, const Picture& part, int left, int top, const std::vector<bool>* mask = nullptr) {

@@ -124,6 +124,45 @@ inline int Differences(const Picture& shown, const Picture& expected, const std:
   return wrong;
 }
 
+// The enemy picture (black is its key) stands in the middle of the view:
+// how many of its own pixels the shown picture has at their places, of how
+// many it has.
+inline void EnemyPixelsShown(const Picture& shown, const Picture& enemy, int* matching, int* total) {
+  *matching = *total = 0;
+  const int left = 5 + (180 - enemy.w) / 2, top = 5 + (180 - enemy.h) / 2;
+  for (int y = 0; y < enemy.h; ++y)
+    for (int x = 0; x < enemy.w; ++x) {
+      const unsigned c = enemy.at(x, y);
+      if (c == 0) continue;
+      ++*total;
+      *matching += As565(shown.at(left + x, top + y)) == As565(c);
+    }
+}
+
+// A rectangle of the screen, right and bottom excluded.
+struct Rect {
+  int left, top, right, bottom;
+  bool has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+inline bool Differs(const Picture& a, const Picture& b, int x, int y) { return As565(a.at(x, y)) != As565(b.at(x, y)); }
+inline bool White(const Picture& p, int x, int y) { return As565(p.at(x, y)) == As565(0xFFFFFF); }
+
+inline int Whites(const Picture& p, Rect r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += White(p, x, y);
+  return n;
+}
+
+// Pixels of the rectangle that differ between two pictures.
+inline int Changed(const Picture& a, const Picture& b, Rect r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += Differs(a, b, x, y);
+  return n;
+}
+
 // Z decides (the main Enter key is no decide key); X cancels.
 inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD, kLeft = 0xCB;
 
@@ -219,6 +258,24 @@ class DungeonRunFixture : public ::testing::Test {
     std::string close() { return text + std::to_string(frame) + ":close"; }
   };
   Steps StepsFrom(int frame, std::string before = "") { return Steps{this, frame, std::move(before)}; }
+
+  // A plain-text save file (the reader takes a file without the packed
+  // header as its text); lines in Shift-JIS.
+  void WriteSave(int slot, const std::string& text) {
+    std::ofstream out(dir_ / ("save" + std::to_string(slot) + ".dat"), std::ios::binary);
+    out << text;
+  }
+  // From the title into the town (shot as townShot when one is named),
+  // down to "データロード", the first slot, "はい": a game saved in the
+  // dungeon is on its floor, the view shown and taking input, at the
+  // returned running frame.
+  Steps LoadedFirstSlot(const std::string& townShot = "") {
+    Steps s = StepsFrom(1160);
+    s.tap(kDecide, 102).tap(kDecide, 38);
+    if (!townShot.empty()) s.shot(townShot, 0);
+    for (int i = 0; i < 8; ++i) s.tap(kDown, 2);
+    return s.wait(10).tap(kDecide, 32).tap(kDecide, 32).tap(kDecide, 31);
+  }
 
   Picture Title(int choice) {
     Picture p = Data(u8"opening/title.bmp");

@@ -21,29 +21,6 @@ namespace {
 
 using namespace dungeon_run;
 
-struct Rect {
-  int left, top, right, bottom;
-  bool has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-bool Differs(const Picture& a, const Picture& b, int x, int y) { return As565(a.at(x, y)) != As565(b.at(x, y)); }
-bool White(const Picture& p, int x, int y) { return As565(p.at(x, y)) == As565(0xFFFFFF); }
-
-int Whites(const Picture& p, Rect r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += White(p, x, y);
-  return n;
-}
-
-// Pixels of the rectangle that differ between two pictures.
-int Changed(const Picture& a, const Picture& b, Rect r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += Differs(a, b, x, y);
-  return n;
-}
-
 // The smallest rectangle holding every pixel that differs from the
 // background outside the rectangles left out; all zero when none does.
 Rect ChangedBox(const Picture& shown, const Picture& background, const std::vector<Rect>& leftOut,
@@ -179,12 +156,6 @@ class DungeonScreensRun : public DungeonRunFixture {
     if (entry < at) s.taps(kUp, at - entry);
     at = entry;
   }
-  // A plain-text save file (the reader takes a file without the packed
-  // header as its text); lines in Shift-JIS.
-  void WriteSave(int slot, const std::string& text) {
-    std::ofstream out(dir_ / ("save" + std::to_string(slot) + ".dat"), std::ios::binary);
-    out << text;
-  }
   // From the title into the town (shown from frame 1299, cursor on entry
   // 0), then the load screen: the first listed slot, "はい".
   Steps LoadedFromTheTitle(int& at) {
@@ -259,6 +230,10 @@ TEST_F(DungeonScreensRun, TownScreensShowTheRosterTradeAndSaveAndASecondRunLoads
   const Picture slots = Capture("saveslots"), slots2 = Capture("saveslots2");
   const Rect before = ChangedBox(slots, menu, townText), after = ChangedBox(slots2, menu, townText);
   EXPECT_GT(after.right, before.right);
+  // The time fits on the screen: the window ends short of its right edge,
+  // the last figure's ink just inside the window.
+  EXPECT_LT(after.right, 320);
+  EXPECT_GT(Whites(slots2, {after.right - 6, 47, after.right, 59}), 0);
   EXPECT_EQ(Changed(slots, slots2, {158, 59, before.right, 107}), 0);
   EXPECT_GT(Whites(Capture("saved"), kHelp), 30);  // "セーブしました。"
 

@@ -13,6 +13,7 @@
 // are checked from those logs and from captured frames; the face against
 // the face picture file as ImageMagick reads it.
 #include <algorithm>
+#include <tuple>
 #include <thread>  // with std::chrono's clocks (<chrono> itself does not build with CP932 literals)
 
 #include "game/app/tests/DungeonRunKit.h"
@@ -45,16 +46,79 @@ const Player kPlayers[4] = {
     {"tove-net-proxy4", "127.0.0.4", u8"チカ", "チカコ", u8"face/face04.bmp", true},
 };
 
+bool Has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
+
 class NetworkRun : public DungeonRunFixture {
  protected:
-  // save0.dat of a copy, written by the game's own save code: one strong
-  // BERSERK (the quest's enemies must fall) with the player's face.
-  void WriteSave(const fs::path& dir, const Player& p) {
+  // A sign this test gives the copies (a file of that name in the test's
+  // folder) once each of its needs holds: the copy's message log has the
+  // line.
+  struct Rule {
+    const char* sign;
+    std::vector<std::pair<ProgramCopy*, std::string>> needs;
+    bool given = false;
+  };
+  fs::path Sign(const char* name) const { return dir_ / name; }
+  // Watches the copies (tag, copy) until all have ended, at most limitS
+  // seconds, giving each rule's sign once it is met; gives each copy's
+  // exit status, message log and the start of its stderr, to show with a
+  // failure.
+  std::string Serve(const std::vector<std::pair<const char*, ProgramCopy*>>& copies, std::vector<Rule>& rules,
+                    int limitS) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitS);
+    for (;;) {
+      bool running = false;
+      for (const auto& copy : copies) running = !copy.second->Ended() || running;
+      if (!running || std::chrono::steady_clock::now() > until) break;
+      for (Rule& r : rules) {
+        if (r.given) continue;
+        r.given = std::all_of(r.needs.begin(), r.needs.end(),
+                              [](const auto& need) { return Has(need.first->File("net.log"), need.second); });
+        if (r.given) std::ofstream(Sign(r.sign)).put('\n');
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string report;
+    for (const auto& [tag, copy] : copies) {
+      report += std::string("--- ") + tag + " status " + std::to_string(copy->Status()) + "\n" + copy->File("net.log") +
+                "\n" + copy->File("run.log").substr(0, 4000) + "\n";
+    }
+    // $NET_RUN_SHOTS names a folder: every copy's folder is kept there (to
+    // look at a failure).
+    if (const char* keep = std::getenv("NET_RUN_SHOTS")) {
+      for (const auto& copy : copies) {
+        fs::copy(copy.second->Dir(), fs::path(keep) / copy.second->Dir().filename(),
+                 fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+      }
+    }
+    return report;
+  }
+  // Every copy ended with 0 and every sign was given.
+  static void ExpectAllWell(const std::vector<std::pair<const char*, ProgramCopy*>>& copies,
+                            const std::vector<Rule>& rules, const std::string& report) {
+    for (const Rule& r : rules) EXPECT_TRUE(r.given) << r.sign << "\n" << report;
+    for (const auto& [tag, copy] : copies) EXPECT_EQ(copy->Status(), 0) << tag << "\n" << report;
+  }
+
+  // A level-1 BERSERK of that name (Shift-JIS; nickname the same).
+  static Count_Ptr<CDungeonCharacter> Plain(const std::string& name) {
     Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(false));
-    c->setName(p.chara);
-    c->setCharaName(p.chara);
+    c->setName(name);
+    c->setCharaName(name);
     c->setClass(FindClass("BERSERK"));
     c->initStatus();
+    return c;
+  }
+  // save0.dat of a copy, written by the game's own save code.
+  static void WriteSave(const fs::path& dir, const std::vector<Count_Ptr<CDungeonCharacter>>& characters) {
+    SaveGame game;
+    game.characters = characters;
+    ASSERT_EQ(WriteSaveFile((dir / "save0.dat").string(), game), 0);
+  }
+  // One strong BERSERK (the quest's enemies must fall) with the player's
+  // face, in the party.
+  static void WriteSave(const fs::path& dir, const Player& p) {
+    Count_Ptr<CDungeonCharacter> c = Plain(p.chara);
     c->setLevel(30);
     c->setHpMaxBase(900);
     c->setHp(900);
@@ -65,6 +129,12 @@ class NetworkRun : public DungeonRunFixture {
     game.characters.push_back(c);
     game.party = {0};
     ASSERT_EQ(WriteSaveFile((dir / "save0.dat").string(), game), 0);
+  }
+  // The characters need the rules' definitions (classes, commands).
+  void LoadRules() {
+    folder_.Enter();
+    LoadRuleDefinitions();
+    folder_.Leave();
   }
 
   static std::string Downs(int from, int count) {
@@ -83,8 +153,6 @@ class NetworkRun : public DungeonRunFixture {
   }
 };
 
-bool Has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
-
 TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATakeover) {
   if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid)";
   SquidProxy squid;
@@ -100,16 +168,11 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   std::vector<std::unique_ptr<ProgramCopy>> copies;
   for (const Player& p : kPlayers) copies.push_back(std::make_unique<ProgramCopy>(p.tag));
   ProgramCopy &host = *copies[0], &direct = *copies[1], &proxy3 = *copies[2], &proxy4 = *copies[3];
-  // The characters need the rules' definitions (classes, commands).
-  folder_.Enter();
-  LoadRuleDefinitions();
-  folder_.Leave();
+  LoadRules();
   for (int i = 0; i < 4; ++i) WriteSave(copies[i]->Dir(), kPlayers[i]);
   if (HasFatalFailure()) return;
 
-  // The signs between the copies and this test.
-  const fs::path signs = dir_;
-  auto sign = [&](const char* name) { return signs / name; };
+  auto sign = [&](const char* name) { return Sign(name); };
 
   // The host: listen, register its own character, wait for the three
   // players' characters and the chat, look at the second player's sheet,
@@ -126,8 +189,7 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   h += Key(1900, kDecide) + Key(2040, kDecide);                    // the first quest; its page
   h += Step(2050, "touch", sign("quest"));
   for (int f = 2100; f < 9000; f += 6) h += Key(f, kDecide);       // every command: the first
-  // $NET_RUN_SHOTS names a folder: the host's frames through the quest are
-  // captured and every copy's folder is kept there (to look at a failure).
+  // With $NET_RUN_SHOTS the host's frames through the quest are captured.
   if (std::getenv("NET_RUN_SHOTS")) {
     for (int f = 2100; f < 9000; f += 150) h += host.Shot(f + 3, "h" + std::to_string(f));
   }
@@ -185,11 +247,6 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   }
 
   // The signs this test gives, each when a copy's log shows its reason.
-  struct Rule {
-    const char* sign;
-    std::vector<std::pair<ProgramCopy*, std::string>> needs;
-    bool given = false;
-  };
   const std::string chara[4] = {kPlayers[0].chara, kPlayers[1].chara, kPlayers[2].chara, kPlayers[3].chara};
   const std::string chat = std::string("ビビ") + "：" + "よろしく";
   std::vector<Rule> rules = {
@@ -199,29 +256,10 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
       {"chat", {{&host, chat}, {&direct, chat}, {&proxy4, chat}}},
       {"done", {{&host, "127.0.0.4が切断しました。"}, {&direct, "パーティを解散しました。"}, {&proxy3, "パーティを解散しました。"}}},
   };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(420);
-  for (;;) {
-    bool running = false;
-    for (auto& copy : copies) running = !copy->Ended() || running;
-    if (!running || std::chrono::steady_clock::now() > until) break;
-    for (Rule& r : rules) {
-      if (r.given) continue;
-      r.given = std::all_of(r.needs.begin(), r.needs.end(),
-                            [](const auto& need) { return Has(need.first->File("net.log"), need.second); });
-      if (r.given) std::ofstream(sign(r.sign)).put('\n');
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::string report;
-  for (int i = 0; i < 4; ++i) {
-    report += std::string("--- ") + kPlayers[i].tag + " status " + std::to_string(copies[i]->Status()) + "\n" +
-              copies[i]->File("net.log") + "\n" + copies[i]->File("run.log").substr(0, 4000) + "\n";
-  }
-  if (const char* keep = std::getenv("NET_RUN_SHOTS")) {
-    for (auto& copy : copies) fs::copy(copy->Dir(), fs::path(keep) / copy->Dir().filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks);
-  }
-  for (const Rule& r : rules) EXPECT_TRUE(r.given) << r.sign << "\n" << report;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(copies[i]->Status(), 0) << kPlayers[i].tag << "\n" << report;
+  std::vector<std::pair<const char*, ProgramCopy*>> watched;
+  for (int i = 0; i < 4; ++i) watched.emplace_back(kPlayers[i].tag, copies[i].get());
+  const std::string report = Serve(watched, rules, 420);
+  ExpectAllWell(watched, rules, report);
 
   const std::string hostLog = host.File("net.log");
   // The host saw each player from its own address, the proxied ones too.
@@ -258,3 +296,200 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
 }
 
 }  // namespace
+
+// --- the registration list through the real program ---------------------------
+
+// The list of characters to register is a window at (248, 5) over the
+// network town's picture: when it has more than one page, a header row 10
+// pixels high (the page number and the two page marks, right-aligned in a
+// smaller font), then one 12-pixel row per name, each centred in the
+// window's width. The window's ground is its blue tint blended half and
+// half with the picture under it; the names are white. The message log
+// (left) and the help line (bottom left) are white text on the picture.
+struct Area {
+  int left, top, right, bottom;
+  bool has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+constexpr int kListX = 248, kListY = 5, kRowHeight = 12, kHeaderHeight = 10;
+const Area kLogAndHelp[2] = {{0, 0, 245, 193}, {0, 190, 190, 240}};
+
+bool IsWhite(unsigned c) { return As565(c) == As565(0xFFFFFF); }
+
+// The tinted ground over a background colour: each channel half the
+// tint's and half the picture's at the display's precision (5 bits red and
+// blue, 6 green); the blend weighs the two in fifteenths and rounds each
+// part down, which costs up to three steps, and never adds more than one.
+bool IsTintOver(unsigned shown, unsigned background) {
+  const unsigned tint = 0x3F01BE;  // RGB(63, 1, 190)
+  for (const auto& [shift, drop] : {std::pair{16, 3}, {8, 2}, {0, 3}}) {
+    auto steps = [&](unsigned c) { return static_cast<int>((c >> shift) & 0xFF) >> drop; };
+    const int twice = steps(tint) + steps(background), got = 2 * steps(shown);
+    if (got < twice - 6 || got > twice + 2) return false;
+  }
+  return true;
+}
+
+// Full-width characters in a Shift-JIS text of full-width characters only.
+int Characters(const std::string& name) { return static_cast<int>(name.size()) / 2; }
+
+// The first and last column holding white inside the area (last -1: none).
+std::pair<int, int> WhiteColumns(const Picture& p, Area a) {
+  int first = p.w, last = -1;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x)
+      if (IsWhite(p.at(x, y))) first = std::min(first, x), last = std::max(last, x);
+  return {first, last};
+}
+
+// A list page as presented: its names in row order, whether it has the
+// header, whether its one row runs past the screen's right edge. The
+// glyphs themselves are the font's; what is checked of each row is where
+// its white stands: centred in the window, as wide as a 12-pixel font
+// makes its characters (8 to 12 pixels each), wider than every row with
+// fewer characters by at least 6 pixels a character, as wide as every
+// row with as many.
+void ExpectListPage(const Picture& shown, const Picture& network, const std::vector<std::string>& names, bool header,
+                    bool pastTheEdge, const std::string& what) {
+  ASSERT_EQ(shown.w, network.w) << what;
+  ASSERT_EQ(shown.h, network.h) << what;
+  const int top = kListY + (header ? kHeaderHeight : 0);
+  // The window's box: what differs from the picture outside the log and
+  // the help line.
+  Area box{shown.w, shown.h, 0, 0};
+  for (int y = 0; y < shown.h; ++y)
+    for (int x = 0; x < shown.w; ++x) {
+      if (kLogAndHelp[0].has(x, y) || kLogAndHelp[1].has(x, y)) continue;
+      if (As565(shown.at(x, y)) == As565(network.at(x, y))) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  EXPECT_EQ(box.left, kListX) << what;
+  EXPECT_EQ(box.top, kListY) << what;
+  EXPECT_EQ(box.bottom, top + kRowHeight * static_cast<int>(names.size())) << what;
+  // Inside it the tinted ground or white (the cursor bar pulses over the
+  // first row, where the cursor stands when a page is shown); in the log
+  // and the help line the picture or white.
+  const Area cursorRow{box.left, top, box.right, top + kRowHeight};
+  int ground = 0, text = 0;
+  for (int y = 0; y < shown.h; ++y)
+    for (int x = 0; x < shown.w; ++x) {
+      const unsigned s = shown.at(x, y), b = network.at(x, y);
+      if (box.has(x, y)) {
+        ground += !IsWhite(s) && !cursorRow.has(x, y) && !IsTintOver(s, b);
+      } else if (As565(s) != As565(b)) {
+        text += !IsWhite(s);
+      }
+    }
+  EXPECT_EQ(ground, 0) << what << ": pixels of the window that are neither its ground nor white text";
+  EXPECT_EQ(text, 0) << what << ": pixels outside the window that are neither the picture nor white text";
+
+  std::vector<int> widths;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int y = top + kRowHeight * static_cast<int>(i), n = Characters(names[i]);
+    const auto [first, last] = WhiteColumns(shown, {box.left, y, box.right, y + kRowHeight});
+    const std::string row = what + " row " + std::to_string(i);
+    if (pastTheEdge) {
+      // Wider than the screen leaves: from the window's left to the edge.
+      EXPECT_LE(first, box.left + 3) << row;
+      EXPECT_GE(last, shown.w - 4) << row;
+      EXPECT_EQ(box.right, shown.w) << row;
+      continue;
+    }
+    const int width = last - first + 1;
+    widths.push_back(width);
+    EXPECT_GE(width, 8 * n - 3) << row;
+    EXPECT_LE(width, 12 * n) << row;
+    EXPECT_LE(std::abs((first + last + 1) - (box.left + box.right)), 4) << row << ": not centred";
+    EXPECT_LE(width, box.right - box.left) << row;
+    for (std::size_t j = 0; j < i; ++j) {
+      const int more = n - Characters(names[j]), wider = width - widths[j];
+      if (more == 0) {
+        EXPECT_LE(std::abs(wider), 2) << row << " against row " << j;
+      } else {
+        EXPECT_GE(wider * (more > 0 ? 1 : -1), 6 * std::abs(more)) << row << " against row " << j;
+      }
+    }
+  }
+  // The header: white up to the window's right edge.
+  if (header) EXPECT_GE(WhiteColumns(shown, {box.left, kListY, box.right, kListY + kHeaderHeight}).second, box.right - 4) << what;
+}
+
+// A host with sixteen characters pages through its list of three pages:
+// right to the last and round to the first, then left round to the last
+// and on to the second; the first name of the second page is registered,
+// and the list made again lacks it, the later names moving up a place. A
+// client with one character registers it through the host, and its list
+// then says that none is left. The two copies take turns through signs,
+// so neither's menu changes under its keys.
+TEST_F(NetworkRun, RegistrationListPagesThroughItsNamesAndSaysWhenNoneIsLeft) {
+  const int port = FindFreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  ProgramCopy host("tove-net-pages-host"), client("tove-net-pages-client");
+  // Names of different lengths, so that each row's width tells whose it
+  // is; no two pages alike.
+  const std::vector<std::string> names = {
+      "アイウエオカ", "キ",   "クケ",   "コサシ",   "スセソタ", "チツテトナ", "ニヌ",  // page 1
+      "ネノハ",       "ヒフヘホマミ", "ム", "メモヤユヨ", "ラリ", "ルレロワ", "ン",  // page 2
+      "カキクケ",     "タチツ"};                                                     // page 3
+  const std::string clientName = "ルミ";
+  LoadRules();
+  std::vector<Count_Ptr<CDungeonCharacter>> roster;
+  for (const std::string& n : names) roster.push_back(Plain(n));
+  WriteSave(host.Dir(), roster);
+  WriteSave(client.Dir(), {Plain(clientName)});
+  if (HasFatalFailure()) return;
+
+  // The host: listen, then the list and its pages; the name under the
+  // cursor (the second page's first) registered; the list again.
+  std::string h = IntoTheTown() + Downs(1430, 3) + Key(1450, kDecide);  // listen (dialog 131)
+  h += Downs(1480, 4) + Key(1500, kDecide) + host.Shot(1512, "first");
+  h += Key(1520, kRight) + host.Shot(1532, "second") + Key(1540, kRight) + host.Shot(1552, "third");
+  h += Key(1560, kRight) + host.Shot(1572, "round") + Key(1580, kLeft) + host.Shot(1592, "roundback");
+  h += Key(1600, kLeft) + host.Shot(1612, "back") + Key(1620, kDecide);
+  h += Downs(1640, 4) + Key(1660, kDecide) + host.Shot(1672, "again");
+  h += Key(1680, kRight) + host.Shot(1692, "again2") + Key(1700, kRight) + host.Shot(1712, "again3");
+  h += Key(1720, kCancel) + Step(1740, "touch", Sign("hostdone")) + Step(1750, "wait", Sign("clientdone")) + "1760:close";
+
+  // The client, once the host is through: connect, its one name
+  // registered, then (the host's answer in) the list again.
+  std::string c = IntoTheTown() + Step(1400, "wait", Sign("hostdone"));
+  c += Downs(1410, 2) + Key(1430, kDecide);  // connect (dialog 132)
+  c += Downs(1450, 4) + Key(1470, kDecide) + client.Shot(1482, "one") + Key(1490, kDecide);
+  c += Step(1500, "wait", Sign("in"));
+  c += Downs(1510, 4) + Key(1530, kDecide) + client.Shot(1542, "none") + Key(1550, kCancel);
+  c += Step(1570, "touch", Sign("clientdone")) + "1580:close";
+
+  const std::string p = std::to_string(port);
+  for (const auto& [copy, dialogs, script] : {std::tuple{&host, "set:1000=" + p + " click:1", h},
+                                        std::tuple{&client, "set:1000=127.0.0.1 set:1001=" + p + " click:1", c}}) {
+    copy->Start("TOVE_NET_LOG='" + (copy->Dir() / "net.log").string() + "'", "click:1", dialogs, script, 400);
+  }
+  std::vector<Rule> rules = {{"in", {{&client, clientName + "がパーティに登録されました。"}}}};
+  const std::vector<std::pair<const char*, ProgramCopy*>> watched = {{"host", &host}, {"client", &client}};
+  const std::string report = Serve(watched, rules, 420);
+  ExpectAllWell(watched, rules, report);
+  EXPECT_TRUE(Has(host.File("net.log"), names[7] + "が登録されました。")) << report;
+
+  const Picture network = Data(u8"etc/network.bmp");
+  auto page = [&](int from, int to) { return std::vector<std::string>(names.begin() + from, names.begin() + to); };
+  struct Shown {
+    ProgramCopy* copy;
+    const char* capture;
+    std::vector<std::string> rows;
+    bool header;
+    bool pastTheEdge = false;
+  };
+  const Shown shown[] = {
+      {&host, "first", page(0, 7), true},
+      {&host, "second", page(7, 14), true},
+      {&host, "third", page(14, 16), true},
+      {&host, "round", page(0, 7), true},
+      {&host, "roundback", page(14, 16), true},
+      {&host, "back", page(7, 14), true},
+      {&host, "again", page(0, 7), true},
+      {&host, "again2", page(8, 15), true},
+      {&host, "again3", page(15, 16), true},
+      {&client, "one", {clientName}, false},
+      {&client, "none", {"登録可能なキャラがいません。"}, false, true},
+  };
+  for (const Shown& s : shown) ExpectListPage(s.copy->Capture(s.capture), network, s.rows, s.header, s.pastTheEdge, s.capture);
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +409,77 @@ TEST_F(WindowFixture, FullScreenAndBack) {
   EXPECT_FALSE(IsWindowFullScreen(hwnd_));
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
   EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+}
+
+// A procedure that answers WM_USER with twice its wParam and notes the
+// thread it ran on.
+std::atomic<DWORD> g_doublerThread{0};
+LRESULT DoublingProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_USER) return 0;
+  g_doublerThread = GetCurrentThreadId();
+  return static_cast<LRESULT>(wParam) * 2;
+}
+
+// A thread makes a window and ends without ever looking at its queue, while
+// another thread sends to that window as fast as it can. Every send must be
+// handled by the procedure (queued ones once the thread has gone, later ones
+// directly), and none may wait for ever on the queue of a thread that has
+// ended. Many rounds, since the end of a thread is a short moment to meet.
+TEST(WindowThreadEnd, SendsAroundTheEndOfTheWindowsThreadAreAllHandled) {
+  static const bool registered = [] {
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &DoublingProc;
+    wc.lpszClassName = "TOVEDOUBLER";
+    return RegisterClassEx(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  struct Outcome {
+    int rounds = 0;
+    int wrongAnswers = 0;
+    int windowsMade = 0;
+  };
+  auto sender = std::async(std::launch::async, [] {
+    Outcome out;
+    const DWORD me = GetCurrentThreadId();
+    WPARAM n = 0;
+    for (; out.rounds < 300; ++out.rounds) {
+      std::atomic<HWND> made{nullptr};
+      std::atomic<bool> tried{false};
+      std::thread maker([&] {
+        // A child window: a handle only, no native window, so no display work.
+        made = CreateWindowEx(0, "TOVEDOUBLER", "", WS_CHILD, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+        tried = true;
+      });
+      while (!tried) std::this_thread::yield();
+      const HWND hwnd = made;
+      if (hwnd == nullptr) {
+        maker.join();
+        continue;
+      }
+      ++out.windowsMade;
+      // Send until a call runs here directly: the maker's end has been seen.
+      do {
+        ++n;
+        if (SendMessage(hwnd, WM_USER, n, 0) != static_cast<LRESULT>(n * 2)) ++out.wrongAnswers;
+      } while (g_doublerThread != me);
+      maker.join();
+      DestroyWindow(hwnd);
+      g_doublerThread = 0;
+    }
+    return out;
+  });
+  // A lost wake-up leaves the sender waiting for ever: fail instead of
+  // hanging (generous: the rounds take well under a second when all is well).
+  if (sender.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    std::fprintf(stderr, "a message sent to a window whose thread ended never returned\n");
+    std::fflush(nullptr);
+    tove_testing::ExitProcessNow(1);
+  }
+  const Outcome out = sender.get();
+  EXPECT_EQ(out.rounds, 300);
+  EXPECT_EQ(out.windowsMade, 300);
+  EXPECT_EQ(out.wrongAnswers, 0);
 }
 
 TEST(Cursor, CounterShowsAtZeroOrMore) {

@@ -84,6 +84,46 @@ TEST(TextFontMetrics, FixedFaceGivesHalfAndFullWidths) {
   EXPECT_EQ(mixed.cx, a.cx + 2 * k.cx);
 }
 
+// The proportional faces keep their figures on the fixed face's
+// half-width grid at every size, ink inside each figure's own cell; the
+// other characters stay proportional.
+TEST(TextFontMetrics, ProportionalFacesKeepFiguresHalfWidth) {
+  struct Case {
+    const char* proportional;
+    const char* fixed;
+    int height;
+  };
+  for (const Case& c : {Case{"ＭＳ Ｐゴシック", "ＭＳ ゴシック", 12}, Case{"ＭＳ Ｐゴシック", "ＭＳ ゴシック", 16},
+                        Case{"ＭＳ Ｐ明朝", "ＭＳ 明朝", 12}, Case{"ＭＳ Ｐ明朝", "ＭＳ 明朝", 24}}) {
+    FontDC fixed(Make(c.height, 300, false, c.fixed));
+    FontDC prop(Make(c.height, 300, false, c.proportional), 200, 40);
+    SIZE half, figures, one, narrow, wide;
+    ASSERT_TRUE(GetTextExtentPoint32A(fixed.dc, "A", 1, &half));
+    ASSERT_TRUE(GetTextExtentPoint32A(prop.dc, "0123456789", 10, &figures));
+    ASSERT_TRUE(GetTextExtentPoint32A(prop.dc, "1", 1, &one));
+    ASSERT_TRUE(GetTextExtentPoint32A(prop.dc, "i", 1, &narrow));
+    ASSERT_TRUE(GetTextExtentPoint32A(prop.dc, "W", 1, &wide));
+    EXPECT_EQ(figures.cx, 10 * half.cx) << c.height;
+    EXPECT_EQ(one.cx, half.cx) << c.height;
+    EXPECT_LT(narrow.cx, wide.cx) << c.height;
+    // "8" twice from x 10: each one's ink within its own half-width cell.
+    SetTextColor(prop.dc, RGB(255, 255, 255));
+    SetBkMode(prop.dc, TRANSPARENT);
+    ASSERT_TRUE(TextOutA(prop.dc, 10, 2, "88", 2));
+    int first = 0, second = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if ((GdiReadPixel(prop.dc, x, y) & 0xFFFFFF) == 0) continue;
+        if (x >= 10 && x < 10 + half.cx) ++first;
+        else if (x >= 10 + half.cx && x < 10 + 2 * half.cx) ++second;
+        else ++outside;
+      }
+    EXPECT_GT(first, 5) << c.height;
+    EXPECT_EQ(first, second) << c.height;
+    EXPECT_EQ(outside, 0) << c.height;
+  }
+}
+
 TEST(TextFontMetrics, BoldIsWiderItalicKeepsAdvances) {
   FontDC plain(Make(16, 300, false, "ＭＳ Ｐゴシック"));
   FontDC bold(Make(16, 700, false, "ＭＳ Ｐゴシック"));

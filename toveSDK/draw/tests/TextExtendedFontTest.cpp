@@ -97,6 +97,27 @@ TEST(TextMarkupLayout, TableOfTexts) {
   }
 }
 
+// A used save slot's label in the selection windows' font (height 12,
+// face 1): the file name, then the date from x 60 on. The window stands at
+// x 158, so the whole label must fit into the 162 pixels left of the
+// screen's edge (the figures are half-width: 12 figures, two slashes, a
+// blank and a colon).
+TEST(TextMarkupLayout, SaveSlotDateLabelFitsBesideItsWindow) {
+  CExtendedFont font;
+  font.SetSize(12);
+  font.SetFace(1);
+  int name = 0, label = 0, h = 0;
+  font.SetText("ファイル4");
+  ASSERT_EQ(font.GetSize(name, h, 0), 0);
+  EXPECT_LT(name, 60);
+  for (const char* date : {"2004/07/09 21:05", "2088/08/28 08:58", "2000/00/00 00:00"}) {
+    font.SetText(std::string("ファイル4|x060") + date);
+    ASSERT_EQ(font.GetSize(label, h, 0), 0);
+    EXPECT_LE(label, 320 - 158) << date;
+    EXPECT_GE(label, 60 + 12 * CellOf(12, 0).half) << date;
+  }
+}
+
 // Wrapping, line by line: a character that would run past the wrap width
 // starts the next line, also as the first character after a pen jump; only
 // a character too wide even for an empty line stays where it is. Drawing
