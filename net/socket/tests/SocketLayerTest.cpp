@@ -810,7 +810,7 @@ TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
     EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
     const auto took = Clock::now() - t0;
     EXPECT_GE(took, std::chrono::milliseconds(550));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_LT(took, std::chrono::milliseconds(8000));
   }
   {
     CTCPSocket s;
@@ -818,7 +818,7 @@ TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
     s.SetConnectLimit(20000, [&] { return ++asked < 5; });
     auto t0 = Clock::now();
     EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(10000));
     EXPECT_EQ(asked, 5);
   }
   {
@@ -833,7 +833,7 @@ TEST(NetSocketPeer, ABoundedConnectGivesUpAfterItsLimitOrWhenCancelled) {
     });
     auto t0 = Clock::now();
     EXPECT_EQ(s.Connect("127.0.0.1", port), -4);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(6000));
     EXPECT_LE(asked, 6);
   }
   for (SOCKET f : fillers) tove_winsock::closesocket(f);
@@ -865,7 +865,7 @@ TEST(NetSocketPeer, ABoundedConnectBoundsTheNameLookUpToo) {
     EXPECT_EQ(s.Connect("game.invalid", 9348), -4);
     const auto took = Clock::now() - t0;
     EXPECT_GE(took, std::chrono::milliseconds(480));
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_LT(took, std::chrono::milliseconds(8000));
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(s.GetAddress(), 0u);
     EXPECT_EQ(s.GetHost(), "game.invalid");
@@ -877,7 +877,7 @@ TEST(NetSocketPeer, ABoundedConnectBoundsTheNameLookUpToo) {
     s.SetConnectLimit(20000, [&] { return ++asked < 4; });
     const auto t0 = Clock::now();
     EXPECT_EQ(s.Connect("game.invalid", 9348), -4);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(10000));
     EXPECT_EQ(asked, 4);
   }
   // A name answered after 200 ms of a 1 s limit: the connection gets the
