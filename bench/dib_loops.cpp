@@ -132,6 +132,7 @@ OURS(BlendRGB, kStretched);
 OURS(BlendRGB, kMirrored);
 BENCHMARK_CAPTURE(Pixman, OVER_mask_kPlain, PIXMAN_OP_OVER, true, kPlain)->Apply(Sizes);
 BENCHMARK_CAPTURE(Pixman, OVER_mask_kStretched, PIXMAN_OP_OVER, true, kStretched)->Apply(Sizes);
+BENCHMARK_CAPTURE(Pixman, OVER_mask_kMirrored, PIXMAN_OP_OVER, true, kMirrored)->Apply(Sizes);
 
 OURS(AlphaBlend, kPlain);
 OURS(AlphaBlend, kStretched);
@@ -145,5 +146,6 @@ OURS(Add, kStretched);
 OURS(Add, kMirrored);
 BENCHMARK_CAPTURE(Pixman, ADD_kPlain, PIXMAN_OP_ADD, false, kPlain)->Apply(Sizes);
 BENCHMARK_CAPTURE(Pixman, ADD_kStretched, PIXMAN_OP_ADD, false, kStretched)->Apply(Sizes);
+BENCHMARK_CAPTURE(Pixman, ADD_kMirrored, PIXMAN_OP_ADD, false, kMirrored)->Apply(Sizes);
 
 }  // namespace

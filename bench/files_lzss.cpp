@@ -1,6 +1,7 @@
 // LZSS packing and unpacking of 1 MB of picture-like and text-like data,
-// beside memcpy of the same bytes, zlib's inflate of the same bytes deflated
-// at level 6 and LZ4's decoder, in the same run (bytes/s = unpacked bytes).
+// beside memcpy of the same bytes, a bare walk over the packed items, zlib's
+// inflate of the same bytes deflated at level 6 and LZ4's decoder, in the
+// same run (bytes/s = unpacked bytes).
 #include "toveSDK/frame/LZSS.h"
 
 #include <benchmark/benchmark.h>
@@ -69,21 +70,55 @@ void BM_LzssEncode(benchmark::State& state) {
   Label(state);
 }
 
-void BM_LzssDecode(benchmark::State& state) {
-  const auto& in = Data(static_cast<int>(state.range(0)));
+// The packed stream of one kind of data.
+std::vector<BYTE> Packed(int kind) {
+  const auto& in = Data(kind);
   auto codec = std::make_unique<CLZSS>();
   BYTE* packed = nullptr;
   DWORD packedSize = 0;
-  codec->Encode(in.data(), &packed, kSize, &packedSize, true);
+  if (codec->Encode(in.data(), &packed, kSize, &packedSize, true) != 0) return {};
+  std::vector<BYTE> b(packed, packed + packedSize);
+  delete[] packed;
+  return b;
+}
+
+void BM_LzssDecode(benchmark::State& state) {
+  const std::vector<BYTE> packed = Packed(static_cast<int>(state.range(0)));
+  if (packed.empty()) state.SkipWithError("did not pack");
+  auto codec = std::make_unique<CLZSS>();
   std::vector<BYTE> out(kSize);
   for (auto _ : state) {
     BYTE* p = out.data();
-    if (codec->Decode(packed, packedSize, &p, kSize, false) != 0) state.SkipWithError("did not unpack");
+    if (codec->Decode(packed.data(), static_cast<DWORD>(packed.size()), &p, kSize, false) != 0)
+      state.SkipWithError("did not unpack");
     benchmark::DoNotOptimize(out.data());
   }
-  delete[] packed;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
-  state.counters["ratio"] = static_cast<double>(packedSize) / kSize;
+  state.counters["ratio"] = static_cast<double>(packed.size()) / kSize;
+  Label(state);
+}
+
+// The floor of an unpacker that takes the stream item by item: the same
+// stream's flag bits and items walked and their lengths added up, nothing
+// copied (bytes/s = the unpacked bytes the items stand for). The unpacker
+// steps by literal runs and references instead, and so can beat it.
+void BM_LzssItemWalk(benchmark::State& state) {
+  const std::vector<BYTE> packed = Packed(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const BYTE* s = packed.data();
+    const BYTE* const se = s + packed.size();
+    size_t made = 0;
+    while (s < se && made < kSize) {
+      unsigned flags = *s++;
+      for (int item = 0; item < 8 && s + 1 < se; ++item, flags >>= 1) {
+        const unsigned literal = flags & 1;
+        made += literal ? 1 : (s[1] & 0x0F) + 3;
+        s += 2 - literal;
+      }
+    }
+    benchmark::DoNotOptimize(made);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
   Label(state);
 }
 
@@ -141,4 +176,5 @@ BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lz4Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssItemWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

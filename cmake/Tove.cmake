@@ -85,7 +85,7 @@ endfunction()
 # server of its own (xvfb-run -a); without xvfb-run it is not built.
 # GAMEDATA: as for tove_bench below.
 function(tove_test)
-  cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT TOVE_TESTS)
     return()
   endif()
@@ -108,7 +108,9 @@ function(tove_test)
   # for ENVIRONMENT would keep only its first item: the test program runs
   # under env(1) with the whole environment instead (discovery too).
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${_display};env;${TOVE_TEST_ENV};${T_ENV}")
+  # PREFIX names the tests apart when one test source is built twice.
   gtest_discover_tests(${T_NAME}
+    TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")

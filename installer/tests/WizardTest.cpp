@@ -5,6 +5,7 @@
 
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 std::int64_t g_free = 0;
@@ -330,7 +331,8 @@ TEST_F(Wizard, FinishProgramsFollowRunNoAskAndTheRunBox) {
     form->SetText("edtFolderInput", home + "/");
     form->SetChecked("cbRunProgram", c.boxTicked);
     main->RunFinishPrograms();
-    for (int i = 0; i < 200 && c.runs && !Exists(marker); ++i) usleep(10000);
+    // A started program writes its marker when the machine gets to it.
+    if (c.runs) tove_testing::WaitUntil([&] { return Exists(marker); });
     EXPECT_EQ(Exists(marker), c.runs) << c.row << " box " << c.boxTicked;
     if (c.runs) {
       EXPECT_EQ(RunPrograms[0].WorkFolder, home);
@@ -443,8 +445,7 @@ TEST_F(Wizard, RelativeFinishProgramsAreFoundOrReported) {
     form->SetText("edtFolderInput", target);
     EXPECT_EQ(main->RunFinishPrograms(), c.starts);
     if (c.starts) {
-      for (int i = 0; i < 200 && !Exists(c.marker); ++i) usleep(10000);
-      EXPECT_TRUE(Exists(c.marker));
+      EXPECT_TRUE(tove_testing::WaitUntil([&] { return Exists(c.marker); }));
       EXPECT_TRUE(form->Messages().empty());
     } else {
       ASSERT_EQ(form->Messages().size(), 1u);

@@ -317,19 +317,10 @@ SlotOwner CDungeonNetwork::keyOf(CTCPSocket* socket) {
 // --- the host ------------------------------------------------------------------------------------------
 
 void CDungeonNetwork::serverUpdate(int ms) {
-  // Pass 1: connections that have ended, and transfers that never end.
+  // Pass 1: connections that have ended.
   for (auto it = clients.begin(); it != clients.end();) {
     ClientRecord& record = it->second;
     CTCPSocket* socket = record.socket.Get();
-    if (record.transferAgeMs >= 0 && socket->IsOpen()) {
-      record.transferAgeMs += ms;
-      if (record.transferAgeMs > kTransferLimitMs) {
-        Err.Out("CDungeonNetwork: %s のキャラ送信が終わらないため切断", socket->GetAddressText().c_str());
-        socket->Shutdown(SD_BOTH);
-        record.transferLines.clear();
-        record.transferAgeMs = -1;
-      }
-    }
     if (!socket->IsEndOfStream()) {
       ++it;
       continue;
@@ -402,6 +393,19 @@ void CDungeonNetwork::serverUpdate(int ms) {
       const std::string block = proto::MakeReplyBlock(record.outgoing);
       record.outgoing.clear();
       if (!socket->IsEndOfStream() && socket->IsOpen()) socket->AppendToSend(block);
+    }
+    // A transfer that never ends ends its sender's connection. Judged
+    // after the lines that came were read: after a long frame (a modal
+    // dialog on the host) a transfer whose rest waited in the buffer has
+    // just been completed, and its sender did nothing wrong.
+    if (record.transferAgeMs >= 0 && socket->IsOpen()) {
+      record.transferAgeMs += ms;
+      if (record.transferAgeMs > kTransferLimitMs) {
+        Err.Out("CDungeonNetwork: %s のキャラ送信が終わらないため切断", socket->GetAddressText().c_str());
+        socket->Shutdown(SD_BOTH);
+        record.transferLines.clear();
+        record.transferAgeMs = -1;
+      }
     }
   }
 }

@@ -42,10 +42,14 @@ void SocketBaseThreadClass::PollOnce() {
     ++it;
     SOCKET handle = socket->GetHandle();
     if (handle == INVALID_SOCKET) continue;
-    socket->OnCycle();
     int ready = tove_winsock::poll(handle);
-    if (ready == SOCKET_ERROR || ready == 0) continue;
+    if (ready == SOCKET_ERROR) ready = 0;
     if (ready & tove_winsock::kReadable) socket->OnReadable();
+    // The socket's own per-cycle step (silence limit, keep-alive filler)
+    // comes after the reading: when this thread was held up past the
+    // silence limit, a line that waited meanwhile still counts as the
+    // sign of life it is, and a filler added here still goes out below.
+    socket->OnCycle();
     if (ready & tove_winsock::kWritable) socket->OnWritable();
   }
 }

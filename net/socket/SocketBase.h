@@ -33,7 +33,8 @@ class SocketBaseThreadClass : public CThreadBase {
   int ThreadMain() override;
   // One cycle of the loop without the sleep: for every live socket with a
   // handle, in the set's order, OnReadable when it can be read, then
-  // OnWritable when it can be written. Runs under g_socketSetLock.
+  // OnCycle, then OnWritable when it can be written. Runs under
+  // g_socketSetLock.
   static void PollOnce();
 };
 
@@ -107,8 +108,9 @@ class SocketBaseClass {
   // Callbacks of the poll thread.
   virtual int OnReadable() = 0;
   virtual int OnWritable() = 0;
-  // Called by the poll thread once per cycle for every open socket, before
-  // its readiness is asked (time limits of a connection).
+  // Called by the poll thread once per cycle for every open socket, after
+  // what could be read was read and before writing (time limits of a
+  // connection, bytes it sends by itself).
   virtual void OnCycle() {}
   // Start and end of the socket library and of the poll thread (driven by the
   // use count; see the constructor and destructor).

@@ -18,8 +18,10 @@ namespace tove_net_test {
 
 using TestClock = std::chrono::steady_clock;
 
-// Calls step every few milliseconds until done() holds or ms have passed.
-inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int ms = 15000) {
+// Calls step every few milliseconds until done() holds or ms have passed
+// (the default only bounds a wait for what must come, however loaded the
+// machine).
+inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int ms = 60000) {
   auto end = TestClock::now() + std::chrono::milliseconds(ms);
   while (TestClock::now() < end) {
     if (step) step();

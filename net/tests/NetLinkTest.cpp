@@ -88,15 +88,20 @@ TEST_F(NetLink, AWholeCharacterTransferCrossesInOneBlock) {
 
 // --- third-party clients against our host ------------------------------------------------
 
+// A tool's whole run may take this long: its own start-up (an
+// interpreter's imports) can take many seconds on a loaded machine; the
+// test waits for its end, not for the time.
+constexpr int kToolLimitS = 120;
+
 // Runs a command on another thread while the test thread plays host frames.
 std::string RunBesideHost(MiniHost& host, const std::string& command, int& status) {
   std::string output;
   std::atomic<bool> done{false};
   std::thread tool([&] {
-    status = RunTool(command, 15, output);
+    status = RunTool(command, kToolLimitS, output);
     done = true;
   });
-  PumpUntil([&] { return done.load(); }, [&] { host.Frame(); }, 20000);
+  PumpUntil([&] { return done.load(); }, [&] { host.Frame(); }, (kToolLimitS + 10) * 1000);
   tool.join();
   return output;
 }
@@ -110,7 +115,7 @@ TEST(NetThirdParty, CurlHeadWithMessageHeaders) {
   int status = -1;
   // -I sends HEAD; -H adds our message lines in order. The Shift-JIS bytes
   // of the second message travel as they are.
-  const std::string command = "curl -sS -I --max-time 10 -H 'X-D: ms:hello' -H 'X-D: ms:ソ表' -H 'X-D: n' "
+  const std::string command = "curl -sS -I --max-time 100 -H 'X-D: ms:hello' -H 'X-D: ms:ソ表' -H 'X-D: n' "
                               "http://127.0.0.1:" + std::to_string(host.Port()) + "/";
   std::string out = RunBesideHost(host, command, status);
   ASSERT_EQ(status, 0) << out;
@@ -128,7 +133,7 @@ TEST(NetThirdParty, PythonHttpClientReadsTheReplies) {
   // (status line without reason, our headers, the repeated X-D lines).
   const std::string script =
       "import http.client, sys\n"
-      "c = http.client.HTTPConnection('127.0.0.1', int(sys.argv[1]), timeout=10)\n"
+      "c = http.client.HTTPConnection('127.0.0.1', int(sys.argv[1]), timeout=100)\n"
       "for i, msgs in enumerate([[b'ms:py1', b'n'], [b'ms:\\x83\\x5c']]):\n"
       "    c.putrequest('HEAD', 'http://127.0.0.1:%s/' % sys.argv[1], skip_host=True)\n"
       "    c.putheader('Host', '127.0.0.1:' + sys.argv[1])\n"
@@ -153,7 +158,7 @@ TEST(NetThirdParty, PythonHttpClientReadsTheReplies) {
   std::string out;
   std::atomic<bool> done{false};
   std::thread tool([&] {
-    status = RunTool("python3 " + std::string(path) + " " + std::to_string(host.Port()), 15, out);
+    status = RunTool("python3 " + std::string(path) + " " + std::to_string(host.Port()), kToolLimitS, out);
     done = true;
   });
   bool queuedSecond = false;
@@ -165,7 +170,7 @@ TEST(NetThirdParty, PythonHttpClientReadsTheReplies) {
                 queuedSecond = true;
               }
             },
-            20000);
+            (kToolLimitS + 10) * 1000);
   tool.join();
   std::remove(path);
   ASSERT_EQ(status, 0) << out;

@@ -115,7 +115,7 @@ bool MeetPeers(const std::string& verb, const std::string& a) {
 bool StillWaiting() {
   RunState& run = Run();
   if (run.waitFor.empty()) return false;
-  constexpr time_t kWaitLimitS = 180;
+  constexpr time_t kWaitLimitS = 600;
   const bool there = ::access(run.waitFor.c_str(), F_OK) == 0;
   if (!there && time(nullptr) - run.waitStart < kWaitLimitS) {
     ++run.shift;

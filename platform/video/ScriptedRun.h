@@ -16,7 +16,7 @@
 //   wait:PATH              holds the script, not the program: until the
 //                          file PATH exists the program runs on (it keeps
 //                          serving its peers) and every present it makes
-//                          moves the later steps one frame on; after 180 s
+//                          moves the later steps one frame on; after 600 s
 //                          of real time the script goes on and says so on
 //                          stderr
 //   pace:MS                from now on every present takes at least MS real

@@ -2,8 +2,9 @@
 // 0xAARRGGBB (bytes blue, green, red, alpha), top row first, in memory of its
 // own or in a DIB section with a memory device context (for GDI drawing).
 // It does no drawing itself: it owns one CDIB32Base implementation, chosen
-// once by processor type (CDIB32P5 plain loops; CDIB32PMMX and CDIB32P6
-// packed-lane loops), and forwards to it. Code that needs more than
+// once by processor type (CDIB32P5 with the plain loops' pixel rules;
+// CDIB32PMMX and CDIB32P6 with the packed-lane loops' rules; both run
+// through the same vector rows), and forwards to it. Code that needs more than
 // CPlaneBase offers calls the implementation (GetDIB32BasePtr) directly.
 //
 // Pictures loaded from ordinary picture files get alpha 0 in every pixel;

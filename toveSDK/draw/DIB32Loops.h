@@ -59,9 +59,12 @@ enum class Dib32Op : int {
   CopyKeepAlpha,
 };
 
+// The variant picks the pixel rules (see the top of this file); both run
+// their rows through SSE2/AVX2 registers where the processor has them and
+// give exactly the bytes of their rules either way.
 enum class Dib32Variant : int {
-  P5,   // plain 32-bit integer loops
-  MMX,  // packed-lane loops (SSE2 registers on x86-64; the same lane rules elsewhere)
+  P5,   // the plain 32-bit integer loops' rules
+  MMX,  // the packed-lane (MMX) loops' rules
 };
 
 struct Dib32OpArgs {

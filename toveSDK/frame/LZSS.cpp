@@ -191,11 +191,6 @@ inline unsigned Distance(unsigned done, unsigned p) {
   return ((kStart + done - p - 1) & (N - 1)) + 1;
 }
 
-// Room the fast path's copies may write past an item's end (32 bytes from
-// its start): it runs only while this much output is left after a whole
-// group of eight items.
-constexpr std::ptrdiff_t kGroupRoom = 8 * F + 32;
-
 // The same reference where it may reach in front of the output (the zeros)
 // or past its end: byte by byte, at most `room` bytes. Returns bytes written.
 inline unsigned CopyBackSlow(BYTE* out, BYTE* o, unsigned d, unsigned n, std::size_t room) {
@@ -208,65 +203,128 @@ inline unsigned CopyBackSlow(BYTE* out, BYTE* o, unsigned d, unsigned n, std::si
   return n;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(TOVE_NO_SIMD)
-#define TOVE_LZSS_GROUPS 1
+// Output a whole group may write: its last item starts at most 7 items of
+// 18 bytes in, and a reference's copy writes 32 bytes (a literal run's 16).
+constexpr std::ptrdiff_t kGroupRoom = 7 * F + 32;
+// Source a whole group may read: a literal run starts at most past the flag
+// byte and 7 references, and its copy reads 16 bytes (the items themselves
+// end within 1 + 16).
+constexpr std::ptrdiff_t kGroupSource = 1 + 7 * 2 + 16;
 
-// Per distance 1..15 of a near reference (processors with SSSE3; without,
-// the checked loop does everything): the 16 bytes it makes first are
-// the d bytes in front of it repeated (byte i = byte i % d of them), and the
-// two that may follow (lengths 17, 18) repeat the 16 just made at a whole
-// number of periods back (`back`: the largest multiple of d up to 16). A
-// literal and a reference 16 or more back are plain 32-byte copies (mask
-// 0..15, back 16): a literal from the source, of which one byte counts.
+// 16 bytes from `from` to `to`, read whole before written (one unaligned
+// load and store each).
+inline void Copy16(BYTE* to, const BYTE* from) {
+  BYTE t[16];
+  std::memcpy(t, from, 16);
+  std::memcpy(to, t, 16);
+}
+
+// A reference 16 or more bytes back: two 16-byte copies, the second read
+// after the first is written (from 16 to 31 back it reads bytes the first
+// has just made). Writes 32 bytes whatever its length.
+inline void CopyFar(BYTE* o, unsigned d) {
+  Copy16(o, o - d);
+  Copy16(o + 16, o - d + 16);
+}
+
+// A reference 1 to 15 bytes back repeats the d bytes in front of it: byte
+// by byte, which reads each byte after it is made.
+struct NearBytes {
+  static void Copy(BYTE* o, unsigned d, unsigned n) {
+    const BYTE* from = o - d;
+    for (unsigned k = 0; k < n; ++k) o[k] = from[k];
+  }
+};
+
+// The groups of the stream, a step at a time: the run of literals up to the
+// next reference (one 16-byte copy from the source, as a flag byte's
+// literals come in a row), then that reference. Packed pictures mix short
+// literal runs and references at random, so a step per item would guess
+// wrong about half the time. Runs while a whole group's source and output
+// (with the copies' overrun) fit: no bound checks inside. With kFront, only
+// within the first 4096 output bytes, where a reference may reach in front
+// of the output (into the window's zeros) and is then made byte by byte.
+template <bool kFront, class Near>
+inline void Groups(const BYTE*& sourceAt, const BYTE* se, BYTE*& outAt, BYTE* out,
+                                                  BYTE* oe) {
+  // Local copies: a byte store may alias a pointer held in memory, which
+  // would reload it after every copy.
+  const BYTE* s = sourceAt;
+  BYTE* o = outAt;
+  while (se - s >= kGroupSource && oe - o >= kGroupRoom && (!kFront || o - out < N)) {
+    unsigned flags = *s++;  // 1 = literal, least significant first
+    unsigned left = 8;
+    for (;;) {
+      const unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));  // bits above 8 are 0: run <= left
+      Copy16(o, s);
+      s += run;
+      o += run;
+      left -= run;
+      if (left == 0) break;
+      flags >>= run;
+      const unsigned b0 = s[0], b1 = s[1];
+      s += 2;
+      const unsigned n = (b1 & 0x0F) + CLZSS::kThreshold + 1;
+      const unsigned d = Distance(static_cast<unsigned>(o - out), b0 | ((b1 & 0xF0) << 4));
+      if (kFront && d > static_cast<std::size_t>(o - out)) CopyBackSlow(out, o, d, n, static_cast<std::size_t>(oe - o));
+      else if (d >= 16) CopyFar(o, d);
+      else Near::Copy(o, d, n);
+      o += n;
+      flags >>= 1;
+      if (--left == 0) break;
+    }
+  }
+  sourceAt = s;
+  outAt = o;
+}
+
+__attribute__((flatten)) void DecodeGroupsPlain(const BYTE*& s, const BYTE* se, BYTE*& o, BYTE* out, BYTE* oe) {
+  Groups<true, NearBytes>(s, se, o, out, oe);
+  Groups<false, NearBytes>(s, se, o, out, oe);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TOVE_NO_SIMD)
+#define TOVE_LZSS_SHUFFLE 1
+
+// Near references on processors with SSSE3: the first 32 bytes of the
+// repeat of the d bytes in front (byte i = byte i % d of them) by two
+// shuffles of one 16-byte read, whatever the length (at most 18).
 struct NearTables {
-  alignas(16) BYTE mask[17][16];
-  BYTE back[17];
+  alignas(16) BYTE first[16][16];
+  alignas(16) BYTE second[16][16];
   NearTables() {
-    for (int d = 1; d <= 16; ++d) {
-      for (int i = 0; i < 16; ++i) mask[d][i] = static_cast<BYTE>(i % d);
-      back[d] = static_cast<BYTE>(16 / d * d);
+    for (int d = 1; d < 16; ++d) {
+      for (int i = 0; i < 16; ++i) {
+        first[d][i] = static_cast<BYTE>(i % d);
+        second[d][i] = static_cast<BYTE>((16 + i) % d);
+      }
     }
   }
 };
 const NearTables kNear;
 
-// Whole groups while a group's source (and a literal's 32-byte read) and its
-// output (with the copies' overrun) fit: no bound checks inside, and no
-// branch between literals and references (they alternate at random in
-// packed pictures). References in front of the output go byte by byte.
-__attribute__((target("ssse3"))) void DecodeGroups(const BYTE*& s, const BYTE* se, BYTE*& o, BYTE* out, BYTE* oe) {
-  while (se - s >= 17 + 32 && oe - o >= kGroupRoom) {
-    unsigned flags = *s++;
-    for (int item = 0; item < 8; ++item, flags >>= 1) {
-      const bool literal = flags & 1;
-      const unsigned b0 = s[0], b1 = s[1];
-      const unsigned n = literal ? 1 : (b1 & 0x0F) + CLZSS::kThreshold + 1;
-      const unsigned d = Distance(static_cast<unsigned>(o - out), b0 | ((b1 & 0xF0) << 4));
-      s += literal ? 1 : 2;
-      if (!literal && d > static_cast<std::size_t>(o - out)) {
-        CopyBackSlow(out, o, d, n, static_cast<std::size_t>(oe - o));
-        o += n;
-        continue;
-      }
-      const unsigned k = literal || d >= 16 ? 16 : d;
-      const BYTE* from = literal ? s - 1 : o - d;
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                       _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(kNear.mask[k]))));
-      const BYTE* next = k == 16 ? from + 16 : o + 16 - kNear.back[k];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(next)));
-      o += n;
-    }
+struct NearShuffle {
+  __attribute__((target("ssse3"))) static inline void Copy(BYTE* o, unsigned d, unsigned) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o - d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(kNear.first[d]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                     _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(kNear.second[d]))));
   }
+};
+
+__attribute__((target("ssse3"), flatten)) void DecodeGroupsShuffle(const BYTE*& s, const BYTE* se, BYTE*& o, BYTE* out,
+                                                          BYTE* oe) {
+  Groups<true, NearShuffle>(s, se, o, out, oe);
+  Groups<false, NearShuffle>(s, se, o, out, oe);
 }
 
-bool HasGroups() {
+bool HasShuffle() {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
   return has;
 }
 #else
-#define TOVE_LZSS_GROUPS 0
+#define TOVE_LZSS_SHUFFLE 0
 #endif
 
 }  // namespace
@@ -292,10 +350,12 @@ int CLZSS::Decode(const BYTE* source, DWORD sourceLength, BYTE** output, DWORD o
   BYTE* o = out;
   BYTE* const oe = out + outputLength;
 
-  // Whole groups while a group's 17 source bytes are there and its output
-  // (with the copies' overrun) fits: no bound checks inside.
-#if TOVE_LZSS_GROUPS
-  if (HasGroups()) DecodeGroups(s, se, o, out, oe);
+  // Whole groups while they fit, then the rest with every check.
+#if TOVE_LZSS_SHUFFLE
+  if (HasShuffle()) DecodeGroupsShuffle(s, se, o, out, oe);
+  else DecodeGroupsPlain(s, se, o, out, oe);
+#else
+  DecodeGroupsPlain(s, se, o, out, oe);
 #endif
 
   // The tail, item by item with every check: the output may end inside a

@@ -225,9 +225,10 @@ TEST_F(DungeonFieldRun, AutomapShowsTheWalkedCellsOverTheViewAndLeavesAgain) {
 
 // Four random battles on the way up and down the corridor, each escaped
 // from: the command window's "逃げる", "パーティは戦闘を回避した！", the
-// floor as before the battle. The first three came after 10, 16 and 11
-// plain steps; after three escapes the way is longer (16 to 32 steps
-// instead of 8 to 16): 18 plain steps pass before the fourth.
+// floor as before the battle. The first three come with the 10th, 16th
+// and 11th step after the last battle; after three escapes the way is
+// longer (16 to 32 steps instead of 8 to 16): the fourth comes with the
+// 19th, which fewer escapes never allow.
 TEST_F(DungeonFieldRun, RandomBattlesAreEscapedAndThreeEscapesLengthenTheWay) {
   SaveOnFloor("b1.map", 2, 3, 1, 50);
   const std::vector<int> battles{9, 25, 36, 55};

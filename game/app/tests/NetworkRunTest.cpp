@@ -29,6 +29,11 @@ using namespace dungeon_run;
 
 constexpr int kTab = 0x0F;  // the chat button
 
+// A copy's whole run may take this long: four copies on a loaded machine
+// took over 250 s for what takes 50 s alone. The runs end with their
+// scripts, so the bound only stops a copy that hangs.
+constexpr int kCopyLimitS = 900;
+
 // One player: its copy, its loopback address, its character and net name.
 struct Player {
   const char* tag;
@@ -243,7 +248,7 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   for (int i = 0; i < 4; ++i) {
     const std::string env = std::string("TOVE_OUTGOING_ADDRESS=") + kPlayers[i].address + " TOVE_NET_LOG='" +
                             (copies[i]->Dir() / "net.log").string() + "'";
-    copies[i]->Start(env, startup, dialogs[i], scripts[i], 400);
+    copies[i]->Start(env, startup, dialogs[i], scripts[i], kCopyLimitS);
   }
 
   // The signs this test gives, each when a copy's log shows its reason.
@@ -258,7 +263,7 @@ TEST_F(NetworkRun, FourCopiesFormAPartyChatTransferFacesAndPlayTheQuestWithATake
   };
   std::vector<std::pair<const char*, ProgramCopy*>> watched;
   for (int i = 0; i < 4; ++i) watched.emplace_back(kPlayers[i].tag, copies[i].get());
-  const std::string report = Serve(watched, rules, 420);
+  const std::string report = Serve(watched, rules, kCopyLimitS + 30);
   ExpectAllWell(watched, rules, report);
 
   const std::string hostLog = host.File("net.log");
@@ -461,11 +466,11 @@ TEST_F(NetworkRun, RegistrationListPagesThroughItsNamesAndSaysWhenNoneIsLeft) {
   const std::string p = std::to_string(port);
   for (const auto& [copy, dialogs, script] : {std::tuple{&host, "set:1000=" + p + " click:1", h},
                                         std::tuple{&client, "set:1000=127.0.0.1 set:1001=" + p + " click:1", c}}) {
-    copy->Start("TOVE_NET_LOG='" + (copy->Dir() / "net.log").string() + "'", "click:1", dialogs, script, 400);
+    copy->Start("TOVE_NET_LOG='" + (copy->Dir() / "net.log").string() + "'", "click:1", dialogs, script, kCopyLimitS);
   }
   std::vector<Rule> rules = {{"in", {{&client, clientName + "がパーティに登録されました。"}}}};
   const std::vector<std::pair<const char*, ProgramCopy*>> watched = {{"host", &host}, {"client", &client}};
-  const std::string report = Serve(watched, rules, 420);
+  const std::string report = Serve(watched, rules, kCopyLimitS + 30);
   ExpectAllWell(watched, rules, report);
   EXPECT_TRUE(Has(host.File("net.log"), names[7] + "が登録されました。")) << report;
 

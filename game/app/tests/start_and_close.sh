@@ -6,14 +6,32 @@
 set -u
 work=$(mktemp -d /tmp/tove-dungeon-test.XXXXXX)
 first=""
+tag=$(basename "$work")
+# The guard's lock files of this run: named after the program's path
+# (separators and other bytes escaped) in $XDG_RUNTIME_DIR or, without it,
+# in /tmp/tove-locks-<uid>. One exists while a copy holds the guard.
+guard_files() {
+  for dir in "${XDG_RUNTIME_DIR:-/nonexistent}" "/tmp/tove-locks-$(id -u)"; do
+    for f in "$dir"/tove-*"$tag"*; do
+      [ -e "$f" ] && echo "$f"
+    done
+  done
+}
+# Waits (a minute at most: the machine may be busy) until the copy started
+# as $1 holds the guard; false when it ended or the minute passed.
+wait_for_guard() {
+  i=0
+  while [ $i -lt 600 ]; do
+    kill -0 "$1" 2>/dev/null || return 1
+    [ -n "$(guard_files)" ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
 cleanup() {
   [ -n "$first" ] && kill -KILL "$first" 2>/dev/null
-  # The guard's lock file is named after the program's path (separators and
-  # other bytes escaped); remove the one of this run.
-  tag=$(basename "$work")
-  for dir in "${XDG_RUNTIME_DIR:-/nonexistent}" /tmp; do
-    rm -f "$dir/tove-locks-$(id -u)/"*"$tag"*.lock 2>/dev/null
-  done
+  guard_files | while read -r f; do rm -f "$f"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,17 +42,17 @@ export TOVE_DIALOG_SCRIPT="click:1"
 
 ./Dungeon &
 first=$!
-sleep 2
-if ! kill -0 "$first" 2>/dev/null; then
-  echo "FAIL: the first copy did not keep running"; exit 1
+if ! wait_for_guard "$first"; then
+  echo "FAIL: the first copy did not keep running with the guard"; exit 1
 fi
 
-# A second start from the same path gives way at once.
+# A second start from the same path gives way at once (it does not wait for
+# the first copy; the bound is loose for a busy machine).
 start=$(date +%s)
-timeout 20 ./Dungeon
+timeout 50 ./Dungeon
 rc=$?
 if [ $rc -ne 0 ]; then echo "FAIL: the second copy ended with $rc"; exit 1; fi
-if [ $(( $(date +%s) - start )) -gt 15 ]; then echo "FAIL: the second copy took too long"; exit 1; fi
+if [ $(( $(date +%s) - start )) -gt 40 ]; then echo "FAIL: the second copy took too long"; exit 1; fi
 if ! kill -0 "$first" 2>/dev/null; then
   echo "FAIL: the first copy ended when the second started"; exit 1
 fi
@@ -43,7 +61,7 @@ fi
 # main routine, and the program returns 0.
 kill -TERM "$first"
 i=0
-while kill -0 "$first" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
+while kill -0 "$first" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 if kill -0 "$first" 2>/dev/null; then echo "FAIL: the program did not end after the close request"; exit 1; fi
 wait "$first"
 rc=$?
@@ -53,7 +71,6 @@ if [ $rc -ne 0 ]; then echo "FAIL: the program ended with $rc"; exit 1; fi
 # After it ended, the guard is free: a new copy runs again.
 ./Dungeon &
 first=$!
-sleep 1
-if ! kill -0 "$first" 2>/dev/null; then echo "FAIL: the guard was not released"; exit 1; fi
+if ! wait_for_guard "$first"; then echo "FAIL: the guard was not released"; exit 1; fi
 kill -TERM "$first"; wait "$first"; first=""
 echo "ok"

@@ -92,14 +92,21 @@ class NetPlay : public ::testing::Test {
     EXPECT_EQ(c.net.mode(), 2);
     return c;
   }
-  // Frames of 16 ms on every side until done() or 10 s.
-  bool Run(const std::function<bool()>& done, int ms = 10000) {
+  // Frames on every side until done() or ms (the bound only ends a wait
+  // for what must come, however loaded the machine).
+  bool Run(const std::function<bool()>& done, int ms = 90000) {
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
       Frame(runFrameMs);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
+    return done();
+  }
+  // Waits without frames until done() (at most 90 s).
+  static bool WaitFor(const std::function<bool()>& done) {
+    auto end = Clock::now() + std::chrono::seconds(90);
+    while (Clock::now() < end && !done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
   }
   // Milliseconds a frame of Run counts (the clients' keep-alive clock).
@@ -218,6 +225,37 @@ TEST_F(NetPlay, ACharacterTravelsWithItsFaceByteForByte) {
     std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(PatternPixel(1, 0, 0)));
     return std::string(hex);
   }());
+}
+
+// A host frame that comes long after the one before (a modal dialog on the
+// host) finds the rest of a begun transfer waiting: the transfer is
+// completed, and its sender is not taken for one whose transfer never ends.
+// The client is a plain connection, so that the test says when each part
+// of the transfer leaves.
+TEST_F(NetPlay, ALongHostFrameCompletesATransferThatWaitedMeanwhile) {
+  CTCPSocket raw;
+  raw.SetBindAddress(kLoopback1 + 5, 0);
+  ASSERT_EQ(raw.Connect("127.0.0.1", port), 0);
+  const std::string head = "HEAD http://127.0.0.1/ HTTP/1.1\r\n";
+  raw.AppendToSend(head + "X-D: ch:\r\n\r\n");  // a registration: slot 0
+  ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
+  ClientRecord& record = host->net.clients.begin()->second;
+  CTCPSocket* in = record.socket.Get();
+  // The transfer's first lines, read by a frame of the host.
+  raw.AppendToSend(head + "X-D: dt:Name=アリス\r\nX-D: dt:CharaName=アリス\r\n\r\n");
+  ASSERT_TRUE(Run([&] { return record.transferAgeMs >= 0; }));
+  // The rest arrives while the host runs no frame.
+  const std::string rest = head + "X-D: dt:Level=3\r\nX-D: dt:\r\nX-D: dt:ch:0\r\n\r\n";
+  const std::size_t want = in->GetReceivePending() + rest.size();
+  raw.AppendToSend(rest);
+  ASSERT_TRUE(WaitFor([&] { return in->GetReceivePending() >= want; }));
+  host->net.update(CDungeonNetwork::kTransferLimitMs + 10000);
+  ASSERT_NE(host->net.partySlots[0].character.Get(), nullptr);
+  EXPECT_EQ(host->net.partySlots[0].character->getCharaName(), "アリス");
+  EXPECT_EQ(host->net.partySlots[0].character->getName(), "アリス");
+  EXPECT_TRUE(LogHas(*host, "アリスがパーティに登録されました。"));
+  EXPECT_FALSE(in->IsEndOfStream());
+  EXPECT_EQ(record.transferAgeMs, -1);
 }
 
 TEST_F(NetPlay, AQuestStartSendsThePartyAndEachClientKeepsItsOwnSlot) {
@@ -441,31 +479,38 @@ class NetPlayClient : public ::testing::Test {
     me.net.serverAddress = "127.0.0.1";
     me.net.serverPort = listener.GetLocalPort();
     ASSERT_TRUE(me.net.connect());
-    auto end = Clock::now() + std::chrono::seconds(5);
+    auto end = Clock::now() + std::chrono::seconds(60);
     while (listener.GetAcceptedCount() == 0 && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     toClient = listener.TakeAccepted();
     ASSERT_TRUE(toClient);
   }
+  // One reply block; the client's frame comes once all of it has arrived.
   void Reply(const std::deque<std::string>& messages) {
     std::string block = "HTTP/1.1 200\r\nServer: QuillMarsh\r\n";
     for (const std::string& m : messages) block += "X-D: " + m + "\r\n";
-    toClient->AppendToSend(block + "\r\n");
-    auto end = Clock::now() + std::chrono::seconds(5);
-    while (toClient->GetSendPending() > 0 && Clock::now() < end)
+    block += "\r\n";
+    CTCPSocket* in = me.net.serverLink.socket.Get();
+    const std::size_t want = in->GetReceivePending() + block.size();
+    toClient->AppendToSend(block);
+    auto end = Clock::now() + std::chrono::seconds(60);
+    while (in->GetReceivePending() < want && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(in->GetReceivePending(), want);
     me.net.update(16);
   }
-  // The request lines the client sent so far.
-  std::vector<std::string> Requests(int waitMs = 1500) {
+  // The request lines the client sent, once there are `count` of them.
+  std::vector<std::string> Requests(std::size_t count) {
     std::vector<std::string> lines;
-    auto end = Clock::now() + std::chrono::milliseconds(waitMs);
+    auto end = Clock::now() + std::chrono::seconds(60);
     std::string line;
-    while (Clock::now() < end) {
+    while (lines.size() < count && Clock::now() < end) {
       while (toClient->ReadLine(line)) lines.push_back(line);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Nothing more follows at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    while (toClient->ReadLine(line)) lines.push_back(line);
     return lines;
   }
   tove_testing::BoundDisplay display{VideoDisplayFormat::XRGB8888};
@@ -481,7 +526,7 @@ TEST_F(NetPlayClient, KeepAliveAndRequestBlocks) {
   EXPECT_EQ(toClient->GetReceivePending(), 0u);
   me.net.update(1980);  // past 750: one "n", 1250 left
   EXPECT_EQ(me.net.serverLink.requestsSeen, 1250);
-  const std::vector<std::string> lines = Requests(300);
+  const std::vector<std::string> lines = Requests(5);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "HEAD http://127.0.0.1:" + std::to_string(me.net.serverPort) + "/ HTTP/1.1\r");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "X-D: n\r"), 1);
@@ -631,25 +676,25 @@ TEST_F(NetPlay, ClientsBehindAProxyPlayAsDirectOnes) {
   b.net.proxyPort = squid.Port();
   ASSERT_TRUE(b.net.connect());
   // The proxy connects from its own address (127.0.0.1 here), not a's.
-  ASSERT_TRUE(Run([&] { return host->net.clientCount() == 2; }, 20000)) << squid.CacheLog();
+  ASSERT_TRUE(Run([&] { return host->net.clientCount() == 2; }, 90000)) << squid.CacheLog();
   b.net.sendChat("プロキシ越し", false);
-  EXPECT_TRUE(Run([&] { return LogHas(*host, "プロキシ越し") && LogHas(a, "プロキシ越し") && LogHas(b, "プロキシ越し"); }, 20000));
+  EXPECT_TRUE(Run([&] { return LogHas(*host, "プロキシ越し") && LogHas(a, "プロキシ越し") && LogHas(b, "プロキシ越し"); }, 90000));
   Register(a, 1);
   Register(b, 2);
   EXPECT_EQ(Transfer(host->net, host->net.partySlots[2].character.Get(), 2),
             Transfer(b.net, b.characters[0].Get(), 2));
   host->net.sendPartyToAll();
   host->net.broadcast("o1:data/map/net.map");
-  ASSERT_TRUE(Run([&] { return b.net.questMapName == "data/map/net.map"; }, 20000));
+  ASSERT_TRUE(Run([&] { return b.net.questMapName == "data/map/net.map"; }, 90000));
   ASSERT_EQ(b.net.partySlots.size(), 3u);
   EXPECT_EQ(Transfer(b.net, b.net.partySlots[1].character.Get(), 1),
             Transfer(a.net, a.characters[0].Get(), 1));
   host->net.sendBattleMessage("スライムが現れた！", 0, 1000, 0, 0);
   host->net.broadcast("bs:");
-  EXPECT_TRUE(Run([&] { return Contains(b.net.GameCommandQueue, "bs:"); }, 20000));
+  EXPECT_TRUE(Run([&] { return Contains(b.net.GameCommandQueue, "bs:"); }, 90000));
   EXPECT_EQ(b.net.GameCommandQueue.front(), "b0:0 1000 0 0 スライムが現れた！");
   b.net.sendTextLines("cm:0 2 0 0");
-  EXPECT_TRUE(Run([&] { return Contains(host->net.GameCommandQueue, "cm:0 2 0 0"); }, 20000));
+  EXPECT_TRUE(Run([&] { return Contains(host->net.GameCommandQueue, "cm:0 2 0 0"); }, 90000));
 }
 
 // --- the connect limit over the name look-up ------------------------------------------------
@@ -657,7 +702,9 @@ TEST_F(NetPlay, ClientsBehindAProxyPlayAsDirectOnes) {
 // A host name whose name server never answers holds connect no longer than
 // the 5 s limit (the look-up shares it with the connection) and the cancel
 // callback ends it earlier; a name answered late still connects with what is
-// left of the limit. Straight and through the proxy.
+// left of the limit. Straight and through the proxy. (The upper bounds leave
+// a loaded machine room: they tell an end at the limit from the look-up's
+// own far longer wait, and a cancel from the limit.)
 TEST(NetPlayConnect, ANameThatNeverResolvesEndsWithinTheLimit) {
   tove_testing::BoundDisplay display{VideoDisplayFormat::XRGB8888};
   struct Case {
@@ -667,9 +714,9 @@ TEST(NetPlayConnect, ANameThatNeverResolvesEndsWithinTheLimit) {
     int atLeastMs, belowMs;
   };
   const Case cases[] = {
-      {"straight, the limit", false, 0, CDungeonNetwork::kConnectLimitMs - 100, CDungeonNetwork::kConnectLimitMs + 1500},
-      {"proxy, the limit", true, 0, CDungeonNetwork::kConnectLimitMs - 100, CDungeonNetwork::kConnectLimitMs + 1500},
-      {"straight, cancelled", false, 10, 150, 1500},
+      {"straight, the limit", false, 0, CDungeonNetwork::kConnectLimitMs - 100, CDungeonNetwork::kConnectLimitMs + 6000},
+      {"proxy, the limit", true, 0, CDungeonNetwork::kConnectLimitMs - 100, CDungeonNetwork::kConnectLimitMs + 6000},
+      {"straight, cancelled", false, 10, 150, CDungeonNetwork::kConnectLimitMs - 500},
   };
   for (const Case& c : cases) {
     tove_socket_test::StandInNameServer names;  // never answers

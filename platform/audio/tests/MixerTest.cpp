@@ -14,6 +14,7 @@
 #include "platform/audio/SoundOutput.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
 #include "testing/SineFit.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -407,10 +408,7 @@ TEST(SdlOutputTest, DummyDriverPullsTheMix) {
   for (DWORD i = 0; i < n / 2; ++i) static_cast<std::int16_t*>(p)[i] = 1000;
   b->Unlock(p, n, nullptr, 0);
   b->Play(0, 0, DSBPLAY_LOOPING);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (loud.load() < 4410 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  tove_testing::WaitUntil([&] { return loud.load() >= 4410; });
   SetSoundOutputTap(nullptr);
   EXPECT_GE(loud.load(), 4410);
   b->Release();

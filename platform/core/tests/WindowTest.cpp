@@ -17,6 +17,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Sync.h"
 #include "testing/ProcessExit.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -147,12 +148,13 @@ TEST_F(WindowFixture, SendFromAnotherThreadRunsOnTheWindowThread) {
     result = SendMessage(hwnd_, WM_USER + 2, 4, 0);
     finished = true;
   });
-  // The send waits until this thread looks at its queue.
-  for (int i = 0; i < 2000 && !finished; ++i) {
+  // The send waits until this thread looks at its queue (however late the
+  // other thread gets to sending on a busy machine).
+  EXPECT_TRUE(tove_testing::WaitUntil([&] {
     MSG m;
     PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
-    SDL_Delay(1);
-  }
+    return finished.load();
+  }));
   other.join();
   EXPECT_EQ(result.load(), 8);
   EXPECT_EQ(g_procThread.load(), GetCurrentThreadId());
@@ -254,6 +256,14 @@ TEST_F(WindowFixture, SdlEventsBecomeMessages) {
   EXPECT_EQ(interesting[5].message, WM_ACTIVATEAPP);
   EXPECT_EQ(interesting[5].wParam, static_cast<WPARAM>(FALSE));
   EXPECT_TRUE(IsWindow(hwnd_));
+  // The button goes up again: the mouse state is the process's, and later
+  // cases in this program start with no button held.
+  e = {};
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&e);
+  Drain();
 }
 
 TEST_F(WindowFixture, KeyStateFollowsTheKeys) {

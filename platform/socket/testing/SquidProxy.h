@@ -32,8 +32,9 @@ class SquidProxy {
   void SetExtraConfig(const std::string& lines) { m_extraConfig = lines; }
 
   // Starts squid on a free loopback port and waits (at most timeoutMs) until
-  // it accepts connections. False with a reason in Error() otherwise.
-  bool Start(int timeoutMs = 10000);
+  // it accepts connections. False with a reason in Error() otherwise. The
+  // limit is for a heavily loaded machine: squid takes a second or two alone.
+  bool Start(int timeoutMs = 60000);
   // Stops squid and its guardian, which removes the temporary folder.
   void Stop();
 

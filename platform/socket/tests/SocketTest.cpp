@@ -1,6 +1,7 @@
 // The WinSock stand-in on real loopback sockets.
 #include "platform/socket/Socket.h"
 #include "platform/socket/testing/StandInNameServer.h"
+#include "testing/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -19,14 +20,11 @@ namespace {
 constexpr std::uint32_t kLoopback = 0x7F000001;
 
 // Waits (bounded) until poll reports one of the wanted bits.
-bool WaitFor(SOCKET s, int bits, int ms = 2000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    int r = tove_winsock::poll(s);
-    if (r != SOCKET_ERROR && (r & bits)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+bool WaitFor(SOCKET s, int bits) {
+  return tove_testing::WaitUntil([&] {
+    const int r = tove_winsock::poll(s);
+    return r != SOCKET_ERROR && (r & bits) != 0;
+  });
 }
 
 // A listening socket on an ephemeral loopback port and one connection to it.
@@ -251,7 +249,8 @@ TEST(PlatformSocket, AcceptWithNothingWaitingReturnsAtOnce) {
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(tove_winsock::accept(l, nullptr, nullptr), INVALID_SOCKET);
   EXPECT_EQ(tove_winsock::WSAGetLastError(), WSAEWOULDBLOCK);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  // A blocking accept would never return; the bound is loose for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   tove_winsock::closesocket(l);
 }
 
@@ -354,14 +353,13 @@ class PlatformSocketSlowConnect : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ASSERT_FALSE(done.load()) << "the connection was made at once; the queue was not full";
     ASSERT_EQ(pthread_kill(connecting.native_handle(), SIGUSR1), 0);
-    for (int i = 0; i < 200 && signals_.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tove_testing::WaitUntil([] { return signals_.load() != 0; });
     ASSERT_EQ(signals_.load(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_FALSE(done.load()) << "connect gave up when interrupted: " << error.load();
   }
-  bool WaitDone(int ms = 8000) {
-    for (int i = 0; i < ms && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done.load();
+  bool WaitDone() {
+    return tove_testing::WaitUntil([this] { return done.load(); });
   }
 
   static inline std::atomic<int> signals_{0};

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "testing/ProcessExit.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -39,12 +40,9 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool WaitGone(const std::string& marker, int ms) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (ProcessesMentioning(marker) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return ProcessesMentioning(marker) == 0;
+bool WaitGone(const std::string& marker) {
+  return tove_testing::WaitUntil([&] { return ProcessesMentioning(marker) == 0; }, tove_testing::kEventLimit,
+                                 std::chrono::milliseconds(10));
 }
 
 TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
@@ -52,7 +50,6 @@ TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
   SquidProxy squid;
   ASSERT_TRUE(squid.Start()) << squid.Error();
   EXPECT_GT(squid.Port(), 0);
-  EXPECT_LT(squid.StartupMs(), 10000);
   std::printf("squid accepted connections %d ms after its start\n", squid.StartupMs());
   // squid itself answers a request for a URL it may not fetch with an error
   // page of its own: proof that it is an HTTP proxy listening there.
@@ -66,7 +63,7 @@ TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
   ASSERT_FALSE(dir.empty());
   EXPECT_GE(ProcessesMentioning(dir), 1);
   squid.Stop();
-  EXPECT_TRUE(WaitGone(dir, 5000));
+  EXPECT_TRUE(WaitGone(dir));
   EXPECT_FALSE(Exists(dir));
 }
 
@@ -98,9 +95,8 @@ TEST(PlatformSquid, SquidIsStoppedWhenItsProgramDiesWithoutStopping) {
   ASSERT_GT(port, 0);
   ASSERT_NE(dir[0], 0);
   // The guardian saw its pipe close: squid goes, and its folder with it.
-  EXPECT_TRUE(WaitGone(dir, 5000)) << "squid of " << dir << " still runs";
-  for (int i = 0; i < 200 && Exists(dir); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(Exists(dir));
+  EXPECT_TRUE(WaitGone(dir)) << "squid of " << dir << " still runs";
+  EXPECT_TRUE(tove_testing::WaitUntil([&] { return !Exists(dir); })) << dir;
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {

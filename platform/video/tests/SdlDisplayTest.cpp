@@ -15,6 +15,7 @@
 #include "platform/video/SdlDisplay.h"
 #include "testing/ImageMagick.h"
 #include "testing/TempGameFolder.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -144,18 +145,40 @@ class SdlDisplayTest : public ::testing::TestWithParam<const char*> {
   }
 
   // After a size change: a GL output on X follows the window's new size a
-  // frame or a few late (the server's round trip), so a picture of the new
-  // size is shown until it is read back whole (two seconds at the most).
+  // frame or a few late (the server's round trip, longer on a busy machine),
+  // so a picture of the new size is shown until it is read back whole.
   void Settle(int w, int h) {
     const Picture filler(VideoDisplayFormat::XRGB8888, w, h, 99);
-    for (int i = 0; i < 40; ++i) {
-      std::vector<std::uint32_t> shown;
-      int sw = 0, sh = 0;
-      ASSERT_TRUE(Show(filler, &shown, &sw, &sh));
-      if (sw == w && sh == h && shown[0] == filler.Rgb(0, 0) && shown.back() == filler.Rgb(w - 1, h - 1)) return;
-      SDL_Delay(50);
-      SDL_PumpEvents();
-    }
+    SettleOn(filler, [&](const std::vector<std::uint32_t>& shown, int sw, int sh) {
+      return sw == w && sh == h && shown[0] == filler.Rgb(0, 0) && shown.back() == filler.Rgb(w - 1, h - 1);
+    });
+  }
+  // After the change to full screen: a picture of w x h is shown until the
+  // output is read back at the desktop's size (bars and all drawn over).
+  void SettleFullScreen(int w, int h) {
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    const Picture filler(VideoDisplayFormat::XRGB8888, w, h, 99);
+    SettleOn(filler, [&](const std::vector<std::uint32_t>&, int sw, int sh) {
+      return sw == desktop.w && sh == desktop.h;
+    });
+  }
+  // Shows the filler until settled(shown, width, height) holds.
+  template <class Settled>
+  void SettleOn(const Picture& filler, Settled&& settled) {
+    tove_testing::WaitUntil(
+        [&] {
+          std::vector<std::uint32_t> shown;
+          int sw = 0, sh = 0;
+          if (!Show(filler, &shown, &sw, &sh)) {
+            ADD_FAILURE() << "the filler of " << filler.w << "x" << filler.h << " could not be shown";
+            return true;
+          }
+          if (settled(shown, sw, sh)) return true;
+          SDL_PumpEvents();
+          return false;
+        },
+        tove_testing::kEventLimit, std::chrono::milliseconds(50));
   }
 
   // The window at the picture's size shows the picture exactly.
@@ -267,7 +290,7 @@ TEST_P(SdlDisplayTest, FullScreenScalesBetweenBlackBars) {
   for (const Case& c : cases) {
     ASSERT_TRUE(SdlDisplay().SetFullScreen(window_, c.w, c.h));
     // The frames before are drawn over, bars and all.
-    Settle(c.w, c.h);
+    SettleFullScreen(c.w, c.h);
     ExpectScaled(Picture(c.format, c.w, c.h, seed++));
   }
   // Back in a window, the picture fills it again, one to one.

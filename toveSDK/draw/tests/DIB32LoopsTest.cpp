@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -418,5 +419,187 @@ TEST(ColourOps, AreaIsClampedAndBackwardAreaRefused) {
   RECT outside{5, 0, 9, 3};
   EXPECT_EQ(Dib32SubColor(P5, p.View(), 1, &outside), 1);
 }
+
+
+// ---------------------------------------------------------------------------
+// Every row form (eight, four and one pixel at a time; rows read right to
+// left; columns gathered one a step or doubled) against the pixel rules
+// written out channel by channel here, in every walk and both variants.
+// The sources hold the alpha values where the rules turn: 0, 1, 127, 128,
+// 254 and 255.
+namespace walks {
+
+int Chan(u32 p, int c) { return static_cast<int>((p >> (8 * c)) & 255); }
+u32 Pack(int b, int g, int r, int a) {
+  return static_cast<u32>(b & 255) | static_cast<u32>(g & 255) << 8 | static_cast<u32>(r & 255) << 16 |
+         static_cast<u32>(a & 255) << 24;
+}
+int Top(int v) { return v > 255 ? 255 : v; }
+int Bottom(int v) { return v < 0 ? 0 : v; }
+
+// The colour channels of s weighted by ws[c] plus those of d by wd[c], each
+// shift truncating, saturating at 255; alpha 0.
+u32 Weighted(u32 s, u32 d, const int ws[3], const int wd[3]) {
+  int c[3];
+  for (int i = 0; i < 3; ++i) c[i] = Top((Chan(s, i) * ws[i] >> 8) + (Chan(d, i) * wd[i] >> 8));
+  return Pack(c[0], c[1], c[2], 0);
+}
+
+u32 Model(Dib32Variant v, Dib32Op op, u32 s, u32 d, const Dib32OpArgs& a) {
+  const bool mmx = v == MMX;
+  const bool keyed = op == Dib32Op::CopyKeyed || op == Dib32Op::BlendHalfKeyed || op == Dib32Op::BlendKeyedRGB ||
+                     op == Dib32Op::AddKeyed || op == Dib32Op::SubKeyed || op == Dib32Op::CopyKeyedKeepAlpha;
+  if (keyed && s == a.key) return d;
+  if (op == Dib32Op::CopyKeyedNoAlpha && (s & 0xFFFFFF) == a.key) return d;
+  const int sa = Chan(s, 3), da = Chan(d, 3);
+  switch (op) {
+    case Dib32Op::CopyKeyed:
+    case Dib32Op::Copy:
+      return s;
+    case Dib32Op::CopyKeyedNoAlpha:
+    case Dib32Op::CopyNoAlpha:
+      return s & 0xFFFFFF;
+    case Dib32Op::CopyKeyedKeepAlpha:
+    case Dib32Op::CopyKeepAlpha:
+      return (d & 0xFF000000) | (s & 0xFFFFFF);
+    case Dib32Op::BlendHalfKeyed:
+    case Dib32Op::BlendHalf:
+      return Pack((Chan(s, 0) + Chan(d, 0)) / 2, (Chan(s, 1) + Chan(d, 1)) / 2, (Chan(s, 2) + Chan(d, 2)) / 2, sa & da);
+    case Dib32Op::BlendKeyedRGB:
+    case Dib32Op::BlendRGB: {
+      const int ws[3] = {Chan(a.srcRatio, 0), Chan(a.srcRatio, 1), Chan(a.srcRatio, 2)};
+      const int wd[3] = {Chan(a.dstRatio, 0), Chan(a.dstRatio, 1), Chan(a.dstRatio, 2)};
+      return Weighted(s, d, ws, wd);
+    }
+    case Dib32Op::AddKeyed:
+    case Dib32Op::Add: {
+      const int alpha = mmx ? Top(sa + da) : (sa + da) % 256;
+      return Pack(Top(Chan(s, 0) + Chan(d, 0)), Top(Chan(s, 1) + Chan(d, 1)), Top(Chan(s, 2) + Chan(d, 2)), alpha);
+    }
+    case Dib32Op::SubKeyed:
+    case Dib32Op::Sub: {
+      const int alpha = mmx ? Bottom(da - sa) : (da - sa + 256) % 256;
+      return Pack(Bottom(Chan(d, 0) - Chan(s, 0)), Bottom(Chan(d, 1) - Chan(s, 1)), Bottom(Chan(d, 2) - Chan(s, 2)), alpha);
+    }
+    case Dib32Op::AlphaBlend: {
+      // Source weight a, but 256 at 255; destination weight 256 minus that
+      // (MMX), or 255 - a with 256 at 0 (P5).
+      const int w = sa == 255 ? 256 : sa;
+      const int rest = mmx ? 256 - w : (sa == 0 ? 256 : 255 - sa);
+      const int ws[3] = {w, w, w}, wd[3] = {rest, rest, rest};
+      return Weighted(s, d, ws, wd);
+    }
+    case Dib32Op::AlphaBlendRGB: {
+      const int w = sa == 255 ? 256 : sa;
+      int ws[3], wd[3];
+      for (int c = 0; c < 3; ++c) {
+        ws[c] = w * Chan(a.srcRatio, c) >> 8;
+        wd[c] = 255 - (w * (255 - Chan(a.dstRatio, c)) >> 8);
+      }
+      return Weighted(s, d, ws, wd);
+    }
+  }
+  return d;
+}
+
+// The source column of each destination column of a set-up, and the source
+// row of each row, in closed form. A stepper moving `step` pixels a step and
+// one more each time its error, starting at e0 < 0 and growing by `rem` a
+// step, reaches 0 (then falling by `div`) has after i steps moved
+//   i * step + (e0 + i * rem < 0 ? 0 : (e0 + i * rem) / div + 1)
+// pixels: mirrored from the right edge, never left of the rectangle; rows
+// never below it.
+std::int64_t Moved(std::int64_t i, int step, int rem, int div, int e0) {
+  const std::int64_t grown = e0 + i * rem;
+  return i * step + (grown < 0 ? 0 : grown / div + 1);
+}
+std::vector<int> Columns(const Dib32Setup& st, bool mirror) {
+  std::vector<int> out;
+  for (int i = 0; i < st.dst.right - st.dst.left; ++i) {
+    const int moved = st.unscaled ? i : static_cast<int>(Moved(i, st.xStep, st.xRemainder, st.xDivisor, st.xError));
+    out.push_back(mirror ? std::max<int>(st.src.right - 1 - moved, st.src.left) : st.src.left + moved);
+  }
+  return out;
+}
+std::vector<int> Rows(const Dib32Setup& st) {
+  std::vector<int> out;
+  for (int i = 0; i < st.dst.bottom - st.dst.top; ++i) {
+    const int moved = st.unscaled ? i : static_cast<int>(Moved(i, st.yStep, st.yRemainder, st.yDivisor, st.yError));
+    out.push_back(std::min<int>(st.src.top + moved, st.src.bottom - 1));
+  }
+  return out;
+}
+
+struct WalkCase {
+  const char* what;
+  int sw, sh, dw, dh;  // source and destination picture
+  int x, y;
+  SIZE size;  // {0, 0}: unscaled
+  bool clip;  // a clip cutting every side of the drawn area
+};
+const WalkCase kWalks[] = {
+    {"unscaled", 37, 3, 41, 5, 2, 1, {0, 0}, false},
+    {"unscaled, clipped", 37, 3, 41, 5, 2, 1, {0, 0}, true},
+    {"doubled from an even width", 18, 3, 38, 8, 1, 1, {36, 6}, false},
+    {"doubled from an odd width", 19, 3, 40, 8, 1, 1, {38, 6}, false},
+    {"doubled, clipped", 19, 3, 40, 8, 1, 1, {38, 6}, true},
+    {"stretched unevenly", 13, 3, 44, 9, 1, 1, {41, 7}, false},
+    {"stretched unevenly, clipped", 13, 3, 44, 9, 1, 1, {41, 7}, true},
+    {"taller only", 37, 3, 41, 9, 2, 1, {37, 7}, false},
+    {"taller only, clipped", 37, 3, 41, 9, 2, 1, {37, 7}, true},
+    {"shrunk", 40, 6, 20, 4, 1, 0, {17, 3}, false},
+};
+
+TEST(RowForms, EveryWalkMatchesTheRulesWrittenOut) {
+  const u32 alphas[] = {0, 1, 127, 128, 254, 255};
+  constexpr u32 kKey = 0x00ABCDEF;
+  std::uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed ^ (seed >> 15);
+  };
+  for (const WalkCase& c : kWalks) {
+    for (bool mirror : {false, true}) {
+      Pic src(c.sw, c.sh);
+      for (std::size_t i = 0; i < src.px.size(); ++i) {
+        src.px[i] = alphas[i % 6] << 24 | (next() & 0xFFFFFF);
+        if (i % 7 == 3) src.px[i] = kKey;
+        if (i % 11 == 5) src.px[i] = 0x7F000000 | kKey;
+      }
+      Pic dst(c.dw, c.dh);
+      for (auto& p : dst.px) p = next();
+      const SIZE* size = c.size.cx != 0 ? &c.size : nullptr;
+      const int w = size != nullptr ? c.size.cx : c.sw, h = size != nullptr ? c.size.cy : c.sh;
+      const RECT cut{c.x + 3, c.y + 1, c.x + w - 2, c.y + h - 1};
+      Dib32Setup st;
+      ASSERT_EQ(mirror ? Dib32SetupBltMirror(dst.View(), src.View(), c.x, c.y, nullptr, size, c.clip ? &cut : nullptr, &st)
+                       : Dib32SetupBlt(dst.View(), src.View(), c.x, c.y, nullptr, size, c.clip ? &cut : nullptr, &st),
+                0)
+          << c.what;
+      if (!st.unscaled) {  // where the closed form holds
+        ASSERT_TRUE(st.xError < 0 && st.yError < 0) << c.what;
+      }
+      const std::vector<int> columns = Columns(st, mirror), rows = Rows(st);
+      for (Dib32Variant v : {P5, MMX}) {
+        for (int opIndex = 0; opIndex < 16; ++opIndex) {
+          const Dib32Op op = static_cast<Dib32Op>(opIndex);
+          SCOPED_TRACE(std::string(c.what) + (mirror ? ", mirrored" : "") + (v == P5 ? ", P5" : ", MMX") + ", op " +
+                       std::to_string(opIndex));
+          const Dib32OpArgs args{kKey, next() & 0xFFFFFF, next() & 0xFFFFFF};
+          Pic want = dst, got = dst;
+          for (int y = st.dst.top; y < st.dst.bottom; ++y)
+            for (int x = st.dst.left; x < st.dst.right; ++x)
+              want.at(x, y) = Model(v, op, src.at(columns[x - st.dst.left], rows[y - st.dst.top]), dst.at(x, y), args);
+          Dib32Blt(v, op, got.View(), src.View(), st, mirror, args);
+          for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x)
+              ASSERT_EQ(got.at(x, y), want.at(x, y)) << "at (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace walks
 
 }  // namespace

@@ -8,10 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
+#include <sys/mman.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +89,151 @@ Bytes Noise(size_t n) {
   return b;
 }
 
+
+// Hand-made streams: items appended one by one, the flag bytes placed as
+// the format puts them. `Back` names a reference by how far back it reads
+// from the output made so far (d = 1..4096; in the first 4096 bytes it may
+// reach in front of the output, into the window's zeros).
+struct StreamMaker {
+  Bytes bytes;
+  size_t made = 0;  // output bytes the items make
+  size_t flagAt = 0;
+  int items = 8;
+  void Item() {
+    if (items == 8) {
+      flagAt = bytes.size();
+      bytes.push_back(0);
+      items = 0;
+    }
+  }
+  StreamMaker& Lit(BYTE b) {
+    Item();
+    bytes[flagAt] = static_cast<BYTE>(bytes[flagAt] | 1 << items++);
+    bytes.push_back(b);
+    ++made;
+    return *this;
+  }
+  StreamMaker& Lits(const Bytes& b) {
+    for (BYTE c : b) Lit(c);
+    return *this;
+  }
+  // A reference to window position p of n bytes (3..18).
+  StreamMaker& At(unsigned p, unsigned n) {
+    Item();
+    ++items;
+    bytes.push_back(static_cast<BYTE>(p));
+    bytes.push_back(static_cast<BYTE>((p >> 4 & 0xF0) | (n - 3)));
+    made += n;
+    return *this;
+  }
+  StreamMaker& Back(unsigned d, unsigned n) { return At((4078 + static_cast<unsigned>(made) - d) & 4095, n); }
+};
+
+// The references of a stream as (distance back, length), read with the
+// plain ring's rules; for checking that a fixture holds what it claims.
+std::vector<std::pair<unsigned, unsigned>> References(const Bytes& stream, size_t outLen) {
+  std::vector<std::pair<unsigned, unsigned>> refs;
+  size_t i = 0, made = 0;
+  while (i < stream.size() && made < outLen) {
+    const unsigned flags = stream[i++];
+    for (int bit = 0; bit < 8 && made < outLen && i < stream.size(); ++bit) {
+      if (flags >> bit & 1) {
+        ++i;
+        ++made;
+      } else if (i + 1 < stream.size()) {
+        const unsigned p = stream[i] | (stream[i + 1] & 0xF0u) << 4, n = (stream[i + 1] & 0x0Fu) + 3;
+        refs.emplace_back(((4078 + static_cast<unsigned>(made) - p - 1) & 4095) + 1, n);
+        i += 2;
+        made += n;
+      } else {
+        i = stream.size();
+      }
+    }
+  }
+  return refs;
+}
+
+// A block of exactly `size` bytes placed against an inaccessible page, after
+// its end or before its start: a read or write one byte past it faults in
+// any build, not only under the address sanitizer.
+class GuardedBlock {
+ public:
+  enum Side { kGuardAfter, kGuardBefore };
+  GuardedBlock(size_t size, Side side) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    dataPages_ = (size + page - 1) / page * page;
+    length_ = dataPages_ + page;
+    void* m = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    map_ = static_cast<BYTE*>(m);
+    if (side == kGuardAfter) {
+      mprotect(map_ + dataPages_, page, PROT_NONE);
+      data_ = map_ + dataPages_ - size;
+    } else {
+      mprotect(map_, page, PROT_NONE);
+      data_ = map_ + page;
+    }
+  }
+  GuardedBlock(const Bytes& b, Side side) : GuardedBlock(b.size(), side) {
+    if (!b.empty()) std::memcpy(data_, b.data(), b.size());
+  }
+  ~GuardedBlock() { munmap(map_, length_); }
+  GuardedBlock(const GuardedBlock&) = delete;
+  GuardedBlock& operator=(const GuardedBlock&) = delete;
+  BYTE* data() { return data_; }
+
+ private:
+  BYTE* map_ = nullptr;
+  BYTE* data_ = nullptr;
+  size_t dataPages_ = 0, length_ = 0;
+};
+
+// Unpacks `stream` to `outLen` bytes with the source and the output each
+// against a guard page (the output once guarded after, once before, once
+// allocated by the codec), and checks each outcome against the plain ring
+// reading: the same result code, and the same bytes when complete.
+void ExpectSameAsRing(const Bytes& stream, size_t outLen, const std::string& what) {
+  Bytes want;
+  const int wantRc = tove_lzss_ring::Decode(stream.data(), stream.size(), want, outLen);
+  GuardedBlock source(stream, GuardedBlock::kGuardAfter);
+  for (int way = 0; way < 3; ++way) {
+    CLZSS codec;
+    std::unique_ptr<GuardedBlock> block;
+    BYTE* p = nullptr;
+    if (way < 2 && outLen > 0) {
+      block = std::make_unique<GuardedBlock>(outLen, way == 0 ? GuardedBlock::kGuardAfter : GuardedBlock::kGuardBefore);
+      p = block->data();
+    }
+    const bool allocate = way == 2;
+    const int rc = codec.Decode(source.data(), static_cast<DWORD>(stream.size()), &p, static_cast<DWORD>(outLen),
+                                allocate);
+    ASSERT_EQ(rc, wantRc) << what << " way " << way;
+    if (allocate) {
+      ASSERT_EQ(p == nullptr, rc != 0) << what;  // a failed unpack frees its block
+    }
+    if (rc == 0) {
+      ASSERT_EQ(Bytes(p, p + outLen), want) << what << " way " << way;
+    }
+    if (allocate) delete[] p;
+  }
+}
+
+// Input where runs repeat earlier bytes from every distance 1..4095 in turn
+// (with a random byte between so each repeat is a match of its own).
+Bytes Echoes(size_t n) {
+  Bytes b = Noise(4096);
+  unsigned s = 17, k = 0;
+  while (b.size() < n) {
+    const unsigned d = k++ % 4095 + 1;
+    const unsigned len = 3 + k % 16;
+    for (unsigned i = 0; i < len; ++i) b.push_back(b[b.size() - d]);
+    s = s * 1103515245u + 12345u;
+    b.push_back(static_cast<BYTE>(s >> 24));
+  }
+  b.resize(n);
+  return b;
+}
+
 }  // namespace
 
 TEST(LZSSDecode, ZeroLengthTouchesNothing) {
@@ -139,57 +287,201 @@ TEST(LZSSDecode, ShortSourceFailsAndFreesWhatItAllocated) {
 TEST(LZSSDecode, AgreesWithTheRingOnAnyStream) {
   std::mt19937 rng(25);
   for (int round = 0; round < 400; ++round) {
-    Bytes stream;
-    const int groups = 1 + static_cast<int>(rng() % 600);
+    StreamMaker m;
+    const int items = 8 * (1 + static_cast<int>(rng() % 600));
     // Each round leans towards one shape: near references (short periods),
     // far ones, literal runs, or anything.
     const unsigned shape = rng() % 4;
-    size_t produced = 0;
-    for (int g = 0; g < groups; ++g) {
-      const unsigned flags = shape == 2 ? (rng() % 4 ? 0xFF : rng() & 0xFF) : rng() & 0xFF;
-      stream.push_back(static_cast<BYTE>(flags));
-      for (int bit = 0; bit < 8; ++bit) {
-        if (flags >> bit & 1) {
-          stream.push_back(static_cast<BYTE>(rng()));
-          ++produced;
-          continue;
-        }
-        const unsigned n = 3 + rng() % 16;
-        unsigned d = 1 + rng() % 4096;
-        if (shape == 0) d = 1 + rng() % 20;
-        if (shape == 1) d = 16 + rng() % 64;
-        const unsigned p = (4078 + static_cast<unsigned>(produced) - d) & 4095;
-        stream.push_back(static_cast<BYTE>(p));
-        stream.push_back(static_cast<BYTE>((p >> 4 & 0xF0) | (n - 3)));
-        produced += n;
+    for (int item = 0; item < items; ++item) {
+      const bool literal = shape == 2 ? rng() % 8 != 0 : (rng() & 1) != 0;
+      if (literal) {
+        m.Lit(static_cast<BYTE>(rng()));
+        continue;
       }
+      const unsigned n = 3 + rng() % 16;
+      unsigned d = 1 + rng() % 4096;
+      if (shape == 0) d = 1 + rng() % 20;
+      if (shape == 1) d = 16 + rng() % 64;
+      m.Back(d, n);
     }
     // Lengths short of, at and past what the stream makes; sometimes a cut source.
-    size_t len = produced;
+    size_t len = m.made;
     switch (rng() % 4) {
-      case 0: len = 1 + rng() % produced; break;
-      case 1: len = produced + 1 + rng() % 40; break;
+      case 0: len = 1 + rng() % m.made; break;
+      case 1: len = m.made + 1 + rng() % 40; break;
       default: break;
     }
-    if (rng() % 5 == 0) stream.resize(rng() % stream.size());
-    Bytes want;
-    const int wantRc = tove_lzss_ring::Decode(stream.data(), stream.size(), want, len);
-    for (bool allocate : {false, true}) {
-      CLZSS codec;
-      Bytes got(len, 0xEE);
-      BYTE* p = allocate ? nullptr : got.data();
-      const int rc = codec.Decode(stream.data(), static_cast<DWORD>(stream.size()), &p, static_cast<DWORD>(len),
-                                  allocate);
-      ASSERT_EQ(rc, wantRc) << "round " << round << (allocate ? " allocated" : "");
-      if (allocate) {
-        ASSERT_EQ(p == nullptr, rc != 0) << round;
-        if (p) got.assign(p, p + len);
-        delete[] p;
-      }
-      if (rc == 0) {
-        ASSERT_EQ(got, want) << "round " << round << (allocate ? " allocated" : "");
-      }
+    if (rng() % 5 == 0) m.bytes.resize(rng() % m.bytes.size());
+    ExpectSameAsRing(m.bytes, len, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Streams made by hand for the places where unpacking in the output itself
+// differs from the ring: references into the window's zeros (before any
+// output, straddling its start, from far into the output, exactly at the
+// window's size), near references of every distance and length, and
+// output ending inside a reference near and away from the group ends.
+TEST(LZSSDecode, HandMadeStreamsAgreeWithTheRing) {
+  const Bytes fill = Noise(5000);
+  const Bytes head(fill.begin(), fill.begin() + 300);
+  struct Case {
+    const char* what;
+    StreamMaker stream;
+    Bytes pinned;  // the expected start of the output, worked out by hand (empty: ring only)
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the zeros before any output", StreamMaker().At(4060, 18).At(0, 18), Bytes(36, 0)});
+  cases.push_back({"straddling the zeros and the first bytes", StreamMaker().Lit('a').Lit('b').Lit('c').Back(5, 8),
+                   Bytes{'a', 'b', 'c', 0, 0, 'a', 'b', 'c', 0, 0, 'a'}});
+  cases.push_back({"the last zero, then the first byte",
+                   StreamMaker().Lit(9).Lit(8).At(4077, 4), Bytes{9, 8, 0, 9, 8, 0}});
+  {
+    // 300 bytes in, past the room the group loop needs, a reference 4000
+    // back reads zeros, and then more output follows.
+    StreamMaker m;
+    m.Lits(head).Back(4000, 18).Lits(head).Back(310, 18).Lits(head);
+    Bytes pinned = head;
+    pinned.insert(pinned.end(), 18, 0);
+    pinned.insert(pinned.end(), head.begin(), head.end());
+    pinned.insert(pinned.end(), 10, 0);  // 310 back from 618: the last 10 zeros,
+    pinned.insert(pinned.end(), head.begin(), head.begin() + 8);  // then the second copy's start
+    cases.push_back({"far into the zeros after output began", m, pinned});
+  }
+  for (unsigned done : {4094u, 4095u, 4096u, 4097u, 4200u}) {
+    // With `done` bytes made, 4096 back is in front of the output until
+    // 4096 bytes exist. Each case goes on in the group loop afterwards.
+    StreamMaker m;
+    m.Lits(Bytes(fill.begin(), fill.begin() + done)).Back(4096, 18).Back(1, 18).Lits(head);
+    Bytes pinned(fill.begin(), fill.begin() + done);
+    for (unsigned k = 0; k < 18; ++k) pinned.push_back(done + k >= 4096 ? pinned[done + k - 4096] : 0);
+    cases.push_back({"4096 back around the window's size", m, pinned});
+  }
+  {
+    // Near and middle distances with every length, in the first 4096 bytes
+    // and after them.
+    StreamMaker m;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (unsigned d = 1; d <= 34; ++d)
+        for (unsigned n = 3; n <= 18; ++n) m.Lits(Bytes(fill.begin() + d, fill.begin() + d + n % 5)).Back(d, n);
     }
+    cases.push_back({"every near distance and length", m, {}});
+  }
+  {
+    // Groups of references only, of literals only, and alternating.
+    StreamMaker m;
+    m.Lits(head);
+    for (int i = 0; i < 64; ++i) m.Back(2 + i % 7, 18);
+    m.Lits(head);
+    for (int i = 0; i < 64; ++i) i % 2 ? m.Back(100 + i, 3 + i % 16).Lit(static_cast<BYTE>(i)) : m.Lit(1);
+    cases.push_back({"whole groups of one kind", m, {}});
+  }
+  {
+    // Groups of eight longest references, each copy writing its widest:
+    // the output ending at every point of the last groups finds the room
+    // a whole group needs.
+    StreamMaker m;
+    m.Lits(Bytes(head.begin(), head.begin() + 40));
+    for (int i = 0; i < 40; ++i) m.Back(20 + i % 9, 18);
+    cases.push_back({"groups of longest references", m, {}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes& s = c.stream.bytes;
+    ExpectSameAsRing(s, c.stream.made, c.what);
+    Bytes got;
+    ASSERT_EQ(Unpack(s, c.stream.made, got), 0);
+    if (!c.pinned.empty()) {
+      EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(c.pinned.size())), c.pinned);
+    }
+    // The output ending anywhere in the last 300 bytes (the last 40 of the
+    // long streams), and one byte past.
+    const size_t cuts = c.stream.made < 2000 ? 300 : 40;
+    for (size_t cut = 1; cut <= cuts && cut < c.stream.made; ++cut) ExpectSameAsRing(s, c.stream.made - cut, c.what);
+    ExpectSameAsRing(s, c.stream.made + 1, c.what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// What the packer makes, over inputs of every kind and size: the unpacker
+// agrees with the ring and gives back the input, whole and cut short at
+// several lengths (ending inside references).
+TEST(LZSSDecode, PackedDataAgreesWithTheRing) {
+  struct Case {
+    const char* what;
+    Bytes data;
+  } cases[] = {
+      {"all equal, 17", Bytes(17, 'q')},
+      {"all equal, 4113", Bytes(4113, 0x5A)},
+      {"zeros, 70000", Bytes(70000, 0)},
+      {"picture, 1000", PictureLike(1000)},
+      {"picture, 70000", PictureLike(70000)},
+      {"text, 4097", TextLike(4097)},
+      {"text, 70000", TextLike(70000)},
+      {"noise between repeats", [] {
+         Bytes a = Noise(3000);
+         Bytes t = TextLike(9000);
+         a.insert(a.end(), t.begin(), t.end());
+         a.insert(a.end(), a.begin(), a.begin() + 3000);  // 12000 back: beyond the window
+         a.insert(a.end(), t.begin(), t.begin() + 5000);
+         return a;
+       }()},
+      {"echoes from every distance", Echoes(70000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes packed = Pack(c.data);
+    ASSERT_FALSE(packed.empty());
+    ExpectSameAsRing(packed, c.data.size(), c.what);
+    Bytes out;
+    ASSERT_EQ(Unpack(packed, c.data.size(), out), 0);
+    EXPECT_EQ(out, c.data);
+    for (size_t len : {c.data.size() / 3, c.data.size() / 2 + 1, c.data.size() - 1}) {
+      if (len > 0) ExpectSameAsRing(packed, len, c.what);
+    }
+    if (HasFatalFailure()) return;
+  }
+  // The echoes hold what they claim: references from nearly every distance
+  // the packer can reach (4078 back at most: the rest of the window is its
+  // look-ahead), and of the longest length.
+  const Bytes echoes = Echoes(70000);
+  std::set<unsigned> distances;
+  bool longest = false;
+  for (auto [d, n] : References(Pack(echoes), echoes.size())) {
+    distances.insert(d);
+    longest |= n == 18;
+  }
+  EXPECT_GE(distances.size(), 3500u);
+  for (unsigned d : {1u, 2u, 3u, 15u, 16u, 31u, 32u, 4078u}) EXPECT_TRUE(distances.count(d)) << d;
+  EXPECT_TRUE(longest);
+}
+
+// Packed data cut short at every length and damaged at random: the same
+// outcome as the ring, inside both buffers (the guard pages and, in the
+// sanitizer build, the address sanitizer catch a stray access).
+TEST(LZSSDecode, CutAndDamagedStreamsFailCleanly) {
+  std::mt19937 rng(7);
+  for (const Bytes& in : {PictureLike(6000), TextLike(6000)}) {
+    const Bytes packed = Pack(in);
+    ASSERT_FALSE(packed.empty());
+    for (size_t cut = 0; cut < packed.size(); cut += 1 + cut / 64) {
+      ExpectSameAsRing(Bytes(packed.begin(), packed.begin() + static_cast<long>(cut)), in.size(),
+                       "cut " + std::to_string(cut));
+    }
+    for (int round = 0; round < 200; ++round) {
+      Bytes bad = packed;
+      for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) bad[rng() % bad.size()] ^= static_cast<BYTE>(1 + rng() % 255);
+      if (round % 3 == 0) bad.resize(rng() % bad.size());
+      ExpectSameAsRing(bad, in.size() - rng() % 100, "damaged " + std::to_string(round));
+      if (HasFatalFailure()) return;
+    }
+  }
+  // Bytes that were never a stream.
+  for (int round = 0; round < 100; ++round) {
+    Bytes junk(1 + rng() % 3000);
+    for (auto& b : junk) b = static_cast<BYTE>(rng());
+    ExpectSameAsRing(junk, 1 + rng() % 20000, "junk " + std::to_string(round));
+    if (HasFatalFailure()) return;
   }
 }
 

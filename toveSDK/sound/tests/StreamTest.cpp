@@ -15,6 +15,7 @@
 #include "toveSDK/sound/StreamSound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
+#include "testing/WaitUntil.h"
 
 using namespace tove_sound_test;
 using namespace wendLib;
@@ -328,12 +329,9 @@ class PlayerClock {
 
   // Waits (bounded) until the streaming thread has done `count` refills.
   bool WaitRefills(int count) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (player_.getRefillCount() < count && !player_.hasThreadEnded()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return tove_testing::WaitUntil(
+        [&] { return player_.getRefillCount() >= count || player_.hasThreadEnded(); }, tove_testing::kEventLimit,
+        std::chrono::milliseconds(1));
   }
 
   // After play/resume: the thread's first refill has run and it waits. The
@@ -535,7 +533,7 @@ TEST_F(PlayerTest, PollingWithoutNotificationsStillPlaysEverySample) {
   player.useNotification(false);
   ASSERT_TRUE(player.playFile("a.wav", false));
   std::vector<std::int16_t> heard;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto until = std::chrono::steady_clock::now() + tove_testing::kEventLimit;
   while (heard.size() < music.size() + kSoundOutputRate && std::chrono::steady_clock::now() < until) {
     // Two polls after each step: the second one saw the whole step.
     const int before = player.getRefillCount();

@@ -7,6 +7,7 @@
 #include "game/dungeon/play/NetworkQuest.h"
 #include "game/dungeon/play/tests/FieldTestKit.h"
 #include "game/flow/DungeonNetwork.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -91,13 +92,17 @@ TEST(NetworkQuest, AHostTellsItsClientsThatTheQuestEnded) {
     client.serverAddress = "127.0.0.1";
     client.serverPort = host.getListeningPort();
     ASSERT_TRUE(client.connect());
+    // Frames on both sides until the loopback traffic has done its part
+    // (bounded in time, not in frames: the socket threads may come late).
     auto until = [&](const std::function<bool()>& done) {
-      for (int i = 0; i < 2000 && !done(); ++i) {
-        field.frame(16);
-        client.update(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      }
-      return done();
+      return tove_testing::WaitUntil(
+          [&] {
+            if (done()) return true;
+            field.frame(16);
+            client.update(100);
+            return false;
+          },
+          tove_testing::kEventLimit, std::chrono::milliseconds(3));
     };
     ASSERT_TRUE(until([&] { return host.clientCount() == 1; }));
     game.m_viewFadeCounter = -1;
