@@ -67,7 +67,11 @@ mpg123_handle* NewHandle(bool pooled = true) {
     int err = MPG123_OK;
     h = mpg123_new(nullptr, &err);
     if (h == nullptr) return nullptr;
-    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Tags are our own code's business: mpg123 passes ID3v2 by its size
+    // instead of holding the whole tag. Fed in pieces, it allocated the
+    // size a tag claims (up to 256 MB) again at every piece that came short
+    // of the tag's end: a few lying bytes cost seconds and gigabytes.
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
   }
   mpg123_format_none(h);
   const long* rates = nullptr;

@@ -318,6 +318,27 @@ TEST_F(DecoderTest, BlockConverterTurnsCompressedBlocksIntoSoxsPcm) {
   }
 }
 
+// A converter fed the image in pieces of `piece` bytes, then drained.
+Bytes ConvertInPieces(WaveBlockConverter& c, const Bytes& image, std::size_t piece) {
+  Bytes pcm;
+  std::size_t at = 0;
+  while (at < image.size()) {
+    Bytes out(20000);
+    std::size_t used = 0;
+    std::size_t got = c.Convert(&image[at], std::min(piece, image.size() - at), out.data(), out.size(), &used);
+    pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
+    at += used;
+  }
+  for (;;) {  // what is still decoded inside
+    Bytes out(20000);
+    std::size_t used = 0;
+    std::size_t got = c.Convert(nullptr, 0, out.data(), out.size(), &used);
+    if (got == 0) break;
+    pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
+  }
+  return pcm;
+}
+
 TEST_F(DecoderTest, BlockConverterFeedsMp3InArbitraryPieces) {
   std::string wav = MakeWave("src.wav", "-b 16", 44100, 1);
   std::string mp3 = Path("b.mp3");
@@ -329,28 +350,44 @@ TEST_F(DecoderTest, BlockConverterFeedsMp3InArbitraryPieces) {
   m.nCodecDelay = 1393;
   auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
   ASSERT_TRUE(c);
-  Bytes pcm;
-  std::size_t at = 0;
-  while (at < image.size()) {
-    std::size_t piece = std::min<std::size_t>(777, image.size() - at);
-    Bytes out(20000);
-    std::size_t used = 0;
-    std::size_t got = c->Convert(&image[at], piece, out.data(), out.size(), &used);
-    pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
-    at += used;
-  }
-  for (;;) {  // what is still decoded inside
-    Bytes out(20000);
-    std::size_t used = 0;
-    std::size_t got = c->Convert(nullptr, 0, out.data(), out.size(), &used);
-    if (got == 0) break;
-    pcm.insert(pcm.end(), out.begin(), out.begin() + static_cast<long>(got));
-  }
+  const Bytes pcm = ConvertInPieces(*c, image, 777);
   EXPECT_EQ(pcm.size(), ref.size());
   EXPECT_LE(MaxDiff16(pcm, ref), 1);
   EXPECT_FALSE(OpenWaveBlockConverter(&m.wfx, 10));  // a record shorter than its base
   WAVEFORMATEX unknown{0x1234, 1, 8000, 8000, 1, 8, 0};
   EXPECT_FALSE(OpenWaveBlockConverter(&unknown, sizeof unknown));
+}
+
+// An ID3v2 tag in front (a long comment: the tag spans many of the pieces
+// the converter is fed) is passed over by its size on every way in: the
+// sound decodes as the mpg123 program decodes it.
+TEST_F(DecoderTest, Mp3BehindALongId3TagDecodesOnEveryWayIn) {
+  std::string wav = MakeWave("src.wav", "-b 16", 44100, 1);
+  std::string mp3 = Path("tagged.mp3");
+  Sh("lame --quiet -b 64 -t --add-id3v2 --pad-id3v2-size 60000 --tt tagged '" + wav + "' '" + mp3 + "'");
+  Sh("mpg123 -q -s '" + mp3 + "' > '" + mp3 + ".raw'");
+  const Bytes ref = ReadFile(mp3 + ".raw"), image = ReadFile(mp3);
+  ASSERT_GT(ref.size(), 10000u);
+  ASSERT_GT(image.size(), 60000u);
+  ASSERT_EQ(std::string(image.begin(), image.begin() + 3), "ID3");
+  WAVEFORMATEX f{};
+  const Bytes fromFile = DecodeFile(mp3, &f);
+  EXPECT_EQ(fromFile.size(), ref.size());
+  EXPECT_LE(MaxDiff16(fromFile, ref), 1);
+  auto d = OpenMp3Memory(image.data(), image.size());
+  ASSERT_TRUE(d);
+  std::unique_ptr<std::uint8_t[]> pcm;
+  std::size_t n = 0;
+  ASSERT_TRUE(DecodeAll(*d, &pcm, &n));
+  EXPECT_EQ(n, ref.size());
+  EXPECT_LE(MaxDiff16(Bytes(pcm.get(), pcm.get() + n), ref), 1);
+  MPEGLAYER3WAVEFORMAT m = Mp3WaveFormat(44100, 1, 209);
+  m.nCodecDelay = 1393;
+  auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
+  ASSERT_TRUE(c);
+  const Bytes fed = ConvertInPieces(*c, image, 777);
+  EXPECT_EQ(fed.size(), ref.size());
+  EXPECT_LE(MaxDiff16(fed, ref), 1);
 }
 
 }  // namespace
