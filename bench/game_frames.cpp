@@ -227,11 +227,13 @@ BENCHMARK(BM_OkToFirstTitleFrame)->Arg(0)->Arg(1)->ArgName("software")->Unit(ben
 BENCHMARK(BM_OkToFirstOpeningFrame)->Arg(0)->Arg(1)->ArgName("software")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The real title loop, paced, for 600 frames: the period between presents
-// (taken by a layer the display runs just before each present).
+// (taken by a layer the display runs just before each present). The test
+// suite's brief run (TOVE_BENCH_SMOKE set) paces 30 frames: the 600 would
+// spend 70 seconds only waiting for the frames' times to come.
 struct PresentClock : CAfterLayer {
   std::vector<double> at;  // ms
   BenchApp* app = nullptr;
-  size_t frames = 601;
+  size_t frames = std::getenv("TOVE_BENCH_SMOKE") != nullptr ? 31 : 601;
   using CLayerBase::OnDraw;
   void OnDraw(CPlaneBase*) override {
     timespec now{};

@@ -129,7 +129,8 @@ function(tove_bench)
   tove_use_gamedata(${B_NAME} ${B_GAMEDATA})
   if(TOVE_TESTS)
     add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
-    set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV}" LABELS bench TIMEOUT 300)
+    set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};TOVE_BENCH_SMOKE=1" LABELS bench
+                                                   TIMEOUT 300)
   endif()
 endfunction()
 
