@@ -6,32 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "game/rules/CommandRecord.h"
+#include "fuzz/RulesSeedTables.h"
 #include "game/rules/DungeonCharacter.h"
-#include "game/rules/DungeonClass.h"
-#include "game/rules/DungeonItem.h"
 
 namespace {
-
-void RegisterOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  CDungeonItem item;
-  item.name = "スティレット";
-  item.category = 2;
-  item.registrationNumber = 1;
-  RegisterItem(item);
-  item.name = "布服@@初期";
-  item.category = 14;
-  item.registrationNumber = 2;
-  RegisterItem(item);
-  CDungeonClass cls;
-  cls.name = "BERSERK";
-  for (int i = 0; i < 6; ++i) cls.setGrowth(i, 10);
-  RegisterClass(cls);
-  GetCommandId("");  // builds the command table
-}
 
 std::string WriteBlock(const CDungeonCharacter& c) {
   std::ostringstream out;
@@ -49,7 +27,7 @@ std::string ReadThenWrite(const std::string& block) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RegisterOnce();
+  RegisterSeedTablesOnce();
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   // Every block of the input, as a save file would hand them over.

@@ -7,34 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/rules/CommandRecord.h"
-#include "game/rules/DungeonClass.h"
-#include "game/rules/DungeonItem.h"
+#include "fuzz/RulesSeedTables.h"
 #include "game/save/SaveFile.h"
 
 namespace {
-
-// The items and the class the seed saves name, so that carried items and
-// characters are kept and written out again.
-void RegisterOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  CDungeonItem item;
-  item.name = "スティレット";
-  item.category = 2;
-  item.registrationNumber = 1;
-  RegisterItem(item);
-  item.name = "布服@@初期";
-  item.category = 14;
-  item.registrationNumber = 2;
-  RegisterItem(item);
-  CDungeonClass cls;
-  cls.name = "BERSERK";
-  for (int i = 0; i < 6; ++i) cls.setGrowth(i, 10);
-  RegisterClass(cls);
-  GetCommandId("");  // builds the command table
-}
 
 // The text a read record writes; false when the text does not read.
 bool Rewritten(const std::string& text, std::string& out) {
@@ -51,7 +27,7 @@ bool Rewritten(const std::string& text, std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  RegisterOnce();
+  RegisterSeedTablesOnce();
   std::string text;
   if (DecodeSaveFile(data, size, text) != 0) return 0;
   // The first generation may lose what only reads (unknown items, a party

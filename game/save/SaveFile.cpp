@@ -45,6 +45,15 @@ int ToInt(long v) {
   return static_cast<int>(v);
 }
 
+// The codec's tables are some 50 KB: not for the stack, and made once per
+// thread instead of at every save. Each call starts afresh (the packer
+// clears its window and trees itself; the unpacker works on its output
+// alone), so nothing of one save reaches the next.
+CLZSS* ThreadCodec() {
+  thread_local const std::unique_ptr<CLZSS> codec = std::make_unique_for_overwrite<CLZSS>();
+  return codec.get();
+}
+
 }  // namespace
 
 std::string SaveSlotFileName(int slot) { return "save" + std::to_string(slot) + ".dat"; }
@@ -79,9 +88,7 @@ int EncodeSaveFile(const std::string& text, std::vector<BYTE>& file) {
   if (text.size() >= kSaveTextLimit) return 1;
   const BYTE* source = reinterpret_cast<const BYTE*>(text.data());
   const DWORD length = static_cast<DWORD>(text.size());
-  // The codec's tables are some 50 KB: not for the stack, and not cleared
-  // (the packer clears its window and trees itself).
-  auto codec = std::make_unique_for_overwrite<CLZSS>();
+  CLZSS* codec = ThreadCodec();
   BYTE* packed = nullptr;
   DWORD packedLength = 0;
   const bool usePacked = codec->Encode(source, &packed, length, &packedLength, true) == 0;
@@ -118,8 +125,7 @@ int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text) {
   }
   std::string out(length, '\0');
   BYTE* target = reinterpret_cast<BYTE*>(out.data());
-  // Not cleared: the unpacker works on its output alone.
-  auto codec = std::make_unique_for_overwrite<CLZSS>();
+  CLZSS* codec = ThreadCodec();
   // The codec may write up to 32 bytes of scratch past the wanted length
   // into a caller's block when the source runs dry: unpack into its own
   // allocation instead.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/ProcessExit.h"
@@ -238,6 +239,28 @@ TEST_F(SaveFileTest, TextsThatDoNotPackAreStoredAsTheyAre) {
     std::string back;
     ASSERT_EQ(DecodeSaveFile(file.data(), file.size(), back), 0);
     EXPECT_EQ(back, text);
+  }
+}
+
+// Saving and loading keep their codec from one file to the next within a
+// thread: a file is the same whatever was packed or unpacked before it.
+TEST_F(SaveFileTest, AFileDoesNotDependOnTheFilesBeforeIt) {
+  const std::string text = FixtureText();
+  Bytes fresh;
+  std::thread([&] { ASSERT_EQ(EncodeSaveFile(text, fresh), 0); }).join();
+  ASSERT_FALSE(fresh.empty());
+  std::string other;  // long and repetitive: its trees and window fill up
+  for (int i = 0; i < 400; ++i) other += "Name=" + std::to_string(i * 7919 % 1000) + "\nHp=999\n";
+  for (int round = 0; round < 2; ++round) {
+    Bytes before, file;
+    ASSERT_EQ(EncodeSaveFile(other, before), 0);
+    std::string back;
+    ASSERT_EQ(DecodeSaveFile(before.data(), before.size(), back), 0);
+    ASSERT_EQ(back, other);
+    ASSERT_EQ(EncodeSaveFile(text, file), 0);
+    EXPECT_EQ(file, fresh) << round;
+    ASSERT_EQ(DecodeSaveFile(file.data(), file.size(), back), 0);
+    EXPECT_EQ(back, text) << round;
   }
 }
 

@@ -339,6 +339,25 @@ Bytes ConvertInPieces(WaveBlockConverter& c, const Bytes& image, std::size_t pie
   return pcm;
 }
 
+// The format record of lame's 64 kbit/s 44.1 kHz mono files made without a
+// tag frame (-t): 209-byte blocks, 1393 samples of encoder delay.
+MPEGLAYER3WAVEFORMAT LameMono64Format() {
+  MPEGLAYER3WAVEFORMAT m = Mp3WaveFormat(44100, 1, 209);
+  m.nCodecDelay = 1393;
+  return m;
+}
+
+// Such a file's image fed to a fresh converter 777 bytes at a time.
+Bytes FedLameMono64(const Bytes& image) {
+  MPEGLAYER3WAVEFORMAT m = LameMono64Format();
+  auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
+  if (!c) {
+    ADD_FAILURE() << "no converter for the lame format";
+    return {};
+  }
+  return ConvertInPieces(*c, image, 777);
+}
+
 TEST_F(DecoderTest, BlockConverterFeedsMp3InArbitraryPieces) {
   std::string wav = MakeWave("src.wav", "-b 16", 44100, 1);
   std::string mp3 = Path("b.mp3");
@@ -346,13 +365,10 @@ TEST_F(DecoderTest, BlockConverterFeedsMp3InArbitraryPieces) {
   Sh("mpg123 -q -s '" + mp3 + "' > '" + mp3 + ".raw'");
   Bytes ref = ReadFile(mp3 + ".raw");
   Bytes image = ReadFile(mp3);
-  MPEGLAYER3WAVEFORMAT m = Mp3WaveFormat(44100, 1, 209);
-  m.nCodecDelay = 1393;
-  auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
-  ASSERT_TRUE(c);
-  const Bytes pcm = ConvertInPieces(*c, image, 777);
+  const Bytes pcm = FedLameMono64(image);
   EXPECT_EQ(pcm.size(), ref.size());
   EXPECT_LE(MaxDiff16(pcm, ref), 1);
+  MPEGLAYER3WAVEFORMAT m = LameMono64Format();
   EXPECT_FALSE(OpenWaveBlockConverter(&m.wfx, 10));  // a record shorter than its base
   WAVEFORMATEX unknown{0x1234, 1, 8000, 8000, 1, 8, 0};
   EXPECT_FALSE(OpenWaveBlockConverter(&unknown, sizeof unknown));
@@ -381,11 +397,7 @@ TEST_F(DecoderTest, Mp3BehindALongId3TagDecodesOnEveryWayIn) {
   ASSERT_TRUE(DecodeAll(*d, &pcm, &n));
   EXPECT_EQ(n, ref.size());
   EXPECT_LE(MaxDiff16(Bytes(pcm.get(), pcm.get() + n), ref), 1);
-  MPEGLAYER3WAVEFORMAT m = Mp3WaveFormat(44100, 1, 209);
-  m.nCodecDelay = 1393;
-  auto c = OpenWaveBlockConverter(&m.wfx, sizeof m);
-  ASSERT_TRUE(c);
-  const Bytes fed = ConvertInPieces(*c, image, 777);
+  const Bytes fed = FedLameMono64(image);
   EXPECT_EQ(fed.size(), ref.size());
   EXPECT_LE(MaxDiff16(fed, ref), 1);
 }
