@@ -14,6 +14,34 @@
 
 #include "testing/ProcessExit.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVE_FRESH_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVE_FRESH_LEAK_CHECK 1
+#endif
+#endif
+#if defined(TOVE_FRESH_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace tove_testing {
+
+// The exit code of a fresh process whose body has ended: 1 when the body
+// failed. The process ends without its exit path, where the sanitizer build
+// would look for leaks, so the look happens here: what the body left
+// unreachable is reported as at a program's end and fails the case (unless
+// the leak check is switched off, ASAN_OPTIONS=detect_leaks=0).
+inline int FreshProcessExitCode(bool failed) {
+  int code = failed ? 1 : 0;
+#if defined(TOVE_FRESH_LEAK_CHECK)
+  if (__lsan_do_recoverable_leak_check() != 0) code = 1;
+#endif
+  return code;
+}
+
+}  // namespace tove_testing
+
 #define IN_FRESH_PROCESS(...)                                 \
   do {                                                        \
     GTEST_FLAG_SET(death_test_style, "threadsafe");           \
@@ -27,7 +55,8 @@
           fresh_process_body();                               \
           std::fflush(nullptr);                               \
           tove_testing::ExitProcessNow(                       \
-              ::testing::Test::HasFailure() ? 1 : 0);         \
+              tove_testing::FreshProcessExitCode(             \
+                  ::testing::Test::HasFailure()));            \
         },                                                    \
         ::testing::ExitedWithCode(0), "");                    \
   } while (0)

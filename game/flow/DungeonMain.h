@@ -199,7 +199,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // --- music and sound effects (forwarded to the music service) -------------
   void playBgm(const std::string& mp3, const std::string& midi, bool loop);
   void changeBgm(int fadeMs, const std::string& mp3, const std::string& midi, bool loop);
-  void requestBgm(int fadeMs, const std::string& mp3, const std::string& midi, bool loop);
+  void requestBgm(int fadeMs, const std::string& mp3, const std::string& midi, bool loop) override;
   void stopBgm();
   void updateBgmFade();
   bool isBgmPlaying();

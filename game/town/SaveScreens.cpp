@@ -41,7 +41,7 @@ std::string SaveSlotLabel(int slot, bool exists, std::int64_t modifiedSeconds) {
   const std::time_t t = static_cast<std::time_t>(modifiedSeconds);
   std::tm local{};
   if (localtime_r(&t, &local) == nullptr) return label;
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                 local.tm_hour, local.tm_min);
   return label + text;

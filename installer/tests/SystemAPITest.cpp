@@ -145,7 +145,7 @@ TEST_F(Macros, ShortcutsAreValidDesktopEntries) {
     ASSERT_TRUE(Exists(f));
     struct stat st {};
     ASSERT_EQ(stat(f.c_str(), &st), 0);
-    if (f.size() > 8 && f.compare(f.size() - 8, 8, ".desktop") == 0) EXPECT_EQ(st.st_mode & 0111, 0111u);
+    if (f.size() > 8 && f.compare(f.size() - 8, 8, ".desktop") == 0) { EXPECT_EQ(st.st_mode & 0111, 0111u); }
     if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
       // No error and no warning: the validator prints nothing.
       std::string out = home + "/validate.out";

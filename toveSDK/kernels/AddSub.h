@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "toveSDK/kernels/KernelAdapt.h"
+#include "toveSDK/kernels/LoopHints.h"
 #include "toveSDK/kernels/PixelFormats.h"
 #include "toveSDK/kernels/PixelOps.h"
 #include "toveSDK/kernels/ScaleMath.h"
@@ -241,7 +242,7 @@ struct SatCopyRatio565 : SatCopyRatio<RGB565, RGB565, Sub> {
   using SatCopyRatio<RGB565, RGB565, Sub>::SatCopyRatio;
   void Pairs(BYTE* d, const BYTE* s, int pixels) const {
     const std::uint32_t k = this->r >> 4;
-#pragma GCC ivdep
+    TOVE_INDEPENDENT_ITERATIONS
     for (int i = 0; i < pixels; ++i) {
       Write16(d + 2 * i, SatWord<Sub, true>(Read16(d + 2 * i), Scale565(Read16(s + 2 * i), k)));
     }

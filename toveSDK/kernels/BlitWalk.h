@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "toveSDK/kernels/LoopHints.h"
 #include "toveSDK/kernels/SurfaceInfo.h"
 
 namespace tove_pixel {
@@ -76,7 +77,7 @@ void WalkRecord(const SurfaceInfo* src, SurfaceInfo* dst, const ClipRecord& r, c
         // overlapping (a plane drawn onto itself is not guarded against).
         BYTE* d = drow;
         const BYTE* s = srow;
-#pragma GCC ivdep
+        TOVE_INDEPENDENT_ITERATIONS
         for (int i = 0; i < width; ++i) op(d + static_cast<std::ptrdiff_t>(i) * DB, s + static_cast<std::ptrdiff_t>(i) * SB);
       }
     }

@@ -9,6 +9,7 @@
 
 #include "toveSDK/kernels/AddSub.h"
 #include "toveSDK/kernels/KernelAdapt.h"
+#include "toveSDK/kernels/LoopHints.h"
 #include "toveSDK/kernels/PixelFormats.h"
 #include "toveSDK/kernels/ScaleMath.h"
 #include "toveSDK/kernels/SimdRows.h"
@@ -132,7 +133,7 @@ struct SatConstant {
     int i = 0;
     if ((reinterpret_cast<std::uintptr_t>(p) & 2) != 0 && n > 0) (*this)(p), i = 1;
     const DWORD pair = (c & 0xFFFFu) | (c & 0xFFFFu) << 16;
-#pragma GCC ivdep
+    TOVE_INDEPENDENT_ITERATIONS
     for (; i + 2 <= n; i += 2) {
       DWORD w = Read32(p + 2 * i);
       if constexpr (Sub) SatSubPixelPair_RGB565(w, pair);

@@ -272,7 +272,7 @@ TEST_F(DungeonFieldRun, RandomBattlesAreEscapedAndThreeEscapesLengthenTheWay) {
       if (total > 1000 && shown == total) enemy = &e;
     }
     ASSERT_NE(enemy, nullptr) << n;
-    if (n == 0) EXPECT_EQ(enemy, &enemies[2]);
+    if (n == 0) { EXPECT_EQ(enemy, &enemies[2]); }
     EXPECT_GT(Whites(appeared, kMessage), 30) << n;  // "ゴブリンが現れた！"
     // The cursor bar went from the first action to the fifth (the window
     // stands at y 10, its page header 10 pixels high in characters two

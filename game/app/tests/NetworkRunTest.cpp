@@ -415,7 +415,9 @@ void ExpectListPage(const Picture& shown, const Picture& network, const std::vec
     }
   }
   // The header: white up to the window's right edge.
-  if (header) EXPECT_GE(WhiteColumns(shown, {box.left, kListY, box.right, kListY + kHeaderHeight}).second, box.right - 4) << what;
+  if (header) {
+    EXPECT_GE(WhiteColumns(shown, {box.left, kListY, box.right, kListY + kHeaderHeight}).second, box.right - 4) << what;
+  }
 }
 
 // A host with sixteen characters pages through its list of three pages:

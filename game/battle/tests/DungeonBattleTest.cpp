@@ -309,7 +309,7 @@ TEST_F(BattleTest, AWholeBattleWithTheSameSeedGivesTheSameLog) {
   ASSERT_NE(first.first, 0);
   EXPECT_EQ(first, again);
   EXPECT_NE(first.second.find("オークが現れた！"), std::string::npos);
-  if (first.first == kBattleVictory) EXPECT_EQ(host.ria, 40);
+  if (first.first == kBattleVictory) { EXPECT_EQ(host.ria, 40); }
 }
 
 }  // namespace

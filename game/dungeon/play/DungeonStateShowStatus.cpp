@@ -77,7 +77,7 @@ int CDungeonStateShowStatus::enter() {
 
 std::string CDungeonStateShowStatus::statsText(const CDungeonCharacter& character, int fontSize) {
   // The value column: the font size x 2.8, truncated (044 at size 16).
-  char column[8];
+  char column[16];
   std::snprintf(column, sizeof column, "|x%03d", fontSize * 28 / 10);
   std::string text;
   for (int k = 0; k < 6; ++k) {

@@ -100,9 +100,9 @@ Bytes Pack(const std::string& text) {
 Bytes FileOf(const std::string& text, bool packed) {
   Bytes payload = packed ? Pack(text) : Bytes(text.begin(), text.end());
   Xor(payload);
-  Bytes file = {'Q', 'M', static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size() & 0xFF)};
-  file.insert(file.end(), payload.begin(), payload.end());
-  return file;
+  payload.insert(payload.begin(),
+                 {'Q', 'M', static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size() & 0xFF)});
+  return payload;
 }
 
 // The text back from a file, by the description alone; false when it does

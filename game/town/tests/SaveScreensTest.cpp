@@ -134,6 +134,7 @@ TEST(PartyStatusSlots, TheSheetStartsAtTheChosenSlotsCharacter) {
 // A town frame around one screen step: pump, frame start, the step, the
 // state stack, the menus, frame end.
 struct Town {
+  Town(tove_game_test::ScriptedApp& a, CDungeonMain& g) : app(a), game(g) {}
   tove_game_test::ScriptedApp& app;
   CDungeonMain& game;
   int screen = 0;

@@ -26,6 +26,7 @@ constexpr std::uint32_t kLoopback1 = 0x7F000001;
 
 // Keys pressed at given pumps, each let go at the next pump.
 struct KeyScript {
+  explicit KeyScript(tove_game_test::ScriptedApp& a) : app(a) {}
   tove_game_test::ScriptedApp& app;
   std::vector<std::pair<int, int>> presses;  // pump, key
   std::function<void()> eachPump;

@@ -130,7 +130,7 @@ TEST_F(PathFolder, LargeFoldersAreReadWhole) {
   ASSERT_EQ(list.size(), static_cast<std::size_t>(kFiles + 1));
   int files = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) EXPECT_LT(list[i - 1].name, list[i].name);  // sorted, no repeats
+    if (i > 0) { EXPECT_LT(list[i - 1].name, list[i].name); }  // sorted, no repeats
     if (list[i].name == "Sub") {
       EXPECT_TRUE(list[i].folder);
     } else {

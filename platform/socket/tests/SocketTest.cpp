@@ -148,7 +148,7 @@ TEST(PlatformSocket, ABoundedLookUpEndsAtItsLimitOrWhenCancelled) {
     EXPECT_LT(took, c.belowMs) << c.what;
     EXPECT_EQ(names.Asked(), 1) << c.what;
     EXPECT_EQ(names.LastName(), "game.invalid") << c.what;
-    if (c.cancelAfterAsks > 0) EXPECT_EQ(asks, c.cancelAfterAsks) << c.what;
+    if (c.cancelAfterAsks > 0) { EXPECT_EQ(asks, c.cancelAfterAsks) << c.what; }
   }
   // The stand-in gone, the system's look-up is back.
   ASSERT_TRUE(tove_winsock::gethostbyname_bounded("localhost", &bounded, 5000, {}));

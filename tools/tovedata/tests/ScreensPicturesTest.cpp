@@ -308,7 +308,7 @@ TEST(SetupPictures, LogoFitsTheInstallerAndIconHasItsAlpha) {
   for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}}) EXPECT_EQ(alpha(x, y), 0u) << x << "," << y;
   for (int y = 0; y < 64; ++y) {  // the badge itself (a disc a pixel and a half inside the edge) is opaque
     for (int x = 0; x < 64; ++x) {
-      if (std::hypot(x - 31.5, y - 31.5) < 30.5) ASSERT_EQ(alpha(x, y), 255u) << x << "," << y;
+      if (std::hypot(x - 31.5, y - 31.5) < 30.5) { ASSERT_EQ(alpha(x, y), 255u) << x << "," << y; }
     }
   }
   // Its edge is smooth: some pixels on the rim are partly covered.

@@ -257,7 +257,7 @@ TEST(BattleCommandWindow, CancelStepsBackToTheLastMemberWhoCanChoose) {
       w.tap(kCancel);
       w.frames(1);
       EXPECT_EQ(w.battle->phase, c.backToPhase) << c.asleep << "/" << c.fallen;
-      if (c.backToPhase < 4) EXPECT_EQ(w.battle->command[c.backToPhase - 1], -1);
+      if (c.backToPhase < 4) { EXPECT_EQ(w.battle->command[c.backToPhase - 1], -1); }
     }
     // Member 1 has nobody before it: its cancel opens its own window again.
     World w(app, {{}});

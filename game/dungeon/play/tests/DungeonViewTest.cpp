@@ -417,8 +417,8 @@ TEST(DungeonView, ExtensionPicturesContinueWholeSideFaces) {
         for (int x = c.x; x < c.x + c.w; ++x) wrong += ViewAt(game, x, y) != kExt;
       EXPECT_EQ(wrong, 0) << c.what;
       // One column and one row beyond it there is no extension.
-      if (c.x > 0) EXPECT_NE(ViewAt(game, c.x - 1, c.y + 40), kExt) << c.what;
-      if (c.x + c.w < 180) EXPECT_NE(ViewAt(game, c.x + c.w, c.y + 40), kExt) << c.what;
+      if (c.x > 0) { EXPECT_NE(ViewAt(game, c.x - 1, c.y + 40), kExt) << c.what; }
+      if (c.x + c.w < 180) { EXPECT_NE(ViewAt(game, c.x + c.w, c.y + 40), kExt) << c.what; }
       EXPECT_NE(ViewAt(game, c.x + 2, c.y - 1), kExt) << c.what;
     }
   });

@@ -148,7 +148,7 @@ TEST(EventStates, ACureRestoresHpCpOrBothOfEveryMemberAndSaysSo) {
       Push<CDungeonStateEventCure>(f, &event);
       f.frame();
       EXPECT_EQ(f.topText(), c.text);
-      if (*c.text != '\0') EXPECT_EQ(f.topMessage()->message.interval, 70);
+      if (*c.text != '\0') { EXPECT_EQ(f.topMessage()->message.interval, 70); }
       EXPECT_EQ(fainted->getHp(), c.hp);
       EXPECT_EQ(fainted->getCp(), c.cp);
       EXPECT_EQ(well->getHp(), 30);
@@ -241,7 +241,7 @@ TEST(EventStates, ASavePointAsksThenListsTheSlotsThenReportsTheRealOutcome) {
       }
       EXPECT_EQ(game.saved, c.saved);
       EXPECT_EQ(f.topText(), c.text);
-      if (*c.text != '\0') EXPECT_EQ(f.topMessage()->message.interval, 50);
+      if (*c.text != '\0') { EXPECT_EQ(f.topMessage()->message.interval, 50); }
     });
   }
 }
