@@ -5,21 +5,13 @@
 
 #include "game/rules/CommandRecord.h"
 #include "game/rules/DungeonClass.h"
-#include "game/rules/DungeonItem.h"
+#include "game/rules/tests/StarterItems.h"
 
 inline void RegisterSeedTablesOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  CDungeonItem item;
-  item.name = "スティレット";
-  item.category = 2;
-  item.registrationNumber = 1;
-  RegisterItem(item);
-  item.name = "布服@@初期";
-  item.category = 14;
-  item.registrationNumber = 2;
-  RegisterItem(item);
+  RegisterStarterItems();
   CDungeonClass cls;
   cls.name = "BERSERK";
   for (int i = 0; i < 6; ++i) cls.setGrowth(i, 10);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kFontHeight = 12;
 constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kGrey = 0x808080;
+constexpr COLORREF kGreyText = 0x808080;  // the colour of a grey item (kGrey is its flag)
 constexpr int kPulseMs = 500;  // the bar rises over 500 ms and falls over the next 500
 
 std::vector<CDungeonSelect*>& LiveWindows() {
@@ -201,7 +201,7 @@ void CDungeonSelect::layout() {
     heights[p].assign(labels[p].size(), 0);
     int top = 0;
     for (std::size_t i = 0; i < labels[p].size(); ++i) {
-      font.SetColor((flags[p][i] & kGrey) != 0 ? kGrey : kWhite);
+      font.SetColor((flags[p][i] & kGrey) != 0 ? kGreyText : kWhite);
       font.SetText(centred ? "|C" + labels[p][i] : labels[p][i]);
       CFastPlane item;
       font.DrawToPlane(&item, 0, width);

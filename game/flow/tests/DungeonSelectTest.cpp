@@ -261,6 +261,39 @@ TEST(DungeonSelect, UnchoosableItemsAreSkippedAndGreyFocusableOnesRefused) {
   }));
 }
 
+// A label is drawn white, a grey item's label 0x808080 (never in the
+// colour of the item's flag, nor in the picture's colour key).
+TEST(DungeonSelect, GreyItemsAreDrawnInGreyAndOthersInWhite) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    MenuHost host(app);
+    auto menu = std::make_unique<CDungeonSelect>(3, &host);
+    menu->addItem(0, "白い項目", "a", 10, true);
+    menu->addItem(0, "灰色の項目", "b", 11, false);
+    menu->open(0, 0, false, -1);
+    for (int f = 0; f < 6; ++f) host.frame();
+    CFastPlane& labels = menu->labelPlanes[0];
+    ASSERT_EQ(menu->heights[0].size(), 2u);
+    int width = 0, height = 0;
+    labels.GetSize(width, height);
+    const COLORREF expected[2] = {RGB(255, 255, 255), RGB(128, 128, 128)};
+    int top = 0;
+    for (int item = 0; item < 2; ++item) {
+      int drawn = 0, other = 0;
+      for (int y = top; y < top + menu->heights[0][static_cast<std::size_t>(item)]; ++y) {
+        for (int x = 0; x < width; ++x) {
+          // Five bits a channel: what a 16-bit display keeps of each colour.
+          const COLORREF c = labels.GetPixel(x, y) & 0xF8F8F8;
+          if (c == 0) continue;  // the colour key
+          (c == (expected[item] & 0xF8F8F8) ? drawn : other) += 1;
+        }
+      }
+      EXPECT_GT(drawn, 20) << "item " << item;
+      EXPECT_EQ(other, 0) << "item " << item;
+      top += menu->heights[0][static_cast<std::size_t>(item)];
+    }
+  }));
+}
+
 TEST(DungeonSelect, OnlyTheNewestWindowTakesInput) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     MenuHost host(app);

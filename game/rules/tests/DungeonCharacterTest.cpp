@@ -11,6 +11,7 @@
 #include "game/rules/CommandRecord.h"
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/RulesRandom.h"
+#include "game/rules/tests/StarterItems.h"
 
 namespace {
 
@@ -263,15 +264,7 @@ class CharacterBlockTest : public ::testing::Test {
   void SetUp() override {
     ClearItemTable();
     ClassRegistry.clear();
-    CDungeonItem item;
-    item.name = "スティレット";
-    item.category = 2;
-    item.registrationNumber = 1;
-    RegisterItem(item);
-    item.name = "布服@@初期";
-    item.category = 14;
-    item.registrationNumber = 2;
-    RegisterItem(item);
+    RegisterStarterItems();
     Count_Ptr<CDungeonClass> berserk = MakeClass("BERSERK", {12, 10, 8, 4, 2, 6});
     RegisterClass(*berserk.Get());
   }
