@@ -36,14 +36,17 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// Registers a window class of `name` with `proc`; true when it is there.
+bool RegisterClassWith(const char* name, WNDPROC proc) {
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  return RegisterClassEx(&wc) != 0;
+}
+
 const char* RegisterTestClass() {
-  static bool done = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &RecordingProc;
-    wc.lpszClassName = "TOVETESTWINDOW";
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static bool done = RegisterClassWith("TOVETESTWINDOW", &RecordingProc);
   EXPECT_TRUE(done);
   return "TOVETESTWINDOW";
 }
@@ -436,13 +439,7 @@ LRESULT DoublingProc(HWND, UINT message, WPARAM wParam, LPARAM) {
 // directly), and none may wait for ever on the queue of a thread that has
 // ended. Many rounds, since the end of a thread is a short moment to meet.
 TEST(WindowThreadEnd, SendsAroundTheEndOfTheWindowsThreadAreAllHandled) {
-  static const bool registered = [] {
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DoublingProc;
-    wc.lpszClassName = "TOVEDOUBLER";
-    return RegisterClassEx(&wc) != 0;
-  }();
+  static const bool registered = RegisterClassWith("TOVEDOUBLER", &DoublingProc);
   ASSERT_TRUE(registered);
   struct Outcome {
     int rounds = 0;
