@@ -193,10 +193,11 @@ const Glyph* GlyphOf(const TovFont* font, UINT code, bool gray) {
   if (FT_Load_Glyph(face, index, flags) == 0) {
     FT_GlyphSlot slot = face->glyph;
     long advance = slot->advance.x;
+    // The half-width cell, in 26.6 units.
+    const long half = static_cast<long>((sized->em + 1) / 2) * 64;
     if (sized->fixed) {
       // A fixed face keeps its grid at every size: a full-width character is
       // exactly two half-width cells, as the game's column layouts expect.
-      const long half = static_cast<long>((sized->em + 1) / 2) * 64;
       advance = slot->linearHoriAdvance > static_cast<FT_Fixed>(sized->em) * 0x10000 * 3 / 4 ? 2 * half : half;
     }
     // The system's proportional faces keep their figures on the half-width
@@ -207,7 +208,6 @@ const Glyph* GlyphOf(const TovFont* font, UINT code, bool gray) {
     // the figures take the half width, their ink centred in it.
     int shift = 0;
     if (!sized->fixed && unicode >= '0' && unicode <= '9') {
-      const long half = static_cast<long>((sized->em + 1) / 2) * 64;
       shift = static_cast<int>(((advance - half) / 2 + 32) >> 6);
       advance = half;
     }

@@ -245,8 +245,7 @@ struct NearBytes {
 // within the first 4096 output bytes, where a reference may reach in front
 // of the output (into the window's zeros) and is then made byte by byte.
 template <bool kFront, class Near>
-inline void Groups(const BYTE*& sourceAt, const BYTE* se, BYTE*& outAt, BYTE* out,
-                                                  BYTE* oe) {
+inline void Groups(const BYTE*& sourceAt, const BYTE* se, BYTE*& outAt, BYTE* out, BYTE* oe) {
   // Local copies: a byte store may alias a pointer held in memory, which
   // would reload it after every copy.
   const BYTE* s = sourceAt;
@@ -313,8 +312,8 @@ struct NearShuffle {
   }
 };
 
-__attribute__((target("ssse3"), flatten)) void DecodeGroupsShuffle(const BYTE*& s, const BYTE* se, BYTE*& o, BYTE* out,
-                                                          BYTE* oe) {
+__attribute__((target("ssse3"), flatten)) void DecodeGroupsShuffle(const BYTE*& s, const BYTE* se, BYTE*& o,
+                                                                   BYTE* out, BYTE* oe) {
   Groups<true, NearShuffle>(s, se, o, out, oe);
   Groups<false, NearShuffle>(s, se, o, out, oe);
 }
