@@ -355,6 +355,7 @@ TEST(NetworkTownMenu, ListeningThroughDialog131AClientJoinsAndChatTypedOnTabReac
     std::vector<int> offline, listening;
     // Offline without characters: load, connect, listen.
     run.when(nullptr, [&] { offline = EnabledValues(game.topMenu()); });
+    run.capture("offline");
     run.keys(kDown, 2);
     run.key(kDecide);
     run.when([&] { return net.mode() == 1; }, [&] {
@@ -381,6 +382,23 @@ TEST(NetworkTownMenu, ListeningThroughDialog131AClientJoinsAndChatTypedOnTabReac
 
     EXPECT_EQ(offline, (std::vector<int>{9, 1, 2, 4, 99}));
     EXPECT_EQ(listening, (std::vector<int>{9, 1, 4, 99}));  // a host may still connect elsewhere
+    // The menu at (248, 5) shows its entries white and the ones that cannot
+    // be chosen grey (0x808080), both over the background.
+    ASSERT_EQ(run.frames.count("offline"), 1u);
+    {
+      const Frame& shown = run.frames["offline"];
+      const Frame& back = Background();
+      int white = 0, grey = 0;
+      for (int y = 5; y < shown.h; ++y)
+        for (int x = 248; x < shown.w; ++x) {
+          const std::uint32_t c = As565(shown.at(x, y));
+          if (c == As565(back.at(x, y))) continue;
+          white += c == As565(0xFFFFFF);
+          grey += c == As565(0x808080);
+        }
+      EXPECT_GT(white, 50);
+      EXPECT_GT(grey, 50) << "entries that cannot be chosen are not shown grey";
+    }
     EXPECT_EQ(net.listenPort, port);
     EXPECT_EQ(net.mode(), 0);  // Esc reset the network
     // The log: "待ち受け開始。" and the client's arrival, then the chat line
