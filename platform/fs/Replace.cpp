@@ -123,7 +123,7 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
 }
 
 ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, const std::string& temporary,
-                          int* error) {
+                          int* error, bool replaceWriteProtected) {
   auto fail = [&](ReplaceResult r, int err) {
     if (error != nullptr) *error = err;
     errno = err;
@@ -144,7 +144,13 @@ ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::siz
     exists = true;
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
-    return fail(ReplaceResult::kNotWritable, errno);
+    const int err = errno;
+    struct stat st;
+    if (!(replaceWriteProtected && (err == EACCES || err == EPERM || err == EROFS) && ::stat(target.c_str(), &st) == 0 &&
+          S_ISREG(st.st_mode)))
+      return fail(ReplaceResult::kNotWritable, err);
+    exists = true;
+    mode = st.st_mode & 07777;
   }
 
   std::string temp = temporary;

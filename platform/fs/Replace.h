@@ -48,12 +48,14 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
 
 // Writes bytes as the whole new content of target. A target that exists is
 // replaced only when it could be opened for writing (its own mode counts,
-// not only the folder's), and the new file keeps its mode; a new file gets
-// 0666 less the umask. `temporary` names the temporary file beside the
+// not only the folder's), unless replaceWriteProtected asks to replace a
+// write-protected regular file as a rename alone would; the new file keeps
+// the old one's mode. A new file gets 0666 less the umask. `temporary` names the temporary file beside the
 // target (created or emptied, not followed when it is a link); empty makes
 // a fresh one with OpenTemporaryBeside. On failure *error (when given)
 // holds the errno of the failing call.
 ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size,
-                          const std::string& temporary = std::string(), int* error = nullptr);
+                          const std::string& temporary = std::string(), int* error = nullptr,
+                          bool replaceWriteProtected = false);
 
 }  // namespace platform::fs

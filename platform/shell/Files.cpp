@@ -282,7 +282,10 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size()) == platform::fs::ReplaceResult::kReplaced;
+  // The installer replaces the files it wrote itself, as its copies do,
+  // also when a copy from read-only media made them write-protected.
+  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size(), std::string(), nullptr, true) ==
+         platform::fs::ReplaceResult::kReplaced;
 }
 
 bool IsTemporaryName(const std::string& name) {

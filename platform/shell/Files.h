@@ -77,8 +77,9 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
                              const std::function<void()>& pump);
 
 // Writes a whole file through platform::fs::ReplaceFile: a temporary file
-// flushed and renamed over the old one, which keeps its mode; an existing
-// file that cannot be opened for writing is left alone (false).
+// flushed and renamed over the old one, whose mode the new file keeps. A
+// write-protected file is replaced too (the installer's own files, as its
+// copies replace them); a folder or a special file is not (false).
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 // The temporaries of the two writers above are named "." + the target's
