@@ -64,19 +64,29 @@ struct Child {
   // closes it: this process holds it open, so it goes when the process
   // ends, however it ends.
   void Attach() {
-    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int number = control >= 0 ? ioctl(control, LOOP_CTL_GET_FREE) : -1;
-    if (control >= 0) close(control);
-    if (number < 0) End(kSkip, std::string("no free loop device: ") + std::strerror(errno));
-    device = "/dev/loop" + std::to_string(number);
-    const int loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
     const int backing = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    if (loop < 0 || backing < 0) End(kSkip, "cannot open " + device + ": " + std::strerror(errno));
-    loop_config config{};
-    config.fd = static_cast<std::uint32_t>(backing);
-    config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    if (ioctl(loop, LOOP_CONFIGURE, &config) != 0) End(kSkip, std::string("no loop device set up: ") + std::strerror(errno));
-    close(backing);  // the loop device keeps the file; `loop` stays open
+    if (backing < 0) End(kSkip, "cannot open the image: " + std::string(std::strerror(errno)));
+    // Another process may take the free device first: then ask again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+      const int number = control >= 0 ? ioctl(control, LOOP_CTL_GET_FREE) : -1;
+      if (control >= 0) close(control);
+      if (number < 0) End(kSkip, std::string("no free loop device: ") + std::strerror(errno));
+      device = "/dev/loop" + std::to_string(number);
+      const int loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+      if (loop < 0) End(kSkip, "cannot open " + device + ": " + std::strerror(errno));
+      loop_config config{};
+      config.fd = static_cast<std::uint32_t>(backing);
+      config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+      if (ioctl(loop, LOOP_CONFIGURE, &config) == 0) {
+        close(backing);  // the loop device keeps the file; `loop` stays open
+        return;
+      }
+      const int err = errno;
+      close(loop);
+      if (err != EBUSY) End(kSkip, std::string("no loop device set up: ") + std::strerror(err));
+    }
+    End(kSkip, "every free loop device was taken by others");
   }
   void Mount() {
     if (mount(device.c_str(), mnt.c_str(), fsType.c_str(), 0, nullptr) != 0)
