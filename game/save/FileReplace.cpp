@@ -1,40 +1,28 @@
 #include "game/save/FileReplace.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "platform/fs/Replace.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 int ReplaceFileContents(const std::string& path, const void* bytes, std::size_t size, const char* who) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-      out.flush();
-    }
-    if (!out) {
-      const int err = errno;
-      out.close();
-      std::remove(temporary.c_str());
-      Err.Out("%s: %sの書き込みに失敗 (%s)", who, temporary.c_str(), std::strerror(err));
+  int err = 0;
+  const platform::fs::ReplaceResult r = platform::fs::ReplaceFile(path, bytes, size, path + ".tmp", &err);
+  switch (r) {
+    case platform::fs::ReplaceResult::kReplaced:
+      return 0;
+    case platform::fs::ReplaceResult::kWriteFailed:
+      Err.Out("%s: %s.tmpの書き込みに失敗 (%s)", who, path.c_str(), std::strerror(err));
       return 1;
-    }
-    out.close();
-    if (!out) {
-      const int err = errno;
-      std::remove(temporary.c_str());
-      Err.Out("%s: %sの書き込みに失敗 (%s)", who, temporary.c_str(), std::strerror(err));
-      return 1;
-    }
+    case platform::fs::ReplaceResult::kNotWritable:
+      Err.Out("%s: %sに書き込めない (%s)", who, path.c_str(), std::strerror(err));
+      return 2;
+    case platform::fs::ReplaceResult::kRenameFailed:
+      Err.Out("%s: %sへの置き換えに失敗 (%s)", who, path.c_str(), std::strerror(err));
+      return 2;
+    case platform::fs::ReplaceResult::kSyncFailed:
+      break;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temporary.c_str());
-    Err.Out("%s: %sへの置き換えに失敗 (%s)", who, path.c_str(), std::strerror(err));
-    return 2;
-  }
-  return 0;
+  Err.Out("%s: %sのフォルダを書き出せない (%s)", who, path.c_str(), std::strerror(err));
+  return 2;
 }

@@ -1,14 +1,22 @@
-// Writing a whole file so that a crash or a full disk never leaves it half
-// written: the bytes go to a temporary file beside it ("<path>.tmp", in the
-// same folder so the rename stays on one file system), which is renamed
-// over the old file only once it is complete. At any moment the path holds
-// either the old file or the new one.
+// Writing a whole file so that a crash, a full disk or a power cut never
+// leaves it half written or empty: the bytes go to a temporary file beside
+// it ("<path>.tmp", in the same folder so the rename stays on one file
+// system; a fixed name, so a leftover of a crash is reused, not piled up),
+// which is flushed to the disk and renamed over the old file only once it
+// is complete; the folder is flushed after the rename. At any moment the
+// path holds either the old file or the new one. An existing file that
+// cannot be opened for writing (write-protected) is not replaced: the
+// rename alone would ignore its mode. The new file keeps the old one's mode.
+// The work is platform::fs::ReplaceFile's.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 // 0 written; 1 the temporary file could not be written (it is removed);
-// 2 the rename failed (the temporary file is removed, the old file stays).
-// Failures are logged through the error log as "<who>: ..." texts.
+// 2 the old file could not be replaced: it is write-protected or no file,
+// or the rename failed (the old file stays), or the folder could not be
+// flushed after the rename (the new file is in place but may not survive a
+// power cut). Failures are logged through the error log as "<who>: ..."
+// texts.
 int ReplaceFileContents(const std::string& path, const void* bytes, std::size_t size, const char* who);

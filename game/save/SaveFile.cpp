@@ -1,5 +1,6 @@
 #include "game/save/SaveFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -105,18 +106,30 @@ int EncodeSaveFile(const std::string& text, std::vector<BYTE>& file) {
   return 0;
 }
 
-int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text) {
+int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text, const char** why) {
+  const char* unused = nullptr;
+  const char*& reason = why != nullptr ? *why : unused;
+  reason = nullptr;
   if (size < 2 || bytes[0] != static_cast<BYTE>(kMagic[0]) || bytes[1] != static_cast<BYTE>(kMagic[1])) {
     // Plain text, within the same limit as a written one.
-    if (size >= kSaveTextLimit) return 1;
+    if (size >= kSaveTextLimit) {
+      reason = "64KB以上のテキスト";
+      return 1;
+    }
     text.assign(reinterpret_cast<const char*>(bytes), size);
     return 0;
   }
-  if (size < kHeaderSize) return 1;
+  if (size < kHeaderSize) {
+    reason = "ヘッダが途中で切れている";
+    return 1;
+  }
   const std::size_t length = static_cast<std::size_t>(bytes[2]) * 256 + bytes[3];
   // A packed payload is always shorter than its text: anything longer was
   // not made by a save.
-  if (size > length + kHeaderSize) return 1;
+  if (size > length + kHeaderSize) {
+    reason = "ヘッダの長さより長い";
+    return 1;
+  }
   std::vector<BYTE> payload(bytes + kHeaderSize, bytes + size);
   ScrambleSavePayload(payload.data(), payload.size());
   if (size == length + kHeaderSize) {
@@ -131,6 +144,7 @@ int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text) {
   // allocation instead.
   BYTE* unpacked = nullptr;
   if (codec->Decode(payload.data(), static_cast<DWORD>(payload.size()), &unpacked, static_cast<DWORD>(length), true) != 0) {
+    reason = "ヘッダの長さに展開できない";
     return 1;
   }
   std::memcpy(target, unpacked, length);
@@ -209,7 +223,7 @@ int ReadSaveFile(const std::string& path, SaveGame& game) {
   // Only read: a save that is write-protected loads like any other.
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Err.Out("ReadSaveFile: %sが開けない", path.c_str());
+    Err.Out("ReadSaveFile: %sが開けない (%s)", path.c_str(), std::strerror(errno));
     return 1;
   }
   // One byte more than the longest file a save can make, to see a longer one.
@@ -221,8 +235,9 @@ int ReadSaveFile(const std::string& path, SaveGame& game) {
   }
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   std::string text;
-  if (bytes.size() >= kSaveTextLimit + kHeaderSize || DecodeSaveFile(bytes.data(), bytes.size(), text) != 0) {
-    Err.Out("ReadSaveFile: %sが壊れている", path.c_str());
+  const char* why = "セーブより長い";
+  if (bytes.size() >= kSaveTextLimit + kHeaderSize || DecodeSaveFile(bytes.data(), bytes.size(), text, &why) != 0) {
+    Err.Out("ReadSaveFile: %sが壊れている (%s)", path.c_str(), why);
     return 2;
   }
   SaveGame loaded;

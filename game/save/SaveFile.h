@@ -69,8 +69,9 @@ void ScrambleSavePayload(BYTE* bytes, std::size_t size);
 int EncodeSaveFile(const std::string& text, std::vector<BYTE>& file);
 // The text of a whole file. 0 done; 1 a file too short for its header,
 // longer than any text that fits it, or a packed payload that does not
-// unpack to the header's length.
-int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text);
+// unpack to the header's length; *why (when given) then names the fault as
+// a text for the error log, and is null after a success.
+int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text, const char** why = nullptr);
 
 // Reads the text into a fresh record (characters get face pictures). 0
 // done; 1 an automap block that could not be read. Unknown items are

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/save/FileReplace.h"
+#include "toveSDK/frame/ErrorLog.h"
 
 namespace {
 
@@ -53,7 +54,12 @@ bool ReadSystemData(SystemData& data, const std::string& path) {
   std::vector<std::uint8_t> bytes(kSystemDataSize);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const std::size_t got = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) return false;
+  if (in.bad()) {
+    // A missing file is the first run; one that is there but cannot be read
+    // is told, and the defaults are used.
+    Err.Out("ReadSystemData: %sが読めない (既定値を使う)", path.c_str());
+    return false;
+  }
   data = DecodeSystemData(bytes.data(), got);
   return true;
 }

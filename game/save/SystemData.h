@@ -33,6 +33,8 @@ SystemData DecodeSystemData(const std::uint8_t* bytes, std::size_t size);
 // defaults (counters and masks 0, sound mode 0, keyboard).
 bool ReadSystemData(SystemData& data, const std::string& path = kSystemDataFile);
 // Writes the record to a temporary file beside the old one and renames it
-// over it, so a failed write keeps the old file. 0 written; 1 the
-// temporary file could not be written, 2 the rename failed (both logged).
+// over it (ReplaceFileContents), so a failed write or a power cut keeps the
+// old file. 0 written; 1 the temporary file could not be written, 2 the old
+// file could not be replaced: write-protected, or the rename failed (all
+// logged).
 int WriteSystemData(const SystemData& data, const std::string& path = kSystemDataFile);

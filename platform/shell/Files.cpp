@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/Replace.h"
 #include "platform/shell/Cp932.h"
 
 namespace tove_shell {
@@ -215,21 +216,6 @@ std::string ExecutableFile() {
 }
 
 namespace {
-// A fresh temporary file in the folder of the native path target; its name
-// starts with a dot and the target's own name, so two copies into one
-// folder never share it, and carries kTemporaryMark, so a temporary left by
-// a killed copy is known for what it is.
-int MakeTempBeside(const std::string& target, std::string& tempName) {
-  std::string folder = ParentOf(target);
-  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-  std::string pattern = folder + "/." + base + kTemporaryMark + "XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd >= 0) tempName.assign(buf.data());
-  return fd;
-}
-
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -256,7 +242,7 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
     return CopyResult::SourceMissing;
   }
   std::string temp;
-  int out = MakeTempBeside(dst, temp);
+  int out = platform::fs::OpenTemporaryBeside(dst, temp);
   if (out < 0) {
     ::close(in);
     return CopyResult::CannotCreate;
@@ -283,28 +269,23 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
     struct timespec t[2] = {st.st_atim, st.st_mtim};
     ok = ::futimens(out, t) == 0;
   }
-  if (::close(out) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) ok = false;
   if (!ok) {
+    ::close(out);
     ::unlink(temp.c_str());
     return CopyResult::WriteFailed;
   }
-  return CopyResult::Copied;
+  // Flushed before and after the rename: a power cut leaves the old copy or
+  // the new one.
+  return platform::fs::CommitReplacement(out, temp, dst) == platform::fs::ReplaceResult::kReplaced
+             ? CopyResult::Copied
+             : CopyResult::WriteFailed;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  std::string dst = NativePath(path);
-  std::string temp;
-  int fd = MakeTempBeside(dst, temp);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  struct stat st;
-  mode_t mode = (::stat(dst.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-  if (ok) ok = ::fchmod(fd, mode) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  // The installer replaces the files it wrote itself, as its copies do,
+  // also when a copy from read-only media made them write-protected.
+  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size(), std::string(), nullptr, true) ==
+         platform::fs::ReplaceResult::kReplaced;
 }
 
 bool IsTemporaryName(const std::string& name) {

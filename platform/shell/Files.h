@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/Replace.h"
+
 namespace tove_shell {
 
 std::string NativePath(const std::string& sjisPath);
@@ -68,18 +70,22 @@ enum class CopyResult { Copied, SourceMissing, CannotCreate, WriteFailed };
 // Copies source onto dest in blocks of blockSize bytes, calling pump before
 // each block: the data goes into a fresh temporary file in dest's folder,
 // which gets the source's permissions and write time and is then renamed
-// over dest. dest is untouched unless the whole copy succeeded, and a file
-// in use is replaced without waiting for a restart.
+// over dest (flushed on both sides of the rename, platform/fs/Replace.h).
+// dest is untouched unless the whole copy succeeded, and a file in use is
+// replaced without waiting for a restart.
 CopyResult CopyFileReplacing(const std::string& source, const std::string& dest, std::size_t blockSize,
                              const std::function<void()>& pump);
 
-// Writes a whole file through a temporary file and rename.
+// Writes a whole file through platform::fs::ReplaceFile: a temporary file
+// flushed and renamed over the old one, whose mode the new file keeps. A
+// write-protected file is replaced too (the installer's own files, as its
+// copies replace them); a folder or a special file is not (false).
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 // The temporaries of the two writers above are named "." + the target's
 // name + kTemporaryMark + six letters or digits. A process killed mid-way
 // leaves one behind; nothing else is named so.
-inline constexpr char kTemporaryMark[] = ".tove-part-";
+inline constexpr const char* kTemporaryMark = platform::fs::kReplaceTemporaryMark;
 bool IsTemporaryName(const std::string& name);
 // Deletes the temporaries (by name, files only) in one folder, not below;
 // the number deleted.

@@ -172,9 +172,12 @@ int CDIB32Base::Load(const std::string& fileName, bool) {
   // (what a 32-bit DIB section filled by the loader and then copied over
   // would hold, without the section and the copy). Any decoding failure is 1.
   CFile file;
-  file.Read(fileName);  // an unread file is recognised by no decoder
+  const int read = file.Read(fileName);  // an unread file is recognised by no decoder
   std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
-  if (loader->Load(&file) != 0) return 1;
+  if (loader->Load(&file) != 0) {
+    ReportRefusedPicture("CDIB32::Load", fileName, read);
+    return 1;
+  }
   int w = 0, h = 0;
   if (loader->GetSize(&w, &h) != 0) return 1;
   // A surface that could not be made is not written into.
@@ -234,9 +237,12 @@ int CDIB32Base::LoadAlphaImageFromMemory(const void* data, std::size_t size) {
 
 int CDIB32Base::LoadThroughLoader(const std::string& fileName) {
   CFile file;
-  file.Read(fileName);  // an unread file is recognised by no decoder
+  const int read = file.Read(fileName);  // an unread file is recognised by no decoder
   std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
-  if (loader->Load(&file) != 0) return 1;
+  if (loader->Load(&file) != 0) {
+    ReportRefusedPicture("CDIB32::Load", fileName, read);
+    return 1;
+  }
   int w = 0, h = 0;
   if (loader->GetSize(&w, &h) != 0) return 2;
   if (InnerCreateSurface(w, h) != 0) return 3;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/File.h"
 
 PrototypeFactory<CGraphicLoader>& GraphicLoaderFactory() {
@@ -184,11 +185,18 @@ int CDIBitmap::Create(int width, int height, int bitCount) {
   return 0;
 }
 
+void ReportRefusedPicture(const char* who, const std::string& fileName, int readResult) {
+  Err.Out("%s %s: %s", who, fileName.c_str(), readResult != 0 ? "ファイルが読めない" : "読める形式の画像でない");
+}
+
 int CDIBitmap::Load(const std::string& fileName, int bitCount) {
   CFile file;
-  file.Read(fileName);  // an unread file is recognised by no decoder
+  const int read = file.Read(fileName);  // an unread file is recognised by no decoder
   std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
-  if (loader->Load(&file) != 0) return 1;
+  if (loader->Load(&file) != 0) {
+    ReportRefusedPicture("CDIBitmap::Load", fileName, read);
+    return 1;
+  }
   int w = 0, h = 0;
   if (loader->GetSize(&w, &h) != 0) return 2;
   if (Create(w, h, bitCount) != 0) return 3;

@@ -112,3 +112,8 @@ class PrototypeFactory {
 
 // The one factory of picture loaders (made at first use, lives to exit).
 PrototypeFactory<CGraphicLoader>& GraphicLoaderFactory();
+
+// Logs a picture file that no loader took: "<who> <file>: reason", the
+// reason being that the file could not be read (readResult of CFile::Read
+// not 0) or that its bytes are no picture of a known kind.
+void ReportRefusedPicture(const char* who, const std::string& fileName, int readResult);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/fs/Codepage.h"
+
 // The log must exist before any other global's constructor can report a
 // failure, so g++ builds it at compile time. clang (the fuzzing build) cannot
 // make std::string constant-initialised; its programs report nothing before
@@ -38,6 +40,13 @@ int CErrorLog::Out(int number) { return Out("%d", number); }
 int CErrorLog::OutString(const std::string& text) {
   std::lock_guard<std::mutex> lk(m_lock);
   m_last = text;
+  // Every report also reaches the terminal (in UTF-8, one line each), so a
+  // refused file or a failed save is seen even though the game itself shows
+  // only its short message. Failing to write there is not the log's failure.
+  if (!text.empty()) {
+    const std::string line = platform::fs::Cp932ToUtf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
   if (m_mode != 1) return 0;
 
   const std::time_t t = std::time(nullptr);

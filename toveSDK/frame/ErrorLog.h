@@ -20,8 +20,10 @@ class CErrorLog {
   virtual int Out(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Reports a number as decimal text.
   virtual int Out(int number);
-  // Reports a finished text: keeps it as the last text and, in mode 1, appends
-  // "MM/DD/YY HH:MM:SS : text" to "ErrorLog.txt" in the current folder.
+  // Reports a finished text: keeps it as the last text, writes it as a line
+  // to stderr (in UTF-8; an empty text only clears the last text) and, in
+  // mode 1, appends "MM/DD/YY HH:MM:SS : text" to "ErrorLog.txt" in the
+  // current folder.
   // Result 0, or 1 when mode 1 could not write the file.
   virtual int OutString(const std::string& text);
   // 0 keeps the last text only, 1 also writes the file; others act as 0.

@@ -115,12 +115,14 @@ TEST_F(SystemDataFile, SoundModeIsWrittenAsItsLowByteAndInputAsZeroOrOne) {
   EXPECT_EQ(bytes[25], 0);
 }
 
-TEST_F(SystemDataFile, ReadingAFolderGivesTheDefaults) {
+TEST_F(SystemDataFile, ReadingAFolderGivesTheDefaultsAndIsLogged) {
   fs::create_directory(path);
   SystemData d;
   d.battleCount = 3;
+  Err.OutString("");
   ReadSystemData(d, path);
   EXPECT_EQ(d.battleCount, 0);
+  EXPECT_NE(Err.GetLastMessage().find(path + "が読めない"), std::string::npos) << Err.GetLastMessage();
 }
 
 TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {

@@ -2,7 +2,11 @@
 // the command moves, and each screen's results over scripted key input;
 // the character sheet's equipment rules and view-only mode.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include "game/rules/CommandRecord.h"
 #include "game/rules/DungeonClass.h"
 #include "game/save/SaveFile.h"
+#include "game/save/SystemData.h"
 #include "game/town/SaveScreens.h"
 #include "platform/image/BmpImage.h"
 #include "testing/FreshProcess.h"
@@ -249,6 +254,109 @@ TEST(SaveScreen, ConfirmedSlotsAreSavedAndCancelsStepBack) {
     t.tap(step, kCancel);
     EXPECT_EQ(t.results.back(), 7);
     EXPECT_EQ(t.screen, 0);
+  }));
+}
+
+// The rest of the process runs as an ordinary user (nobody when the test
+// runs as root, whose writes no mode stops), owning the current folder.
+// False when that cannot be had.
+bool BecomeOrdinaryUser(std::string& why) {
+  if (geteuid() != 0) return true;
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) {
+    why = "no user nobody";
+    return false;
+  }
+  if (chown(".", nobody->pw_uid, nobody->pw_gid) != 0 || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+      setuid(nobody->pw_uid) != 0) {
+    why = "cannot become nobody";
+    return false;
+  }
+  return geteuid() != 0;
+}
+
+unsigned ModeOf(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::string BytesOf(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file whose own mode forbids writing is not replaced, though its folder
+// would allow the rename: the save is reported as failed and the file keeps
+// its bytes and mode. A writable file gets the new save and keeps its mode.
+TEST(SaveScreen, AWriteProtectedSlotIsNotReplacedAndTheSaveFails) {
+  IN_FRESH_PROCESS(WithTown([](Town& t) {
+    std::string why;
+    if (!BecomeOrdinaryUser(why)) {
+      std::printf("skipped: %s\n", why.c_str());
+      return;
+    }
+    t.game.m_characters = {Chara("アン")};
+    t.game.m_ria = 77;
+    auto step = [&](int* s) { return t.game.runSaveMenu(s); };
+    struct Case {
+      const char* what;
+      int slot;
+      int mode;  // of the old file; 0: none
+      bool saved;
+    };
+    const Case cases[] = {
+        {"read-only", 0, 0444, false},
+        {"read-only for the owner, writable for others", 1, 0466, false},
+        {"the owner's alone", 2, 0600, true},
+        {"writable for the group", 3, 0664, true},
+        {"a new slot", 4, 0, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string name = SaveSlotFileName(c.slot);
+      const std::string old = "old save";
+      if (c.mode != 0) {
+        std::ofstream(name, std::ios::binary) << old;
+        ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(c.mode)), 0);
+      }
+      t.results.clear();
+      t.frame(step, true);
+      for (int i = 0; i < 6; ++i) t.frame(step);
+      for (int i = 0; i < c.slot; ++i) t.tap(step, kDown);
+      t.tap(step, kDecide);
+      for (int i = 0; i < 6; ++i) t.frame(step);
+      t.tap(step, kDecide);
+      const bool saved = std::find(t.results.begin(), t.results.end(), 109) != t.results.end();
+      const bool failed = std::find(t.results.begin(), t.results.end(), 116) != t.results.end();
+      EXPECT_EQ(saved, c.saved);
+      EXPECT_EQ(failed, !c.saved);
+      EXPECT_EQ(t.screen, 0);
+      SaveGame back;
+      if (c.saved) {
+        ASSERT_EQ(ReadSaveFile(name, back), 0);
+        EXPECT_EQ(back.ria, 77);
+        if (c.mode != 0) EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
+      } else {
+        EXPECT_EQ(BytesOf(name.c_str()), old);
+        EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
+      }
+      EXPECT_FALSE(fs::exists(name + ".tmp"));
+    }
+
+    // The settings file likewise: kept when write-protected, replaced with
+    // its mode otherwise.
+    for (const int mode : {0444, 0640}) {
+      SCOPED_TRACE(mode);
+      std::ofstream(kSystemDataFile, std::ios::binary) << std::string(26, '\x07');
+      ASSERT_EQ(chmod(kSystemDataFile, static_cast<mode_t>(mode)), 0);
+      t.game.m_battleCount = 5;
+      t.game.writeSystemData();
+      SystemData d;
+      ASSERT_TRUE(ReadSystemData(d));
+      EXPECT_EQ(d.battleCount, mode == 0444 ? 0x07070707 : 5);
+      EXPECT_EQ(ModeOf(kSystemDataFile), static_cast<unsigned>(mode));
+      ASSERT_EQ(chmod(kSystemDataFile, 0644), 0);
+    }
   }));
 }
 

@@ -1,4 +1,5 @@
 #include "toveSDK/draw/DIB32.h"
+#include "toveSDK/frame/ErrorLog.h"
 
 #include <gtest/gtest.h>
 
@@ -314,13 +315,19 @@ TEST_F(PictureFiles, EveryFormatLoadsWithAlphaZeroInBothModes) {
   }
 }
 
-TEST_F(PictureFiles, UnreadableFilesFailWithOne) {
+TEST_F(PictureFiles, UnreadableFilesFailWithOneAndAreLoggedWithTheirReason) {
   CDIB32 d;
+  Err.OutString("");
   EXPECT_EQ(d.Load("missing.bmp", false), 1);
+  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::Load missing.bmp: ファイルが読めない");
   Put("junk.bmp", std::vector<std::uint8_t>(3000, 0x42));
+  Err.OutString("");
   EXPECT_EQ(d.Load("junk.bmp", false), 1);
+  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::Load junk.bmp: 読める形式の画像でない");
   Impl(d)->SetDIBMode(true);
+  Err.OutString("");
   EXPECT_EQ(d.Load("junk.bmp", false), 1);
+  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::Load junk.bmp: 読める形式の画像でない");
   EXPECT_EQ(Impl(d)->GetPtr(), nullptr);
 }
 

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -105,6 +107,31 @@ TEST_F(ErrorLogInTempDir, ModeOneReportsAnUnwritableFile) {
   log.SetMode(1);
   EXPECT_EQ(log.Out("kept"), 1);
   EXPECT_EQ(log.GetLastMessage(), "kept");
+}
+
+// Every report is also a line on the terminal, in UTF-8: what the game
+// refuses or fails to write is seen there though the screen shows only a
+// short message. An empty text (clearing the last one) prints nothing.
+TEST_F(ErrorLogInTempDir, EveryReportIsALineOnStderrInUtf8) {
+  std::fflush(stderr);
+  const int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  std::FILE* capture = std::fopen("stderr.txt", "w");
+  ASSERT_NE(capture, nullptr);
+  dup2(fileno(capture), 2);
+  CErrorLog log;
+  log.Out("ReadSaveFile: %sが壊れている (%s)", "save1.dat", "ヘッダの長さに展開できない");
+  log.OutString("");
+  log.OutString("100% sure");
+  log.Out(-5);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(capture);
+  std::ifstream in("stderr.txt", std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, reinterpret_cast<const char*>(u8"ReadSaveFile: save1.datが壊れている (ヘッダの長さに展開できない)\n"
+                                               u8"100% sure\n-5\n"));
 }
 
 TEST(ErrorLog, GlobalLogServesManyThreads) {

@@ -1,0 +1,61 @@
+// Replacing a whole file so that a crash, a killed process or a power cut
+// leaves the old file or the new one at its path, never a part of one or an
+// empty file.
+//
+// The new bytes go to a temporary file in the target's folder (one file
+// system, so the rename is atomic). That file is flushed to the disk before
+// it is renamed over the target, and the folder is flushed after the
+// rename: without the first a journalling file system can commit the
+// rename before the data and leave a file of 0 bytes after a power cut;
+// without the second the rename itself may be lost. Every program file that
+// is written whole (saves, settings, the installer's setup file and
+// registry store, desktop entries, copied files) goes through here.
+//
+// Paths here are Linux paths (UTF-8, '/').
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform::fs {
+
+enum class ReplaceResult {
+  kReplaced,      // the target holds the new bytes, on the disk
+  kNotWritable,   // the target exists but may not be written (write-protected,
+                  // a folder, not a regular file): nothing was changed
+  kWriteFailed,   // the temporary file could not be made, written or flushed
+                  // (it is removed): the target is unchanged
+  kRenameFailed,  // the rename failed (the temporary is removed): unchanged
+  kSyncFailed,    // renamed, but the folder could not be flushed: the target
+                  // holds the new bytes, which a power cut may still undo
+};
+
+// A short English word for a result ("replaced", "not writable", ...).
+const char* ReplaceResultName(ReplaceResult result);
+
+// The temporaries made by OpenTemporaryBeside are named "." + the target's
+// name + this mark + six letters or digits.
+inline constexpr char kReplaceTemporaryMark[] = ".tove-part-";
+
+// Creates a fresh temporary file beside target (exclusive, mode 0666 less
+// the umask). The descriptor, or -1 with errno set.
+int OpenTemporaryBeside(const std::string& target, std::string& temporary);
+
+// Makes the written temporary file (open as fd, which this always closes)
+// the target: flush the file, close, rename, flush the folder. On
+// kWriteFailed or kRenameFailed the temporary is removed. errno tells why.
+ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std::string& target);
+
+// Writes bytes as the whole new content of target. A target that exists is
+// replaced only when it could be opened for writing (its own mode counts,
+// not only the folder's), unless replaceWriteProtected asks to replace a
+// write-protected regular file as a rename alone would; the new file keeps
+// the old one's mode. A new file gets 0666 less the umask. `temporary` names the temporary file beside the
+// target (created or emptied, not followed when it is a link); empty makes
+// a fresh one with OpenTemporaryBeside. On failure *error (when given)
+// holds the errno of the failing call.
+ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size,
+                          const std::string& temporary = std::string(), int* error = nullptr,
+                          bool replaceWriteProtected = false);
+
+}  // namespace platform::fs
