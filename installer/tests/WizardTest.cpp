@@ -52,6 +52,34 @@ TEST_F(Wizard, ArgumentNamingNoFile) {
   EXPECT_TRUE(form->Closed());
 }
 
+// An uninstall killed after it deleted its setup file (the entry already
+// gone) is finished by the same command: the empty folder and the unused
+// shared uninstaller go, and the run succeeds. A file that an entry still
+// names is lost, not done: that run fails and removes nothing.
+TEST_F(Wizard, MissingSetupFileFinishesOnlyAnUninstallThatRemovedItsEntry) {
+  const std::string uninstaller = home + "/.local/lib/tove-setup/zvunin";
+  const std::string folder = home + "/opt/Game";
+  for (bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "entry left" : "entry gone");
+    form = std::make_unique<CScriptedForm>();
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    main->FormCreate();
+    std::filesystem::create_directories(folder);
+    WriteFile(uninstaller, "program");
+    if (registered)
+      RegistryWriteString(0, kUninstallKey, "G", "UnInstallString", uninstaller + " \"" + folder + "/UNINST.UIS\"");
+    Activate({folder + "/UNINST.UIS"});
+    ASSERT_EQ(form->Messages().size(), 1u);
+    EXPECT_EQ(form->Messages()[0].text, "アンインストール情報ファイルが存在しません。");
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(main->ExitCode, registered ? 1 : 0);
+    EXPECT_EQ(Exists(folder), registered);
+    EXPECT_EQ(Exists(uninstaller), registered);
+    RegistryDeleteKey(0, kUninstallKey);
+  }
+}
+
 TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
   WriteFile(tmp.Path() + "/any.uis", "[Install]\n[UnInstall]\nInstalledFolder=/nowhere\n");
   Activate({tmp.Path() + "/any.uis"});
@@ -200,7 +228,13 @@ TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
   form->QueueAnswer(mrYes);
   form->Click("btnNext");
   EXPECT_EQ(form->Text("lblInstallingMessage"),
-            "インストールが完了しました。完了ボタンをクリックしてください\n\nアプリケーションを削除する場合は「アプリケーションの追加と削除」から行ってください");
+            "インストールが完了しました。完了ボタンをクリックしてください\n\nアプリケーションを削除する場合はアプリケーションメニューの「Gameのアンインストール」から行ってください");
+  // That entry starts the shared uninstaller with the installed copy.
+  std::string menuEntry;
+  EXPECT_TRUE(tove_shell::ReadWholeFile(TfrmMainForm::UninstallMenuEntryFile(""), menuEntry));
+  EXPECT_NE(menuEntry.find("Exec=" + home + "/.local/lib/tove-setup/zvunin " + home + "/opt/Game/UNINST.UIS\n"),
+            std::string::npos)
+      << menuEntry;
   EXPECT_TRUE(form->Visible("cbRunProgram"));
   EXPECT_TRUE(form->Checked("cbRunProgram"));
   EXPECT_FALSE(form->Visible("cbReboot"));
