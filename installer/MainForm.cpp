@@ -441,6 +441,9 @@ void TfrmMainForm::Fail(const std::string& text) {
 }
 
 void TfrmMainForm::btnBrowseFolderClick() {
+  // The dialog opens at the folder the page proposes now (the edit's text,
+  // typed or chosen), not at an empty view of recent files.
+  BrowseDialog.Directory = f_.Text("edtFolderInput");
   if (!BrowseDialog.Execute(f_)) return;
   f_.SetText("edtFolderInput", BrowseDialog.Directory);
   edtFolderInputChange();

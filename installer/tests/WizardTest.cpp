@@ -276,16 +276,18 @@ TEST_F(Wizard, BrowseButtonFillsTheFolder) {
   form->Click("btnNext");
   form->QueueBrowse("/srv/games", true);
   form->Click("btnBrowseFolder");
+  // The dialog opens at the proposed folder.
+  EXPECT_EQ(form->LastBrowse().initial, home + "/opt/Game");
   EXPECT_EQ(form->Text("edtFolderInput"), "/srv/games");
   EXPECT_EQ(form->LastBrowse().title, "インストール先のフォルダを指定してください");
   EXPECT_TRUE(form->LastBrowse().statusLine);
-  // The dialog opens at the folder chosen before, not at the edit's text.
-  form->SetText("edtFolderInput", "/elsewhere");
+  // Then at the edit's text as it stands, typed or chosen; a cancel
+  // changes nothing on the page.
+  form->SetText("edtFolderInput", "/elsewhere/");
   form->QueueBrowse("", false);
   form->Click("btnBrowseFolder");
-  EXPECT_EQ(form->LastBrowse().initial, "/srv/games");
-  EXPECT_EQ(form->Text("edtFolderInput"), "/elsewhere");
-  EXPECT_EQ(main->BrowseDialog.Directory, "/srv/games");
+  EXPECT_EQ(form->LastBrowse().initial, "/elsewhere");
+  EXPECT_EQ(form->Text("edtFolderInput"), "/elsewhere/");
 }
 
 TEST(BrowseDialog, InitialPathAndFlags) {
