@@ -43,7 +43,10 @@ void TfrmMainForm::InstallPass(const std::string& folder) {
     f_.SetText("lblInstallingMessage", "インストールを中断しました。完了ボタンをクリックしてください");
   } else {
     std::string done = "インストールが完了しました。完了ボタンをクリックしてください";
-    if (registered) done += "\n\nアプリケーションを削除する場合は「アプリケーションの追加と削除」から行ってください";
+    // The removal hint names the uninstaller's entry in the applications
+    // menu (a Linux desktop has no "add and remove programs" list).
+    if (registered && !UninstallMenuEntry.empty())
+      done += "\n\nアプリケーションを削除する場合はアプリケーションメニューの" + UninstallMenuEntry + "から行ってください";
     f_.SetText("lblInstallingMessage", done);
   }
   f_.SetVisible("statProgress", false);

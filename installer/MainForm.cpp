@@ -185,7 +185,18 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
 
   if (!ReadSetupFile(argument, hasArgument_)) {
     if (hasArgument_) {
+      // The uninstall deletes its setup file after the uninstall entry that
+      // names it: a missing file that no entry names is an uninstall that
+      // has finished, perhaps killed just after the file went. What it
+      // leaves (its empty folder, the unused shared uninstaller) goes now,
+      // and the run counts as done.
+      bool finished = !argument.empty() && !tove_shell::PathExists(argument) && !SetupFileStillRegistered(argument);
+      if (finished) {
+        swept_.clear();
+        FinishRemoval(ExcludeTrailingDelimiter(ExtractFilePath(argument)));
+      }
       Fail("アンインストール情報ファイルが存在しません。");
+      if (finished) ExitCode = 0;
     } else {
       Fail(std::string("このプログラムは") + kSetupProductName + "のアンインストーラプログラムです。\n削除すると" +
            kSetupProductName + "でインストールしたアプリケーションがアンインストールできなくなります。");
@@ -430,6 +441,9 @@ void TfrmMainForm::Fail(const std::string& text) {
 }
 
 void TfrmMainForm::btnBrowseFolderClick() {
+  // The dialog opens at the folder the page proposes now (the edit's text,
+  // typed or chosen), not at an empty view of recent files.
+  BrowseDialog.Directory = f_.Text("edtFolderInput");
   if (!BrowseDialog.Execute(f_)) return;
   f_.SetText("edtFolderInput", BrowseDialog.Directory);
   edtFolderInputChange();

@@ -62,6 +62,20 @@ class TfrmMainForm {
   void UninstallPass();
   // Deletes the shared uninstaller when no uninstall entry names it any more.
   void RemoveSharedUninstaller();
+  // The last steps of an uninstall, after its setup file is gone: the
+  // install folder when empty, the empty registry store, the shared
+  // uninstaller when unused.
+  void FinishRemoval(const std::string& installFolder);
+  // True when an uninstall entry's command names this setup file.
+  static bool SetupFileStillRegistered(const std::string& setupFile);
+  // The uninstaller's menu entry: "<SoftName>のアンインストール" in the
+  // applications menu's group (empty: no entry for this setup file).
+  static std::string UninstallMenuEntryName();
+  static std::string UninstallMenuEntryFile(const std::string& group);
+  void RemoveUninstallMenuEntry();
+  // Where the finish text says the uninstaller's entry is ("「group」の「name」");
+  // empty when none was made.
+  std::string UninstallMenuEntry;
 
   // The folder a [File] row installs into, with a trailing separator.
   static std::string TargetFolder(const TFileInfo& f, const std::string& installFolder);

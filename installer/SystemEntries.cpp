@@ -48,6 +48,7 @@ void TfrmMainForm::ProcessShortcuts(const std::string& installFolder, const std:
       std::string file = base + "\\" + m.Name + kShortcutExtension;
       if (tove_shell::FileExists(file)) tove_shell::DeleteFilePath(file);
       SweepTemporaries(ExtractFilePath(file));
+      StepPoint("remove-shortcut");
     }
     Advance();
   }
@@ -59,6 +60,7 @@ bool TfrmMainForm::ProcessRegistryItems(const std::string& installFolder, bool u
     if (uninstall) {
       RegistryDeleteValue(r.RootKey, r.Key + "\\" + r.SubKey, r.ValueName);
       RegistryDeleteEmptyKeys(r.RootKey, r.Key + "\\" + r.SubKey);
+      StepPoint("remove-value");
       Advance();
       continue;
     }
@@ -155,7 +157,29 @@ bool TfrmMainForm::RegisterUninstall(const std::string& installFolder) {
   SweepTemporaries(ExtractFilePath(uninstaller));
   InstallFile(tove_shell::ExecutableFile(), uninstaller, false);
   StepPoint("uninstaller");
+  // A menu entry beside the game's starts the uninstaller: a Linux desktop
+  // has no list of installed programs to remove them from.
+  std::string group = ExcludeTrailingDelimiter(f_.Text("cmbGroupName"));
+  std::string name = UninstallMenuEntryName();
+  UninstallMenuEntry.clear();
+  if (!name.empty() && !CreateShortcut(group, name, uninstaller, "\"" + installed + "\"", "", installFolder, 0, 1).empty())
+    UninstallMenuEntry = group.empty() ? "「" + name + "」" : "「" + group + "」の「" + name + "」";
+  StepPoint("uninstall-menu");
   return true;
+}
+
+std::string TfrmMainForm::UninstallMenuEntryName() {
+  // The name splits into folders at a backslash: such a name makes no entry.
+  if (Settings.SoftName.empty() || FirstCharPos(Settings.SoftName, '\\') != std::string::npos) return {};
+  return Settings.SoftName + "のアンインストール";
+}
+
+std::string TfrmMainForm::UninstallMenuEntryFile(const std::string& group) {
+  std::string name = UninstallMenuEntryName();
+  if (name.empty()) return {};
+  std::string base = GetShellFolder(1);
+  if (!group.empty()) base += "\\" + group;
+  return base + "\\" + name + kShortcutExtension;
 }
 
 void TfrmMainForm::RemoveOldVersion() {

@@ -5,6 +5,7 @@
 #include "installer/PassText.h"
 #include "installer/RegAPI.h"
 #include "installer/SetupFile.h"
+#include "installer/StepPoint.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
 #include "platform/registry/Registry.h"
@@ -45,11 +46,12 @@ void TfrmMainForm::UninstallPass() {
         RegistryDeleteKey(DeleteRegistryKeys[i].RootKey, DeleteRegistryKeys[i].Key);
         RegistryDeleteEmptyKeys(DeleteRegistryKeys[i].RootKey, DeleteRegistryKeys[i].Key);
       }
+      StepPoint("remove-key");
       Advance();
     }
   }
-  tove_shell::DeleteFilePath(SetupFilePath);
   RemoveFileFolders(installFolder);
+  RemoveUninstallMenuEntry();
   if (Settings.RegistStartMenu) RemoveShortcutFolders();
   f_.SetText("statProgress", "アンインストール情報の削除を行っています");
   std::string entry = !Settings.ProjectName.empty() ? Settings.ProjectName : Settings.SoftName;
@@ -57,8 +59,13 @@ void TfrmMainForm::UninstallPass() {
     RegistryDeleteKey(0, std::string(kUninstallKey) + "\\" + entry);
     RegistryDeleteEmptyKeys(0, std::string(kUninstallKey) + "\\" + entry);
   }
-  RemoveSharedUninstaller();
-  SweepTemporaries(tove_shell::SjisPath(RegStoreFolder()));
+  StepPoint("remove-entry");
+  // The setup file goes last of what it lists: a run killed before this
+  // point is finished by running the same command again, which finds the
+  // file and repeats the pass (every step passes over what is already gone).
+  tove_shell::DeleteFilePath(SetupFilePath);
+  StepPoint("remove-setup");
+  FinishRemoval(installFolder);
   f_.SetText("lblInstallingMessage",
              Settings.SoftName + "のアンインストールが終了しました。完了ボタンをクリックしてください");
   if (DeleteFailed) {
@@ -214,8 +221,21 @@ void TfrmMainForm::RemoveFiles(const std::string& installFolder) {
     }
     SweepTemporaries(folder);
     tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(folder));
+    StepPoint("remove-file");
     Advance();
   }
+}
+
+// What is left once the setup file is gone: its folder, the registry
+// store's folder when the store is empty, and the shared uninstaller when
+// no entry names it. Run again after a kill, this finishes the job.
+void TfrmMainForm::FinishRemoval(const std::string& installFolder) {
+  if (!installFolder.empty()) {
+    SweepTemporaries(installFolder);
+    tove_shell::RemoveEmptyFolder(installFolder);
+  }
+  RegRemoveEmptyStoreFolder();
+  RemoveSharedUninstaller();
 }
 
 void TfrmMainForm::RemoveSharedUninstaller() {
@@ -230,4 +250,28 @@ void TfrmMainForm::RemoveSharedUninstaller() {
   tove_shell::DeleteFilePath(uninstaller);
   SweepTemporaries(ExtractFilePath(uninstaller));
   tove_shell::RemoveEmptyFoldersUpTo(ExtractFilePath(uninstaller), tove_shell::HomeFolder());
+}
+
+bool TfrmMainForm::SetupFileStillRegistered(const std::string& setupFile) {
+  std::string want = Upper(Slash(setupFile));
+  for (const std::string& name : RegSubKeyNames(RegRoot::LocalMachine, kUninstallKey)) {
+    std::string command = RegistryReadString(0, kUninstallKey, name, "UnInstallString", "");
+    std::vector<std::string> args = tove_shell::SplitCommandLine(command);
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (Upper(Slash(args[i])) == want) return true;
+  }
+  return false;
+}
+
+void TfrmMainForm::RemoveUninstallMenuEntry() {
+  std::string file = UninstallMenuEntryFile(ExcludeTrailingDelimiter(Settings.GroupName));
+  if (file.empty()) return;
+  if (tove_shell::FileExists(file)) tove_shell::DeleteFilePath(file);
+  SweepTemporaries(ExtractFilePath(file));
+  std::string group = ExcludeTrailingDelimiter(Settings.GroupName);
+  if (!group.empty()) {
+    tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(ExtractFilePath(file)));
+    tove_shell::UpdateMenuGroup(group);
+  }
+  StepPoint("remove-menu");
 }

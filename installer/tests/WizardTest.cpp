@@ -52,6 +52,34 @@ TEST_F(Wizard, ArgumentNamingNoFile) {
   EXPECT_TRUE(form->Closed());
 }
 
+// An uninstall killed after it deleted its setup file (the entry already
+// gone) is finished by the same command: the empty folder and the unused
+// shared uninstaller go, and the run succeeds. A file that an entry still
+// names is lost, not done: that run fails and removes nothing.
+TEST_F(Wizard, MissingSetupFileFinishesOnlyAnUninstallThatRemovedItsEntry) {
+  const std::string uninstaller = home + "/.local/lib/tove-setup/zvunin";
+  const std::string folder = home + "/opt/Game";
+  for (bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "entry left" : "entry gone");
+    form = std::make_unique<CScriptedForm>();
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    main->FormCreate();
+    std::filesystem::create_directories(folder);
+    WriteFile(uninstaller, "program");
+    if (registered)
+      RegistryWriteString(0, kUninstallKey, "G", "UnInstallString", uninstaller + " \"" + folder + "/UNINST.UIS\"");
+    Activate({folder + "/UNINST.UIS"});
+    ASSERT_EQ(form->Messages().size(), 1u);
+    EXPECT_EQ(form->Messages()[0].text, "アンインストール情報ファイルが存在しません。");
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(main->ExitCode, registered ? 1 : 0);
+    EXPECT_EQ(Exists(folder), registered);
+    EXPECT_EQ(Exists(uninstaller), registered);
+    RegistryDeleteKey(0, kUninstallKey);
+  }
+}
+
 TEST_F(Wizard, ArgumentNamingAFileMeansUninstall) {
   WriteFile(tmp.Path() + "/any.uis", "[Install]\n[UnInstall]\nInstalledFolder=/nowhere\n");
   Activate({tmp.Path() + "/any.uis"});
@@ -200,7 +228,13 @@ TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
   form->QueueAnswer(mrYes);
   form->Click("btnNext");
   EXPECT_EQ(form->Text("lblInstallingMessage"),
-            "インストールが完了しました。完了ボタンをクリックしてください\n\nアプリケーションを削除する場合は「アプリケーションの追加と削除」から行ってください");
+            "インストールが完了しました。完了ボタンをクリックしてください\n\nアプリケーションを削除する場合はアプリケーションメニューの「Gameのアンインストール」から行ってください");
+  // That entry starts the shared uninstaller with the installed copy.
+  std::string menuEntry;
+  EXPECT_TRUE(tove_shell::ReadWholeFile(TfrmMainForm::UninstallMenuEntryFile(""), menuEntry));
+  EXPECT_NE(menuEntry.find("Exec=" + home + "/.local/lib/tove-setup/zvunin " + home + "/opt/Game/UNINST.UIS\n"),
+            std::string::npos)
+      << menuEntry;
   EXPECT_TRUE(form->Visible("cbRunProgram"));
   EXPECT_TRUE(form->Checked("cbRunProgram"));
   EXPECT_FALSE(form->Visible("cbReboot"));
@@ -242,16 +276,18 @@ TEST_F(Wizard, BrowseButtonFillsTheFolder) {
   form->Click("btnNext");
   form->QueueBrowse("/srv/games", true);
   form->Click("btnBrowseFolder");
+  // The dialog opens at the proposed folder.
+  EXPECT_EQ(form->LastBrowse().initial, home + "/opt/Game");
   EXPECT_EQ(form->Text("edtFolderInput"), "/srv/games");
   EXPECT_EQ(form->LastBrowse().title, "インストール先のフォルダを指定してください");
   EXPECT_TRUE(form->LastBrowse().statusLine);
-  // The dialog opens at the folder chosen before, not at the edit's text.
-  form->SetText("edtFolderInput", "/elsewhere");
+  // Then at the edit's text as it stands, typed or chosen; a cancel
+  // changes nothing on the page.
+  form->SetText("edtFolderInput", "/elsewhere/");
   form->QueueBrowse("", false);
   form->Click("btnBrowseFolder");
-  EXPECT_EQ(form->LastBrowse().initial, "/srv/games");
-  EXPECT_EQ(form->Text("edtFolderInput"), "/elsewhere");
-  EXPECT_EQ(main->BrowseDialog.Directory, "/srv/games");
+  EXPECT_EQ(form->LastBrowse().initial, "/elsewhere");
+  EXPECT_EQ(form->Text("edtFolderInput"), "/elsewhere/");
 }
 
 TEST(BrowseDialog, InitialPathAndFlags) {

@@ -31,8 +31,10 @@ def run(argv, env, script):
     e["TOVE_DIALOG_SCRIPT"] = script
     e["TOVE_DIALOG_LOG"] = "1"
     r = subprocess.run(argv, env=e, capture_output=True, timeout=30)
-    sys.stdout.write(r.stderr.decode("utf-8", "replace"))
+    shown = r.stderr.decode("utf-8", "replace")
+    sys.stdout.write(shown)
     check(r.returncode == 0, "exit code of %s is %d" % (argv[0], r.returncode))
+    return shown
 
 
 def main():
@@ -55,7 +57,10 @@ def main():
         # welcome -> read-me -> folder (typed) -> group -> create folder? yes -> finish
         script = ("click:btnNext click:btnNext set:edtFolderInput=%s click:btnNext click:btnNext answer:yes "
                   "click:btnNext" % target.replace(" ", "\\s"))
-        run([os.path.join(package, "install")], env, script)
+        shown = run([os.path.join(package, "install")], env, script)
+        # The finish page says where the uninstaller is on this system.
+        check("アプリケーションメニューの「トーブダンジョン」の「トーブダンジョンのアンインストール」から" in shown
+              and "アプリケーションの追加と削除" not in shown, "finish page names the uninstaller's menu entry")
 
         # Files.
         check(os.path.isfile(os.path.join(target, "doc", "README.txt")), "README installed under doc")
@@ -100,6 +105,21 @@ def main():
                 xml = open(os.path.join(merged, menus[0]), encoding="utf-8").read()
                 check("<Name>トーブダンジョン</Name>" in xml and
                       "<Filename>トーブダンジョン-トーブダンジョン.desktop</Filename>" in xml, "sub-menu lists the game: " + xml)
+
+        # The uninstaller's menu entry beside the game's, and the read-me that names it.
+        uninstall_entry = os.path.join(apps, "トーブダンジョンのアンインストール.desktop")
+        check(os.path.isfile(uninstall_entry), "menu entry of the uninstaller")
+        if os.path.isfile(uninstall_entry):
+            body = open(uninstall_entry, encoding="utf-8").read()
+            check('Exec=%s "%s"\n' % (uninstaller, copy) in body, "the uninstaller's entry removes this copy: " + body)
+            check("Name=トーブダンジョンのアンインストール\n" in body, "the entry's name")
+            if shutil.which("desktop-file-validate"):
+                r = subprocess.run(["desktop-file-validate", uninstall_entry], capture_output=True)
+                check(r.returncode == 0, "valid desktop entry: " + r.stdout.decode() + r.stderr.decode())
+        readme = open(os.path.join(target, "doc", "README.txt"), "rb").read().decode("cp932")
+        for words in ("「トーブダンジョンのアンインストール」", "save0.dat", "save4.dat", "systemdata.dat"):
+            check(words in readme, "read-me names " + words)
+        check("空のウィンドウ" not in readme, "read-me describes the game as it is")
 
         # Registry.
         hklm = read_store(home, "HKEY_LOCAL_MACHINE")

@@ -1,5 +1,7 @@
 #include "platform/dialog/Form.h"
 
+#include <locale.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -227,6 +229,43 @@ int CScriptedForm::MessageBox(const std::string& text, const std::string& captio
   messages_.push_back(Shown{text, caption, kind, buttons, result});
   if (log_) log_("message: " + tove_shell::SjisToUtf8(text) + " -> " + std::to_string(result));
   return result;
+}
+
+std::string FolderBrowseStart(const FolderBrowseRequest& request) {
+  if (request.initial.empty()) return tove_shell::FolderExists(request.root) ? request.root : std::string();
+  std::string folder = tove_shell::SlashPath(request.initial);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (;;) {
+    if (tove_shell::FolderExists(folder)) return folder;
+    std::size_t cut = folder.rfind('/');
+    if (cut == std::string::npos) return {};  // a relative name: nothing of it exists
+    folder = cut == 0 ? "/" : folder.substr(0, cut);
+  }
+}
+
+std::string FolderBrowseResult(const FolderBrowseRequest& request, const std::string& start,
+                               const std::string& chosen) {
+  auto same = [](std::string a, std::string b) {
+    a = tove_shell::SlashPath(a);
+    b = tove_shell::SlashPath(b);
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+    while (b.size() > 1 && b.back() == '/') b.pop_back();
+    return a == b;
+  };
+  if (!request.initial.empty() && !start.empty() && same(chosen, start) && !same(start, request.initial))
+    return request.initial;
+  return chosen;
+}
+
+std::string JapaneseMessagesLocale() {
+  for (const char* name : {"ja_JP.UTF-8", "ja_JP.utf8", "ja_JP.eucJP", "ja_JP.SJIS", "ja_JP", "ja"}) {
+    locale_t l = ::newlocale(LC_MESSAGES_MASK, name, static_cast<locale_t>(0));
+    if (l != static_cast<locale_t>(0)) {
+      ::freelocale(l);
+      return name;
+    }
+  }
+  return {};
 }
 
 bool CScriptedForm::BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) {

@@ -73,6 +73,22 @@ struct FolderBrowseRequest {
   std::function<void(const std::string& path, std::string& status, int& okState)> onSelectionChanged;
 };
 
+// Where the folder browser opens (Shift-JIS path): the preselected folder
+// when it exists, else its nearest existing parent (a proposed install
+// folder usually does not exist yet), else the root; empty when none is.
+std::string FolderBrowseStart(const FolderBrowseRequest& request);
+// The folder an accepted browser gives: the chosen one, except that the
+// start folder accepted as it was stands for the preselected folder it
+// was opened for (OK keeps the proposal even before it exists).
+std::string FolderBrowseResult(const FolderBrowseRequest& request, const std::string& start,
+                               const std::string& chosen);
+// The browser's window: it fits a 640 by 480 work area.
+inline constexpr int kFolderBrowseWidth = 600;
+inline constexpr int kFolderBrowseHeight = 420;
+// The locale the browser's own texts (places, column titles) are
+// translated by: the first Japanese locale the system has, or empty.
+std::string JapaneseMessagesLocale();
+
 class IForm {
  public:
   virtual ~IForm() = default;

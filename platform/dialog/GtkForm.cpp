@@ -1,7 +1,9 @@
 // The installer's window on GTK 3.
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <string>
 
 #include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
@@ -32,6 +34,34 @@ std::string Css(unsigned c) {
   std::snprintf(buf, sizeof buf, "#%06x", c & 0xFFFFFFu);
   return buf;
 }
+
+// While it lives, gettext translates into Japanese: LC_MESSAGES takes a
+// Japanese locale when the system has one, and $LANGUAGE asks for Japanese
+// catalogs (heeded under any locale but C). Both are put back after.
+class JapaneseMessages {
+ public:
+  JapaneseMessages() {
+    const char* messages = setlocale(LC_MESSAGES, nullptr);
+    savedMessages_ = messages ? messages : "";
+    const char* language = getenv("LANGUAGE");
+    hadLanguage_ = language != nullptr;
+    savedLanguage_ = language ? language : "";
+    const std::string japanese = JapaneseMessagesLocale();
+    if (!japanese.empty()) setlocale(LC_MESSAGES, japanese.c_str());
+    setenv("LANGUAGE", "ja", 1);
+  }
+  ~JapaneseMessages() {
+    if (!savedMessages_.empty()) setlocale(LC_MESSAGES, savedMessages_.c_str());
+    if (hadLanguage_) setenv("LANGUAGE", savedLanguage_.c_str(), 1);
+    else unsetenv("LANGUAGE");
+  }
+  JapaneseMessages(const JapaneseMessages&) = delete;
+  JapaneseMessages& operator=(const JapaneseMessages&) = delete;
+
+ private:
+  std::string savedMessages_, savedLanguage_;
+  bool hadLanguage_ = false;
+};
 
 class CGtkForm : public CFormState {
  public:
@@ -276,17 +306,30 @@ class CGtkForm : public CFormState {
   }
 
   bool BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) override {
+    // GTK's own texts in the chooser (places, column titles) in Japanese,
+    // the program's language, while it is built and shown.
+    JapaneseMessages japanese;
     GtkWidget* d = gtk_file_chooser_dialog_new(U(request.title).c_str(), GTK_WINDOW(window_),
-                                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, U("キャンセル").c_str(),
-                                               GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT, nullptr);
+                                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, U("キャンセル(_C)").c_str(),
+                                               GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
+    gtk_window_set_default_size(GTK_WINDOW(d), kFolderBrowseWidth, kFolderBrowseHeight);
+    gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
     GtkWidget* status = nullptr;
     if (request.statusLine) {
       status = gtk_label_new("");
       gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(d), status);
     }
-    std::string start = !request.initial.empty() ? request.initial : request.root;
-    if (!start.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), tove_shell::NativePath(start).c_str());
+    // An existing folder is selected in its parent's list; a folder still to
+    // be made opens its nearest existing parent.
+    const std::string start = FolderBrowseStart(request);
+    if (!start.empty()) {
+      const std::string native = tove_shell::NativePath(start);
+      if (start == tove_shell::SlashPath(request.initial) || start + "/" == tove_shell::SlashPath(request.initial))
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), native.c_str());
+      else
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), native.c_str());
+    }
     struct Ctx {
       const FolderBrowseRequest* r;
       GtkWidget* dialog;
@@ -314,10 +357,23 @@ class CGtkForm : public CFormState {
                        Ctx::Apply(c, text, ok);
                      }),
                      &ctx);
+    // The chooser sizes itself for some 60 characters by 40 lines of its
+    // font (990 by 743 pixels and more) whenever its view asks for a
+    // default size, and takes the size GTK remembers when it is realized:
+    // ours replaces both, so it fits a small screen.
+    auto fit = +[](GtkWidget*, gpointer dialog) {
+      gtk_window_set_default_size(GTK_WINDOW(dialog), kFolderBrowseWidth, kFolderBrowseHeight);
+      gtk_window_resize(GTK_WINDOW(dialog), kFolderBrowseWidth, kFolderBrowseHeight);
+    };
+    g_signal_connect_after(d, "realize", G_CALLBACK(fit), d);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(d))));
+    for (GList* c = children; c; c = c->next)
+      if (GTK_IS_FILE_CHOOSER_WIDGET(c->data)) g_signal_connect_after(c->data, "default-size-changed", G_CALLBACK(fit), d);
+    g_list_free(children);
     bool picked = false;
     if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
       gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-      chosen = f ? tove_shell::SjisPath(f) : std::string();
+      chosen = FolderBrowseResult(request, start, f ? tove_shell::SjisPath(f) : std::string());
       g_free(f);
       picked = true;
     }

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
@@ -103,17 +105,25 @@ std::string LockFile(RegRoot root) {
   return folder + name;
 }
 
+void RemoveEmptyStoreFolder(int heldRoot);
+
 // The store of one root while a call works on it; the lock file keeps two
 // processes from interleaving their rewrites. Its holder removes it on
 // release; a process that locked a file removed meanwhile locks the new one.
 class Store {
  public:
-  explicit Store(RegRoot root) : root_(root) {
+  // wait false: when another process holds the lock, the store is not
+  // taken (Locked() says so).
+  explicit Store(RegRoot root, bool wait = true) : root_(root) {
     lockPath_ = LockFile(root);
     for (int tries = 0; !lockPath_.empty() && tries < 100; ++tries) {
       lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
       if (lockFd_ < 0) break;
-      ::flock(lockFd_, LOCK_EX);
+      if (::flock(lockFd_, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0 && !wait) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        return;
+      }
       struct stat held, named;
       if (::fstat(lockFd_, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
           held.st_dev == named.st_dev)
@@ -137,14 +147,13 @@ class Store {
     const std::string file = tove_shell::SjisPath(StoreFile(root_));
     if (keys_.empty()) {
       if (tove_shell::PathExists(file) && !tove_shell::DeleteFilePath(file)) return false;
-      const std::string folder = RegStoreFolder();
-      if (tove_shell::RemoveEmptyFolder(tove_shell::SjisPath(folder)) && folder == DefaultStoreFolder())
-        tove_shell::RemoveEmptyFolder(tove_shell::SjisPath(folder.substr(0, folder.rfind('/'))));
+      RemoveEmptyStoreFolder(static_cast<int>(root_));
       return true;
     }
     tove_shell::ForceFolders(tove_shell::SjisPath(RegStoreFolder()));
     return tove_shell::WriteFileReplacing(file, RegFormatStore(root_, keys_));
   }
+  bool Locked() const { return lockFd_ >= 0; }
   RegKeyData* Find(const std::string& key) {
     std::string f = Fold(CleanKey(key));
     if (f.empty()) return nullptr;
@@ -172,6 +181,31 @@ class Store {
   int lockFd_ = -1;
   std::vector<RegKeyData> keys_;
 };
+
+// Removes the temporaries that killed rewrites left of each root no one is
+// rewriting now (the caller holds heldRoot's lock; the others are tried
+// without waiting, and a busy root's are left alone), then the store folder
+// when that leaves it empty, and the default folder's parent "tove" too.
+void RemoveEmptyStoreFolder(int heldRoot) {
+  const std::string folder = RegStoreFolder();
+  const std::string native = tove_shell::SjisPath(folder);
+  if (!tove_shell::FolderExists(native)) return;
+  for (int r = 0; r < static_cast<int>(std::size(kRootNames)); ++r) {
+    std::optional<Store> other;
+    if (r != heldRoot) {
+      other.emplace(static_cast<RegRoot>(r), false);
+      if (!other->Locked()) continue;
+    }
+    const std::string prefix = std::string(".") + kRootNames[r] + ".reg";
+    for (const tove_shell::FolderEntry& e : tove_shell::ListFolder(native))
+      if (!e.isFolder && !e.link && tove_shell::IsTemporaryName(e.name) &&
+          e.name.size() == prefix.size() + std::char_traits<char>::length(tove_shell::kTemporaryMark) + 6 &&
+          e.name.compare(0, prefix.size(), prefix) == 0)
+        tove_shell::DeleteFilePath(native + "/" + e.name);
+  }
+  if (tove_shell::RemoveEmptyFolder(native) && folder == DefaultStoreFolder())
+    tove_shell::RemoveEmptyFolder(tove_shell::SjisPath(folder.substr(0, folder.rfind('/'))));
+}
 
 RegRoot Checked(RegRoot r) {
   int n = static_cast<int>(r);
@@ -306,6 +340,8 @@ std::string RegStoreFolder() {
   if (env && env[0]) return env;
   return DefaultStoreFolder();
 }
+
+void RegRemoveEmptyStoreFolder() { RemoveEmptyStoreFolder(-1); }
 
 const char* RegRootName(RegRoot root) { return kRootNames[static_cast<int>(Checked(root))]; }
 

@@ -48,6 +48,10 @@ struct RegValue {
 // Store folder (UTF-8 Linux path); empty restores the default.
 void RegSetStoreFolder(const std::string& folder);
 std::string RegStoreFolder();
+// Removes the store folder when it holds no store file: first the
+// temporaries that killed rewrites left there (only of roots no process is
+// rewriting now), and with the default folder its parent "tove" when empty.
+void RegRemoveEmptyStoreFolder();
 // "HKEY_LOCAL_MACHINE" and the others.
 const char* RegRootName(RegRoot root);
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/dialog/Form.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 CScriptedForm MakeForm(const std::string& script) {
@@ -173,4 +177,43 @@ TEST(ScriptedForm, SuccessiveFormsTakeTheChainedScriptsInOrder) {
   EXPECT_EQ(typed, (std::vector<std::string>{"first", "second", "third", "fourth"}));
   EXPECT_EQ(std::getenv("TOVE_DIALOG_SCRIPT"), nullptr);
   EXPECT_EQ(std::getenv("TOVE_DIALOG_CHILD_SCRIPT"), nullptr);
+}
+
+// The folder browser opens where the proposal is, or as near as exists,
+// and OK on that unchanged start keeps the proposal.
+TEST(FolderBrowse, OpensAtTheProposalOrItsNearestExistingParent) {
+  tove_testing::TempGameFolder tmp("tove-browse");
+  const std::string base = tmp.Path();
+  std::filesystem::create_directories(base + "/opt/Game");
+  struct Case {
+    std::string initial, root, start;
+  };
+  const Case cases[] = {
+      {base + "/opt/Game", "", base + "/opt/Game"},          // exists: itself
+      {base + "/opt/Game/", "", base + "/opt/Game"},         // its separator dropped
+      {base + "/opt/New/Deep", "", base + "/opt"},           // to be made: nearest parent
+      {base + "/opt\\New", "", base + "/opt"},              // setup-file separators
+      {"", base + "/opt", base + "/opt"},                    // no proposal: the root
+      {"", base + "/none", ""},                              // nothing that exists
+      {"relative/none", "", ""},                             // nothing of it exists
+      {"/nowhere-" + std::to_string(::getpid()), "", "/"},  // the top folder always does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial);
+    FolderBrowseRequest r;
+    r.initial = c.initial;
+    r.root = c.root;
+    EXPECT_EQ(FolderBrowseStart(r), c.start);
+  }
+
+  FolderBrowseRequest r;
+  r.initial = base + "/opt/New";
+  const std::string start = FolderBrowseStart(r);
+  EXPECT_EQ(FolderBrowseResult(r, start, start), base + "/opt/New");        // OK at once: the proposal
+  EXPECT_EQ(FolderBrowseResult(r, start, start + "/"), base + "/opt/New");  // however written
+  EXPECT_EQ(FolderBrowseResult(r, start, base + "/opt/Game"), base + "/opt/Game");  // a choice is a choice
+  r.initial = base + "/opt/Game";  // an existing proposal is the start itself
+  EXPECT_EQ(FolderBrowseResult(r, FolderBrowseStart(r), base + "/opt"), base + "/opt");
+  r.initial.clear();
+  EXPECT_EQ(FolderBrowseResult(r, "", base + "/opt"), base + "/opt");
 }

@@ -14,12 +14,31 @@ namespace {
 class RegistryStore : public ::testing::Test {
  protected:
   void SetUp() override { RegSetStoreFolder(dir.Path() + "/reg"); }
-  void TearDown() override { RegSetStoreFolder(""); }
+  void TearDown() override {
+    RegSetStoreFolder("");
+    if (!runtime.empty()) {
+      if (hadRuntime_) setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  // The lock files go to a folder of the test's own (restored at the end).
+  void UseRuntimeFolder() {
+    runtime = dir.Path() + "/run";
+    ::mkdir(runtime.c_str(), 0700);
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    hadRuntime_ = old != nullptr;
+    savedRuntime_ = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  std::string runtime;
   std::string FileText(const char* root) {
     std::ifstream f(dir.Path() + "/reg/" + root + ".reg", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
   tove_testing::TempGameFolder dir;
+
+ private:
+  bool hadRuntime_ = false;
+  std::string savedRuntime_;
 };
 
 }  // namespace
@@ -136,11 +155,7 @@ TEST_F(RegistryStore, StrayLeadBytesRoundTrip) {
 // folder, the lock files live in the runtime folder and go on release, a
 // root without keys keeps no file, and emptied keys go with their parents.
 TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
-  const std::string runtime = dir.Path() + "/run";
-  ::mkdir(runtime.c_str(), 0700);
-  const char* old = getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  UseRuntimeFolder();
   auto count = [](const std::string& folder) {
     int n = 0;
     if (std::filesystem::exists(folder))
@@ -166,5 +181,37 @@ TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
   EXPECT_TRUE(RegDeleteEmptyKeys(RegRoot::CurrentUser, "Software\\Other"));
   EXPECT_EQ(count(dir.Path() + "/reg"), 0);
   EXPECT_EQ(count(runtime), 0);
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A rewrite killed before its rename leaves a temporary beside the store
+// files; the store folder still goes with the last store file, and the
+// explicit sweep removes a folder that holds nothing else. Files that are
+// not our temporaries keep the folder.
+TEST_F(RegistryStore, TemporariesOfKilledRewritesGoWithTheStoreFolder) {
+  UseRuntimeFolder();
+  const std::string reg = dir.Path() + "/reg";
+  auto plant = [&](const std::string& name) { std::ofstream(reg + "/" + name, std::ios::binary) << "REGEDIT4\r\n"; };
+
+  ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Game", "x", RegValue::Dword(1)));
+  ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "Software\\Game", "y", RegValue::Dword(2)));
+  plant(".HKEY_CURRENT_USER.reg.tove-part-Ab12Cd");
+  plant(".HKEY_LOCAL_MACHINE.reg.tove-part-Zz99Yy");
+  EXPECT_TRUE(RegDeleteTree(RegRoot::LocalMachine, "Software"));
+  EXPECT_TRUE(std::filesystem::exists(reg + "/HKEY_CURRENT_USER.reg"));
+  EXPECT_TRUE(RegDeleteTree(RegRoot::CurrentUser, "Software"));
+  EXPECT_FALSE(std::filesystem::exists(reg));
+
+  // A folder of temporaries alone (no rewrite left to remove it).
+  std::filesystem::create_directories(reg);
+  plant(".HKEY_CLASSES_ROOT.reg.tove-part-q1w2e3");
+  RegRemoveEmptyStoreFolder();
+  EXPECT_FALSE(std::filesystem::exists(reg));
+  // Anything else keeps it, and is kept.
+  std::filesystem::create_directories(reg);
+  plant(".HKEY_CLASSES_ROOT.reg.tove-part-q1w2e3");
+  plant("notes.txt");
+  RegRemoveEmptyStoreFolder();
+  EXPECT_TRUE(std::filesystem::exists(reg + "/notes.txt"));
+  EXPECT_FALSE(std::filesystem::exists(reg + "/.HKEY_CLASSES_ROOT.reg.tove-part-q1w2e3"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(runtime), std::filesystem::directory_iterator()), 0);
 }
