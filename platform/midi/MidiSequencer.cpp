@@ -212,11 +212,7 @@ bool IsMidiOutputAvailable() {
   if (access(font.c_str(), R_OK) != 0 || !fluid_is_soundfont(font.c_str())) return false;
   // The synthesizer plays through our mixer: without a sound output a song
   // would never move on.
-  if (IsSoundOutputOpen()) return true;
-  SoundDevice* probe = nullptr;
-  if (FAILED(SoundDevice::Create(&probe))) return false;
-  probe->Release();
-  return true;
+  return IsSoundOutputAvailable();
 }
 
 MidiSequencer::MidiSequencer() : state_(std::make_shared<MidiSequencerState>()) {}
