@@ -253,6 +253,11 @@ void SetSoundOutputTap(std::function<void(const std::int16_t*, int)> tap) {
 
 bool IsSoundOutputOpen() { return CurrentCore() != nullptr; }
 
+bool IsSoundOutputAvailable() {
+  if (IsSoundOutputOpen()) return true;
+  return AcquireCore() != nullptr;  // dropped again at once
+}
+
 void LoseAllSoundBuffers() {
   auto core = CurrentCore();
   if (!core) return;

@@ -21,6 +21,9 @@ void SetSoundOutputTap(std::function<void(const std::int16_t* samples, int frame
 
 // Whether the process-wide output is open (some device or source holds it).
 bool IsSoundOutputOpen();
+// Whether it is open or can be opened now (tries the installed backend once
+// when it is not open).
+bool IsSoundOutputAvailable();
 
 // Mixer lines of our own mixer (the system mixer is never touched). Values
 // are 0..65535 per channel; 65535 is unity gain. Lines hold their values for

@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/audio/WaveFormat.h"
 
@@ -43,6 +45,20 @@ std::unique_ptr<AudioDecoder> OpenWaveMemory(const std::uint8_t* data, std::size
 // A file by its native (UTF-8) path: WAVE through libsndfile, else MP3.
 // Null when neither can open it.
 std::unique_ptr<AudioDecoder> OpenAudioFile(const char* path);
+
+// Why the last OpenWaveMemory or OpenAudioFile on this thread refused its
+// input (empty when it did not, or when no reason is known).
+const std::string& AudioDecoderError();
+
+// The RIFF layout of a WAVE file image, walked by ourselves before libsndfile
+// sees it (some broken chunk sizes make libsndfile loop for ever): "RIFF"
+// and "WAVE", every chunk inside the file, a "fmt " chunk of at least 16
+// bytes before the "data" chunk, and a data chunk that fits. `read(offset,
+// buffer, n)` gives up to n bytes at an offset of a file of `size` bytes.
+// Empty when the layout is sound, else the reason.
+std::string CheckWaveLayout(std::uint64_t size,
+                            const std::function<std::size_t(std::uint64_t, void*, std::size_t)>& read);
+std::string CheckWaveLayout(const std::uint8_t* data, std::size_t bytes);
 
 // Decodes a whole stream into `out`. False when nothing could be decoded.
 bool DecodeAll(AudioDecoder& decoder, std::unique_ptr<std::uint8_t[]>* out, std::size_t* bytes);

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -39,6 +40,18 @@ sf_count_t VRead(void* buf, sf_count_t n, void* u) {
 sf_count_t VWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t VTell(void* u) { return static_cast<MemFile*>(u)->pos; }
 SF_VIRTUAL_IO g_vio = {VLen, VSeek, VRead, VWrite, VTell};
+
+thread_local std::string t_error;
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::string ChunkName(const std::uint8_t* id) {
+  std::string n;
+  for (int i = 0; i < 4; ++i) n += (id[i] >= 0x20 && id[i] < 0x7F) ? static_cast<char>(id[i]) : '?';
+  return n;
+}
 
 class SndfileDecoder : public AudioDecoder {
  public:
@@ -196,17 +209,98 @@ class SndfileBlockConverter : public WaveBlockConverter {
 
 }  // namespace
 
+const std::string& AudioDecoderError() { return t_error; }
+
+std::string CheckWaveLayout(std::uint64_t size,
+                            const std::function<std::size_t(std::uint64_t, void*, std::size_t)>& read) {
+  std::uint8_t head[12];
+  if (size < 12 || read(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return "not a RIFF WAVE file";
+  bool haveFormat = false;
+  bool haveData = false;
+  std::uint64_t pos = 12;
+  // Every chunk header is read once and every step moves forward by at
+  // least 8 bytes, so the walk ends; a few trailing bytes (less than a
+  // chunk header, or the pad byte of the last chunk) are allowed.
+  while (pos + 8 <= size) {
+    std::uint8_t h[8];
+    if (read(pos, h, 8) != 8) return "the file cannot be read at " + std::to_string(pos);
+    const std::string id = ChunkName(h);
+    const std::uint64_t body = Le32(h + 4);
+    if (body > size - pos - 8) {
+      return "chunk \"" + id + "\" at " + std::to_string(pos) + " claims " + std::to_string(body) +
+             " bytes, past the end of the " + std::to_string(size) + "-byte file";
+    }
+    if (std::memcmp(h, "fmt ", 4) == 0) {
+      if (haveData) return "the \"fmt \" chunk comes after the \"data\" chunk";
+      if (body < 16) return "the \"fmt \" chunk has " + std::to_string(body) + " bytes, fewer than 16";
+      haveFormat = true;
+    } else if (std::memcmp(h, "data", 4) == 0) {
+      if (!haveFormat) return "the \"data\" chunk comes before any \"fmt \" chunk";
+      if (haveData) return "a second \"data\" chunk at " + std::to_string(pos);
+      haveData = true;
+    }
+    pos += 8 + body + (body & 1);
+  }
+  if (!haveFormat) return "no \"fmt \" chunk";
+  if (!haveData) return "no \"data\" chunk";
+  return "";
+}
+
+std::string CheckWaveLayout(const std::uint8_t* data, std::size_t bytes) {
+  return CheckWaveLayout(bytes, [data, bytes](std::uint64_t at, void* out, std::size_t n) -> std::size_t {
+    if (at >= bytes) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes - at));
+    std::memcpy(out, data + at, n);
+    return n;
+  });
+}
+
 std::unique_ptr<AudioDecoder> OpenWaveMemory(const std::uint8_t* data, std::size_t bytes) {
+  t_error.clear();
   if (data == nullptr || bytes == 0) return nullptr;
+  // Only what our own walk accepts reaches libsndfile.
+  std::string why = CheckWaveLayout(data, bytes);
+  if (!why.empty()) {
+    t_error = "WAVE refused: " + why;
+    return nullptr;
+  }
   auto d = std::make_unique<SndfileDecoder>();
   if (!d->OpenMemory(data, bytes)) return nullptr;
   return d;
 }
 
 std::unique_ptr<AudioDecoder> OpenAudioFile(const char* path) {
+  t_error.clear();
   if (path == nullptr || *path == '\0') return nullptr;
-  auto d = std::make_unique<SndfileDecoder>();
-  if (d->OpenPath(path)) return d;
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return nullptr;
+  std::uint8_t magic[4] = {};
+  const bool riff = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, "RIFF", 4) == 0;
+  std::string why;
+  if (riff) {
+    std::uint64_t size = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      const long end = std::ftell(f);
+      size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    }
+    why = CheckWaveLayout(size, [f](std::uint64_t at, void* out, std::size_t n) -> std::size_t {
+      if (at > 0x7FFFFFFF || std::fseek(f, static_cast<long>(at), SEEK_SET) != 0) return 0;
+      return std::fread(out, 1, n, f);
+    });
+  }
+  std::fclose(f);
+  if (riff) {
+    // A RIFF file is a WAVE file or nothing: one whose chunks do not add up
+    // is refused here, never handed to libsndfile (nor taken for MP3).
+    if (!why.empty()) {
+      t_error = "WAVE refused: " + why;
+      return nullptr;
+    }
+    auto d = std::make_unique<SndfileDecoder>();
+    if (d->OpenPath(path)) return d;
+  }
   return OpenMp3Path(path);
 }
 

@@ -187,5 +187,3 @@ int DecodePicture(const void* data, std::size_t size, DecodedPicture* out) {
   return PICTURE_NOT_RECOGNISED;
 }
 
-DecoderPlugin* OpenDecoderPlugin(const std::string&) { return nullptr; }
-void CloseDecoderPlugin(DecoderPlugin*) {}

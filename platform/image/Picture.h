@@ -30,11 +30,3 @@ constexpr std::int64_t kPictureMaxPixels = 16ll * 1024 * 1024;
 int DecodePicture(const void* data, std::size_t size, DecodedPicture* out);
 int DecodePng(const void* data, std::size_t size, DecodedPicture* out);
 int DecodeJpeg(const void* data, std::size_t size, DecodedPicture* out);
-
-// Image decoder plug-ins were Windows libraries ("spi/if" + suffix + ".spi")
-// loaded into the process. No such library can exist here, so opening one
-// always answers "not present" (null) and the picture counts as not
-// recognised by that path.
-struct DecoderPlugin;
-DecoderPlugin* OpenDecoderPlugin(const std::string& path);
-void CloseDecoderPlugin(DecoderPlugin* plugin);

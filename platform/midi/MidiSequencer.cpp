@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,6 +21,7 @@ struct MidiSequencerState {
   int id = 0;
   bool open = false;
   bool playing = false;
+  bool repeat = false;
   std::int64_t pos = 0;  // song position in output samples
   std::size_t next = 0;  // the next event to send
   std::function<void()> onEnd;
@@ -32,6 +34,13 @@ constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 std::mutex g_fontMutex;
 std::string g_soundFont;
 std::atomic<int> g_nextId{1};
+std::atomic<int> g_masterVolume{0};
+
+// The synthesizer's gain for a master volume, from its own level.
+double GainOf(double ownGain, int hundredthsOfDb) {
+  const int v = std::clamp(hundredthsOfDb, -20000, 2000);
+  return std::min(10.0, ownGain * std::pow(10.0, v / 2000.0));
+}
 
 std::int64_t SampleOf(std::int64_t us) { return us * kSoundOutputRate / 1000000; }
 int MsOf(std::int64_t samples) { return static_cast<int>(samples * 1000 / kSoundOutputRate); }
@@ -46,6 +55,7 @@ class SharedSynth : public SoundSource {
   fluid_synth_t* synth = nullptr;
   MidiSequencerState* owner = nullptr;
   int users = 0;
+  double ownGain = 0.2;  // the synthesizer's level at master volume 0
   std::vector<float> left, right;
 
   bool Create(const std::string& font) {
@@ -62,6 +72,8 @@ class SharedSynth : public SoundSource {
       Destroy();
       return false;
     }
+    ownGain = fluid_synth_get_gain(synth);
+    fluid_synth_set_gain(synth, static_cast<float>(GainOf(ownGain, g_masterVolume.load())));
     return true;
   }
 
@@ -128,6 +140,13 @@ class SharedSynth : public SoundSource {
         while (o->next < ev.size() && SampleOf(ev[o->next].timeUs) <= o->pos) Send(ev[o->next++], o->song, true);
         const std::int64_t end = SampleOf(o->song.lengthUs());
         if (o->next >= ev.size() && o->pos >= end) {
+          if (o->repeat && end > 0) {
+            // Repeating: from the beginning again, with the state of its start.
+            fluid_synth_all_notes_off(synth, -1);
+            o->pos = 0;
+            Start(o);
+            continue;
+          }
           // Played to the end: silence the song, then tell whoever waits.
           o->playing = false;
           fluid_synth_all_notes_off(synth, -1);
@@ -212,16 +231,22 @@ bool IsMidiOutputAvailable() {
   if (access(font.c_str(), R_OK) != 0 || !fluid_is_soundfont(font.c_str())) return false;
   // The synthesizer plays through our mixer: without a sound output a song
   // would never move on.
-  if (IsSoundOutputOpen()) return true;
-  SoundDevice* probe = nullptr;
-  if (FAILED(SoundDevice::Create(&probe))) return false;
-  probe->Release();
-  return true;
+  return IsSoundOutputAvailable();
 }
 
 MidiSequencer::MidiSequencer() : state_(std::make_shared<MidiSequencerState>()) {}
 
 MidiSequencer::~MidiSequencer() { Close(); }
+
+void SetMidiMasterVolume(int hundredthsOfDb) {
+  g_masterVolume = hundredthsOfDb;
+  std::lock_guard<std::mutex> lock(g_synthMutex);
+  if (g_synth == nullptr) return;
+  std::lock_guard<std::mutex> synthLock(g_synth->mutex);
+  fluid_synth_set_gain(g_synth->synth, static_cast<float>(GainOf(g_synth->ownGain, hundredthsOfDb)));
+}
+
+int MidiMasterVolume() { return g_masterVolume.load(); }
 
 int MidiSequencer::Open(const char* path) {
   Close();
@@ -232,8 +257,13 @@ int MidiSequencer::Open(const char* path) {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
+  return OpenMemory(bytes.data(), bytes.size());
+}
+
+int MidiSequencer::OpenMemory(const std::uint8_t* data, std::size_t size) {
+  Close();
   MidiSong song;
-  if (!song.Parse(bytes.data(), bytes.size())) return 2;
+  if (data == nullptr || !song.Parse(data, size)) return 2;
   SharedSynth* synth = AcquireSynth();
   if (synth == nullptr) return 3;
   std::lock_guard<std::mutex> lock(synth->mutex);
@@ -265,11 +295,12 @@ void MidiSequencer::Close() {
 bool MidiSequencer::IsOpen() const { return state_->open; }
 int MidiSequencer::DeviceId() const { return state_->id; }
 
-bool MidiSequencer::Play(int fromMs, std::function<void()> onEnd) {
+bool MidiSequencer::Play(int fromMs, std::function<void()> onEnd, bool repeat) {
   if (!state_->open) return false;
   std::lock_guard<std::mutex> lock(g_synth->mutex);
   const std::int64_t end = SampleOf(state_->song.lengthUs());
   state_->pos = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::max(fromMs, 0)) * kSoundOutputRate / 1000, 0, end);
+  state_->repeat = repeat;
   state_->onEnd = std::move(onEnd);
   g_synth->Start(state_.get());
   return true;

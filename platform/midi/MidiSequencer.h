@@ -30,6 +30,12 @@ std::string MidiSoundFont();
 // output opens.
 bool IsMidiOutputAvailable();
 
+// The synthesizer's master volume in hundredths of a decibel (0 is the
+// synthesizer's own level; -20000 to +2000 are heard, values beyond count
+// as those ends). It holds for every sequencer, now and later.
+void SetMidiMasterVolume(int hundredthsOfDb);
+int MidiMasterVolume();
+
 struct MidiSequencerState;
 
 class MidiSequencer {
@@ -42,6 +48,8 @@ class MidiSequencer {
   // Opens a song file (native path). 0 done; 1 the file cannot be read;
   // 2 not a Standard MIDI File; 3 no synthesizer.
   int Open(const char* path);
+  // The same for a file image in memory (copied: the caller may free it).
+  int OpenMemory(const std::uint8_t* data, std::size_t size);
   void Close();
   bool IsOpen() const;
   // The device id of an open sequencer (1 and up, unique in the process), 0 when closed.
@@ -50,7 +58,9 @@ class MidiSequencer {
   // Plays from a position. When the song plays to its end, onEnd runs once
   // (on the mixing thread); a play that is stopped, moved or replaced before
   // then never calls it.
-  bool Play(int fromMs, std::function<void()> onEnd);
+  // With repeat set the song starts again from its beginning whenever it
+  // reaches its end, for ever (onEnd is then never called).
+  bool Play(int fromMs, std::function<void()> onEnd, bool repeat = false);
   // Plays from a position and posts MM_MCINOTIFY to the window at the end
   // (nothing is posted when window is null).
   bool PlayNotify(int fromMs, HWND window);

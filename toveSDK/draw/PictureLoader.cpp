@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/Path.h"
 #include "platform/gdi/Gdi.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/File.h"
@@ -48,17 +49,37 @@ int CGraphicLoader::LoadOLE(CFile* file) {
 
 int CGraphicLoader::LoadPlugin(CFile* file) {
   if (file == nullptr) return 1;
-  std::string path = CFile::MakeAbsolutePath("spi/if" + file->GetSuffix() + ".spi");
-  m_plugin = OpenDecoderPlugin(path);
+  const std::string path = CFile::MakeAbsolutePath("spi/if" + file->GetSuffix() + ".spi");
+  // A missing file, or one that is no shared object, is no plug-in.
+  m_plugin = LoadLibraryA(platform::fs::ToNativePath(path).c_str());
   if (m_plugin == nullptr) return 1;
+  m_isSupported = reinterpret_cast<PicturePluginIsSupported>(GetProcAddress(m_plugin, "IsSupported"));
+  m_getPictureInfo = reinterpret_cast<PicturePluginGetPictureInfo>(GetProcAddress(m_plugin, "GetPictureInfo"));
+  m_getPicture = reinterpret_cast<PicturePluginGetPicture>(GetProcAddress(m_plugin, "GetPicture"));
+  if (m_isSupported == nullptr || m_getPictureInfo == nullptr || m_getPicture == nullptr) {
+    // Without all three it counts as absent.
+    FreeLibrary(m_plugin);
+    m_plugin = nullptr;
+    m_isSupported = nullptr;
+    m_getPictureInfo = nullptr;
+    m_getPicture = nullptr;
+    return 1;
+  }
   m_pluginSource = file;
-  // A plug-in would be asked only about images of at least 2048 bytes; with
-  // no plug-in library possible here, nothing gets that far.
-  Close();
-  return 1;
+  // The plug-in is asked only about images of 2048 bytes or more (the first
+  // bytes it looks at); a shorter one leaves the module loaded until Close.
+  if (file->GetMemory() == nullptr || file->GetSize() < 0x800) return 1;
+  if (m_isSupported(nullptr, file->GetMemory()) == 0) {
+    Close();
+    return 1;
+  }
+  return 0;
 }
 
-void CGraphicLoader::FreePluginHandles() {}
+void CGraphicLoader::FreePluginHandles() {
+  if (m_pluginBits != nullptr) m_pluginBits = LocalFree(m_pluginBits);
+  if (m_pluginInfo != nullptr) m_pluginInfo = LocalFree(m_pluginInfo);
+}
 
 int CGraphicLoader::GetSize(int* width, int* height) {
   if (m_isBmp) {
@@ -70,6 +91,14 @@ int CGraphicLoader::GetSize(int* width, int* height) {
   if (m_picture) {
     *width = m_picture->width;
     *height = m_picture->height;
+    return 0;
+  }
+  if (m_plugin != nullptr && m_pluginSource != nullptr) {
+    PicturePluginInfo info{};
+    m_getPictureInfo(static_cast<const char*>(m_pluginSource->GetMemory()),
+                     static_cast<long>(m_pluginSource->GetSize()), 1, &info);
+    *width = info.width;
+    *height = info.height;
     return 0;
   }
   return 1;
@@ -109,7 +138,53 @@ int CGraphicLoader::Draw(HDC dc) {
     }
     return 0;
   }
+  if (m_plugin != nullptr) return DrawPlugin(dc);
   return 1;
+}
+
+int CGraphicLoader::DrawPlugin(HDC dc) {
+  if (m_pluginSource == nullptr) return 1;
+  int w = 0, h = 0;
+  GetSize(&w, &h);
+  FreePluginHandles();
+  if (m_getPicture(static_cast<const char*>(m_pluginSource->GetMemory()), static_cast<long>(m_pluginSource->GetSize()),
+                   1, &m_pluginInfo, &m_pluginBits, nullptr, 0) != 0) {
+    Close();
+    return 1;
+  }
+  // The two blocks become one BMP file image, so that our checked BMP
+  // reader vouches for every size and offset the plug-in gave before a
+  // pixel is read; the picture is drawn at the size GetPictureInfo told.
+  const void* info = LocalLock(m_pluginInfo);
+  const void* bits = LocalLock(m_pluginBits);
+  const std::size_t infoBytes = LocalSize(m_pluginInfo);
+  const std::size_t bitsBytes = LocalSize(m_pluginBits);
+  bool drawn = false;
+  if (info != nullptr && bits != nullptr && w > 0 && h > 0 && infoBytes <= 0x100000 && bitsBytes <= 0x10000000) {
+    std::vector<std::uint8_t> image(14 + infoBytes + bitsBytes, 0);
+    const std::uint32_t total = static_cast<std::uint32_t>(image.size());
+    const std::uint32_t offset = static_cast<std::uint32_t>(14 + infoBytes);
+    image[0] = 'B';
+    image[1] = 'M';
+    std::memcpy(&image[2], &total, 4);
+    std::memcpy(&image[10], &offset, 4);
+    std::memcpy(&image[14], info, infoBytes);
+    std::memcpy(&image[offset], bits, bitsBytes);
+    BmpImage bmp;
+    if (BmpParse(image.data(), image.size(), &bmp) == BMP_OK) {
+      std::vector<std::uint32_t> px(static_cast<std::size_t>(bmp.width) * bmp.height);
+      BmpDecode32(bmp, px.data(), bmp.width * 4);
+      drawn = GdiDrawPixels32(dc, 0, 0, px.data(), std::min(w, bmp.width), std::min(h, bmp.height), bmp.width * 4) > 0;
+    }
+  }
+  LocalUnlock(m_pluginInfo);
+  LocalUnlock(m_pluginBits);
+  if (!drawn) {
+    Close();
+    return 1;
+  }
+  FreePluginHandles();
+  return 0;
 }
 
 int CGraphicLoader::GetBits32(DWORD* buffer, LONG rowBytes) {
@@ -145,8 +220,11 @@ int CGraphicLoader::Close() {
   m_isBmp = false;
   m_bmp = BmpImage{};
   m_picture.reset();
-  if (m_plugin != nullptr) CloseDecoderPlugin(m_plugin);
+  if (m_plugin != nullptr) FreeLibrary(m_plugin);
   m_plugin = nullptr;
+  m_isSupported = nullptr;
+  m_getPictureInfo = nullptr;
+  m_getPicture = nullptr;
   m_pluginSource = nullptr;
   FreePluginHandles();
   return 0;

@@ -1,18 +1,19 @@
 // Picture decoding for the software pictures: CGraphicLoader recognises a
 // file image read by CFile as, in this order, a BMP file (our own reader), a
 // picture of the other formats (PNG and JPEG, standing where the OLE picture
-// loader was), or a picture for a decoder plug-in ("spi/if" + suffix +
-// ".spi"; such Windows libraries cannot exist here, so that path never
-// recognises anything). CDIBitmap is a DIB section with its memory DC,
-// filled by loading a file.
+// loader was), or a picture for a decoder plug-in (the shared object
+// "spi/if" + suffix + ".spi" next to the game, see PicturePlugin.h).
+// CDIBitmap is a DIB section with its memory DC, filled by loading a file.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/core/Module.h"
 #include "platform/core/wintypes.h"
 #include "platform/image/BmpImage.h"
 #include "platform/image/Picture.h"
+#include "toveSDK/draw/PicturePlugin.h"
 
 class CFile;
 
@@ -43,14 +44,22 @@ class CGraphicLoader {
   virtual void FreePluginHandles();
 
  private:
+  int DrawPlugin(HDC dc);
+
   // BMP: the checked description of the file image (bits point into the file).
   bool m_isBmp = false;
   BmpImage m_bmp;
   // Other formats: the decoded picture.
   std::unique_ptr<DecodedPicture> m_picture;
-  // Plug-in: never open here.
-  DecoderPlugin* m_plugin = nullptr;
+  // Plug-in: the module, its three entry points, the file it reads and the
+  // two memory blocks its GetPicture hands over.
+  HMODULE m_plugin = nullptr;
+  PicturePluginIsSupported m_isSupported = nullptr;
+  PicturePluginGetPictureInfo m_getPictureInfo = nullptr;
+  PicturePluginGetPicture m_getPicture = nullptr;
   CFile* m_pluginSource = nullptr;
+  HLOCAL m_pluginBits = nullptr;
+  HLOCAL m_pluginInfo = nullptr;
 };
 
 class CDIBitmap {

@@ -58,9 +58,10 @@ int COMInitialize() {
     return 0;
   }
   const HRESULT hr = CoInitializeStandIn();
-  // S_FALSE means this thread had COM initialised already: usable, and it
-  // still owes one CoUninitialize, so it counts like S_OK.
-  if (hr == S_OK || hr == S_FALSE) {
+  // Only S_OK counts: S_FALSE (COM was already initialised on this thread by
+  // someone else) is reported as a failure and not counted, so the owner of
+  // that initialisation keeps the matching CoUninitialize.
+  if (hr == S_OK) {
     ++g_comCount;
     return 0;
   }

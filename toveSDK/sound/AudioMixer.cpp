@@ -52,6 +52,12 @@ void CAudioMixer::ReportError(MMRESULT_MIXER result, const char* text) {
 
 int CAudioMixer::Open() {
   if (Close() != 0) return 1;
+  // Our mixer is the program's own sound output: when none can be opened
+  // there is no mixer device at all.
+  if (!IsSoundOutputAvailable()) {
+    Err.Out("ミキサデバイス数が 0か、エラーが発生しました");
+    return 2;
+  }
   m_open = true;
   if (FindLines() != 0) return 4;
   for (int line = 0; line < 4; ++line) {

@@ -85,6 +85,7 @@ void ResetMIDIOutputForTest() {
   g_midiMode = 3;
   g_firstOutput = true;
   g_noMidi = false;
+  SetDirectMusicFailureForTest(false);
 }
 
 // ---- CMIDIOutputMCI --------------------------------------------------------------
@@ -222,18 +223,25 @@ LRESULT CMIDIOutputMCI::WndProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
 namespace {
 bool g_dmNeedsSetup = true;
 bool g_dmUsable = false;
+bool g_dmFailForTest = false;
 int g_dmOutputs = 0;
 std::unique_ptr<CDirectMusic> g_directMusic;
 }  // namespace
 
+void SetDirectMusicFailureForTest(bool fail) { g_dmFailForTest = fail; }
+
 CDirectMusic::CDirectMusic() : m_comReady(COMInitialize() == 0) {
   if (!g_dmNeedsSetup) return;
   g_dmNeedsSetup = false;
-  // Creating the performance fails: there is no DirectMusic here.
-  g_dmUsable = false;
+  // The performance is the synthesizer: usable when its sound font is
+  // there and the sound output opens.
+  g_dmUsable = !g_dmFailForTest && IsMidiOutputAvailable();
+  m_setUp = g_dmUsable;
 }
 
 CDirectMusic::~CDirectMusic() {
+  // Closing the performance down drops its master volume.
+  if (m_setUp) SetMidiMasterVolume(0);
   if (m_comReady) COMUninitialize();
 }
 
@@ -262,19 +270,108 @@ int CMIDIOutputDM::Open(const char* name) {
     Err.OutString("CMIDIOutputDM::Openで読み込むファイルが無い" + song);
     return 1;
   }
-  return 2;  // no segment can be made without DirectMusic
+  auto segment = std::make_unique<MidiSequencer>();
+  switch (segment->OpenMemory(static_cast<const std::uint8_t*>(m_songFile.GetMemory()), m_songFile.GetSize())) {
+    case 0:
+      break;
+    case 3:
+      return 4;  // the instruments (the synthesizer) could not be had
+    default:
+      return 2;  // no segment: not a Standard MIDI File
+  }
+  m_segment = std::move(segment);
+  return 0;
 }
 
 int CMIDIOutputDM::Close() {
   if (!g_dmUsable) return -1;
   m_songFile.Close();
+  Stop();
+  m_segmentState = false;
+  m_segment.reset();
   return 0;
 }
-int CMIDIOutputDM::Play() { return g_dmUsable ? -2 : -1; }
-int CMIDIOutputDM::Resume() { return g_dmUsable ? -2 : -1; }
-int CMIDIOutputDM::Stop() { return g_dmUsable ? 0 : -1; }
-int CMIDIOutputDM::GetCurrentPos() { return g_dmUsable ? -2 : -1; }
-int CMIDIOutputDM::SetCurrentPos(int) { return -1; }
-int CMIDIOutputDM::GetLength() { return g_dmUsable ? -2 : -1; }
-int CMIDIOutputDM::SetVolume(int) { return -1; }
-int CMIDIOutputDM::GetVolume() { return -1; }
+
+bool CMIDIOutputDM::PlaySegment() {
+  if (!m_segment->Play(m_startPoint, nullptr, m_loop)) return false;
+  m_segmentState = true;
+  return true;
+}
+
+int CMIDIOutputDM::Play() {
+  if (!g_dmUsable) return -1;
+  if (!m_segment) return -2;
+  m_pauseCount = 0;
+  Stop();
+  m_startPoint = 0;
+  return PlaySegment() ? 0 : 1;
+}
+
+int CMIDIOutputDM::Resume() {
+  if (!g_dmUsable) return -1;
+  if (!m_segment) return -2;
+  if (m_pauseCount == 0) return 0;
+  if (--m_pauseCount != 0) return 0;
+  if (IsPlaying()) return 0;
+  Stop();
+  if (!PlaySegment()) return 1;
+  m_pauseCount = 0;
+  return 0;
+}
+
+int CMIDIOutputDM::Stop() {
+  if (!g_dmUsable) return -1;
+  if (m_pauseCount > 0) ++m_pauseCount;
+  if (!IsPlaying()) return 0;
+  m_pauseCount = 1;
+  if (m_segment && m_segmentState) {
+    const int at = m_segment->PositionMs();
+    m_segment->Stop();
+    m_startPoint = at >= 0 ? at : 0;
+    m_segmentState = false;
+  }
+  return 0;
+}
+
+bool CMIDIOutputDM::IsPlaying() {
+  return g_dmUsable && m_segment && m_segmentState && m_segment->IsPlaying();
+}
+
+int CMIDIOutputDM::GetCurrentPos() {
+  if (!g_dmUsable) return -1;
+  if (!m_segment || !m_segmentState) return -2;
+  const int at = m_segment->PositionMs();
+  return at >= 0 ? at : -3;
+}
+
+int CMIDIOutputDM::SetCurrentPos(int ms) {
+  if (!g_dmUsable) return -1;
+  if (!m_segment) return -1;
+  const int length = GetLength();
+  const int musicLength = m_segment->LengthMs();
+  Pause();
+  // A song without length (or whose length cannot be read) starts over.
+  m_startPoint = length > 0 && musicLength > 0
+                     ? static_cast<int>(static_cast<std::int64_t>(musicLength) * ms / length)
+                     : 0;
+  Resume();
+  return 0;
+}
+
+int CMIDIOutputDM::GetLength() {
+  if (!g_dmUsable) return -1;
+  if (!m_segment) return -2;
+  const int length = m_segment->LengthMs();
+  return length >= 0 ? length : -3;
+}
+
+int CMIDIOutputDM::SetVolume(int volume) {
+  if (!g_dmUsable) return -1;
+  SetMidiMasterVolume(volume);
+  return 0;
+}
+
+int CMIDIOutputDM::GetVolume() {
+  if (!g_dmUsable) return -1;
+  return MidiMasterVolume();
+}

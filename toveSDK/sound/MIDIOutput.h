@@ -1,7 +1,8 @@
 // MIDI music: CMIDIOutput forwards every sound operation to a device chosen
 // by the process-wide MIDI mode: the MCI sequencer (CMIDIOutputMCI),
-// DirectMusic (CMIDIOutputDM, which is never usable here, so the MCI
-// sequencer takes its place) or silence (CSoundNullDevice).
+// DirectMusic (CMIDIOutputDM, the same synthesizer driven as a segment
+// from the song's image in memory; the MCI sequencer takes its place when
+// it cannot be set up) or silence (CSoundNullDevice).
 #pragma once
 
 #include <memory>
@@ -92,8 +93,10 @@ class CMIDIOutputMCI : public CSoundBase, public CWinHook {
   bool m_hooked = false;
 };
 
-// DirectMusic: needs a DirectMusic performance, which this system has not,
-// so the shared object is never usable and every operation answers -1.
+// The shared DirectMusic performance: the synthesizer with its sound font,
+// set up by the first CMIDIOutputDM of a run of them. When it cannot be
+// set up, DirectMusic is not usable and every DirectMusic operation
+// answers -1.
 class CDirectMusic {
  public:
   CDirectMusic();
@@ -102,33 +105,54 @@ class CDirectMusic {
 
  private:
   bool m_comReady = false;
+  bool m_setUp = false;
 };
 
+// DirectMusic output: the song's file image (read through CFile, so songs
+// inside archives need no temporary copy) loaded as a segment and played
+// by the performance. A looping song repeats inside the performance (no
+// notification); positions are milliseconds of song time. The volume is
+// the performance's master volume in hundredths of a decibel, shared by
+// every DirectMusic output.
 class CMIDIOutputDM : public CSoundBase {
  public:
   CMIDIOutputDM();
   ~CMIDIOutputDM() override;
+  // 0 done; 1 the song was not found; 2 not a song (no segment); 4 the
+  // instruments could not be loaded (no synthesizer).
   int Open(const char* name) override;
   int Close() override;
+  // 0 playing; -2 nothing loaded; 1 the segment cannot be played.
   int Play() override;
   int Resume() override;
+  // Also Pause: counts a nesting level and keeps the position. 0.
   int Stop() override;
   int Pause() override { return Stop(); }
-  bool IsPlaying() override { return false; }
+  bool IsPlaying() override;
   bool IsLooping() override { return m_loop; }
   int SetLooping(bool loop) override {
     m_loop = loop;
     return 0;
   }
+  // -2 nothing playing (no segment state), -3 the position cannot be read.
   int GetCurrentPos() override;
   int SetCurrentPos(int ms) override;
+  // -2 nothing loaded, -3 the length cannot be read.
   int GetLength() override;
   int SetVolume(int volume) override;
   int GetVolume() override;
 
+  int GetPauseCount() const { return m_pauseCount; }
+
  private:
+  bool PlaySegment();
+
   CFile m_songFile;
+  int m_startPoint = 0;
+  int m_pauseCount = 0;
   bool m_loop = false;
+  std::unique_ptr<MidiSequencer> m_segment;
+  bool m_segmentState = false;
 };
 
 class CMIDIOutput : public CSoundBase {

@@ -150,6 +150,9 @@ bool wdDirectShowAudio::open(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   m_decoder = OpenAudioFile(Native(name).c_str());
   if (!m_decoder) {
+    // Why the decoder refused it (a WAVE whose chunks do not add up), then
+    // the usual line.
+    if (!AudioDecoderError().empty()) Err.Out("%s: %s", name, AudioDecoderError().c_str());
     Err.Out("%s:File OpenError.", name);
     return false;
   }
@@ -464,10 +467,11 @@ bool wdMp3File::Open(const char* name) {
   if (std::fseek(m_file, fileSize - 128, SEEK_SET) != 0 || std::fread(tag, 1, 3, m_file) != 3) return fail(nullptr);
   m_hasId3v1 = std::memcmp(tag, "TAG", 3) == 0;
   if (m_hasId3v1) size -= 128;
-  // The audio handed out starts at the first frame's header: our decoder
-  // works on whole frames.
-  m_remaining = size;
-  m_dataSize = size;
+  // The audio handed out starts after the first frame's 4-byte header (the
+  // decoder finds its way to the next frame by itself).
+  m_remaining = size - 4;
+  m_dataStart += 4;
+  m_dataSize = m_remaining;
   if (std::fseek(m_file, static_cast<long>(m_dataStart), SEEK_SET) != 0) return fail(nullptr);
   m_isOpen = true;
   return true;

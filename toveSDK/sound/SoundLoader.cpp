@@ -18,11 +18,10 @@ void CSoundLoader::InnerRelease(int n) { m_sounds[static_cast<std::size_t>(n)].r
 int CSoundLoader::InnerLoad(int n) {
   auto& slot = m_sounds[static_cast<std::size_t>(n)];
   slot = std::make_unique<CSound>();
-  const int rc = slot->Load(GetName(n));
-  // A sound that failed is dropped: later requests get null, not an empty
-  // sound that looks loaded.
-  if (rc != 0) slot.reset();
-  return rc;
+  // A sound that failed stays as it is, empty: the entry counts as loaded,
+  // so the failing request gets null and later ones this empty sound (which
+  // plays nothing) until the entry is released.
+  return slot->Load(GetName(n));
 }
 
 void CSoundLoader::InnerCreate() { m_sounds.resize(static_cast<std::size_t>(m_count)); }

@@ -403,3 +403,106 @@ TEST_F(DecoderTest, Mp3BehindALongId3TagDecodesOnEveryWayIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A RIFF WAVE image from its chunks (each padded to an even size).
+Bytes Riff(const std::vector<std::pair<std::string, Bytes>>& chunks, std::uint32_t extraRiffSize = 0) {
+  Bytes body = {'W', 'A', 'V', 'E'};
+  for (const auto& [id, b] : chunks) {
+    body.insert(body.end(), id.begin(), id.end());
+    const std::uint32_t n = static_cast<std::uint32_t>(b.size());
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    body.insert(body.end(), b.begin(), b.end());
+    if (n & 1) body.push_back(0);
+  }
+  Bytes out = {'R', 'I', 'F', 'F'};
+  const std::uint32_t n = static_cast<std::uint32_t>(body.size()) + extraRiffSize;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+void SetSize(Bytes& image, std::size_t chunkAt, std::uint32_t size) {
+  for (int i = 0; i < 4; ++i) image[chunkAt + 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+}
+
+}  // namespace
+
+// Our own walk over the chunks stands before libsndfile (which loops for
+// ever on some broken sizes): a file whose chunks do not add up is refused
+// with the reason, from memory and from a path alike, and never reaches it.
+TEST_F(DecoderTest, BrokenChunkLayoutsAreRefusedWithTheReason) {
+  const Bytes fmt = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};  // PCM 8 kHz mono 16 bit
+  const Bytes data(400, 0x11);
+  Bytes pastEnd = Riff({{"fmt ", fmt}, {"data", data}});
+  SetSize(pastEnd, 36, 401);
+  Bytes hugeList = Riff({{"fmt ", fmt}, {"LIST", Bytes(4, 'x')}, {"data", data}});
+  SetSize(hugeList, 36, 0x7FFFFFF8);
+  struct Case {
+    const char* name;
+    Bytes image;
+    const char* reason;
+  } cases[] = {
+      {"data size past the end", pastEnd, "chunk \"data\" at 36 claims 401 bytes, past the end of the 444-byte file"},
+      {"chunk size near 2 GiB", hugeList, "chunk \"LIST\" at 36 claims 2147483640 bytes"},
+      {"data before fmt", Riff({{"data", data}, {"fmt ", fmt}}), "the \"data\" chunk comes before any \"fmt \" chunk"},
+      {"fmt after data", Riff({{"fmt ", fmt}, {"data", data}, {"fmt ", fmt}}),
+       "the \"fmt \" chunk comes after the \"data\" chunk"},
+      {"short fmt", Riff({{"fmt ", Bytes(fmt.begin(), fmt.begin() + 14)}, {"data", data}}),
+       "the \"fmt \" chunk has 14 bytes, fewer than 16"},
+      {"no data", Riff({{"fmt ", fmt}, {"LIST", Bytes(8, 'x')}}), "no \"data\" chunk"},
+      {"no fmt", Riff({{"LIST", Bytes(8, 'x')}}), "no \"fmt \" chunk"},
+      {"two data chunks", Riff({{"fmt ", fmt}, {"data", data}, {"data", data}}), "a second \"data\" chunk at 444"},
+      {"the 88-byte file libsndfile loops on", ReadFile(TOVE_WAVE_CORPUS "/info-chunk-loops-libsndfile.wav"),
+       "chunk \"INFO\" at 12 claims 4294967295 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.image.size(), 12u);
+    EXPECT_EQ(OpenWaveMemory(c.image.data(), c.image.size()), nullptr);
+    EXPECT_NE(AudioDecoderError().find(c.reason), std::string::npos) << AudioDecoderError();
+    EXPECT_EQ(AudioDecoderError().rfind("WAVE refused: ", 0), 0u);
+    const std::string p = Path("broken.wav");
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(c.image.data()),
+                                              static_cast<std::streamsize>(c.image.size()));
+    EXPECT_EQ(OpenAudioFile(p.c_str()), nullptr);
+    EXPECT_NE(AudioDecoderError().find(c.reason), std::string::npos) << AudioDecoderError();
+  }
+}
+
+// What sox writes, in every encoding the game's files use, and files with
+// more chunks around the audio (an odd-sized one with its pad byte, a list
+// after the data, a missing last pad byte) pass the walk and decode as sox
+// decodes them.
+TEST_F(DecoderTest, SoundLayoutsStillDecode) {
+  const char* encodings[] = {"-b 16", "-b 8", "-e ms-adpcm", "-e ima-adpcm", "-e a-law", "-e u-law", "-c 2 -b 16"};
+  int n = 0;
+  for (const char* e : encodings) {
+    SCOPED_TRACE(e);
+    const std::string p = MakeWave("enc" + std::to_string(n++) + ".wav", e);
+    const Bytes image = ReadFile(p);
+    EXPECT_EQ(CheckWaveLayout(image.data(), image.size()), "");
+    auto d = OpenWaveMemory(image.data(), image.size());
+    ASSERT_NE(d, nullptr) << AudioDecoderError();
+    EXPECT_EQ(AudioDecoderError(), "");
+    const WORD bits = d->Format().wBitsPerSample;
+    const Bytes ref = SoxRaw(p, bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16");
+    EXPECT_EQ(DecodeFile(p), ref);
+  }
+  const Bytes pcm = ReadFile(MakeWave("plain.wav", "-b 16"));
+  Bytes fmt, data;
+  ASSERT_TRUE(Chunks(pcm, &fmt, &data));
+  Bytes odd = Riff({{"fmt ", fmt}, {"note", Bytes(5, 'n')}, {"data", data}, {"LIST", Bytes(6, 'l')}});
+  Bytes unpadded = Riff({{"fmt ", fmt}, {"data", data}, {"junk", Bytes(3, 'j')}});
+  unpadded.pop_back();  // the last chunk's pad byte
+  for (const Bytes& image : {odd, unpadded}) {
+    EXPECT_EQ(CheckWaveLayout(image.data(), image.size()), "");
+    auto d = OpenWaveMemory(image.data(), image.size());
+    ASSERT_NE(d, nullptr) << AudioDecoderError();
+    std::unique_ptr<std::uint8_t[]> out;
+    std::size_t bytes = 0;
+    ASSERT_TRUE(DecodeAll(*d, &out, &bytes));
+    EXPECT_EQ(Bytes(out.get(), out.get() + bytes), data);
+  }
+}

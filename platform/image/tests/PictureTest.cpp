@@ -98,8 +98,4 @@ TEST(DecodePicture, OtherBytesAreNotRecognised) {
   EXPECT_EQ(DecodePicture(nullptr, 0, &pic), PICTURE_NOT_RECOGNISED);
 }
 
-TEST(DecoderPlugin, NoPluginCanBeOpened) {
-  EXPECT_EQ(OpenDecoderPlugin("spi/ifJPG.spi"), nullptr);
-}
-
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(Loader, ShortOrLyingFilesAreNotPictures) {
   EXPECT_EQ(Open("e.bmp", f), 1);
   int w, h;
   EXPECT_EQ(loader_.GetSize(&w, &h), 1);
-  // No decoder plug-in can exist: a long unknown file is not recognised either.
+  // No decoder plug-in for its suffix: a long unknown file is not recognised either.
   EXPECT_EQ(Open("f.JPG", std::vector<std::uint8_t>(3000, 0x55)), 1);
 }
 
@@ -141,6 +141,85 @@ TEST_F(Loader, DIBitmapLoadResults) {
   // Another depth goes through drawing.
   ASSERT_EQ(bitmap.Load("g.bmp", 16), 0);
   EXPECT_EQ(GetPixel(bitmap.GetDC(), 3, 2), RGB(0x78, 0x78, 0x78));
+}
+
+// A picture of the plug-ins' test format: "TOVEPIC" + form, width, height,
+// R G B pixels top row first, padded to `size` bytes.
+std::vector<std::uint8_t> TestPicture(char form, int w, int h, std::size_t size = 4096) {
+  std::vector<std::uint8_t> f(16);
+  std::memcpy(f.data(), "TOVEPIC", 7);
+  f[7] = static_cast<std::uint8_t>(form);
+  Le32(f, 8, static_cast<u32>(w));
+  Le32(f, 12, static_cast<u32>(h));
+  for (int i = 0; i < w * h; ++i) {
+    f.push_back(static_cast<std::uint8_t>(10 * i + 1));
+    f.push_back(static_cast<std::uint8_t>(10 * i + 2));
+    f.push_back(static_cast<std::uint8_t>(10 * i + 3));
+  }
+  if (f.size() < size) f.resize(size, 0);
+  return f;
+}
+
+// Decoder plug-ins are shared objects at "spi/if" + suffix + ".spi": one
+// that decodes draws the picture; one that refuses, one that lacks an entry
+// point, a file that is no shared object and a picture too short to be
+// asked about are all "not recognised".
+TEST_F(Loader, DecoderPluginsNextToTheGame) {
+  auto install = [this](const char* from, const std::string& suffix) {
+    ASSERT_EQ(std::system(("mkdir -p '" + Native("spi") + "' && cp '" + from + "' '" + Native("spi/if" + suffix + ".spi") + "'").c_str()), 0);
+  };
+  install(TOVE_SPI_DECODES, "TPC");
+  install(TOVE_SPI_REFUSES, "RFS");
+  install(TOVE_SPI_INCOMPLETE, "INC");
+  Put("spi/ifTXT.spi", std::vector<std::uint8_t>(4096, 'x'));
+
+  Put("a.TPC", TestPicture('1', 3, 2));
+  CDIBitmap bitmap;
+  ASSERT_EQ(bitmap.Load("a.TPC", 32), 0);
+  int w, h;
+  ASSERT_EQ(bitmap.GetSize(&w, &h), 0);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  const u32* px = static_cast<const u32*>(bitmap.GetBits());
+  for (int i = 0; i < 6; ++i) {
+    const u32 want = (static_cast<u32>(10 * i + 1) << 16) | (static_cast<u32>(10 * i + 2) << 8) | (10 * i + 3);
+    EXPECT_EQ(px[i] & 0xFFFFFF, want) << "pixel " << i;
+  }
+
+  // The loader reports the size the plug-in gives and frees its blocks.
+  ASSERT_EQ(Open("b.TPC", TestPicture('1', 5, 4)), 0);
+  ASSERT_EQ(loader_.GetSize(&w, &h), 0);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 4);
+  EXPECT_EQ(loader_.GetBits32(nullptr, 0), 1);  // not a BMP
+  loader_.Close();
+  EXPECT_EQ(loader_.GetSize(&w, &h), 1);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool moduleStays;  // the plug-in stays loaded until Close and still tells the size
+  } refused[] = {
+      {"c.RFS", TestPicture('1', 3, 2), false},          // IsSupported says no
+      {"d.INC", TestPicture('1', 3, 2), false},          // no GetPicture: counts as absent
+      {"e.TXT", TestPicture('1', 3, 2), false},          // not a shared object
+      {"f.NONE", TestPicture('1', 3, 2), false},         // no plug-in file
+      {"g.TPC", TestPicture('1', 3, 2, 2047), true},     // shorter than 2048 bytes: not asked
+      {"h.TPC", std::vector<std::uint8_t>(4096, 'z'), false},  // the plug-in does not know it
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Open(c.name, c.bytes), 1);
+    EXPECT_EQ(loader_.GetSize(&w, &h), c.moduleStays ? 0 : 1);
+    loader_.Close();
+    Put(c.name, c.bytes);
+    EXPECT_EQ(CDIBitmap().Load(c.name, 32), 1);
+  }
+
+  // Bits shorter than the plug-in's own header says: refused by our BMP
+  // checks before a pixel is read, the loader closed.
+  Put("i.TPC", TestPicture('2', 3, 2));
+  EXPECT_EQ(CDIBitmap().Load("i.TPC", 32), 4);
 }
 
 }  // namespace

@@ -131,12 +131,13 @@ TEST(COM, UseCountSharedByEveryUser) {
   EXPECT_EQ(COMUseCount(), 0);
 }
 
-TEST(COM, AlreadyInitialisedThreadIsNoFailure) {
-  // Someone else initialised COM on this thread first (S_FALSE for us).
+TEST(COM, AlreadyInitialisedThreadCountsAsFailure) {
+  // Someone else initialised COM on this thread first (S_FALSE for us): a
+  // failure, not counted.
   ASSERT_EQ(CoInitializeStandIn(), S_OK);
-  EXPECT_EQ(COMInitialize(), 0);
-  EXPECT_EQ(COMUseCount(), 1);
-  COMUninitialize();
+  EXPECT_EQ(COMInitialize(), 1);
+  EXPECT_EQ(COMUseCount(), 0);
+  CoUninitializeStandIn();
   CoUninitializeStandIn();
 }
 

@@ -4,3 +4,7 @@
 #pragma once
 
 void ResetMIDIOutputForTest();
+
+// Makes the next set-up of DirectMusic fail (true), so that mode 3 falls
+// back to the MCI sequencer; false (and ResetMIDIOutputForTest) undoes it.
+void SetDirectMusicFailureForTest(bool fail);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/SoundOutputBackend.h"
+#include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/sound/AudioMixer.h"
 
 namespace {
@@ -98,6 +100,36 @@ TEST_F(AudioMixerTest, DestroyingTheMixerRestoresTheLines) {
     EXPECT_EQ(Synth(), std::make_pair(0, 0));
   }
   EXPECT_EQ(Synth(), std::make_pair(50000, 50000));
+}
+
+// An audio backend that never opens: the machine has no sound output.
+class NoOutput final : public ISoundOutputBackend {
+ public:
+  bool Start(SoundMixFunction) override { return false; }
+  void Stop() override {}
+};
+
+TEST_F(AudioMixerTest, NoSoundOutputMeansNoMixerDevice) {
+  NoOutput none;
+  ISoundOutputBackend* old = SetSoundOutputBackend(&none);
+  ASSERT_FALSE(IsSoundOutputOpen());
+  SetSoundLineVolume(SoundLine::kSynth, 30000, 30000);
+  {
+    CAudioMixer mixer;  // its own opening fails
+    EXPECT_EQ(Err.GetLastMessage(), "ミキサデバイス数が 0か、エラーが発生しました");
+    EXPECT_EQ(mixer.Open(), 2);
+    for (int line = 0; line < 4; ++line) EXPECT_FALSE(mixer.IsLineFound(line)) << line;
+    // Every later call fails with a note and touches no line.
+    EXPECT_EQ(mixer.SetVolume(2, 0.0, 0), -1);
+    EXPECT_EQ(Err.GetLastMessage(), "ミキサデバイスのハンドルがありませんでした");
+    EXPECT_EQ(Synth(), std::make_pair(30000, 30000));
+  }
+  EXPECT_EQ(Synth(), std::make_pair(30000, 30000));
+  // Once an output can be opened, so can the mixer.
+  SetSoundOutputBackend(old);
+  CAudioMixer mixer;
+  EXPECT_EQ(mixer.Open(), 0);
+  EXPECT_TRUE(mixer.IsLineFound(2));
 }
 
 }  // namespace
