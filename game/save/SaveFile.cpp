@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 
 #include "game/save/FileReplace.h"
+#include "platform/fs/Path.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/LZSS.h"
 #include "toveSDK/frame/Rand.h"
@@ -206,20 +206,16 @@ int WriteSaveFile(const std::string& path, const SaveGame& game) {
 }
 
 int ReadSaveFile(const std::string& path, SaveGame& game) {
-  // Only read: a save that is write-protected loads like any other.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Err.Out("ReadSaveFile: %sが開けない", path.c_str());
+  // Only read: a save that is write-protected loads like any other. Only a
+  // regular file: a pipe or a device in its place would wait for ever. One
+  // byte more than the longest file a save can make, to see a longer one.
+  std::string raw;
+  std::string why;
+  if (!platform::fs::ReadFileBytes(path, kSaveTextLimit + kHeaderSize, raw, &why)) {
+    Err.Out("ReadSaveFile: %sが開けない (%s)", path.c_str(), why.c_str());
     return 1;
   }
-  // One byte more than the longest file a save can make, to see a longer one.
-  std::vector<BYTE> bytes(kSaveTextLimit + kHeaderSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    Err.Out("ReadSaveFile: %sが読めない", path.c_str());
-    return 1;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const std::vector<BYTE> bytes(raw.begin(), raw.end());
   std::string text;
   if (bytes.size() >= kSaveTextLimit + kHeaderSize || DecodeSaveFile(bytes.data(), bytes.size(), text) != 0) {
     Err.Out("ReadSaveFile: %sが壊れている", path.c_str());

@@ -83,6 +83,6 @@ int ParseSaveText(const std::string& text, SaveGame& game);
 // not be written (the old file stays). Failures are logged.
 int WriteSaveFile(const std::string& path, const SaveGame& game);
 // Reads a save into `game` (left untouched unless the result is 0). 0
-// read; 1 the file cannot be read; 2 it does not decode; 3 its text could
-// not be read whole. Failures are logged.
+// read; 1 the file cannot be read or is no regular file; 2 it does not
+// decode; 3 its text could not be read whole. Failures are logged.
 int ReadSaveFile(const std::string& path, SaveGame& game);
