@@ -21,7 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>  // std::chrono (its own header does not build with CP932 literals)
 #include <vector>
 
 #include "testing/ImageMagick.h"

@@ -198,9 +198,7 @@ TEST_F(DungeonRun, PipesInPlaceOfTheSettingsAndASaveNeverHoldTheGame) {
   Steps s = StepsFrom(1300, Key(1160, kDecide) + Key(1262, kDecide));
   s.taps(kDown, 8).tap(kDecide).tap(kDecide).tap(kDecide).wait(20);
   std::string log;
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Run("click:1", s.close(), &log, "", 120), 0) << log;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+  ASSERT_EQ(Run("click:1", s.close(), &log, "", 60), 0) << log;  // a hang ends in 124
   // The dialog showed the defaults: MIDI and keyboard.
   EXPECT_NE(log.find("1005: checked"), std::string::npos) << log;
   EXPECT_NE(log.find("1007: checked"), std::string::npos) << log;
