@@ -114,8 +114,20 @@ bool CDungeonAutoMapping::load(std::istream& in) {
   int32_t count = 0;
   bool good = true;
   std::string current;
+  // A "MapName=" line whose "MapData=" line has not come yet.
+  bool pending = false;
   std::string line;
-  while (std::getline(in, line)) {
+  for (;;) {
+    const std::streampos start = in.tellg();
+    if (!std::getline(in, line)) break;
+    // A section of the save file ("[Chara]") ends a block cut short; it is
+    // left for the save reader, so what follows is still read.
+    if (!line.empty() && line[0] == '[' && start != std::streampos(-1)) {
+      in.clear();
+      in.seekg(start);
+      if (count < 1 && !pending) return good;  // the line that ends a count of 0
+      break;
+    }
     StrTrimRight(line, 0x20);
     if (line.compare(0, 16, "AutoMappingSize=") == 0) {
       std::size_t pos = 16;
@@ -125,6 +137,7 @@ bool CDungeonAutoMapping::load(std::istream& in) {
     }
     if (line.compare(0, 8, "MapName=") == 0) {
       current = line.substr(8);
+      pending = true;
     } else if (line.compare(0, 8, "MapData=") == 0) {
       std::vector<uint8_t> bits;
       bool pairs = (line.size() - 8) % 2 == 0;
@@ -133,18 +146,21 @@ bool CDungeonAutoMapping::load(std::istream& in) {
         pairs = high >= 0 && low >= 0;
         bits.push_back(static_cast<uint8_t>(high << 4 | low));
       }
-      // A damaged line leaves the floor's marks as they were; the block is
-      // still read to its end so that what follows it in the save file
-      // stays in step.
-      if (pairs) {
-        floors[current] = bits;
-      } else {
+      // A damaged line starts its floor with no marks; the block is still
+      // read to its end so that what follows it in the save file stays in
+      // step.
+      if (!pairs) {
+        bits.clear();
         good = false;
       }
+      floors[current] = bits;
+      pending = false;
       --count;
     }
     if (count < 1) return good;
   }
+  // Cut short: a floor named without its marks starts with none.
+  if (pending) floors[current].clear();
   return false;
 }
 

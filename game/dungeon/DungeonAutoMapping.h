@@ -28,8 +28,10 @@ class CDungeonAutoMapping {
   void save(std::ostream& out) const;
   // Reads a block written by save; an entry read replaces the one of that
   // name, other entries stay. False when a "MapData=" line held something
-  // that is not pairs of hexadecimal digits (the entry keeps what could be
-  // read, up to the first bad pair) or the stream ended before the block did.
+  // that is not pairs of hexadecimal digits, or the block was cut short (the
+  // stream ended, or a "[" section line came, which is left unread): a
+  // floor whose marks were damaged or missing then starts with none, the
+  // other floors read are kept.
   bool load(std::istream& in);
 
   // The bits of a floor name as stored (for the save file's tests).

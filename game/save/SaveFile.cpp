@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 
 #include "game/save/FileReplace.h"
+#include "platform/fs/Path.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/LZSS.h"
 #include "toveSDK/frame/Rand.h"
@@ -159,6 +159,8 @@ int ParseSaveText(const std::string& text, SaveGame& game) {
   std::string line;
   std::string rest;
   std::vector<int> party;
+  bool anyPosition = false;
+  bool automapGood = true;
   while (std::getline(in, line)) {
     // A plain text written on another system may end its lines with CR LF.
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -168,7 +170,9 @@ int ParseSaveText(const std::string& text, SaveGame& game) {
       game.characters.push_back(character);
     } else if (line == "[AutoMapping]") {
       game.autoMap = CDungeonAutoMapping();
-      if (!game.autoMap.load(in)) return 1;
+      // A damaged block costs only its floors' marks.
+      if (!game.autoMap.load(in)) automapGood = false;
+      in.clear();
       in.setf(std::ios::dec, std::ios::basefield);
     } else if (StartsWith(line, "MapName=", rest)) {
       game.mapName = rest;
@@ -180,6 +184,7 @@ int ParseSaveText(const std::string& text, SaveGame& game) {
       game.y = v.size() > 1 ? ToInt(v[1]) : 0;
       game.direction = v.size() > 2 ? ToInt(v[2]) : 0;
       game.hasPosition = true;
+      anyPosition = true;
     } else if (StartsWith(line, "Ria=", rest)) {
       const std::vector<long> v = ReadNumberList(rest, 1);
       game.ria = v.empty() ? 0 : ToInt(v[0]);
@@ -206,7 +211,10 @@ int ParseSaveText(const std::string& text, SaveGame& game) {
     if (!seen.insert(index).second) continue;
     game.party.push_back(index);
   }
-  return 0;
+  // Every save holds a position: a text without one, without characters
+  // and without a party is no save (an empty file, a foreign one).
+  if (!anyPosition && game.characters.empty() && party.empty()) return 2;
+  return automapGood ? 0 : 1;
 }
 
 int WriteSaveFile(const std::string& path, const SaveGame& game) {
@@ -220,20 +228,16 @@ int WriteSaveFile(const std::string& path, const SaveGame& game) {
 }
 
 int ReadSaveFile(const std::string& path, SaveGame& game) {
-  // Only read: a save that is write-protected loads like any other.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Err.Out("ReadSaveFile: %sが開けない (%s)", path.c_str(), std::strerror(errno));
+  // Only read: a save that is write-protected loads like any other. Only a
+  // regular file: a pipe or a device in its place would wait for ever. One
+  // byte more than the longest file a save can make, to see a longer one.
+  std::string raw;
+  std::string openFault;
+  if (!platform::fs::ReadFileBytes(path, kSaveTextLimit + kHeaderSize, raw, &openFault)) {
+    Err.Out("ReadSaveFile: %sが開けない (%s)", path.c_str(), openFault.c_str());
     return 1;
   }
-  // One byte more than the longest file a save can make, to see a longer one.
-  std::vector<BYTE> bytes(kSaveTextLimit + kHeaderSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    Err.Out("ReadSaveFile: %sが読めない", path.c_str());
-    return 1;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const std::vector<BYTE> bytes(raw.begin(), raw.end());
   std::string text;
   const char* why = "セーブより長い";
   if (bytes.size() >= kSaveTextLimit + kHeaderSize || DecodeSaveFile(bytes.data(), bytes.size(), text, &why) != 0) {
@@ -241,10 +245,12 @@ int ReadSaveFile(const std::string& path, SaveGame& game) {
     return 2;
   }
   SaveGame loaded;
-  if (ParseSaveText(text, loaded) != 0) {
-    Err.Out("ReadSaveFile: %sの自動マップが読めない", path.c_str());
+  const int parsed = ParseSaveText(text, loaded);
+  if (parsed == 2) {
+    Err.Out("ReadSaveFile: %sにゲームのデータがない", path.c_str());
     return 3;
   }
+  if (parsed == 1) Err.Out("ReadSaveFile: %sの自動マップが壊れている (その階は白紙から)", path.c_str());
   game = std::move(loaded);
   return 0;
 }

@@ -74,9 +74,11 @@ int EncodeSaveFile(const std::string& text, std::vector<BYTE>& file);
 int DecodeSaveFile(const BYTE* bytes, std::size_t size, std::string& text, const char** why = nullptr);
 
 // Reads the text into a fresh record (characters get face pictures). 0
-// done; 1 an automap block that could not be read. Unknown items are
-// dropped, and so are party indexes outside the character list or named
-// twice.
+// done; 1 done, but the automap block was damaged or cut short (those
+// floors start with no marks, everything else is read); 2 the text holds
+// no game: no position, no character and no party entry. Unknown items
+// are dropped, and so are party indexes outside the character list or
+// named twice.
 int ParseSaveText(const std::string& text, SaveGame& game);
 
 // Builds, encodes and writes a save through a temporary file renamed over
@@ -84,6 +86,7 @@ int ParseSaveText(const std::string& text, SaveGame& game);
 // not be written (the old file stays). Failures are logged.
 int WriteSaveFile(const std::string& path, const SaveGame& game);
 // Reads a save into `game` (left untouched unless the result is 0). 0
-// read; 1 the file cannot be read; 2 it does not decode; 3 its text could
-// not be read whole. Failures are logged.
+// read (a damaged automap block costs only its floors' marks); 1 the file
+// cannot be read or is no regular file; 2 it does not decode; 3 it holds no
+// game. Failures are logged with the file and the reason.
 int ReadSaveFile(const std::string& path, SaveGame& game);

@@ -1,10 +1,10 @@
 #include "game/save/SystemData.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <vector>
 
 #include "game/save/FileReplace.h"
+#include "platform/fs/Path.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
@@ -47,20 +47,17 @@ SystemData DecodeSystemData(const std::uint8_t* bytes, std::size_t size) {
 
 bool ReadSystemData(SystemData& data, const std::string& path) {
   data = SystemData();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
   // At most the record; what a longer (damaged) file holds beyond it is
-  // not ours.
-  std::vector<std::uint8_t> bytes(kSystemDataSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const std::size_t got = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) {
-    // A missing file is the first run; one that is there but cannot be read
-    // is told, and the defaults are used.
-    Err.Out("ReadSystemData: %sが読めない (既定値を使う)", path.c_str());
+  // not ours. Only a regular file: a pipe in its place would hold the game
+  // before its first window.
+  std::string bytes;
+  std::string why;
+  if (!platform::fs::ReadFileBytes(path, kSystemDataSize, bytes, &why)) {
+    // A missing file is the first run, no fault.
+    if (errno != ENOENT) Err.Out("ReadSystemData: %sが開けない (%s)", path.c_str(), why.c_str());
     return false;
   }
-  data = DecodeSystemData(bytes.data(), got);
+  data = DecodeSystemData(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   return true;
 }
 

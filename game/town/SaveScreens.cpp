@@ -93,7 +93,10 @@ PartyStatusList MapPartyStatusSlots(const std::vector<Count_Ptr<CDungeonCharacte
 void CDungeonMain::selectSaveSlot(CDungeonSelect* window, bool existingOnly, int x, int y) {
   for (int n = 0; n < kSaveSlotCount; ++n) {
     std::int64_t modified = 0;
-    const bool exists = platform::fs::FileModifiedTime(SaveSlotFileName(n), modified);
+    // Only a regular file is a save: a pipe or a device in a slot's place
+    // is never offered (reading it would hold the game).
+    const std::string name = SaveSlotFileName(n);
+    const bool exists = platform::fs::FileExists(name) && platform::fs::FileModifiedTime(name, modified);
     if (existingOnly && !exists) continue;
     window->addItem(0, SaveSlotLabel(n, exists, modified), "", n, true);
   }

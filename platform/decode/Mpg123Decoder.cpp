@@ -10,6 +10,7 @@
 
 #include "platform/decode/AudioDecoder.h"
 #include "platform/decode/DecoderInternal.h"
+#include "platform/fs/Path.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ class Mpg123Decoder : public AudioDecoder {
       case FileRead::kFailed:
         return false;
       case FileRead::kTooLarge:
-        break;
+        break;  // a regular file: ReadSmallFile opened only such a one
     }
     h_ = NewHandle(false);
     if (h_ == nullptr || mpg123_open(h_, path) != MPG123_OK) return false;
@@ -195,7 +196,7 @@ class Mpg123Decoder : public AudioDecoder {
   enum class FileRead { kWhole, kFailed, kTooLarge };
 
   FileRead ReadSmallFile(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = platform::fs::OpenRegularStream(path);
     if (f == nullptr) return FileRead::kFailed;
     FileRead result = FileRead::kFailed;
     const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;

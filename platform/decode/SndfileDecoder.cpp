@@ -2,6 +2,7 @@
 // the block converter of compressed wave formats (ADPCM, A-law, mu-law,
 // GSM 6.10), which wraps each run of blocks in a small RIFF image of its own.
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "platform/decode/AudioDecoder.h"
 #include "platform/decode/DecoderInternal.h"
+#include "platform/fs/Path.h"
 
 namespace {
 
@@ -60,7 +62,11 @@ class SndfileDecoder : public AudioDecoder {
   }
 
   bool OpenPath(const char* path) {
-    sf_ = sf_open(path, SFM_READ, &info_);
+    // Only a regular file: a pipe in its place would block the open.
+    const int fd = platform::fs::OpenRegularFile(path);
+    if (fd < 0) return false;
+    sf_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);
+    if (sf_ == nullptr) ::close(fd);
     return Start();
   }
 

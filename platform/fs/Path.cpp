@@ -161,23 +161,89 @@ bool SetCurrentDirectory(const std::string& path) {
   return !native.empty() && ::chdir(native.c_str()) == 0;
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
+int OpenRegularFile(const std::string& native, bool readWrite, std::string* why) {
+  auto fail = [why](int err, const char* reason) {
+    if (why != nullptr) *why = reason != nullptr ? reason : std::strerror(err);
+    errno = err;
+    return -1;
+  };
+  if (native.empty()) return fail(ENOENT, nullptr);
+  // O_NONBLOCK: opening a pipe for reading would otherwise wait for a
+  // writer, and a device may wait for ever.
+  const int fd = ::open(native.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(errno, nullptr);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(err, nullptr);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, kNotRegularFileReason);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(err, nullptr);
+  }
+  return fd;
+}
+
+std::FILE* OpenRegularStream(const std::string& native, bool readWrite, std::string* why) {
+  const int fd = OpenRegularFile(native, readWrite, why);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, readWrite ? "r+b" : "rb");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    if (why != nullptr) *why = std::strerror(err);
+    errno = err;
+  }
+  return f;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode, std::string* why) {
   std::string native = ToNativePath(path, true);
   if (native.empty()) {
+    if (why != nullptr) *why = std::strerror(ENOENT);
     errno = ENOENT;
     return nullptr;
   }
-  if (IsReadingMode(mode)) {
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+  if (IsReadingMode(mode)) return OpenRegularStream(native, std::strchr(mode, '+') != nullptr, why);
+  std::FILE* f = std::fopen(native.c_str(), mode);
+  if (f == nullptr && why != nullptr) *why = std::strerror(errno);
+  return f;
+}
+
+bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string* why) {
+  bytes.clear();
+  const int fd = OpenRegularFile(ToNativePath(path, true), false, why);
+  if (fd < 0) return false;
+  char buffer[65536];
+  while (bytes.size() < limit) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      ::close(fd);
+      bytes.clear();
+      if (why != nullptr) *why = std::strerror(err);
+      errno = err;
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  return std::fopen(native.c_str(), mode);
+  ::close(fd);
+  return true;
 }
 
 bool FileExists(const std::string& path) {
   std::string native = ToNativePath(path, true);
   struct stat st;
-  return !native.empty() && ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+  return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
          ::access(native.c_str(), R_OK) == 0;
 }
 

@@ -38,9 +38,30 @@ std::string CurrentDirectory();
 // cannot be entered (the current directory stays).
 bool SetCurrentDirectory(const std::string& path);
 
-// Opens a file with a C stdio mode. Reading modes find the file without
-// regard to case; writing modes resolve the folders that exist.
-std::FILE* OpenFile(const std::string& path, const char* mode);
+// Opens a file with a C stdio mode. Reading modes ("r", "rb", "r+b")
+// find the file without regard to case and open only an existing regular
+// file, through OpenRegularFile; writing modes resolve the folders that
+// exist. Null on failure, with the reason as text in `why` when given.
+std::FILE* OpenFile(const std::string& path, const char* mode, std::string* why = nullptr);
+
+// Opens an existing regular file by its Linux path and gives its descriptor
+// (close-on-exec; read-only, or read-write with `readWrite`), or -1 with
+// errno set and the reason as text in `why` when given. The name is opened
+// without waiting (O_NONBLOCK) and kept only when fstat finds a regular
+// file: a pipe, a device or a socket put where a data file belongs would
+// block the open or the reads for ever. The descriptor then reads blocking
+// as usual. Every reader of a file the player can replace opens it here.
+int OpenRegularFile(const std::string& native, bool readWrite = false, std::string* why = nullptr);
+// The same as a C stdio stream ("rb", or "r+b" with `readWrite`).
+std::FILE* OpenRegularStream(const std::string& native, bool readWrite = false, std::string* why = nullptr);
+// Reads a regular file from its start (OpenFile's rules: case-blind, never
+// waiting on a pipe or a device), at most `limit` bytes, into `bytes`. False
+// when it cannot be opened or read, with the reason in `why` when given;
+// errno ENOENT means there is no such file.
+bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes, std::string* why = nullptr);
+// The reason text OpenRegularFile gives for something that is no regular
+// file.
+inline constexpr char kNotRegularFileReason[] = "not a regular file";
 
 bool FileExists(const std::string& path);   // a readable regular file
 bool FolderExists(const std::string& path);

@@ -14,6 +14,7 @@
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/core/Window.h"
+#include "platform/fs/Path.h"
 #include "platform/midi/MidiSong.h"
 
 struct MidiSequencerState {
@@ -250,7 +251,7 @@ int MidiMasterVolume() { return g_masterVolume.load(); }
 
 int MidiSequencer::Open(const char* path) {
   Close();
-  std::FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  std::FILE* f = path != nullptr ? platform::fs::OpenRegularStream(path) : nullptr;
   if (f == nullptr) return 1;
   std::vector<std::uint8_t> bytes;
   std::uint8_t buf[65536];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fs/Replace.h"
+#include "platform/fs/Path.h"
 #include "platform/shell/Cp932.h"
 
 namespace tove_shell {
@@ -310,14 +311,9 @@ int RemoveStaleTemporaries(const std::string& folder) {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
-  std::string n = NativePath(path);
-  int fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
+  // Regular files only, opened without waiting on a pipe or a device.
+  int fd = platform::fs::OpenRegularFile(NativePath(path));
   if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   char buf[65536];
   for (;;) {
     ssize_t r = ::read(fd, buf, sizeof buf);
@@ -335,7 +331,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 
 bool ReadFilePrefix(const std::string& path, std::size_t n, std::string& bytes) {
   bytes.clear();
-  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::fs::OpenRegularFile(NativePath(path));
   if (fd < 0) return false;
   bytes.resize(n);
   size_t got = 0;

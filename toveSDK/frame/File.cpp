@@ -2,8 +2,10 @@
 
 #include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
+#include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/LZSS.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -134,6 +136,19 @@ long long FileSizeOf(std::FILE* f) {
   return size;
 }
 
+// Opens a plain file or an archive for reading. A missing one is no fault
+// (an archive may stand for the folder); anything else in its place that is
+// refused, such as a pipe or a device that would block every read, is
+// logged with the reason.
+std::FILE* OpenForReading(const std::string& path) {
+  std::string why;
+  std::FILE* f = pfs::OpenFile(path, "rb", &why);
+  if (f == nullptr && errno != ENOENT && errno != ENOTDIR) {
+    Err.Out("CFile::ReadDirectで%sを開けない (%s)", path.c_str(), why.c_str());
+  }
+  return f;
+}
+
 }  // namespace
 
 // A flag byte and 8 references of 18 bytes each per 17 bytes.
@@ -185,7 +200,7 @@ int CFile::ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD&
   archive.back() = '.';
   archive += "dat";
 
-  std::FILE* f = pfs::OpenFile(archive, "rb");
+  std::FILE* f = OpenForReading(archive);
   if (!f) return 1;
   auto fail = [&](int code) {
     std::fclose(f);
@@ -228,7 +243,7 @@ int CFile::ReadDirect(const std::string& name) {
   std::string absolute = MakeAbsolutePath(name);
   DWORD size = 0;
   DWORD stored = 0;
-  std::FILE* f = pfs::OpenFile(absolute, "rb");
+  std::FILE* f = OpenForReading(absolute);
   if (f) {
     long long fileSize = FileSizeOf(f);
     // The content block holds size + 1 bytes and the size is 32-bit.

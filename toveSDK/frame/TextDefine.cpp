@@ -2,11 +2,13 @@
 
 #include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
+#include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/StringHelpers.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -341,9 +343,14 @@ std::string SeriesFolder(const std::string& folder) {
 // the same file for ever, so it is read once.
 bool IsNumbered(const std::string& pattern) { return platform::fs::FindChars(pattern, "%u") != std::string::npos; }
 
-bool OpenText(const std::string& path, std::ifstream& in) {
-  in.open(platform::fs::ToNativePath(CFile::MakeAbsolutePath(path)), std::ios::in | std::ios::binary);
-  return in.is_open();
+// The whole text of a definition file; false when there is none. Only a
+// regular file is read: a pipe in a definition's place would wait for ever.
+bool ReadText(const std::string& path, std::string& text) {
+  std::string why;
+  if (platform::fs::ReadFileBytes(CFile::MakeAbsolutePath(path), SIZE_MAX, text, &why)) return true;
+  // The end of a numbered series is a missing file, no fault.
+  if (errno != ENOENT && errno != ENOTDIR) Err.Out("CTextDefineFileConvertで%sを開けない (%s)", path.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -371,14 +378,14 @@ void CTextDefineFileConvert::Convert(const std::string& folder, const std::strin
   m_registNumber = 0;
   std::string path;
   for (int n = 1; NextFile(dir, pattern, numbered, n, path); ++n) {
-    std::ifstream in;
-    if (!OpenText(path, in)) {
+    std::string text;
+    if (!ReadText(path, text)) {
       if (m_fileNumbers.empty()) break;
       continue;
     }
     m_fileName = path;
     Report("\nFile = " + path + "\n\n");
-    Parse(in, commentsAllowed, checkOnly);
+    Parse(std::string_view(text), commentsAllowed, checkOnly);
   }
   OnEnd(folder, pattern, outputBase, checkOnly);
   CloseOutputs();
@@ -390,12 +397,11 @@ int CTextDefineFileConvert::CountLines(const std::string& folder, const std::str
   int total = 0;
   std::string path;
   for (int n = 1; NextFile(dir, pattern, numbered, n, path); ++n) {
-    std::ifstream in;
-    if (!OpenText(path, in)) {
+    std::string text;
+    if (!ReadText(path, text)) {
       if (m_fileNumbers.empty()) break;
       continue;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string_view line;
     for (std::size_t at = 0; ReadTextLine(text, at, line);) ++total;
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,12 +183,15 @@ class DungeonRunFixture : public ::testing::Test {
   // Runs the program to its end; its exit status, stderr in `log`.
   // laterDialogs: the scripts of the dialogs after the first, "||" between
   // them.
+  // limitSeconds: the run is killed past it (a hang fails instead of
+  // holding the test).
   int Run(const std::string& dialogScript, const std::string& runScript, std::string* log,
-          const std::string& laterDialogs = "") {
+          const std::string& laterDialogs = "", int limitSeconds = 240) {
     const std::string command = "cd '" + dir_.string() +
                                 "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1"
                                 " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" + laterDialogs +
-                                "' TOVE_TEST_SCRIPT='" + runScript + "' timeout 240 ./Dungeon 2>run.log";
+                                "' TOVE_TEST_SCRIPT='" + runScript + "' timeout " + std::to_string(limitSeconds) +
+                                " ./Dungeon 2>run.log";
     const int status = std::system(command.c_str());
     std::ifstream in(dir_ / "run.log");
     log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -186,6 +186,30 @@ TEST_F(DungeonRun, TownReachedFromTheTitleAndACharacterMade) {
   EXPECT_EQ(saved[0], 1);
 }
 
+// Pipes in place of systemdata.dat and of a save are no files: the start-up
+// reads the settings as missing instead of waiting before its first window,
+// the town's load screen neither offers nor reads the pipe, and the end of
+// the run writes a real settings file in its place. A regression hangs the
+// program, which the short limit turns into a failure.
+TEST_F(DungeonRun, PipesInPlaceOfTheSettingsAndASaveNeverHoldTheGame) {
+  ASSERT_EQ(::mkfifo((dir_ / "systemdata.dat").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "save0.dat").c_str(), 0600), 0);
+  // Into the town, down to the load entry; load, the first item, yes.
+  Steps s = StepsFrom(1300, Key(1160, kDecide) + Key(1262, kDecide));
+  s.taps(kDown, 8).tap(kDecide).tap(kDecide).tap(kDecide).wait(20);
+  std::string log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, "", 60), 0) << log;  // a hang ends in 124
+  // The dialog showed the defaults: MIDI and keyboard.
+  EXPECT_NE(log.find("1005: checked"), std::string::npos) << log;
+  EXPECT_NE(log.find("1007: checked"), std::string::npos) << log;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "systemdata.dat"));
+  const std::vector<unsigned char> saved = SystemData();
+  ASSERT_EQ(saved.size(), 26u);
+  EXPECT_EQ(saved[24], 1);
+  EXPECT_EQ(saved[25], 0);
+  EXPECT_TRUE(fs::is_fifo(dir_ / "save0.dat"));
+}
+
 TEST_F(DungeonRun, ThePartyWalksOntoTheFirstQuestsFirstFloor) {
   // Up to "クエスト選択": its first choice forms the party (decide takes
   // アリス in, cancel ends the formation), its second opens the quests;

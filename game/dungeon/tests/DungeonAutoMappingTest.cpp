@@ -114,14 +114,14 @@ TEST(DungeonAutoMappingTest, LoadEdgeCases) {
     EXPECT_EQ(*automap.find("x"), (std::vector<uint8_t>{10, 11}));
   }
   {
-    SCOPED_TRACE("a damaged MapData keeps the marks held");
+    SCOPED_TRACE("a damaged MapData starts its floor with no marks");
     CDungeonAutoMapping automap;
     CAquaDungeonMap map;
     MakeFloor(map, 3, 1, "x");
     automap.markVisited(map, 1, 0);
     std::istringstream in("AutoMappingSize=2\nMapName=x\nMapData=0g\nMapName=y\nMapData=01\nrest\n");
     EXPECT_FALSE(automap.load(in));
-    EXPECT_EQ(*automap.find("x"), std::vector<uint8_t>{2});
+    EXPECT_EQ(*automap.find("x"), std::vector<uint8_t>{});
     EXPECT_EQ(*automap.find("y"), std::vector<uint8_t>{1});
     std::string line;
     std::getline(in, line);
@@ -132,7 +132,31 @@ TEST(DungeonAutoMappingTest, LoadEdgeCases) {
     CDungeonAutoMapping automap;
     std::istringstream in("AutoMappingSize=1\nMapName=x\nMapData=012\n");
     EXPECT_FALSE(automap.load(in));
-    EXPECT_EQ(automap.find("x"), nullptr);
+    ASSERT_NE(automap.find("x"), nullptr);
+    EXPECT_TRUE(automap.find("x")->empty());
+  }
+  {
+    SCOPED_TRACE("a section line ends a block cut short and is left unread");
+    CDungeonAutoMapping automap;
+    CAquaDungeonMap map;
+    MakeFloor(map, 3, 1, "y");
+    automap.markVisited(map, 0, 0);
+    std::istringstream in("AutoMappingSize=3\nMapName=x\nMapData=01\nMapName=y\n\n[Chara]\nName=a\n");
+    EXPECT_FALSE(automap.load(in));
+    EXPECT_EQ(*automap.find("x"), std::vector<uint8_t>{1});
+    EXPECT_TRUE(automap.find("y")->empty());  // named, its marks missing
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "[Chara]");
+  }
+  {
+    SCOPED_TRACE("a count of 0 leaves a section line that follows it");
+    CDungeonAutoMapping automap;
+    std::istringstream in("AutoMappingSize=0\n[Chara]\n");
+    EXPECT_TRUE(automap.load(in));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "[Chara]");
   }
   {
     SCOPED_TRACE("the stream ends inside the block");

@@ -300,7 +300,7 @@ TEST_F(SaveFileTest, ReadingKeepsTheRulesOfEachLine) {
       {"only the first four party entries", "Party=0 1 0 1 1\n" + two + "[Chara]\n" + kCharaBob + "[Chara]\n" + kCharaBob +
                                                 "[Chara]\n" + kCharaBob, {0, 1}, 0, false},
       {"indexes outside the list or repeated are dropped", "Party=5 1 -1 1 0\n" + two, {1}, 0, false},
-      {"unknown items are skipped", "Item=やくそう\nItem=まぼろし\nItem=布服\n", {}, 1, false},
+      {"unknown items are skipped", "Item=やくそう\nItem=まぼろし\nItem=布服\nPos=0 0 0\n", {}, 1, true},
       {"a map after the position moves the party to the start", "Pos=1 1 1\nMapName=x.map\n", {}, 0, false},
       {"a position after the map stands", "MapName=x.map\nPos=1 1 1\n", {}, 0, true},
   };
@@ -312,9 +312,10 @@ TEST_F(SaveFileTest, ReadingKeepsTheRulesOfEachLine) {
     EXPECT_EQ(g.inventory.size(), c.items);
     EXPECT_EQ(g.hasPosition, c.hasPosition);
   }
-  // Missing lines read as an empty game with no quest.
+  // Missing lines read as an empty game with no quest, which is told apart:
+  // a text with no position, no character and no party holds no game.
   SaveGame empty;
-  ASSERT_EQ(ParseSaveText("", empty), 0);
+  ASSERT_EQ(ParseSaveText("", empty), 2);
   EXPECT_EQ(empty.questNumber, -1);
   EXPECT_EQ(empty.ria, 0);
   EXPECT_FALSE(empty.hasMapName);
@@ -339,7 +340,9 @@ TEST_F(SaveFileTest, FailedReadsChangeNothing) {
       {"a payload longer than its text", longer, 2},
       {"a plain text of 64 KB", Bytes(65536, 'a'), 2},
       {"a file beyond any save", Bytes(200000, 'a'), 2},
-      {"an automap block that does not read", badMap, 3},
+      {"a text that holds no game", badMap, 3},
+      {"an empty file", Bytes{}, 3},
+      {"a foreign text", Bytes{'h', 'i', '\n'}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,13 +1,16 @@
 #include "game/save/SystemData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/TempGameFolder.h"
+#include "testing/Watchdog.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
@@ -122,7 +125,44 @@ TEST_F(SystemDataFile, ReadingAFolderGivesTheDefaultsAndIsLogged) {
   Err.OutString("");
   ReadSystemData(d, path);
   EXPECT_EQ(d.battleCount, 0);
-  EXPECT_NE(Err.GetLastMessage().find(path + "が読めない"), std::string::npos) << Err.GetLastMessage();
+  EXPECT_NE(Err.GetLastMessage().find(path + "が開けない"), std::string::npos) << Err.GetLastMessage();
+}
+
+// Something in the file's place that is no regular file is refused at once
+// (a pipe would hold the start-up before the first window), read as the
+// defaults and logged with the file and the reason; a missing file is the
+// first run and logs nothing.
+TEST_F(SystemDataFile, NoRegularFileGivesTheDefaultsAtOnceAndIsLogged) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+      {"an endless device", [&] { fs::create_symlink("/dev/zero", path); }, true},
+      {"a folder", [&] { fs::create_directory(path); }, true},
+      {"nothing", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    c.make();
+    Err.OutString("");
+    SystemData d;
+    d.battleCount = 3;
+    {
+      tove_testing::Watchdog guard(std::chrono::seconds(10), std::string("reading systemdata.dat as ") + c.what);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(ReadSystemData(d, path));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(d.battleCount, 0);
+    EXPECT_EQ(d.soundMode, 0);
+    EXPECT_FALSE(d.mouseInput);
+    const std::string logged = Err.GetLastMessage();
+    EXPECT_EQ(logged.find("systemdata.dat") != std::string::npos, c.logged) << logged;
+  }
 }
 
 TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {

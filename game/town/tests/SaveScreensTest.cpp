@@ -29,7 +29,10 @@
 #include "game/save/SystemData.h"
 #include "game/town/SaveScreens.h"
 #include "platform/image/BmpImage.h"
+#include "platform/fs/Path.h"
 #include "testing/FreshProcess.h"
+#include "testing/Watchdog.h"
+#include "toveSDK/frame/ErrorLog.h"
 
 namespace {
 
@@ -402,6 +405,47 @@ TEST(LoadScreen, OnlySavedSlotsAreListedAndTheResultTellsTheOutcome) {
     EXPECT_EQ(t.game.m_characters.size(), 2u);
     EXPECT_EQ(t.game.m_party, std::vector<int>{1});
     EXPECT_EQ(t.game.m_mapName, "街");  // made in the town: the town stays
+  }));
+}
+
+// A pipe (or any file that is no regular file) in a slot's place is no save:
+// the load list passes it over at once, since reading it would wait for a
+// writer for ever, and the real saves beside it are offered and load.
+// Loading the slot directly is refused at once and logged with the reason.
+TEST(LoadScreen, APipeInASlotIsNeitherOfferedNorWaitedOn) {
+  IN_FRESH_PROCESS(WithTown([](Town& t) {
+    tove_testing::Watchdog guard(std::chrono::seconds(30), "the load screen over a pipe");
+    ASSERT_EQ(::mkfifo("save0.dat", 0600), 0);
+    ASSERT_EQ(::mkfifo("save4.dat", 0600), 0);
+    t.game.m_characters = {Chara("アン")};
+    t.game.m_mapName = "街";
+    ASSERT_TRUE(t.game.saveGame(2));
+    t.game.m_characters = {Chara("ボブ")};
+    auto step = [&](int* s) { return t.game.runLoadMenu(s); };
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.frame(step, true), 8);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(t.game.m_townMenus.back()->values[0], (std::vector<int>{2}));
+    for (int i = 0; i < 6; ++i) t.frame(step);
+    t.tap(step, kDecide);
+    for (int i = 0; i < 6; ++i) t.frame(step);
+    t.tap(step, kDecide);
+    EXPECT_EQ(t.results.back(), 1);
+    ASSERT_EQ(t.game.m_characters.size(), 1u);
+    EXPECT_EQ(t.game.m_characters[0]->getName(), "アン");
+
+    Err.OutString("");
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(t.game.loadGame(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(t.game.m_characters[0]->getName(), "アン");  // nothing changed
+    const std::string logged = Err.GetLastMessage();
+    EXPECT_NE(logged.find("save0.dat"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(platform::fs::kNotRegularFileReason), std::string::npos) << logged;
+    // Saving into the pipe's slot puts a real save in its place.
+    EXPECT_TRUE(t.game.saveGame(0));
+    EXPECT_TRUE(fs::is_regular_file("save0.dat"));
+    EXPECT_TRUE(t.game.loadGame(0));
   }));
 }
 

@@ -22,6 +22,7 @@
 #include "game/rules/DungeonClass.h"
 #include "game/rules/DungeonItem.h"
 #include "game/rules/QuestDefinition.h"
+#include "game/save/SaveFile.h"
 #include "game/town/Town.h"
 #include "testing/FreshProcess.h"
 #include "testing/ImageMagick.h"
@@ -462,6 +463,97 @@ TEST_F(TownScreens, LoadingATownSaveStaysAndAFloorSaveLeaves) {
     EXPECT_EQ(loaded, "ロードしました。");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(mapAfter, "data/map/gate.map");
+  });
+}
+
+// What a slot file holds decides the load: a file that yields no game (empty,
+// one byte, a foreign text, a packed payload that does not unpack) is "データ
+// がありません。" and the game stays as it was, so a power cut that left an
+// empty save never wipes the roster; a save whose automap block is damaged
+// or cut short loads whole with only that floor's marks lost.
+TEST_F(TownScreens, LoadingTellsEmptyAndForeignFilesFromSavesWithADamagedMap) {
+  IN_FRESH_PROCESS({
+    // A town save of ボブ; its automap block is put in place of the empty one.
+    SaveGame bob;
+    bob.mapName = "街";
+    bob.characters = {Character("ボブ", "bob")};
+    bob.party = {0};
+    const std::string town = BuildSaveText(bob);
+    const std::string emptyBlock = "AutoMappingSize=0\n";
+    ASSERT_NE(town.find(emptyBlock), std::string::npos);
+    auto withMap = [&](const std::string& block, bool pack) {
+      std::string text = town;
+      text.replace(text.find(emptyBlock), emptyBlock.size(), block);
+      std::vector<BYTE> file;
+      EXPECT_EQ(EncodeSaveFile(pack ? text + std::string(200, '\n') : text, file), 0);
+      return std::string(file.begin(), file.end());
+    };
+    std::string packedCut = withMap("AutoMappingSize=0\n", true);
+    packedCut.resize(packedCut.size() - 20);
+    struct Case {
+      const char* what;
+      std::string file;
+      bool loads;
+      std::vector<uint8_t> a, b;  // the marks of the two floors after it
+    };
+    const std::vector<uint8_t> none;
+    const Case cases[] = {
+        {"an empty file", "", false, none, none},
+        {"one byte", "Q", false, none, none},
+        {"a foreign text", "hello\nworld\n", false, none, none},
+        {"a packed payload cut short", packedCut, false, none, none},
+        {"an odd number of digits", withMap("AutoMappingSize=2\nMapName=a\nMapData=012\nMapName=b\nMapData=0102\n", false),
+         true, none, {1, 2}},
+        {"a digit that is no hex digit", withMap("AutoMappingSize=2\nMapName=a\nMapData=0x\nMapName=b\nMapData=0304\n", true),
+         true, none, {3, 4}},
+        {"a block cut short", withMap("AutoMappingSize=3\nMapName=a\nMapData=0f\nMapName=b\n", false), true, {15}, none},
+    };
+    Script s;
+    int p = s.taps(10, {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown});
+    struct Seen {
+      std::string help;
+      std::vector<std::string> names;
+      std::vector<uint8_t> a, b;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    std::map<int, std::size_t> writeAt, readAt;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      writeAt[p] = i;
+      // Load, the first listed slot (the only one), yes.
+      p = s.taps(p + 2, {kZ, kZ, kZ});
+      readAt[p + 4] = i;
+      p += 8;
+    }
+    s.lastPump = p + 2;
+    InTown(s, [&](CDungeonMain& game) {
+      game.m_characters = {Character("アリス", "A")};
+      game.m_party = {0};
+      s.atPump = [&](int pump) {
+        if (writeAt.count(pump) != 0) {
+          std::ofstream("save0.dat", std::ios::binary | std::ios::trunc) << cases[writeAt[pump]].file;
+          game.m_autoMap = CDungeonAutoMapping();
+        }
+        if (readAt.count(pump) != 0) {
+          Seen& now = seen[readAt[pump]];
+          now.help = game.m_helpLine.text();
+          for (const auto& c : game.m_characters) now.names.push_back(c->getName());
+          for (auto [floor, marks] : {std::pair{"a", &now.a}, std::pair{"b", &now.b}}) {
+            if (const std::vector<uint8_t>* bits = game.m_autoMap.find(floor)) *marks = *bits;
+          }
+        }
+      };
+      game.runTownMenu();
+    });
+    std::vector<std::string> names = {"A"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      if (c.loads) names = {"bob"};
+      EXPECT_EQ(seen[i].help, c.loads ? "ロードしました。" : "データがありません。");
+      EXPECT_EQ(seen[i].names, names);
+      EXPECT_EQ(seen[i].a, c.a);
+      EXPECT_EQ(seen[i].b, c.b);
+    }
   });
 }
 

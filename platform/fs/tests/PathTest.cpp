@@ -4,11 +4,18 @@
 
 #include "platform/fs/Codepage.h"
 #include "testing/TempGameFolder.h"
+#include "testing/Watchdog.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,4 +152,70 @@ TEST_F(PathFolder, LargeFoldersAreReadWhole) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(ToNativePath(ProgramRoot() + "\\MANY\\" + upper), (many / name(i)).string());
   }
+}
+
+// Reading opens only regular files, and never waits: a pipe with no writer,
+// a device or a socket where a data file belongs is refused at once with a
+// reason, a folder too; a missing name is ENOENT. Every reader goes through
+// these, so a pipe put in place of a save or a setting cannot hold the game.
+TEST_F(PathFolder, ReadingRefusesAllButRegularFilesWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((root_ / "Data" / "pipe.dat").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (root_ / "Data" / "sock.dat").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  stdfs::create_symlink("/dev/zero", root_ / "Data" / "zero.dat");  // endless when read
+  struct Case {
+    const char* name;
+    bool read;
+    const char* reason;  // null: the system's text for the error
+    int error;
+  };
+  const Case cases[] = {
+      {"\\data\\etc\\PIC.bmp", true, nullptr, 0},
+      {"\\data\\PIPE.dat", false, kNotRegularFileReason, EINVAL},
+      {"\\data\\sock.dat", false, nullptr, ENXIO},  // a socket cannot even be opened
+      {"\\data\\zero.dat", false, kNotRegularFileReason, EINVAL},
+      {"\\data\\etc", false, kNotRegularFileReason, EISDIR},
+      {"\\data\\none.dat", false, nullptr, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ProgramRoot() + c.name;
+    tove_testing::Watchdog guard(std::chrono::seconds(10), std::string("reading ") + c.name);
+    const auto start = std::chrono::steady_clock::now();
+    std::string why = "unset";
+    errno = 0;
+    std::FILE* f = OpenFile(path, "rb", &why);
+    const int openError = errno;
+    std::string bytes, readWhy = "unset";
+    const bool read = ReadFileBytes(path, 1 << 20, bytes, &readWhy);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(f != nullptr, c.read);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(FileExists(path), c.read);
+    if (f != nullptr) std::fclose(f);
+    if (c.read) {
+      EXPECT_EQ(bytes, "pic");
+      continue;
+    }
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(openError, c.error);
+    const std::string reason = c.reason != nullptr ? c.reason : std::strerror(c.error);
+    EXPECT_EQ(why, reason);
+    EXPECT_EQ(readWhy, reason);
+  }
+  // The limit: only the bytes asked for.
+  std::string head;
+  ASSERT_TRUE(ReadFileBytes(ProgramRoot() + "\\data\\etc\\pic.bmp", 2, head));
+  EXPECT_EQ(head, "pi");
+  // Writing modes are untouched: a new file is still made.
+  std::FILE* w = OpenFile(ProgramRoot() + "\\data\\new.dat", "wb");
+  ASSERT_NE(w, nullptr);
+  std::fclose(w);
+  ::close(sock);
 }
