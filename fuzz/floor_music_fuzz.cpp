@@ -1,0 +1,110 @@
+// Music names from floor maps: any bytes read as a floor map, and its MP3
+// and MIDI names played by the music service as a floor change plays them
+// (fade out, then the new piece), in both sound modes. The names are looked
+// up through the game's path conversion and folder walk, in a folder of the
+// harness's own that holds one song.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "game/dungeon/AquaDungeonMap.h"
+#include "game/flow/MusicService.h"
+
+namespace {
+
+// A broken property is a crash for the fuzzer; the line tells which.
+[[noreturn]] void Fail(int line) {
+  std::fprintf(stderr, "floor_music_fuzz: check failed at line %d\n", line);
+  std::abort();
+}
+
+// A player that only remembers what it was asked.
+class SilentSound : public CSoundBase {
+ public:
+  int Open(const char* name) override { return std::string(name).find("bad") != std::string::npos ? 1 : 0; }
+  int Close() override { return 0; }
+  int Play() override {
+    playing = true;
+    return 0;
+  }
+  int Resume() override { return 0; }
+  int Stop() override {
+    playing = false;
+    return 0;
+  }
+  int Pause() override { return 0; }
+  bool IsPlaying() override { return playing; }
+  bool IsLooping() override { return looping; }
+  int SetLooping(bool loop) override {
+    looping = loop;
+    return 0;
+  }
+  int GetCurrentPos() override { return -1; }
+  int SetCurrentPos(int) override { return -1; }
+  int GetLength() override { return -1; }
+  int SetVolume(int v) override {
+    volume = v;
+    return 0;
+  }
+  int GetVolume() override { return volume; }
+  bool playing = false, looping = false;
+  int volume = 0;
+};
+
+class SilentDevices : public IMusicDevices {
+ public:
+  CSoundBase& musicStream() override { return stream; }
+  CSoundBase* newMidiOutput() override { return new SilentSound; }
+  void setSynthesizerVolume(double factor) override {
+    if (factor < 0.0 || factor > 1.0) Fail(__LINE__);
+  }
+  CSoundBase* soundEffect(int) override { return nullptr; }
+  SilentSound stream;
+};
+
+// The harness works in a folder of its own: data/sound with one song of
+// each kind, so the look-ups walk a small folder.
+void EnterFolderOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("floor_music_fuzz." + std::to_string(::getpid()));
+  fs::create_directories(folder / "data" / "sound");
+  std::ofstream(folder / "data" / "sound" / "floor1.mid") << "MThd";
+  std::ofstream(folder / "data" / "sound" / "floor1.mp3") << "ID3";
+  fs::current_path(folder);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnterFolderOnce();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  CAquaDungeonMap map;
+  map.loadText(bytes, "fuzz.map");
+  const std::string mp3 = map.getBgmName(true);
+  const std::string midi = map.getBgmName(false);
+  for (int mode : {0, 1}) {
+    SilentDevices devices;
+    CMusicService music(mode, devices);
+    music.playBgm("data/sound/floor1.mp3", "data/sound/floor1.mid", true);
+    music.changeBgm(300, mp3, midi, true);
+    for (int frame = 0; frame < 8; ++frame) music.updateBgmFade(50);
+    // After the fade the floor's piece plays, or nothing when its file is
+    // not there (a name is never half taken).
+    if (music.fadeElapsed() != 0 && music.fadeElapsed() < music.fadeLength()) Fail(__LINE__);
+    if (mode == 0 && !music.currentMp3().empty() && music.currentMp3() != mp3.c_str()) Fail(__LINE__);
+    if (mode == 1 && !music.currentMidi().empty() && music.currentMidi() != midi.c_str()) Fail(__LINE__);
+    if (music.midiOutputCount() > 2) Fail(__LINE__);
+    music.stopBgm();
+    if (music.isBgmPlaying()) Fail(__LINE__);
+  }
+  return 0;
+}
