@@ -592,6 +592,8 @@ struct TransferCase {
   bool registers;
 };
 
+void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.what; }
+
 std::vector<std::string> TransferOf(std::vector<std::string> lines, std::size_t count, const std::string& filler) {
   while (lines.size() < count) lines.push_back(filler);
   return lines;
