@@ -1,8 +1,8 @@
 // Music names from floor maps: any bytes read as a floor map, and its MP3
 // and MIDI names played by the music service as a floor change plays them
-// (fade out, then the new piece), in both sound modes. The names are looked
-// up through the game's path conversion and folder walk, in a folder of the
-// harness's own that holds one song.
+// (fade out, then the new piece), in either sound mode. The names are looked
+// up through the game's path conversion and folder walk, below a folder of
+// the harness's own that holds one song.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "game/dungeon/AquaDungeonMap.h"
 #include "game/flow/MusicService.h"
+#include "platform/fs/Path.h"
 
 namespace {
 
@@ -68,33 +69,52 @@ class SilentDevices : public IMusicDevices {
   SilentSound stream;
 };
 
-// The harness works in a folder of its own: data/sound with one song of
-// each kind, so the look-ups walk a small folder.
-void EnterFolderOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("floor_music_fuzz." + std::to_string(::getpid()));
-  fs::create_directories(folder / "data" / "sound");
-  std::ofstream(folder / "data" / "sound" / "floor1.mid") << "MThd";
-  std::ofstream(folder / "data" / "sound" / "floor1.mp3") << "ID3";
-  fs::current_path(folder);
+// The harness's game folder: data/sound with one song of each kind, so the
+// look-ups list a small folder. The process stays where it is (libFuzzer
+// reads its corpus by the paths it was given): relative names are taken
+// below this folder, as the game takes them below its own.
+const std::string& GameFolder() {
+  static const std::string folder = [] {
+    namespace fs = std::filesystem;
+    // One level down, so that the folder above (where a folder's archive
+    // is looked for) is small too; removed when the process ends.
+    static const fs::path top = fs::temp_directory_path() / ("floor_music_fuzz." + std::to_string(::getpid()));
+    const fs::path path = top / "game";
+    fs::create_directories(path / "data" / "sound");
+    std::ofstream(path / "data" / "sound" / "floor1.mid") << "MThd";
+    std::ofstream(path / "data" / "sound" / "floor1.mp3") << "ID3";
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(top, ignored);
+    });
+    // The program's own form of the path ("Z:\\tmp\\...").
+    return platform::fs::FromNativePath(path.string());
+  }();
+  return folder;
+}
+
+std::string Rooted(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) return name;
+  return GameFolder() + "\\" + name;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterFolderOnce();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  CAquaDungeonMap map;
+  // One map for every input, as the game keeps one for every floor: each
+  // load starts from its reset, and a map's grids made anew would cost
+  // more than the rest.
+  static CAquaDungeonMap map;
   map.loadText(bytes, "fuzz.map");
-  const std::string mp3 = map.getBgmName(true);
-  const std::string midi = map.getBgmName(false);
-  for (int mode : {0, 1}) {
+  const std::string mp3 = Rooted(map.getBgmName(true));
+  const std::string midi = Rooted(map.getBgmName(false));
+  // One sound mode per input (by its length), each look-up being a walk
+  // of real folders.
+  for (int mode : {static_cast<int>(size & 1)}) {
     SilentDevices devices;
     CMusicService music(mode, devices);
-    music.playBgm("data/sound/floor1.mp3", "data/sound/floor1.mid", true);
+    music.playBgm(Rooted("data/sound/floor1.mp3").c_str(), Rooted("data/sound/floor1.mid"), true);
     music.changeBgm(300, mp3, midi, true);
     for (int frame = 0; frame < 8; ++frame) music.updateBgmFade(50);
     // After the fade the floor's piece plays, or nothing when its file is

@@ -313,6 +313,7 @@ TEST(MusicFileExists, OnlyTheFolderItselfIsLookedAt) {
   EXPECT_FALSE(music.fileExists("data/sound/deep/up/none.mid"));
   EXPECT_FALSE(music.fileExists("/none.mid"));
   EXPECT_FALSE(music.fileExists("none.mid"));
+  EXPECT_FALSE(music.fileExists(""));
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ class NetPlay : public ::testing::Test {
   }
   // Milliseconds a frame of Run counts (the clients' keep-alive clock).
   int runFrameMs = 100;
+  // A plain connection from 127.0.0.6 registers and gets slot 0; record:
+  // its record on the host.
+  static constexpr const char* kHead = "HEAD http://127.0.0.1/ HTTP/1.1\r\n";
+  void RegisterRaw(CTCPSocket& raw, ClientRecord*& record) {
+    raw.SetBindAddress(kLoopback1 + 5, 0);
+    ASSERT_EQ(raw.Connect("127.0.0.1", port), 0);
+    raw.AppendToSend(std::string(kHead) + "X-D: ch:\r\n\r\n");
+    ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
+    record = &host->net.clients.begin()->second;
+  }
   void Frame(int frameMs) {
     host->net.update(frameMs);
     for (auto& c : clients) c->net.update(frameMs);
@@ -234,13 +244,11 @@ TEST_F(NetPlay, ACharacterTravelsWithItsFaceByteForByte) {
 // of the transfer leaves.
 TEST_F(NetPlay, ALongHostFrameCompletesATransferThatWaitedMeanwhile) {
   CTCPSocket raw;
-  raw.SetBindAddress(kLoopback1 + 5, 0);
-  ASSERT_EQ(raw.Connect("127.0.0.1", port), 0);
-  const std::string head = "HEAD http://127.0.0.1/ HTTP/1.1\r\n";
-  raw.AppendToSend(head + "X-D: ch:\r\n\r\n");  // a registration: slot 0
-  ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
-  ClientRecord& record = host->net.clients.begin()->second;
+  ClientRecord* registered = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RegisterRaw(raw, registered));
+  ClientRecord& record = *registered;
   CTCPSocket* in = record.socket.Get();
+  const std::string head = kHead;
   // The transfer's first lines, read by a frame of the host.
   raw.AppendToSend(head + "X-D: dt:Name=アリス\r\nX-D: dt:CharaName=アリス\r\n\r\n");
   ASSERT_TRUE(Run([&] { return record.transferAgeMs >= 0; }));
@@ -604,13 +612,11 @@ class NetPlayTransferLimit : public NetPlay, public ::testing::WithParamInterfac
 TEST_P(NetPlayTransferLimit, IsRefusedWholeWhenItBreaksALimit) {
   const TransferCase& c = GetParam();
   CTCPSocket raw;
-  raw.SetBindAddress(kLoopback1 + 5, 0);
-  ASSERT_EQ(raw.Connect("127.0.0.1", port), 0);
-  const std::string head = "HEAD http://127.0.0.1/ HTTP/1.1\r\n";
-  raw.AppendToSend(head + "X-D: ch:\r\n\r\n");  // a registration: slot 0
-  ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
-  ClientRecord& record = host->net.clients.begin()->second;
+  ClientRecord* registered = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RegisterRaw(raw, registered));
+  ClientRecord& record = *registered;
   CTCPSocket* in = record.socket.Get();
+  const std::string head = kHead;
   std::string block = head;
   for (const std::string& line : c.lines) block += "X-D: dt:" + line + "\r\n";
   block += "X-D: dt:\r\nX-D: dt:ch:0\r\n\r\n";
