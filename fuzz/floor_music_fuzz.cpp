@@ -13,17 +13,12 @@
 
 #include <unistd.h>
 
+#include "fuzz/FuzzFail.h"
 #include "game/dungeon/AquaDungeonMap.h"
 #include "game/flow/MusicService.h"
 #include "platform/fs/Path.h"
 
 namespace {
-
-// A broken property is a crash for the fuzzer; the line tells which.
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "floor_music_fuzz: check failed at line %d\n", line);
-  std::abort();
-}
 
 // A player that only remembers what it was asked.
 class SilentSound : public CSoundBase {

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFail.h"
 #include "installer/MainForm.h"
 #include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
-
-namespace {
-
-// A broken property is a crash for the fuzzer; the line tells which.
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "installer_readme_fuzz: check failed at line %d\n", line);
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFail.h"
 #include "net/play/DungeonNetwork.h"
 #include "net/play/NetworkDialogs.h"
 #include "platform/dialog/Form.h"
 
 namespace {
-
-// A broken property is a crash for the fuzzer; the line tells which.
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "net_dialogs_fuzz: check failed at line %d\n", line);
-  std::abort();
-}
 
 // The port the text names, worked out digit by digit apart from the reader:
 // -1 when it names none.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzFail.h"
 #include "game/flow/TextInputDialog.h"
 #include "game/rules/DungeonCharacter.h"
 #include "platform/dialog/Form.h"
@@ -17,12 +18,6 @@
 #include "toveSDK/frame/StringHelpers.h"
 
 namespace {
-
-// A broken property is a crash for the fuzzer; the line tells which.
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "text_input_fuzz: check failed at line %d\n", line);
-  std::abort();
-}
 
 // cut is whole (up to a NUL, where the text ends) cut at a character's end
 // within bytes, and the next character would not have fitted.

@@ -8,18 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFail.h"
 #include "fuzz/RulesSeedTables.h"
 #include "game/town/Town.h"
-
-namespace {
-
-// A broken property is a crash for the fuzzer; the line tells which.
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "town_shop_catalogue_fuzz: check failed at line %d\n", line);
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegisterSeedTablesOnce();
