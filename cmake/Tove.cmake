@@ -11,12 +11,20 @@ find_package(Threads REQUIRED)
 include(ToveCycleCheck)
 
 # The system's text is Shift-JIS: narrow literals are compiled to CP932 bytes,
-# u8 literals stay UTF-8 for the Linux boundary. clang only knows UTF-8, so
-# the clang (fuzzing) build keeps UTF-8 literals.
+# u8 literals stay UTF-8 for the Linux boundary. clang has no execution
+# character set of its own: its sources go through scripts/cp932-cc, which
+# compiles them with their narrow literals re-encoded to the same CP932
+# bytes (so the fuzz harnesses meet the game's own command names and texts).
 include_directories(${CMAKE_SOURCE_DIR})
 add_compile_options(-Wall -Wextra)
+# The system's Python for build helpers (runs once per compile in the clang
+# build: a version manager's shim in PATH would cost more than the work).
+find_program(TOVE_PYTHON python3 HINTS /usr/bin REQUIRED)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TOVE_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/cp932-cc ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set(CMAKE_C_COMPILER_LAUNCHER ${TOVE_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/cp932-cc ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
 set(TOVE_POOL_ALLOCATOR ON)
@@ -134,20 +142,37 @@ function(tove_bench)
   endif()
 endfunction()
 
-# tove_fuzz(NAME n SOURCES harness.cpp ... LIBS lib ... [CORPUS dir])
+# tove_fuzz(NAME n SOURCES harness.cpp ... LIBS lib ... [CORPUS dir] [DATA_SEEDS glob ...])
 # The harness defines LLVMFuzzerTestOneInput. With clang (TOVE_FUZZ) it is a
 # libFuzzer program that CTest runs for a short while; in the normal build it
 # is linked with a replay driver that CTest runs over the seed corpus and a
 # batch of mutated inputs, so every harness is exercised on every build.
+# DATA_SEEDS: files of the generated data folder (globs below build/gamedata,
+# e.g. "data/map/*.map") seed it too, copied at build time into
+# <build>/fuzz/<name>.seeds (cmake/ToveDataSeeds.cmake).
 function(tove_fuzz)
-  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS;DATA_SEEDS" ${ARGN})
   if(NOT F_CORPUS)
     set(F_CORPUS ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME})
+  endif()
+  set(_corpora ${F_CORPUS})
+  if(F_DATA_SEEDS AND TARGET gamedata AND (TOVE_FUZZ OR (TOVE_TESTS AND NOT TOVE_COVERAGE)))
+    set(_seeds ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.seeds)
+    string(REPLACE ";" "|" _globs "${F_DATA_SEEDS}")
+    add_custom_target(${F_NAME}_seeds
+      COMMAND ${CMAKE_COMMAND} -DFROM=${CMAKE_BINARY_DIR}/gamedata -DTO=${_seeds} "-DGLOBS=${_globs}"
+              -P ${CMAKE_SOURCE_DIR}/cmake/ToveDataSeeds.cmake
+      VERBATIM)
+    add_dependencies(${F_NAME}_seeds gamedata)
+    list(APPEND _corpora ${_seeds})
   endif()
   if(TOVE_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    if(TARGET ${F_NAME}_seeds)
+      add_dependencies(${F_NAME} ${F_NAME}_seeds)
+    endif()
     set(_time $ENV{TOVE_FUZZ_SECONDS})
     if(NOT _time)
       set(_time 20)
@@ -157,12 +182,15 @@ function(tove_fuzz)
     # collects the same line in fuzz-inputs.txt of the build folder.
     add_test(NAME ${F_NAME}
       COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
-              ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz-inputs.txt)
+              ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora})
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-    add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
+    if(TARGET ${F_NAME}_seeds)
+      add_dependencies(${F_NAME} ${F_NAME}_seeds)
+    endif()
+    add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${_corpora})
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS fuzz TIMEOUT 300 ENVIRONMENT "${TOVE_TEST_ENV}")
   endif()
 endfunction()

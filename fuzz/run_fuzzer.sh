@@ -1,14 +1,15 @@
 #!/bin/sh
 # Runs one libFuzzer harness for a while and says how many inputs it ran:
-#   run_fuzzer.sh NAME PROGRAM SECONDS WORK_CORPUS SEED_CORPUS SUMMARY_FILE
+#   run_fuzzer.sh NAME PROGRAM SECONDS WORK_CORPUS SUMMARY_FILE SEED_CORPUS...
 # prints "NAME: N inputs in S s (R/s), C s of CPU (P/s)" after the fuzzer's
 # own output and appends the same line to SUMMARY_FILE; the exit status is
 # the fuzzer's. The rate per CPU second is the harness's own speed: on a
 # busy machine the rate per second of wall time says more about the load.
-name=$1 program=$2 seconds=$3 work=$4 seeds=$5 summary=$6
+name=$1 program=$2 seconds=$3 work=$4 summary=$5
+shift 5
 mkdir -p "$work" || exit 1
 log=$(mktemp) || exit 1
-"$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" "$seeds" >"$log" 2>&1
+"$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" "$@" >"$log" 2>&1
 status=$?
 cat "$log"
 # libFuzzer's final statistics: "stat::number_of_executed_units: N" and

@@ -263,6 +263,20 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
   Step = 0;
 }
 
+std::vector<std::string> ReadMeLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    if (end == text.size()) break;
+    at = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    if (at == text.size()) break;
+  }
+  return lines;
+}
+
 bool TfrmMainForm::ReadMeShown() const {
   return Settings.ShowReadMe && !Settings.ReadMe.empty() && tove_shell::FileExists(InstallerFolder + Settings.ReadMe);
 }
@@ -290,17 +304,7 @@ void TfrmMainForm::btnNextClick() {
         f_.SetVisible("pnlReadMe", true);
         std::string text;
         tove_shell::ReadWholeFile(InstallerFolder + Settings.ReadMe, text);
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at <= text.size()) {
-          std::size_t end = text.find_first_of("\r\n", at);
-          if (end == std::string::npos) end = text.size();
-          lines.push_back(text.substr(at, end - at));
-          if (end == text.size()) break;
-          at = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-          if (at == text.size()) break;
-        }
-        f_.SetItems("mmReadMe", lines);
+        f_.SetItems("mmReadMe", ReadMeLines(text));
         f_.SetFocus("mmReadMe");
         if (Settings.ReadMeIsLicense) {
           f_.SetVisible("lblLicense", true);

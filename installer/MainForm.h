@@ -26,6 +26,10 @@ extern const char* const kBuiltInLogoName;
 // "Software\Microsoft\Windows\CurrentVersion\Uninstall" under HKEY_LOCAL_MACHINE.
 extern const char* const kUninstallKey;
 
+// The read-me's lines as its box lists them: cut at CR LF, CR or LF; a
+// line break at the very end opens no empty line after it.
+std::vector<std::string> ReadMeLines(const std::string& text);
+
 class TfrmMainForm {
  public:
   explicit TfrmMainForm(IForm& form);

@@ -37,13 +37,19 @@ CMusicService::CMusicService(const int& soundMode, IMusicDevices& devices) : m_s
 CMusicService::~CMusicService() = default;
 
 bool CMusicService::fileExists(const std::string& name) {
+  // No file has an empty name (a floor without music): listing the game's
+  // folder to find none would only cost time.
+  if (name.empty()) return false;
   const std::string absolute = CFile::MakeAbsolutePath(name);
   std::string folder = absolute;
   if (CFile::GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) return false;
   const std::string fileName = absolute.substr(folder.size());
+  // The file's own folder and the folder above, never what lies under
+  // them: a name from a floor map may point anywhere, even at the root.
   CDir dir;
   dir.SetFolder(folder);
   dir.SetPattern(fileName);
+  dir.SetSubFolders(false);
   std::string found;
   if (dir.FindNext(found) == 0) return true;
   // The folder itself may be packed: its archive (data\sound.dat for
@@ -54,6 +60,7 @@ bool CMusicService::fileExists(const std::string& name) {
   CDir archiveDir;
   archiveDir.SetFolder(above);
   archiveDir.SetPattern(fileName);
+  archiveDir.SetSubFolders(false);
   while (archiveDir.FindNext(found) == 0) {
     if (found == absolute) return true;
   }

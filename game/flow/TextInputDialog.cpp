@@ -1,5 +1,6 @@
 #include "game/flow/TextInputDialog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/flow/DungeonInput.h"
@@ -66,7 +67,13 @@ void InitTextInputDialog(IForm& form, const RECT& centre, int& result) {
 
   result = -1;
   form.OnClick(kOk, [&form, &shared, &result] {
-    shared.text = StrTruncateBytes(form.Text(kEdit), kTextInputMaxBytes);
+    // One line: text pasted with line breaks is taken up to the first, as
+    // a one-line edit box takes it. A name, chat line or net name with a
+    // break in it would add lines of its own to a save file's character
+    // block or to a network message.
+    std::string typed = form.Text(kEdit);
+    typed.resize(std::min(typed.find_first_of("\r\n"), typed.size()));
+    shared.text = StrTruncateBytes(typed, kTextInputMaxBytes);
     result = 0;
     SaveAndCloseIME(form);
     form.Close();

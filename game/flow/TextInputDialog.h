@@ -31,8 +31,9 @@ constexpr std::size_t kTextInputMaxBytes = 1022;
 void BuildTextInputDialog(IForm& form);
 // Builds the dialog on the form and readies it as it opens: centred on
 // `centre`, the shared prompt as caption and the shared text in the edit
-// box, the input method as it was left. OK takes the edit box's text (at
-// most 1022 bytes, never half a double-byte character) and sets result
+// box, the input method as it was left. OK takes the edit box's text up to
+// its first line break (at most 1022 bytes, never half a double-byte
+// character) and sets result
 // to 0; Cancel and the close box set -1; both close the form.
 void InitTextInputDialog(IForm& form, const RECT& centre, int& result);
 // InitTextInputDialog, then runs the form until it closes: 0 OK, -1 not.

@@ -380,15 +380,20 @@ void CDungeonNetwork::serverUpdate(int ms) {
   for (auto& entry : clients) {
     ClientRecord& record = entry.second;
     CTCPSocket* socket = record.socket.Get();
+    // A refused peer's lines still waiting, or still coming until its end is
+    // seen, are never read: the transfer it broke must not be completed by
+    // its own closing line.
+    if (record.refused) continue;
     std::string line;
     std::string message;
-    while (socket->ReadLine(line)) {
+    while (!record.refused && socket->ReadLine(line)) {
       if (proto::ReadHostLine(line, record.requestsSeen, record.repliesOwed, message) != proto::HostLine::kMessage)
         continue;
       // A message is the sign of life that keeps the connection.
       socket->NoteAlive();
       handleHostMessage(record, message);
     }
+    if (record.refused) continue;
     if (proto::TakeOwedReply(record.repliesOwed)) {
       const std::string block = proto::MakeReplyBlock(record.outgoing);
       record.outgoing.clear();
@@ -447,6 +452,8 @@ void CDungeonNetwork::handleHostMessage(ClientRecord& record, const std::string&
         if (readCharacter(slot, record) && partySlots[slot].character.Get() != nullptr)
           sendChat(partySlots[slot].character->getCharaName() + "がパーティに登録されました。", true);
       } else if (!keepTransferLine(record, rest)) {
+        record.refused = true;
+        record.outgoing.clear();
         record.socket->Shutdown(SD_BOTH);
       }
       return;
@@ -497,11 +504,11 @@ void CDungeonNetwork::handleClientMessage(const std::string& message) {
     case proto::ClientMessage::kTransfer: {
       const std::string rest = message.substr(3);
       if (StartsWith(rest, "ch:") && rest.size() >= 4) {
-        readCharacter(static_cast<unsigned char>(rest[3]) - '0', serverLink);
-      } else if (!keepTransferLine(serverLink, rest)) {
-        serverLink.transferLines.clear();
-        serverLink.transferAgeMs = -1;
-        serverLink.transferBytes = 0;
+        // The end of a transfer that broke the limits rebuilds nothing.
+        if (!serverLink.refused) readCharacter(static_cast<unsigned char>(rest[3]) - '0', serverLink);
+        serverLink.refused = false;
+      } else if (!serverLink.refused && !keepTransferLine(serverLink, rest)) {
+        serverLink.refused = true;
       }
       return;
     }
@@ -542,6 +549,9 @@ bool CDungeonNetwork::keepTransferLine(ClientRecord& sender, const std::string& 
   if (line.size() > kMaxTransferLineBytes || sender.transferLines.size() >= kMaxTransferLines ||
       sender.transferBytes + line.size() > kMaxTransferBytes) {
     Err.Out("CDungeonNetwork: キャラ送信が大きすぎるため破棄");
+    sender.transferLines.clear();
+    sender.transferAgeMs = -1;
+    sender.transferBytes = 0;
     return false;
   }
   if (sender.transferLines.empty()) sender.transferAgeMs = 0;

@@ -48,6 +48,11 @@ struct ClientRecord {
   // a peer that never ends its transfer is dropped.
   int transferAgeMs = -1;
   std::size_t transferBytes = 0;
+  // The peer broke a transfer's limits. On the host its connection is being
+  // shut and nothing more it sent (the rest of that transfer, its closing
+  // "ch:" line included) is handled; on the client's link the rest of that
+  // transfer, up to and with its closing line, is dropped.
+  bool refused = false;
 
   ClientRecord() = default;
   explicit ClientRecord(const Count_Ptr<TamselTools::CTCPSocket>& s) : socket(s) {}
@@ -121,6 +126,8 @@ class CDungeonNetwork : public IBattleNetwork {
   // for a slot (true); the answer completes it.
   bool registerCharacter(int index);
   bool popMessage(std::string& out);
+  // A line for the message log (the oldest go past kMaxMessages).
+  void addMessage(const std::string& text);
 
   // --- party slots -------------------------------------------------------------------
   SlotOwner getSlotOwner(int n) const override;
@@ -182,10 +189,10 @@ class CDungeonNetwork : public IBattleNetwork {
   void handleHostMessage(ClientRecord& record, const std::string& message);
   void handleClientMessage(const std::string& message);
   // Buffers one transfer line of sender; false when the sender broke the
-  // transfer's limits (its connection is then ended).
+  // transfer's limits: the lines kept so far are then dropped (the host
+  // also ends the sender's connection).
   bool keepTransferLine(ClientRecord& sender, const std::string& line);
   void queueForHost(const std::string& message);
-  void addMessage(const std::string& text);
   static SlotOwner keyOf(TamselTools::CTCPSocket* socket);
   std::vector<Count_Ptr<CDungeonCharacter>>& characterList();
 

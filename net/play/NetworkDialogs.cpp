@@ -1,6 +1,5 @@
 #include "net/play/NetworkDialogs.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "game/flow/DungeonInput.h"
@@ -54,7 +53,30 @@ std::string Field(IForm& form, const char* name, std::size_t bytes) {
   return StrTruncateBytes(form.Text(name), bytes);
 }
 
+// Refuses a typed port: the log and the player both hear which and why.
+void RefusePort(CDungeonNetwork& net, const std::string& typed) {
+  const std::string text = "ポート番号「" + StrTruncateBytes(typed, 32) + "」は使えません（1から65535までの数字）。";
+  Err.Out("NetworkDialogs: %s", text.c_str());
+  net.addMessage(text);
+}
+
 }  // namespace
+
+bool ParsePortText(const std::string& text, int& port) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  if (begin == end) return false;
+  long value = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+    if (value > 65535) return false;  // stops long before a long could overflow
+  }
+  if (value < 1) return false;
+  port = static_cast<int>(value);
+  return true;
+}
 
 void InitListenPortDialog(IForm& form, const RECT& centre, CDungeonNetwork& net, int& result) {
   form.SetCaption("ポート設定");
@@ -70,8 +92,8 @@ void InitListenPortDialog(IForm& form, const RECT& centre, CDungeonNetwork& net,
   form.SetFocus(kNetEditPort);
   result = -1;
   form.OnClick(kNetOk, [&form, &net, &result] {
-    const int port = std::atoi(Field(form, kNetEditPort, 127).c_str());
-    if (port >= 1 && port <= 65535) net.listenPort = port;
+    const std::string typed = Field(form, kNetEditPort, 127);
+    if (!ParsePortText(typed, net.listenPort)) RefusePort(net, typed);
     result = 0;
     form.Close();
   });
@@ -114,10 +136,20 @@ void InitServerAddressDialog(IForm& form, const RECT& centre, CDungeonNetwork& n
   form.OnChange(kNetCheckProxy, proxyBox);
   result = -1;
   form.OnClick(kNetOk, [&form, &net, &result] {
+    const std::string serverPort = Field(form, kNetEditServerPort, 255);
+    const std::string proxyPort = Field(form, kNetEditProxyPort, 255);
+    int server = 0, proxy = net.proxyPort;
+    const bool proxyOk = ParsePortText(proxyPort, proxy) || !net.useProxy;
+    if (!ParsePortText(serverPort, server) || !proxyOk) {
+      RefusePort(net, proxyOk ? serverPort : proxyPort);
+      result = -1;
+      form.Close();
+      return;
+    }
     net.serverAddress = Field(form, kNetEditAddress, 255);
-    net.serverPort = std::atoi(Field(form, kNetEditServerPort, 255).c_str());
+    net.serverPort = server;
     net.proxyAddress = Field(form, kNetEditProxyAddress, 255);
-    net.proxyPort = std::atoi(Field(form, kNetEditProxyPort, 255).c_str());
+    net.proxyPort = proxy;
     result = 0;
     form.Close();
   });

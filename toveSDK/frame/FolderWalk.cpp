@@ -107,6 +107,7 @@ int CDir::FindNext(std::string& path) {
     if (entry.name == "." || entry.name == "..") continue;
     const std::string full = m_folder + "\\" + entry.name;
     if (entry.folder) {
+      if (!m_subFolders) continue;
       m_child = std::make_unique<CDir>();
       m_child->SetPattern(m_pattern);
       m_child->SetFolder(full);

@@ -25,6 +25,10 @@ class CDir {
   // Sets the folder to walk; one trailing '\' or '/' is removed. Does not
   // end a running walk. The folder must not be empty.
   void SetFolder(const std::string& folder);
+  // Whether the walk goes down into sub-folders (at first it does). A look
+  // for one file of a folder stays in it: walked down, a folder near the
+  // root would be a walk of the whole file system.
+  void SetSubFolders(bool walk) { m_subFolders = walk; }
   // 0 and the next path (folder\name, or the archive's folder\name\member),
   // or 1 when the walk is over; the next call then starts again.
   int FindNext(std::string& path);
@@ -38,6 +42,7 @@ class CDir {
   std::string m_pattern = "*.*";
   std::string m_folder;
   bool m_searching = false;
+  bool m_subFolders = true;
   std::vector<platform::fs::FolderEntry> m_entries;
   size_t m_next = 0;
   std::unique_ptr<CDir> m_child;

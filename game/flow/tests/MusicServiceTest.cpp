@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -293,6 +294,26 @@ TEST(MusicFileExists, PlainFilesAndMembersOfTheFoldersArchiveCount) {
   // A song found only in the archive is opened by its usual name.
   music.playBgm("", "data/music/town.mid", true);
   EXPECT_EQ(music.currentMidi(), "data/music/town.mid");
+}
+
+// The look-up stays in the song's folder (and the one above, for its
+// archive): a file of the same name further down does not count, and a
+// name near the root (a floor map may name any path) walks no tree. A link
+// back up under the folder would make a walk down endless.
+TEST(MusicFileExists, OnlyTheFolderItselfIsLookedAt) {
+  tove_testing::TempGameFolder folder("tove-music");
+  folder.Write("data/sound/deep/c.mid", "x");
+  std::filesystem::create_directory_symlink(folder.Path(), folder / "data/sound/deep/up");
+  folder.Enter();
+  int mode = 1;
+  RecordingDevices devices;
+  CMusicService music(mode, devices);
+  ASSERT_FALSE(music.fileExists("data/sound/c.mid"));
+  EXPECT_TRUE(music.fileExists("data/sound/deep/c.mid"));
+  EXPECT_FALSE(music.fileExists("data/sound/deep/up/none.mid"));
+  EXPECT_FALSE(music.fileExists("/none.mid"));
+  EXPECT_FALSE(music.fileExists("none.mid"));
+  EXPECT_FALSE(music.fileExists(""));
 }
 
 }  // namespace

@@ -112,6 +112,28 @@ TEST(TextInputDialog, LongTextIsCutAt1022BytesWithoutSplittingACharacter) {
   EXPECT_EQ(TextInputState().text, text.substr(0, 1021));
 }
 
+// Text pasted with line breaks is taken up to the first: a name written
+// into a character's block must not bring lines of its own.
+TEST(TextInputDialog, PastedLineBreaksEndTheText) {
+  const std::string cases[][2] = {
+      {"アリス\nLevel=99", "アリス"},
+      {"アリス\r\nLevel=99", "アリス"},
+      {"ボブ\rX", "ボブ"},
+      {"\nName=X", ""},
+      {"ソ表", "ソ表"},  // trail bytes 0x5C stay
+  };
+  for (const auto& c : cases) {
+    CScriptedForm form;
+    TextInputState().text = "前";
+    int result = -1;
+    InitTextInputDialog(form, kWindow, result);
+    form.SetText("1000", c[0]);
+    form.Click("1");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(TextInputState().text, c[1]) << c[0];
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -111,6 +111,16 @@ class NetPlay : public ::testing::Test {
   }
   // Milliseconds a frame of Run counts (the clients' keep-alive clock).
   int runFrameMs = 100;
+  // A plain connection from 127.0.0.6 registers and gets slot 0; record:
+  // its record on the host.
+  static constexpr const char* kHead = "HEAD http://127.0.0.1/ HTTP/1.1\r\n";
+  void RegisterRaw(CTCPSocket& raw, ClientRecord*& record) {
+    raw.SetBindAddress(kLoopback1 + 5, 0);
+    ASSERT_EQ(raw.Connect("127.0.0.1", port), 0);
+    raw.AppendToSend(std::string(kHead) + "X-D: ch:\r\n\r\n");
+    ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
+    record = &host->net.clients.begin()->second;
+  }
   void Frame(int frameMs) {
     host->net.update(frameMs);
     for (auto& c : clients) c->net.update(frameMs);
@@ -234,13 +244,11 @@ TEST_F(NetPlay, ACharacterTravelsWithItsFaceByteForByte) {
 // of the transfer leaves.
 TEST_F(NetPlay, ALongHostFrameCompletesATransferThatWaitedMeanwhile) {
   CTCPSocket raw;
-  raw.SetBindAddress(kLoopback1 + 5, 0);
-  ASSERT_EQ(raw.Connect("127.0.0.1", port), 0);
-  const std::string head = "HEAD http://127.0.0.1/ HTTP/1.1\r\n";
-  raw.AppendToSend(head + "X-D: ch:\r\n\r\n");  // a registration: slot 0
-  ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
-  ClientRecord& record = host->net.clients.begin()->second;
+  ClientRecord* registered = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RegisterRaw(raw, registered));
+  ClientRecord& record = *registered;
   CTCPSocket* in = record.socket.Get();
+  const std::string head = kHead;
   // The transfer's first lines, read by a frame of the host.
   raw.AppendToSend(head + "X-D: dt:Name=アリス\r\nX-D: dt:CharaName=アリス\r\n\r\n");
   ASSERT_TRUE(Run([&] { return record.transferAgeMs >= 0; }));
@@ -581,6 +589,78 @@ TEST_F(NetPlayClient, StrayAndHostileAnswersTouchNothing) {
 
 // Raw bytes from many peers at once: the host keeps running, keeps its
 // party and keeps its memory bounded.
+// A transfer that breaks the host's limits is refused whole: the lines
+// before the breach, the lines after it and its closing "ch:" line, even
+// when all of them wait in the buffer when the host's frame comes, register
+// nothing and announce nothing, and the sender's connection ends. One just
+// within every limit still registers.
+struct TransferCase {
+  const char* what;
+  std::vector<std::string> lines;  // the transfer's lines, without "dt:" and the closing line
+  bool registers;
+};
+
+void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<std::string> TransferOf(std::vector<std::string> lines, std::size_t count, const std::string& filler) {
+  while (lines.size() < count) lines.push_back(filler);
+  return lines;
+}
+
+class NetPlayTransferLimit : public NetPlay, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(NetPlayTransferLimit, IsRefusedWholeWhenItBreaksALimit) {
+  const TransferCase& c = GetParam();
+  CTCPSocket raw;
+  ClientRecord* registered = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RegisterRaw(raw, registered));
+  ClientRecord& record = *registered;
+  CTCPSocket* in = record.socket.Get();
+  const std::string head = kHead;
+  std::string block = head;
+  for (const std::string& line : c.lines) block += "X-D: dt:" + line + "\r\n";
+  block += "X-D: dt:\r\nX-D: dt:ch:0\r\n\r\n";
+  const std::size_t want = in->GetReceivePending() + block.size();
+  raw.AppendToSend(block);
+  // Every line of it is there before the host reads one.
+  ASSERT_TRUE(WaitFor([&] { return in->GetReceivePending() >= want; }));
+  host->net.update(16);
+  ASSERT_EQ(host->net.partySlots.size(), 1u);
+  const std::string announced = "アリスがパーティに登録されました。";
+  if (c.registers) {
+    ASSERT_NE(host->net.partySlots[0].character.Get(), nullptr);
+    EXPECT_EQ(host->net.partySlots[0].character->getCharaName(), "アリス");
+    EXPECT_TRUE(LogHas(*host, announced));
+    EXPECT_FALSE(record.refused);
+    return;
+  }
+  EXPECT_EQ(host->net.partySlots[0].character.Get(), nullptr);
+  EXPECT_TRUE(record.refused);
+  EXPECT_TRUE(record.transferLines.empty());
+  // The sender goes (its slot with it), and nothing is announced meanwhile.
+  EXPECT_TRUE(Run([&] { return host->net.clientCount() == 0; }, 20000));
+  EXPECT_TRUE(host->net.partySlots.empty());
+  LogHas(*host, "");
+  for (const std::string& m : seen[host.get()]) EXPECT_EQ(m.find("パーティに登録されました"), std::string::npos) << m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, NetPlayTransferLimit,
+    ::testing::Values(
+        TransferCase{"LongLine", {"Name=" + std::string(5000, 'A'), "CharaName=アリス"}, false},
+        TransferCase{"TooManyLines", TransferOf({"Name=アリス", "CharaName=アリス"}, 300, "Level=3"), false},
+        TransferCase{"TooManyBytes", TransferOf({"Name=アリス", "CharaName=アリス"}, 70, std::string(1000, 'x')), false},
+        // 256 lines with the empty one (the most there may be), about 63 KB,
+        // one of them exactly 1,024 bytes long.
+        TransferCase{"JustWithinEveryLimit",
+                     [] {
+                       auto lines = TransferOf({"Name=アリス", "CharaName=アリス"}, 254, std::string(250, 'x'));
+                       lines.push_back(std::string(CDungeonNetwork::kMaxTransferLineBytes, 'y'));
+                       return lines;
+                     }(),
+                     true}),
+    [](const ::testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.what); });
+
 TEST_F(NetPlay, AHostileCorpusLeavesTheHostAndItsPartyIntact) {
   host->characters.push_back(MakeCharacter("ホスト", 5));
   ASSERT_TRUE(host->net.registerCharacter(0));

@@ -100,7 +100,7 @@ TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
 
   ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "127.0.0.5"));
   ASSERT_TRUE(drive::Erase(kServerCaption, kNetEditServerPort));
-  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditServerPort, "70000"));
+  ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditServerPort, "9351"));
   // The box ticked with the pointer: the proxy fields open at once.
   ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCheckProxy));
   EXPECT_TRUE(drive::ShownTicked(kServerCaption, kNetCheckProxy));
@@ -118,7 +118,7 @@ TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
   EXPECT_TRUE(d.form->Closed());
   EXPECT_EQ(d.result, 0);
   EXPECT_EQ(d.net.serverAddress, "127.0.0.5");
-  EXPECT_EQ(d.net.serverPort, 70000);  // not checked here: the connection fails later
+  EXPECT_EQ(d.net.serverPort, 9351);
   EXPECT_EQ(d.net.proxyAddress, "proxy.example");
   EXPECT_EQ(d.net.proxyPort, 8081);
   EXPECT_FALSE(d.net.useProxy);

@@ -23,8 +23,12 @@ TEST(NetworkDialogs, ThePortDialogTakesOnlyPortsThatExist) {
     const char* typed;
     int port;
   };
-  const Case cases[] = {{"10000", 10000}, {"0", 4321}, {"70000", 4321}, {"abc", 4321}, {"65535", 65535},
-                        {"1", 1},         {"-5", 4321}, {"", 4321}};
+  // What atoi would have taken: "80x" as 80, "4294977296" wrapped to 10000,
+  // " +80" as 80. Only digits that make a port are a port.
+  const Case cases[] = {{"10000", 10000}, {"0", 4321},     {"70000", 4321},      {"abc", 4321},
+                        {"65535", 65535}, {"1", 1},        {"-5", 4321},         {"", 4321},
+                        {" 8080 ", 8080}, {"80x", 4321},   {"4294977296", 4321}, {"+80", 4321},
+                        {"00080", 80},    {"65536", 4321}, {"99999999999999999999", 4321}};
   for (const Case& k : cases) {
     Dialog d;
     d.net.listenPort = 4321;
@@ -35,6 +39,14 @@ TEST(NetworkDialogs, ThePortDialogTakesOnlyPortsThatExist) {
     EXPECT_EQ(d.result, 0) << k.typed;
     EXPECT_TRUE(d.form.Closed());
     EXPECT_EQ(d.net.listenPort, k.port) << k.typed;
+    // A refused port says so in the message log, naming what was typed.
+    std::string line;
+    const bool told = d.net.popMessage(line);
+    const bool taken = k.port != 4321 || std::string(k.typed) == "4321";
+    EXPECT_EQ(told, !taken) << k.typed;
+    if (told) {
+      EXPECT_NE(line.find(std::string("「") + k.typed + "」は使えません"), std::string::npos) << line;
+    }
   }
   Dialog d;
   InitListenPortDialog(d.form, kWindow, d.net, d.result);
@@ -66,16 +78,56 @@ TEST(NetworkDialogs, TheConnectionDialogStoresHostAndProxy) {
   EXPECT_FALSE(d.form.Enabled(kNetEditProxyAddress));
   EXPECT_FALSE(d.form.Enabled(kNetEditProxyPort));
   d.form.SetText(kNetEditAddress, "game.example");
-  d.form.SetText(kNetEditServerPort, "70000");
+  d.form.SetText(kNetEditServerPort, "9350");
   d.form.SetText(kNetEditProxyAddress, "proxy.example");
   d.form.SetText(kNetEditProxyPort, "8081");
   d.form.Click(kNetOk);
   EXPECT_EQ(d.result, 0);
   EXPECT_EQ(d.net.serverAddress, "game.example");
-  EXPECT_EQ(d.net.serverPort, 70000);  // not tested here: the connection fails later
+  EXPECT_EQ(d.net.serverPort, 9350);
   EXPECT_EQ(d.net.proxyAddress, "proxy.example");
   EXPECT_EQ(d.net.proxyPort, 8081);
   EXPECT_FALSE(d.net.useProxy);
+}
+
+// A port that is no port refuses the whole entry with a line in the message
+// log: nothing is stored and the dialog ends as cancelled, so no connection
+// is tried with a port nobody typed. A greyed proxy port is not in use: when
+// it is no port the one before stays.
+TEST(NetworkDialogs, TheConnectionDialogRefusesPortsThatDoNotExist) {
+  struct Case {
+    const char* server;
+    const char* proxy;
+    bool useProxy;
+    int result, serverPort, proxyPort;
+  };
+  const Case cases[] = {
+      {"70000", "8081", false, -1, 9348, 3128},      {"4294977296", "8081", false, -1, 9348, 3128},
+      {"9350", "0", true, -1, 9348, 3128},           {"9350", "80 80", true, -1, 9348, 3128},
+      {"9350", "abc", false, 0, 9350, 3128},         {"9350", "65535", true, 0, 9350, 65535},
+      {"-1", "8081", false, -1, 9348, 3128},         {"", "8081", false, -1, 9348, 3128},
+  };
+  for (const Case& k : cases) {
+    Dialog d;
+    d.net.useProxy = k.useProxy;
+    d.net.proxyPort = 3128;
+    InitServerAddressDialog(d.form, kWindow, d.net, d.result);
+    d.form.SetText(kNetEditAddress, "game.example");
+    d.form.SetText(kNetEditServerPort, k.server);
+    d.form.SetText(kNetEditProxyPort, k.proxy);
+    d.form.Click(kNetOk);
+    const std::string what = std::string(k.server) + " / " + k.proxy;
+    EXPECT_TRUE(d.form.Closed()) << what;
+    EXPECT_EQ(d.result, k.result) << what;
+    EXPECT_EQ(d.net.serverPort, k.serverPort) << what;
+    EXPECT_EQ(d.net.proxyPort, k.proxyPort) << what;
+    EXPECT_EQ(d.net.serverAddress, k.result == 0 ? "game.example" : "") << what;
+    std::string line;
+    EXPECT_EQ(d.net.popMessage(line), k.result != 0) << what;
+    if (k.result != 0) {
+      EXPECT_NE(line.find("は使えません"), std::string::npos) << line;
+    }
+  }
 }
 
 TEST(NetworkDialogs, TheProxyBoxTakesEffectAtOnceEvenWhenCancelled) {

@@ -1,0 +1,15 @@
+#!/bin/sh
+# The sample compiled by g++ with the game's character sets and by clang++
+# through scripts/cp932-cc prints the same bytes:
+#   check_literals.sh PYTHON SCRIPT SAMPLE WORK_FOLDER
+python=$1 script=$2 sample=$3 work=$4
+command -v clang++ >/dev/null || { echo "clang++ is not installed: skipped"; exit 0; }
+mkdir -p "$work" || exit 1
+g++ -std=c++20 -Wno-multichar -finput-charset=UTF-8 -fexec-charset=CP932 "$sample" -o "$work/gcc" || exit 1
+"$python" "$script" clang++ -std=c++20 -Wno-multichar -MD -MT "$work/clang.o" -MF "$work/clang.d" \
+  -o "$work/clang.o" -c "$sample" || exit 1
+clang++ "$work/clang.o" -o "$work/clang" || exit 1
+"$work/gcc" >"$work/gcc.txt" && "$work/clang" >"$work/clang.txt" || exit 1
+# The dependency file names the sample, as a plain compile's would.
+grep -q "literals_sample.cpp" "$work/clang.d" || { echo "no dependency file"; exit 1; }
+diff "$work/gcc.txt" "$work/clang.txt" && echo "same bytes: $(wc -l <"$work/gcc.txt") lines"
