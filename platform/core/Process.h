@@ -56,7 +56,7 @@ class ActivationRequestReader {
 //    kOrderlyEndMs later.
 // Installed once, early in main; without it, TerminationRequested stays
 // false and the signals keep their default actions.
-inline constexpr int kTerminationGraceMs = 500;
+inline constexpr int kTerminationGraceMs = 700;
 inline constexpr int kOrderlyEndMs = 2000;
 void InstallTerminationHandler();
 bool TerminationRequested();

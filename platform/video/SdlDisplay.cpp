@@ -1,6 +1,8 @@
 #include "platform/video/SdlDisplay.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -87,6 +89,22 @@ bool IsSoftwareGl(const SDL_RendererInfo& info) {
   return text != nullptr && IsSoftwareGlRenderer(reinterpret_cast<const char*>(text));
 }
 
+// A machine with no GPU device node (a virtual machine, a container, a
+// server) has only a software rasterizer to run OpenGL on. No renderer is
+// made there to find that out: making one starts the rasterizer's threads
+// (one per core), which stay as long as the display connection does.
+bool NoGpuDevice() {
+  if (::access("/dev/nvidia0", F_OK) == 0) return false;
+  DIR* dri = ::opendir("/dev/dri");
+  if (dri == nullptr) return true;
+  bool none = true;
+  while (const dirent* e = ::readdir(dri)) {
+    if (std::strncmp(e->d_name, "card", 4) == 0 || std::strncmp(e->d_name, "renderD", 7) == 0) none = false;
+  }
+  ::closedir(dri);
+  return none;
+}
+
 // A renderer only where it is a hardware one: the headless driver has none
 // worth its start, and a software renderer (SDL's own, or OpenGL on a
 // software rasterizer) is a detour to the window surface we can write
@@ -96,7 +114,7 @@ SDL_Renderer* HardwareRenderer(SDL_Window* window) {
   const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool byName = named != nullptr && *named != '\0' && SDL_strcasecmp(named, "software") != 0;
   if (named != nullptr && SDL_strcasecmp(named, "software") == 0) return nullptr;
-  if (!byName && Headless()) return nullptr;
+  if (!byName && (Headless() || NoGpuDevice())) return nullptr;
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, byName ? 0 : SDL_RENDERER_ACCELERATED);
   if (r == nullptr) return nullptr;
   SDL_RendererInfo info{};

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,6 +329,22 @@ TEST(SoftwareGl, TheDefaultWayPassesASoftwareRasterizerByForTheWindowSurface) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver == nullptr || std::string(driver) != "x11") GTEST_SKIP() << "the default way is asked on X only";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  // The display's own choice first: without a GPU device it starts no
+  // software rasterizer's threads to make it.
+  ASSERT_TRUE(SdlDisplay().Open());
+  const HWND window = reinterpret_cast<HWND>(0x5150);
+  ASSERT_TRUE(SdlDisplay().SetWindowed(window, 320, 240));
+  const std::string way = SdlDisplay().PresentsThrough();
+  bool rasterizerThreads = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    rasterizerThreads = rasterizerThreads || name.rfind("llvmpipe", 0) == 0;
+  }
+  const bool gpuDevice = std::filesystem::exists("/dev/dri") || std::filesystem::exists("/dev/nvidia0");
+  if (!gpuDevice) EXPECT_FALSE(rasterizerThreads);
+  SdlDisplay().Close();
   std::string glRenderer;
   {
     SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -341,14 +359,8 @@ TEST(SoftwareGl, TheDefaultWayPassesASoftwareRasterizerByForTheWindowSurface) {
     }
     SDL_DestroyWindow(probe);
   }
-  if (glRenderer.empty()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    GTEST_SKIP() << "no OpenGL here";
-  }
-  ASSERT_TRUE(SdlDisplay().Open());
-  const HWND window = reinterpret_cast<HWND>(0x5150);
-  ASSERT_TRUE(SdlDisplay().SetWindowed(window, 320, 240));
-  const std::string way = SdlDisplay().PresentsThrough();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (glRenderer.empty()) GTEST_SKIP() << "no OpenGL here";
   const bool software = glRenderer.find("llvmpipe") != std::string::npos ||
                         glRenderer.find("softpipe") != std::string::npos ||
                         glRenderer.find("swrast") != std::string::npos;
@@ -357,8 +369,6 @@ TEST(SoftwareGl, TheDefaultWayPassesASoftwareRasterizerByForTheWindowSurface) {
   } else {
     EXPECT_NE(way, "window surface") << "GL here: " << glRenderer;
   }
-  SdlDisplay().Close();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SdlDisplayTest, ::testing::Values("window surface", "opengl", "opengles2"),
