@@ -1,6 +1,11 @@
-// Present of a 640x480 frame: the back picture copied into the primary
-// surface and uploaded into the window's streaming texture (headless under
-// SDL's offscreen driver when no display is set).
+// Present of a frame: the back picture copied into the primary surface and
+// shown in the window, by each way a window is shown into: its own surface
+// (what the display takes without a GPU: headless, or a software GL) and
+// SDL's OpenGL renderer asked for by name (on this machine, without a GPU,
+// Mesa's software rasterizer: the cost the surface way avoids). Headless
+// under SDL's offscreen driver when no display is set; under a virtual X
+// server with SDL_VIDEODRIVER=x11. Sizes: the 320x240 window of the title
+// and the 640x480 one.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -12,21 +17,27 @@
 
 namespace {
 
-void BM_Present640x480(benchmark::State& state) {
+// range(0): bits a pixel; range(1): 0 the window surface, 1 OpenGL;
+// range(2): the width (height 3/4 of it).
+void BM_Present(benchmark::State& state) {
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const bool gl = state.range(1) == 1;
+  const int w = static_cast<int>(state.range(2)), h = w * 3 / 4;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, gl ? "opengl" : "software");
   VideoSetDisplayFormat(state.range(0) == 16 ? VideoDisplayFormat::RGB565 : VideoDisplayFormat::XRGB8888);
-  if (!VideoOpenDevice() || !VideoSetWindowedMode(nullptr, 640, 480)) {
+  if (!VideoOpenDevice() || !VideoSetWindowedMode(nullptr, w, h)) {
     state.SkipWithError("no display");
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     return;
   }
-  VideoSurface* primary = VideoCreatePrimary(nullptr, 640, 480);
-  VideoSurface* back = VideoCreateSurface(640, 480);
+  VideoSurface* primary = VideoCreatePrimary(nullptr, w, h);
+  VideoSurface* back = VideoCreateSurface(w, h);
   SurfaceInfo p, b;
   VideoPixelFormat f;
   VideoLockSurface(primary, &p.pixels, &p.pitch, &f);
   VideoLockSurface(back, &b.pixels, &b.pitch, nullptr);
   p.valid = b.valid = true;
-  p.rect = b.rect = {0, 0, 640, 480};
+  p.rect = b.rect = {0, 0, w, h};
   const int code = state.range(0) == 16 ? 3 : 7;
   const BlitKernelEntry* row = FindBlitKernel(BlitOp::Copy, code, code);
   for (auto _ : state) {
@@ -37,8 +48,12 @@ void BM_Present640x480(benchmark::State& state) {
   VideoReleaseSurface(back);
   VideoReleaseSurface(primary);
   VideoCloseDevice();
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
 }
-BENCHMARK(BM_Present640x480)->Arg(16)->Arg(32)->ArgName("bpp")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present)
+    ->ArgsProduct({{16, 32}, {0, 1}, {320, 640}})
+    ->ArgNames({"bpp", "gl", "width"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,6 +40,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showC
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP end the game within a second in every state:
+  // the window closes as its close box does, long walks give up, and a
+  // program that does neither in time is ended by the signal.
+  InstallTerminationHandler();
   // The command line as one string, as the entry function receives it (the
   // game reads none of it).
   std::string commandLine;

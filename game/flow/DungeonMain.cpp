@@ -116,11 +116,20 @@ bool CDungeonMain::beginFrame() {
   m_frameTimer.Reset();
   m_network->update(m_frameMs);
   updateBgmFade();
+  const bool esc = m_input.get() != nullptr && m_input->getKey()->isPressed(kKeyEsc);
+  // A key handed on counts again only once it has been let go (a press
+  // longer than the ignore frames would otherwise end this screen too).
+  if (m_escHeldOver && !esc) m_escHeldOver = false;
   if (m_escIgnoreFrames > 0) {
     --m_escIgnoreFrames;
     return false;
   }
-  return m_input.get() != nullptr && m_input->getKey()->isPressed(kKeyEsc);
+  return esc && !m_escHeldOver;
+}
+
+void CDungeonMain::handOnHeldEsc() {
+  m_escIgnoreFrames = 3;
+  m_escHeldOver = true;
 }
 
 namespace {

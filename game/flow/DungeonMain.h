@@ -176,6 +176,10 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // Input poll, frame time, network tick, music fade step; true when Esc
   // ends the current screen.
   bool beginFrame();
+  // A screen that ends on Esc hands the key on while it is still held: the
+  // next screen's frame start ignores Esc for three frames and then until
+  // the key has been seen up, however long the press lasts.
+  void handOnHeldEsc();
   // Doubling in the 640x480 modes, present, frame wait.
   void endFrame();
   void applyScreenMode();
@@ -300,6 +304,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CBattleOffline m_battleOffline;  // the battles' network side outside network play
   std::vector<CDungeonSelect*> m_townMenus;  // owned: popMenu and clearMenus delete
   int m_escIgnoreFrames = 0;
+  bool m_escHeldOver = false;     // Esc ignored until it has been seen up
   int m_frameMs = 0;
   int m_displayMode = 0;          // 0 320x240 window, 1 640x480 window, 2 640x480 full screen
   int m_messageSpeed = 1;

@@ -37,9 +37,10 @@ CMusicService::CMusicService(const int& soundMode, IMusicDevices& devices) : m_s
 CMusicService::~CMusicService() = default;
 
 bool CMusicService::fileExists(const std::string& name) {
-  // No file has an empty name (a floor without music): listing the game's
-  // folder to find none would only cost time.
-  if (name.empty()) return false;
+  // No file name (a floor without music names none): nothing to look for.
+  // The walk below would otherwise take the game's folder for the name and
+  // search the folders above it.
+  if (CFile::GetFileName(name).empty()) return false;
   const std::string absolute = CFile::MakeAbsolutePath(name);
   std::string folder = absolute;
   if (CFile::GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) return false;

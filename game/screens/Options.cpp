@@ -129,7 +129,7 @@ void CDungeonMain::runOptions() {
 
   m_input->deleteZoneGroup(group);
   m_input->setMouseMode(choice[3] == 1);
-  m_escIgnoreFrames = 3;
+  handOnHeldEsc();
   stopBgm();
   m_soundMode = choice[2];
   for (int r = 0; r < kRows; ++r) {

@@ -260,7 +260,7 @@ std::string CDungeonMain::selectQuest(bool network) {
   }
 
   m_input->deleteZoneGroup(group);
-  m_escIgnoreFrames = 3;
+  handOnHeldEsc();
   clearMenus();
   return mapName;
 }

@@ -242,7 +242,7 @@ int CDungeonMain::runTownMenu() {
     m_input->deleteZoneGroup(work.zoneGroup);
     work.zoneGroup = -1;
   }
-  m_escIgnoreFrames = 3;
+  handOnHeldEsc();
   clearMenus();
   return result;
 }

@@ -141,15 +141,11 @@ int CDungeonMain::runNetworkMenu() {
   CFastPlane* back = getBackPlane();
   auto say = [this](const std::string& text) { m_network->messages.push_back(text); };
 
-  // Esc that gave a connection attempt up must not also leave the town:
-  // it counts again once it has been let go.
-  bool escHeldOff = false;
   while (m_app == nullptr || m_app->PumpMessages()) {
     const bool esc = beginFrame();
-    if (escHeldOff && (m_input.get() == nullptr || !m_input->getKey()->isPressed(kKeyEsc))) escHeldOff = false;
-    if (esc && !escHeldOff) {
+    if (esc) {
       m_network->reset();
-      m_escIgnoreFrames = 3;
+      handOnHeldEsc();
       result = 0;
       break;
     }
@@ -272,7 +268,9 @@ int CDungeonMain::runNetworkMenu() {
             say(listen ? "待ち受け開始。" : "サーバに接続しました。");
           } else if (wait.cancelled()) {
             say("接続を中止しました。");
-            escHeldOff = true;
+            // The Esc that gave the attempt up must not also leave the
+            // town: it counts again once it has been let go.
+            m_escHeldOver = true;
           } else {
             say(listen ? "待ち受けに失敗しました。" : "接続に失敗しました。");
           }

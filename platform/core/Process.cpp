@@ -1,6 +1,9 @@
 #include "platform/core/Process.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -154,3 +157,57 @@ bool RequestActivation(const char* key) {
 }
 
 int TakeActivationRequests() { return g_requests.exchange(0); }
+
+// --- termination by signal -----------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_terminationSignal{0};
+std::atomic<bool> g_terminationTaken{false};
+int g_terminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int sig) {
+  int none = 0;
+  if (!g_terminationSignal.compare_exchange_strong(none, sig)) return;
+  const char c = 1;
+  if (g_terminationPipe[1] >= 0) (void)!::write(g_terminationPipe[1], &c, 1);
+}
+
+// Waits for the first signal, then for the program to end by itself.
+void TerminationWatchdog() {
+  char c = 0;
+  while (::read(g_terminationPipe[0], &c, 1) < 0 && errno == EINTR) {
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (!g_terminationTaken.load() &&
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kTerminationGraceMs)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (g_terminationTaken.load()) std::this_thread::sleep_for(std::chrono::milliseconds(kOrderlyEndMs));
+  // Still here: ended by the signal, as if it had never been caught.
+  const int sig = g_terminationSignal.load();
+  std::fprintf(stderr, "%s: ended by signal %d\n", program_invocation_short_name, sig);
+  ::signal(sig, SIG_DFL);
+  ::kill(::getpid(), sig);
+  ::_exit(128 + sig);
+}
+
+}  // namespace
+
+void InstallTerminationHandler() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  if (::pipe2(g_terminationPipe, O_CLOEXEC) != 0) return;
+  // Detached and never joined: it sleeps in read() until a signal comes.
+  std::thread(TerminationWatchdog).detach();
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+bool TerminationRequested() { return g_terminationSignal.load(std::memory_order_relaxed) != 0; }
+
+void AcknowledgeTermination() { g_terminationTaken.store(true); }

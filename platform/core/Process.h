@@ -44,3 +44,21 @@ class ActivationRequestReader {
   std::size_t got_ = 0;
   Verdict verdict_ = kMore;
 };
+
+// Termination by signal (SIGTERM, SIGINT, SIGHUP), acted on promptly in
+// every state of the program. The handler only notes the request; then
+//  - the message pump (PumpNativeEvents) asks every top-level window to
+//    close, as its close box does, so the program ends in order;
+//  - long loops ask TerminationRequested and give up their work;
+//  - a watchdog thread ends the program by the signal itself when nothing
+//    took the request up within kTerminationGraceMs (a loop stuck where it
+//    never pumps), or when the orderly end that took it up has not finished
+//    kOrderlyEndMs later.
+// Installed once, early in main; without it, TerminationRequested stays
+// false and the signals keep their default actions.
+inline constexpr int kTerminationGraceMs = 700;
+inline constexpr int kOrderlyEndMs = 2000;
+void InstallTerminationHandler();
+bool TerminationRequested();
+// The request was taken up: the program is closing in order.
+void AcknowledgeTermination();

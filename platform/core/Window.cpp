@@ -334,22 +334,27 @@ void RaiseAll() {
   }
 }
 
+// Every top-level window is asked to close, as if its close box was
+// clicked; false when there is none.
+bool CloseAllTopWindows() {
+  std::vector<HWND> tops;
+  {
+    auto& t = Table();
+    std::lock_guard<std::recursive_mutex> lk(t.lock);
+    for (HWND w : t.windows) {
+      if (w->sdl != nullptr) tops.push_back(w);
+    }
+  }
+  for (HWND w : tops) PostMessage(w, WM_CLOSE, 0, 0);
+  return !tops.empty();
+}
+
 void Translate(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: {
-      // A signal asked the program to end: every top-level window is asked
-      // to close, as if its close box was clicked.
-      std::vector<HWND> tops;
-      {
-        auto& t = Table();
-        std::lock_guard<std::recursive_mutex> lk(t.lock);
-        for (HWND w : t.windows) {
-          if (w->sdl != nullptr) tops.push_back(w);
-        }
-      }
-      for (HWND w : tops) PostMessage(w, WM_CLOSE, 0, 0);
+    case SDL_QUIT:
+      // A signal asked the program to end (SDL's own handler).
+      CloseAllTopWindows();
       break;
-    }
     case SDL_WINDOWEVENT: {
       HWND hwnd = WindowOfNativeId(e.window.windowID);
       if (hwnd == nullptr) break;
@@ -545,6 +550,13 @@ void RemoveNativeEventListener(int id) {
 void PumpNativeEvents() {
   if (!IsNativeEventThread()) return;
   if (TakeActivationRequests() > 0) RaiseAll();
+  // A termination signal (InstallTerminationHandler) closes the windows
+  // once, as soon as there are any.
+  static bool closingForSignal = false;
+  if (!closingForSignal && TerminationRequested() && CloseAllTopWindows()) {
+    closingForSignal = true;
+    AcknowledgeTermination();
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     std::vector<std::pair<int, std::shared_ptr<NativeEventListener>>> snapshot;

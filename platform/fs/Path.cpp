@@ -298,12 +298,27 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
     fe.name = Utf8ToCp932(name);
     struct stat st;
     std::string full = native + (native.back() == '/' ? "" : "/") + name;
-    fe.folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(full.c_str(), &st) == 0) {
+      fe.folder = S_ISDIR(st.st_mode);
+      fe.plain = S_ISREG(st.st_mode);
+      fe.device = static_cast<std::uint64_t>(st.st_dev);
+      fe.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
     out.push_back(std::move(fe));
   });
   if (!read) return false;
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool FolderIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
+  std::string native = ToNativePath(path, true);
+  if (native.empty()) native = ".";
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
   return true;
 }
 

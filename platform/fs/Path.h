@@ -79,13 +79,21 @@ bool MakeFolders(const std::string& path);
 bool RemoveFolder(const std::string& path);
 
 // Folder listing in the program's form; names are Shift-JIS.
+// Links are followed: folder and plain tell what an entry leads to, and a
+// folder's device and inode say which folder it is (two links to one
+// folder give the same pair).
 struct FolderEntry {
   std::string name;
   bool folder = false;
+  bool plain = false;  // a regular file (not a pipe, socket or device)
+  std::uint64_t device = 0, inode = 0;
 };
 // Lists the entries of a folder ("." and ".." excluded) sorted by name bytes,
 // so every walk sees the same order. False when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& out);
+// The device and inode of the folder a path leads to (links followed);
+// false when it is no folder.
+bool FolderIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
 
 // The temporary folder ($TMPDIR, else /tmp) in program form, ending in '\'.
 std::string TemporaryFolder();

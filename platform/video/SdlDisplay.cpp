@@ -1,10 +1,14 @@
 #include "platform/video/SdlDisplay.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/core/NativeWindow.h"
 
@@ -69,19 +73,53 @@ bool Headless() {
   return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
 }
 
+// SDL calls its OpenGL renderers accelerated whatever GL lies beneath them.
+// Without a GPU (a virtual machine, a remote desktop, a plain X server) that
+// is one of Mesa's software rasterizers, which name themselves in the GL
+// renderer string; drawing through them costs a fifth of a core and a
+// thread per core for what one converting copy does. Asked while the
+// renderer's context is current (it is, right after its creation).
+bool IsSoftwareGl(const SDL_RendererInfo& info) {
+  if (info.name == nullptr || SDL_strncasecmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* text = getString(kGlRenderer);
+  return text != nullptr && IsSoftwareGlRenderer(reinterpret_cast<const char*>(text));
+}
+
+// A machine with no GPU device node (a virtual machine, a container, a
+// server) has only a software rasterizer to run OpenGL on. No renderer is
+// made there to find that out: making one starts the rasterizer's threads
+// (one per core), which stay as long as the display connection does.
+bool NoGpuDevice() {
+  if (::access("/dev/nvidia0", F_OK) == 0) return false;
+  DIR* dri = ::opendir("/dev/dri");
+  if (dri == nullptr) return true;
+  bool none = true;
+  while (const dirent* e = ::readdir(dri)) {
+    if (std::strncmp(e->d_name, "card", 4) == 0 || std::strncmp(e->d_name, "renderD", 7) == 0) none = false;
+  }
+  ::closedir(dri);
+  return none;
+}
+
 // A renderer only where it is a hardware one: the headless driver has none
-// worth its start, and SDL's software renderer is a detour to the window
-// surface we can write ourselves. A renderer asked for by name through
-// SDL_RENDER_DRIVER (other than "software") is taken as it comes.
+// worth its start, and a software renderer (SDL's own, or OpenGL on a
+// software rasterizer) is a detour to the window surface we can write
+// ourselves. A renderer asked for by name through SDL_RENDER_DRIVER (other
+// than "software") is taken as it comes.
 SDL_Renderer* HardwareRenderer(SDL_Window* window) {
   const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool byName = named != nullptr && *named != '\0' && SDL_strcasecmp(named, "software") != 0;
   if (named != nullptr && SDL_strcasecmp(named, "software") == 0) return nullptr;
-  if (!byName && Headless()) return nullptr;
+  if (!byName && (Headless() || NoGpuDevice())) return nullptr;
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, byName ? 0 : SDL_RENDERER_ACCELERATED);
   if (r == nullptr) return nullptr;
   SDL_RendererInfo info{};
-  if (!byName && (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0)) {
+  if (!byName &&
+      (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0 || IsSoftwareGl(info))) {
     SDL_DestroyRenderer(r);
     return nullptr;
   }
@@ -92,10 +130,11 @@ bool EnsurePresenter(SDL_Window* window) {
   if (g_presenter.window == window) return true;
   DropPresenter();
   g_presenter.renderer = HardwareRenderer(window);
-  if (g_presenter.renderer == nullptr && Headless()) {
+  if (g_presenter.renderer == nullptr) {
     // SDL backs a window surface with a GL texture where it can make one:
-    // headless that is Mesa's software GL, threads and all, for an output
-    // nobody sees. The plain memory surface shows the same pixels. Default
+    // without a hardware renderer that is Mesa's software GL, threads and
+    // all (headless, for an output nobody sees). The plain surface (memory,
+    // or the X server's shared memory) shows the same pixels. Default
     // priority, so $SDL_FRAMEBUFFER_ACCELERATION still decides.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   }
@@ -286,6 +325,16 @@ const char* CSdlDisplay::PresentsThrough() const {
   if (g_presenter.renderer == nullptr) return "window surface";
   SDL_RendererInfo info{};
   return SDL_GetRendererInfo(g_presenter.renderer, &info) == 0 ? info.name : "";
+}
+
+bool IsSoftwareGlRenderer(const char* glRenderer) {
+  if (glRenderer == nullptr) return false;
+  std::string lower(glRenderer);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast"}) {
+    if (lower.find(soft) != std::string::npos) return true;
+  }
+  return false;
 }
 
 FitRect FitPicture(int pictureW, int pictureH, int outputW, int outputH) {

@@ -37,3 +37,7 @@ FitRect FitPicture(int pictureW, int pictureH, int outputW, int outputH);
 
 // The one SDL display of the process.
 CSdlDisplay& SdlDisplay();
+
+// A GL renderer string (glGetString(GL_RENDERER)) that names one of Mesa's
+// software rasterizers: llvmpipe, softpipe or swrast, in any case.
+bool IsSoftwareGlRenderer(const char* glRenderer);

@@ -1,5 +1,6 @@
 #include "toveSDK/frame/FolderWalk.h"
 
+#include "platform/core/Process.h"
 #include "toveSDK/frame/File.h"
 
 #include <cstring>
@@ -60,12 +61,17 @@ void CDir::Close() {
   m_next = 0;
   CloseArchive();
   m_child.reset();
+  m_entered.reset();
 }
 
 bool CDir::FileExists(const std::string& path) { return platform::fs::FileExists(path); }
 
 int CDir::FindNext(std::string& path) {
   for (;;) {
+    if (TerminationRequested()) {
+      Close();
+      return 1;
+    }
     if (m_child) {
       if (m_child->FindNext(path) == 0) return 0;
       m_child.reset();
@@ -96,6 +102,13 @@ int CDir::FindNext(std::string& path) {
         Close();
         return 1;
       }
+      if (!m_entered) {
+        // The walk's own folder is entered first: a link below that leads
+        // back to it is not followed.
+        m_entered = std::make_shared<EnteredFolders>();
+        std::uint64_t device = 0, inode = 0;
+        if (platform::fs::FolderIdentity(m_folder, device, inode)) m_entered->insert({device, inode});
+      }
       m_searching = true;
       m_next = 0;
     }
@@ -108,12 +121,19 @@ int CDir::FindNext(std::string& path) {
     const std::string full = m_folder + "\\" + entry.name;
     if (entry.folder) {
       if (!m_subFolders) continue;
+      // Each folder once (links may lead to one from many places, or back
+      // up the tree), and no deeper than the bound.
+      if (m_depth + 1 > kMaxFolderDepth || !m_entered->insert({entry.device, entry.inode}).second) continue;
       m_child = std::make_unique<CDir>();
       m_child->SetPattern(m_pattern);
       m_child->SetFolder(full);
+      m_child->m_entered = m_entered;
+      m_child->m_depth = m_depth + 1;
       continue;
     }
-    if (WildcardMatch(entry.name, "*.dat")) {
+    // Only a regular file is opened to look for an archive: opening a pipe
+    // would wait for a writer.
+    if (entry.plain && WildcardMatch(entry.name, "*.dat")) {
       std::FILE* f = platform::fs::OpenFile(full, "rb");
       if (f) {
         BYTE header[tove_pack::kHeaderSize];

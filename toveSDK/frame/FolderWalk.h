@@ -3,18 +3,28 @@
 // members as files of that folder, unless a plain file of the same path
 // exists. Depth first; a sub-folder's files come where it is listed, an
 // archive's members where the archive is listed. Folders sort by name bytes.
+//
+// A walk enters every folder once, however many links lead to it (a link
+// back to a folder above would otherwise make it endless), goes at most
+// kMaxFolderDepth levels down, and ends at once (as if the tree were over)
+// when the program has been asked to terminate.
 #pragma once
 
 #include "platform/core/wintypes.h"
 #include "platform/fs/Path.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDir {
  public:
+  static constexpr int kMaxFolderDepth = 64;
+
   CDir();
   virtual ~CDir();
   CDir(const CDir&) = delete;
@@ -39,6 +49,9 @@ class CDir {
  private:
   void CloseArchive();
 
+  // The folders (device, inode) a walk has entered, shared by its chain.
+  using EnteredFolders = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
   std::string m_pattern = "*.*";
   std::string m_folder;
   bool m_searching = false;
@@ -50,6 +63,8 @@ class CDir {
   DWORD m_entriesLeft = 0;
   bool m_extended = false;
   std::string m_archivePrefix;
+  std::shared_ptr<EnteredFolders> m_entered;  // set while walking
+  int m_depth = 0;                           // levels below the walked folder
 };
 
 // '*' in either string matches any run of the other (also empty), '?' any

@@ -18,9 +18,9 @@ LRESULT CMouse::WndProc(HWND, UINT message, WPARAM wParam, LPARAM) {
       m_bLB = (wParam & MK_LBUTTON) != 0;
       m_bRB = (wParam & MK_RBUTTON) != 0;
       break;
-    case WM_LBUTTONDOWN: m_bLB = true; break;
+    case WM_LBUTTONDOWN: m_bLB = m_bLBDownSeen = true; break;
     case WM_LBUTTONUP: m_bLB = false; break;
-    case WM_RBUTTONDOWN: m_bRB = true; break;
+    case WM_RBUTTONDOWN: m_bRB = m_bRBDownSeen = true; break;
     case WM_RBUTTONUP: m_bRB = false; break;
     default: break;
   }
@@ -66,10 +66,11 @@ int CMouse::GetInfo(int& x, int& y, int& button) {
 }
 
 void CMouse::GetPushButton(bool& left, bool& right) {
-  left = m_bLB && !m_bLBN;
-  right = m_bRB && !m_bRBN;
+  left = (m_bLB && !m_bLBN) || m_bLBDownSeen;
+  right = (m_bRB && !m_bRBN) || m_bRBDownSeen;
   m_bLBN = m_bLB;
   m_bRBN = m_bRB;
+  m_bLBDownSeen = m_bRBDownSeen = false;
 }
 
 bool CMouse::ResetButton() {
@@ -146,6 +147,17 @@ int CMouseEx::Flush() {
   m_bLBN = m_bSampledLB;
   m_bRBN = m_bSampledRB;
   CMouse::GetInfo(m_nX, m_nY, m_nButton);
+  // A press since the last sample is down in this one, released or not; a
+  // button that was down, went up and down again is pushed anew.
+  if (m_bLBDownSeen) {
+    m_nButton |= 2;
+    m_bLBN = false;
+  }
+  if (m_bRBDownSeen) {
+    m_nButton |= 1;
+    m_bRBN = false;
+  }
+  m_bLBDownSeen = m_bRBDownSeen = false;
   m_bSampledRB = (m_nButton & 1) != 0;
   m_bSampledLB = (m_nButton & 2) != 0;
   return 0;

@@ -24,7 +24,8 @@ class CMouse : public CWinHook {
   virtual bool LButton();
   // Position and button word (1 right, 2 left). 0.
   virtual int GetInfo(int& x, int& y, int& button);
-  // Pushes since the last query; each push is reported once.
+  // Pushes since the last query; each push is reported once, a click that
+  // went down and up again in between included.
   virtual void GetPushButton(bool& left, bool& right);
   // Forgets the previous states, so a held button is pushed again. false.
   virtual bool ResetButton();
@@ -38,6 +39,10 @@ class CMouse : public CWinHook {
   bool m_bRBN = false;  // previous right
   bool m_bLBN = false;  // previous left
   bool m_bOutsideKeep = false;
+  // A button went down since the last query (CMouse) or sample (CMouseEx),
+  // whether or not it is still down: a click shorter than a frame.
+  bool m_bRBDownSeen = false;
+  bool m_bLBDownSeen = false;
 };
 
 class CMouseEx : public CMouse {
@@ -60,7 +65,10 @@ class CMouseEx : public CMouse {
   virtual int GetUpButton(bool& left, bool& right);
   virtual bool IsRUp();
   virtual bool IsLUp();
-  // Takes this frame's sample. 0.
+  // Takes this frame's sample. A button that went down since the last
+  // sample counts as down in this one even when it is up again, so that a
+  // click shorter than a frame is still a push (and a release next frame).
+  // 0.
   virtual int Flush();
   // True in the first frames, when no edge is reported yet.
   virtual bool IsGuardTime();

@@ -164,6 +164,18 @@ inline int Changed(const Picture& a, const Picture& b, Rect r) {
   return n;
 }
 
+// The play screen's changing parts over the cockpit picture: the view, the
+// first party card and the floor's name. Outside them a floor shows the
+// cockpit as it is.
+inline std::vector<bool> PlayScreenMask() {
+  const Rect view{5, 5, 185, 185}, card{186, 5, 320, 57}, floorName{192, 214, 320, 240};
+  std::vector<bool> mask(320 * 240, false);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      mask[static_cast<size_t>(y) * 320 + x] = view.has(x, y) || card.has(x, y) || floorName.has(x, y);
+  return mask;
+}
+
 // Z decides (the main Enter key is no decide key); X cancels.
 inline constexpr int kDecide = 44, kCancel = 45, kUp = 0xC8, kDown = 0xD0, kRight = 0xCD, kLeft = 0xCB;
 

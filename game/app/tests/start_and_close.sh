@@ -58,15 +58,18 @@ if ! kill -0 "$first" 2>/dev/null; then
 fi
 
 # A close request (the window manager's, or a termination signal) ends the
-# main routine, and the program returns 0.
+# main routine, and the program returns 0, within a second.
+sent=$(date +%s%N)
 kill -TERM "$first"
 i=0
-while kill -0 "$first" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+while kill -0 "$first" 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+took=$(( ($(date +%s%N) - sent) / 1000000 ))
 if kill -0 "$first" 2>/dev/null; then echo "FAIL: the program did not end after the close request"; exit 1; fi
 wait "$first"
 rc=$?
 first=""
 if [ $rc -ne 0 ]; then echo "FAIL: the program ended with $rc"; exit 1; fi
+if [ $took -gt 1000 ]; then echo "FAIL: the program took $took ms to end after the close request"; exit 1; fi
 
 # After it ended, the guard is free: a new copy runs again.
 ./Dungeon &

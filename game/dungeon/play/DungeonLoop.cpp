@@ -110,6 +110,6 @@ int CDungeonMain::runDungeon() {
   }
   // Esc (or a closed window): straight back to the title, which must not
   // see the same Esc.
-  m_escIgnoreFrames = 3;
+  handOnHeldEsc();
   return 2;
 }

@@ -166,6 +166,29 @@ TEST(DungeonInput, MouseButtonsHoldInBothModesButPushOnlyInMouseMode) {
   }));
 }
 
+// A click quicker than a frame (both of its events arrive before the same
+// poll) is still the decide or cancel push of that frame, once.
+TEST(DungeonInput, AClickShorterThanAFrameIsOnePush) {
+  IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
+    FakeHost host;
+    CDungeonInput input(&host);
+    input.setMouseMode(true);
+    for (int f = 0; f < 3; ++f) Frame(app, input);  // past the mouse's first frames
+    for (bool decide : {true, false}) {
+      SCOPED_TRACE(decide ? "left" : "right");
+      const int button = decide ? 0 : 1;
+      ASSERT_TRUE(PushMouseButton(GetHWnd(), button, true, 10, 10));
+      ASSERT_TRUE(PushMouseButton(GetHWnd(), button, false, 10, 10));
+      Frame(app, input);
+      EXPECT_TRUE(input.isButtonPushed(decide));
+      EXPECT_FALSE(input.isButtonPushed(!decide));
+      Frame(app, input);
+      EXPECT_FALSE(input.isButtonPushed(decide));
+      EXPECT_FALSE(input.isButtonPressed(decide));
+    }
+  }));
+}
+
 TEST(DungeonInput, MouseZonesPickTheFirstZoneUnderTheCursor) {
   IN_FRESH_PROCESS(RunInInputApp([](CInputApp& app) {
     FakeHost host;

@@ -191,6 +191,43 @@ TEST(DungeonMainFrame, TheFrameStartMeasuresFirstAndHoldsEscBackForTheIgnoreFram
   }));
 }
 
+// A screen that ends on Esc hands the key on: the next screen sees no Esc
+// while it stays down, however long (three frames or three hundred), and
+// sees the next press at once.
+TEST(DungeonMainFrame, AHandedOnEscIsIgnoredUntilItHasBeenLetGo) {
+  IN_FRESH_PROCESS(WithMain(VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp& app, CDungeonMain& game, CManualTimeSource& clock) {
+    game.applyScreenMode();
+    game.m_input.Set(new CDungeonInput(&game));
+    app.focus();
+    auto frame = [&]() {
+      app.PumpMessages();
+      clock.Advance(16);
+      return game.beginFrame();
+    };
+    for (int held : {1, 3, 6, 300}) {
+      SCOPED_TRACE(held);
+      app.key(DIK_ESCAPE, true);
+      ASSERT_TRUE(frame());
+      game.handOnHeldEsc();
+      for (int f = 0; f < held; ++f) EXPECT_FALSE(frame());
+      app.key(DIK_ESCAPE, false);
+      EXPECT_FALSE(frame());
+      EXPECT_FALSE(frame());
+      EXPECT_FALSE(frame());
+      app.key(DIK_ESCAPE, true);  // a new press
+      EXPECT_TRUE(frame());
+      app.key(DIK_ESCAPE, false);
+      EXPECT_FALSE(frame());
+    }
+    // Handed on while not held (left by another way): only the three
+    // frames.
+    game.handOnHeldEsc();
+    for (int f = 0; f < 3; ++f) EXPECT_FALSE(frame());
+    app.key(DIK_ESCAPE, true);
+    EXPECT_TRUE(frame());
+  }));
+}
+
 // The display cannot be set to 640x480: the game goes on in the 320x240
 // window and says why.
 class RefusingMain : public CDungeonMain {

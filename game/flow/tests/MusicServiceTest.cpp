@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <thread>  // also brings std::chrono's clocks (<chrono> does not build with CP932 literals)
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,6 +15,7 @@
 #include "game/flow/tests/GameTestKit.h"
 #include "testing/ManualSoundClock.h"
 #include "testing/TempGameFolder.h"
+#include "toveSDK/frame/File.h"
 
 namespace {
 
@@ -314,6 +318,31 @@ TEST(MusicFileExists, OnlyTheFolderItselfIsLookedAt) {
   EXPECT_FALSE(music.fileExists("/none.mid"));
   EXPECT_FALSE(music.fileExists("none.mid"));
   EXPECT_FALSE(music.fileExists(""));
+}
+
+// A floor without music names none: nothing is looked for, at once, even
+// where the folders around the game's folder are endless to walk (links
+// back into themselves, as system library folders have); a song below
+// the game's folder is still found there.
+TEST(MusicFileExists, NoNameIsNoFileAndTheFoldersAroundAreNotSearched) {
+  tove_testing::TempGameFolder folder("tove-music");
+  const std::filesystem::path root = folder.Path();
+  for (const char* name : {"a", "b"}) std::filesystem::create_directory_symlink(root, root / name);
+  folder.Write("game/data/sound/a.mid", "x");
+  folder.Enter();  // Leave (at the end) comes back from the game folder too
+  ASSERT_EQ(::chdir("game"), 0);
+  CFile::RefreshCurrentFolder();
+  int mode = 1;
+  RecordingDevices devices;
+  CMusicService music(mode, devices);
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* name : {"", "data/sound/", "./"}) EXPECT_FALSE(music.fileExists(name)) << name;
+  music.playBgm("", "", true);
+  EXPECT_EQ(music.currentMidi(), "");
+  EXPECT_FALSE(music.isBgmPlaying());
+  EXPECT_TRUE(music.fileExists("data/sound/a.mid"));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+            1000);
 }
 
 }  // namespace

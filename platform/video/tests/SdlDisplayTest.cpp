@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +300,75 @@ TEST_P(SdlDisplayTest, FullScreenScalesBetweenBlackBars) {
   ASSERT_TRUE(SdlDisplay().SetWindowed(window_, 320, 240));
   Settle(320, 240);
   ExpectExact(Picture(VideoDisplayFormat::RGB565, 320, 240, 30));
+}
+
+TEST(SoftwareGl, MesasSoftwareRasterizersAreKnownByTheirRendererString) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"Gallium 0.4 on llvmpipe (LLVM 3.4, 128 bits)", true},
+      {"Gallium 0.4 on softpipe", true},
+      {"Software Rasterizer (swrast)", true},
+      {"LLVMPIPE", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+      {"SVGA3D; build: RELEASE; LLVM;", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+}
+
+// Without a renderer named to SDL, a window is shown through SDL's OpenGL
+// renderer only where GL is a GPU's: on a software rasterizer (what a
+// virtual X server has) through the window's own surface. What GL is here
+// is asked apart, through a context of our own.
+TEST(SoftwareGl, TheDefaultWayPassesASoftwareRasterizerByForTheWindowSurface) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || std::string(driver) != "x11") GTEST_SKIP() << "the default way is asked on X only";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  // The display's own choice first: without a GPU device it starts no
+  // software rasterizer's threads to make it.
+  ASSERT_TRUE(SdlDisplay().Open());
+  const HWND window = reinterpret_cast<HWND>(0x5150);
+  ASSERT_TRUE(SdlDisplay().SetWindowed(window, 320, 240));
+  const std::string way = SdlDisplay().PresentsThrough();
+  bool rasterizerThreads = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    rasterizerThreads = rasterizerThreads || name.rfind("llvmpipe", 0) == 0;
+  }
+  const bool gpuDevice = std::filesystem::exists("/dev/dri") || std::filesystem::exists("/dev/nvidia0");
+  if (!gpuDevice) EXPECT_FALSE(rasterizerThreads);
+  SdlDisplay().Close();
+  std::string glRenderer;
+  {
+    SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(probe, nullptr) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(probe);
+    if (context != nullptr) {
+      using GetString = const unsigned char* (*)(unsigned);
+      auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned char* text = getString != nullptr ? getString(0x1F01) : nullptr;
+      if (text != nullptr) glRenderer = reinterpret_cast<const char*>(text);
+      SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (glRenderer.empty()) GTEST_SKIP() << "no OpenGL here";
+  const bool software = glRenderer.find("llvmpipe") != std::string::npos ||
+                        glRenderer.find("softpipe") != std::string::npos ||
+                        glRenderer.find("swrast") != std::string::npos;
+  if (software) {
+    EXPECT_EQ(way, "window surface") << "GL here: " << glRenderer;
+  } else {
+    EXPECT_NE(way, "window surface") << "GL here: " << glRenderer;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SdlDisplayTest, ::testing::Values("window surface", "opengl", "opengles2"),

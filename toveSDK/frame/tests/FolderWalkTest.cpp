@@ -1,12 +1,19 @@
 // Walking folders and the archives that stand for them; wildcard matching.
 #include "toveSDK/frame/FolderWalk.h"
 
+#include "platform/core/Process.h"
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
 #include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>  // also brings std::chrono's clocks (<chrono> does not build with CP932 literals)
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +111,77 @@ TEST_F(WalkFolder, RestartsAfterTheEndAndFailsOnMissingFolder) {
   EXPECT_TRUE(Walk(data_ + "\\nothing", "*.*").empty());
   EXPECT_TRUE(CDir::FileExists(data_ + "\\A.TXT"));
   EXPECT_FALSE(CDir::FileExists(data_ + "\\sub"));
+}
+
+// Links to folders are followed (a game's data folder may be one), but each
+// folder is entered once: a link back up the tree, two links to one folder,
+// or a fan of links into each other (2^depth paths without the rule) give
+// every file once, at the place it is first met.
+TEST_F(WalkFolder, EveryFolderIsEnteredOnceHoweverManyLinksLeadThere) {
+  stdfs::create_directory_symlink(root_ / "data", root_ / "data/sub/up");   // back to the top
+  stdfs::create_directory_symlink(root_ / "data/sub", root_ / "data/twin");  // a second way into sub
+  stdfs::create_directories(root_ / "fan");
+  for (const char* name : {"a", "b"}) stdfs::create_directory_symlink(root_ / "fan", root_ / "fan" / name);
+  Put("fan/f.txt", "f");
+  stdfs::create_directory_symlink(root_ / "fan", root_ / "data/zfan");
+  std::vector<std::string> expected = {data_ + "\\a.txt", data_ + "\\etc\\x.txt", data_ + "\\etc\\a2.txt",
+                                       data_ + "\\sub\\c.txt", data_ + "\\zfan\\f.txt"};
+  EXPECT_EQ(Walk(data_, "*.txt"), expected);
+  // Walked again: the same (the folders entered are the walk's own).
+  EXPECT_EQ(Walk(data_, "*.txt"), expected);
+  // A walk that starts inside the loop goes round it once too.
+  const std::string fan = platform::fs::FromNativePath((root_ / "fan").string());
+  EXPECT_EQ(Walk(fan, "*.txt"), std::vector<std::string>{fan + "\\f.txt"});
+}
+
+// However deep a tree is, the walk goes down a bounded number of levels.
+TEST_F(WalkFolder, TheWalkGoesNoDeeperThanItsBound) {
+  stdfs::path deep = root_ / "deep";
+  for (int level = 1; level <= CDir::kMaxFolderDepth + 2; ++level) {
+    deep /= "d";
+    stdfs::create_directories(deep);
+    std::ofstream(deep / ("level" + std::to_string(level) + ".txt")) << level;
+  }
+  const std::vector<std::string> found = Walk(platform::fs::FromNativePath((root_ / "deep").string()), "*.txt");
+  ASSERT_EQ(found.size(), static_cast<size_t>(CDir::kMaxFolderDepth));
+  // The deepest first (its folder "d" sorts before the level's file).
+  EXPECT_NE(found.front().find("level" + std::to_string(CDir::kMaxFolderDepth) + ".txt"), std::string::npos);
+}
+
+// A pipe whose name looks like an archive is no archive: the walk does not
+// open it (that would wait for a writer for ever) and lists it by name.
+TEST_F(WalkFolder, APipeNamedLikeAnArchiveIsNotOpened) {
+  ASSERT_EQ(::mkfifo((root_ / "data/pipe.dat").c_str(), 0600), 0);
+  const std::vector<std::string> found = Walk(data_, "*.dat");
+  EXPECT_EQ(found, std::vector<std::string>{data_ + "\\pipe.dat"});
+}
+
+// A termination signal ends a running walk at its next step, as if the
+// tree were over; a program stuck where nothing asks ends by the signal
+// within a second all the same.
+TEST_F(WalkFolder, ATerminationSignalEndsTheWalkAndTheProgram) {
+  for (int i = 0; i < 20; ++i) Put("data/many/f" + std::to_string(i) + ".txt", "x");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallTerminationHandler();
+    CDir dir;
+    dir.SetPattern("*.txt");
+    dir.SetFolder(data_);
+    std::string p;
+    if (dir.FindNext(p) != 0) ::_exit(3);
+    ::kill(::getpid(), SIGTERM);
+    if (dir.FindNext(p) != 1) ::_exit(4);  // the walk gave up at once
+    for (;;) ::pause();  // stuck: nothing here takes the request up
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_LT(ms, 1000);
 }
 
 TEST(Wildcard, TableOfCases) {

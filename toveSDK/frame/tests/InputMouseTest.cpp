@@ -100,6 +100,18 @@ TEST(InputMouse, PlainMouseReportsEachPushOnce) {
     mouse.ResetButton();  // held: pushed again
     mouse.GetPushButton(l, r);
     EXPECT_TRUE(l);
+    // A click between two queries, on either button, is one push.
+    for (int button : {0, 1}) {
+      app.Button(button, false);
+      mouse.GetPushButton(l, r);
+      app.Button(button, true);
+      app.Button(button, false);
+      mouse.GetPushButton(l, r);
+      EXPECT_EQ(l, button == 0);
+      EXPECT_EQ(r, button == 1);
+      mouse.GetPushButton(l, r);
+      EXPECT_FALSE(l || r);
+    }
   }));
 }
 
@@ -137,12 +149,31 @@ TEST(InputMouse, SampledMouseHidesEdgesDuringItsGuardFrames) {
     EXPECT_FALSE(mouse.IsLPush());  // one frame only
     EXPECT_TRUE(mouse.LButton());
 
-    // A press and release between two samples is not seen.
+    // A click shorter than a frame (down and up between two samples) is
+    // down in the next sample, pushed there, and let go in the one after.
     app.Button(1, true, 30, 40);
     app.Button(1, false, 30, 40);
     mouse.Flush();
+    EXPECT_TRUE(mouse.IsRPush());
+    EXPECT_TRUE(mouse.RButton());
+    EXPECT_FALSE(mouse.IsLPush());
+    mouse.Flush();
     EXPECT_FALSE(mouse.IsRPush());
     EXPECT_FALSE(mouse.RButton());
+    EXPECT_TRUE(mouse.IsRUp());
+    mouse.Flush();
+    EXPECT_FALSE(mouse.IsRUp());
+    // The left button, still held, let go and pressed again between two
+    // samples: a new push, and held on.
+    EXPECT_TRUE(mouse.LButton());
+    app.Button(0, false, 30, 40);
+    app.Button(0, true, 30, 40);
+    mouse.Flush();
+    EXPECT_TRUE(mouse.IsLPush());
+    EXPECT_TRUE(mouse.LButton());
+    mouse.Flush();
+    EXPECT_FALSE(mouse.IsLPush());
+    EXPECT_TRUE(mouse.LButton());
 
     // SetXY moves the sampled position at once.
     mouse.SetXY(5, 6);
