@@ -39,14 +39,15 @@ void CDungeonStateMove::startRandomBattle() {
   CDungeonMain& game = *mainObject;
   const std::vector<AppEnemy>& list = game.m_map.appEnemies;
   if (game.m_partyHidden || list.empty()) return;
+  // Entries of weight 0 or below stay in the floor's table but are never
+  // drawn: only positive weights count.
   long long sum = 0;
-  for (const AppEnemy& e : list) sum += e.weight;
-  // The floor reader keeps only positive weights; a table built otherwise
-  // has nothing to draw from.
+  for (const AppEnemy& e : list) sum += std::max(e.weight, 0);
   if (sum <= 0 || sum > 0xFFFFFFFFLL) return;
   const long long roll = Random(static_cast<unsigned>(sum));
   long long total = 0;
   for (const AppEnemy& e : list) {
+    if (e.weight <= 0) continue;
     total += e.weight;
     if (total > roll) {
       game.pushEnemyEncounter(e.name);
