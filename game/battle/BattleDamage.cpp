@@ -71,7 +71,8 @@ int CDungeonBattle::calcBaseDamage(const CommandRecord& record, int a, int t) {
       if (record.id == kCommandIdAllOut) attackValue = attackValue * 125 / 100;
       d = attackValue - defence;
       for (int s = 0; s < 3; ++s)
-        if (record.getEffectKind(s) == kEffectDamagePercent) d = Saturate(d) * record.getEffectValue(s) / 100;
+        if (record.getEffectKind(s) == kEffectDamagePercent)
+          d = static_cast<long long>(Saturate(d)) * record.getEffectValue(s) / 100;
       break;
     }
     case kCommandKindDarkMagic:
@@ -113,7 +114,7 @@ int CDungeonBattle::adjustDamage(int t, int damage, int element, bool noGuard) {
 bool CDungeonBattle::isCritical(int a) {
   if (a == 0) return false;
   const CDungeonCharacter* c = battlers[a];
-  int chance = luckOf(a);
+  long long chance = luckOf(a);  // luck may be anything up to the int limit
   if (c->hasCommand(306)) chance += 5;
   if (c->hasCommand(307)) chance += 10;
   if (c->hasCommand(308)) chance += 15;
@@ -346,7 +347,7 @@ void CDungeonBattle::specialAction(int a, const CommandRecord& record, std::vect
     if (!valid(t)) continue;
     for (int s = 0; s < 3; ++s) {
       if (record.getEffectKind(s) == kEffectCritical) {
-        criticalCount[t] += record.getEffectValue(s);
+        criticalCount[t] = Saturate(static_cast<long long>(criticalCount[t]) + record.getEffectValue(s));
         freshWindow();
         pushMessage(nameOf(t) + "はクリティカルを予告！", 0, -1, 0, 0);
       } else if (record.getEffectKind(s) == kEffectExtraAction) {

@@ -369,10 +369,17 @@ TEST_F(BattleTest, ValuesAtTheIntLimitNeverOverflow) {
     CDungeonItem relic;
     relic.setRegistrationNumber(3);
     for (int j = 0; j < 6; ++j) relic.setBonus(j, 2147483647);
-    for (const char* name : {"アリス", "ボブ"}) {
-      CDungeonCharacter& m = addMember(name, c.memberHp, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647);
+    // Raises on top of stats at the limit, regeneration, critical skills;
+    // a stat far below 0 before a level-up.
+    const std::vector<int> commands[2] = {{1024, 416, 308, 16}, {1022, 1023, 307, 306}};
+    for (int i = 0; i < 2; ++i) {
+      CDungeonCharacter& m =
+          addMember(i == 0 ? "アリス" : "ボブ", c.memberHp, 2147483647, 2147483647, 2147483647, 2147483647,
+                    i == 0 ? 2147483647 : -2147483647);
+      m.setStatus(kStatLuck, 2147483647);
       m.setEquip(kEquipMainHand, relic);
       m.setEquip(kEquipAccessory1, relic);
+      for (std::size_t k = 0; k < commands[i].size(); ++k) m.setCommand(static_cast<int>(k), commands[i][k]);
       m.setExp(2147483000);
     }
     CRand generator(11);
