@@ -34,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CAquaDungeonMap map;
   const bool clean = map.loadText(bytes, "fuzz.map");
   if (clean != map.getLoadProblems().empty()) std::abort();
-  if (map.getWidth() < 1 || map.getWidth() > CAquaDungeonMap::kMaxSide) std::abort();
-  if (map.getStartDirection() < 0 || map.getStartDirection() > 3) std::abort();
-  for (const AppEnemy& e : map.appEnemies) {
-    if (e.weight <= 0) std::abort();
-  }
+  if (map.getWidth() < 1 || map.getHeight() < 1) std::abort();
+  if (static_cast<int64_t>(map.getWidth()) * map.getHeight() > CAquaDungeonMap::kMaxCells) std::abort();
+  if (map.getStartDirection() < -1 || map.getStartDirection() > 3) std::abort();
+  int64_t weights = 0;
+  for (const AppEnemy& e : map.appEnemies) weights += e.weight > 0 ? e.weight : 0;
+  if (weights > INT32_MAX) std::abort();
   bool ok = false;
   const std::string first = Saved(map, ok);
   if (ok) {

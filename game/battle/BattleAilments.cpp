@@ -6,6 +6,7 @@
 
 #include "game/battle/BattleRandom.h"
 #include "game/battle/DungeonBattle.h"
+#include "game/rules/Saturate.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void CDungeonBattle::applyTurnEffects() {
   for (int i = 0; i <= memberCount; ++i) {
     const int hpMax = battlers[i]->getHpMax(true);
     if (battlers[i]->hasCommand(416) && battleHp[i] > 0) {  // リジェネレーション
-      const int amount = std::min(10, hpMax - battleHp[i]);
+      const int amount = Saturate(std::min<int64_t>(10, static_cast<int64_t>(hpMax) - battleHp[i]));
       battleHp[i] += amount;
       pushHpUpdate(i);
       pushMessage(nameOf(i) + "のHPが" + std::to_string(amount) + "回復！", 0, -1, 0, 0);

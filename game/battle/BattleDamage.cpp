@@ -5,12 +5,11 @@
 
 #include "game/battle/BattleRandom.h"
 #include "game/battle/DungeonBattle.h"
+#include "game/rules/Saturate.h"
 
 namespace {
 
 bool IsPlainAttack(int id) { return id == kCommandIdNormalAttack || id == kCommandIdAllOut; }
-
-int Clamp(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 // Hit effects of the weapon categories for the plain attacks (50 to 55);
 // every other category shows the element's hit (100 + element).
@@ -72,7 +71,8 @@ int CDungeonBattle::calcBaseDamage(const CommandRecord& record, int a, int t) {
       if (record.id == kCommandIdAllOut) attackValue = attackValue * 125 / 100;
       d = attackValue - defence;
       for (int s = 0; s < 3; ++s)
-        if (record.getEffectKind(s) == kEffectDamagePercent) d = d * record.getEffectValue(s) / 100;
+        if (record.getEffectKind(s) == kEffectDamagePercent)
+          d = static_cast<long long>(Saturate(d)) * record.getEffectValue(s) / 100;
       break;
     }
     case kCommandKindDarkMagic:
@@ -87,14 +87,14 @@ int CDungeonBattle::calcBaseDamage(const CommandRecord& record, int a, int t) {
     default:
       return 1;
   }
-  return std::max(Clamp(d), 1);
+  return std::max(Saturate(d), 1);
 }
 
 void CDungeonBattle::addExtraDamage(const CommandRecord& record, int& damage) {
   long long d = damage;
   for (int s = 0; s < 3; ++s)
     if (record.getEffectKind(s) == kEffectAmount) d += record.getEffectValue(s);
-  damage = Clamp(d);
+  damage = Saturate(d);
 }
 
 int CDungeonBattle::adjustDamage(int t, int damage, int element, bool noGuard) {
@@ -108,13 +108,13 @@ int CDungeonBattle::adjustDamage(int t, int damage, int element, bool noGuard) {
   }
   if (!noGuard && command[t] == kCommandIdGuard) d = (d + 1) / 2;
   d = d * (BattleRandom(21) + 90) / 100;
-  return std::max(Clamp(d), 1);
+  return std::max(Saturate(d), 1);
 }
 
 bool CDungeonBattle::isCritical(int a) {
   if (a == 0) return false;
   const CDungeonCharacter* c = battlers[a];
-  int chance = luckOf(a);
+  long long chance = luckOf(a);  // luck may be anything up to the int limit
   if (c->hasCommand(306)) chance += 5;
   if (c->hasCommand(307)) chance += 10;
   if (c->hasCommand(308)) chance += 15;
@@ -171,7 +171,7 @@ void CDungeonBattle::applyHit(int a, const CommandRecord& record, int t, int dam
     int hitDamage = perHit;
     if (isCritical(a)) {
       pushMessage("クリティカル！", 0, -1, 16, 0);
-      hitDamage = Clamp(static_cast<long long>(hitDamage) * 3 / 2);
+      hitDamage = Saturate(static_cast<long long>(hitDamage) * 3 / 2);
     }
     int element = record.element;
     if (plain && special >= 1 && special <= 5) element = special;
@@ -316,7 +316,8 @@ void CDungeonBattle::castRecovery(int a, const CommandRecord& record, std::vecto
       pushMessage("パーティは全回復！", 0, -1, 0, 0);
       applyDamage(a, kKnockOutDamage, false);
     } else if (nonCure == 3 || record.id == 414) {
-      const int heal = std::min(amount, battlers[t]->getHpMax(true) - battleHp[t]);
+      const int heal =
+          Saturate(std::min<long long>(amount, static_cast<long long>(battlers[t]->getHpMax(true)) - battleHp[t]));
       std::string text;
       if (battleHp[t] > 0 || record.id == 414) {  // リンカネーション raises the fallen
         text = nameOf(t) + "は" + std::to_string(heal) + "回復！";
@@ -346,7 +347,7 @@ void CDungeonBattle::specialAction(int a, const CommandRecord& record, std::vect
     if (!valid(t)) continue;
     for (int s = 0; s < 3; ++s) {
       if (record.getEffectKind(s) == kEffectCritical) {
-        criticalCount[t] += record.getEffectValue(s);
+        criticalCount[t] = Saturate(static_cast<long long>(criticalCount[t]) + record.getEffectValue(s));
         freshWindow();
         pushMessage(nameOf(t) + "はクリティカルを予告！", 0, -1, 0, 0);
       } else if (record.getEffectKind(s) == kEffectExtraAction) {

@@ -93,7 +93,7 @@ void CDungeonBattle::giveRewards() {
       freshWindow();
       pushMessage(c.getName() + "はLevel Up！(Lv" + std::to_string(c.getLevel()) + ")", 4, -1, 0, 0);
       for (int j = 0; j < 8; ++j) {
-        const int d = after[j] - before[j];
+        const long long d = static_cast<long long>(after[j]) - before[j];
         if (d <= 0) continue;
         freshWindow();
         pushMessage(std::string(kStatLabels[j]) + "+" + std::to_string(d) + "！", 0, -1, 0, 0);

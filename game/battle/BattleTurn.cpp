@@ -4,6 +4,7 @@
 
 #include "game/battle/BattleRandom.h"
 #include "game/battle/DungeonBattle.h"
+#include "game/rules/Saturate.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
@@ -61,7 +62,7 @@ int CDungeonBattle::getNextBattler() {
       for (int i = 0; i <= memberCount; ++i) {
         if (battleHp[i] <= 0) continue;
         const int factor = BattleRandom(51) + 75;
-        turnOrder.push_back({i, factor * battleStats[i][2] / 100});
+        turnOrder.push_back({i, Saturate(static_cast<int64_t>(factor) * battleStats[i][2] / 100)});
       }
       if (turnOrder.empty()) {
         Err.Out("getNextBattler で全員が気絶中。");
@@ -128,8 +129,8 @@ bool CDungeonBattle::beginTurn() {
       pushCpUpdate(g);
       pushMessage(std::string("パーティ全体の") + r->word + "がアップ！", 0, -1, animation, 0);
       for (int m = 1; m <= memberCount; ++m) {
-        battleStats[m][0] += r->attack;
-        battleStats[m][1] += r->defence;
+        battleStats[m][0] = Saturate(static_cast<int64_t>(battleStats[m][0]) + r->attack);
+        battleStats[m][1] = Saturate(static_cast<int64_t>(battleStats[m][1]) + r->defence);
       }
     } else {
       continue;
@@ -160,8 +161,8 @@ bool CDungeonBattle::endTurn() {
       }
     } else if (const Raise* r = FindRaise(id)) {
       for (int m = 1; m <= memberCount; ++m) {
-        battleStats[m][0] -= r->attack;
-        battleStats[m][1] -= r->defence;
+        battleStats[m][0] = Saturate(static_cast<int64_t>(battleStats[m][0]) - r->attack);
+        battleStats[m][1] = Saturate(static_cast<int64_t>(battleStats[m][1]) - r->defence);
       }
     } else {
       continue;

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "game/battle/BattleRandom.h"
+#include "game/rules/Saturate.h"
 #include "toveSDK/frame/ErrorLog.h"
 
 namespace {
@@ -57,21 +58,24 @@ CDungeonBattle::CDungeonBattle(Count_Ptr<CDungeonEnemy> enemyTemplate, IBattleHo
 
   // One member's share, rounded up. With no member there is nobody to share
   // with: the battle then ends as a wipe-out at its first end test.
-  if (memberCount > 0) enemy->setExp((enemy->getExp() + memberCount - 1) / memberCount);
+  if (memberCount > 0) enemy->setExp(Saturate((static_cast<int64_t>(enemy->getExp()) + memberCount - 1) / memberCount));
 
   for (int b = 0; b <= memberCount; ++b) {
     CDungeonCharacter* c = battlers[b];
     battleHp[b] = std::min(c->getHp(), c->getHpMax(true));
     battleCp[b] = std::min(c->getCp(), c->getCpMax(true));
-    for (int j = 0; j < 6; ++j) battleStats[b][j] = c->getStatus(j, true);
+    // The equipment's bonuses are summed in 64 bits: stats and bonuses come
+    // from files and may be anything.
+    int64_t stats[6];
+    for (int j = 0; j < 6; ++j) stats[j] = c->getStatus(j, true);
     if (b >= 1) {
       for (int s = 0; s < 6; ++s) {
         const CDungeonItem item = c->getEquip(s);
         if (item.getRegistrationNumber() <= 0) continue;
-        for (int j = 0; j < 6; ++j) battleStats[b][j] += item.getBonus(j);
+        for (int j = 0; j < 6; ++j) stats[j] += item.getBonus(j);
       }
     }
-    for (int j = 0; j < 6; ++j) battleStats[b][j] = std::max(battleStats[b][j], 0);
+    for (int j = 0; j < 6; ++j) battleStats[b][j] = std::max(Saturate(stats[j]), 0);
   }
 
   buildEnemyAbilities();

@@ -27,7 +27,7 @@ void CAutoCommandInput::open(CDungeonBattle& battle, int member) {
   int weakest = -1;
   for (int m = 1; m <= battle.memberCount; ++m) {
     const int hpMax = battle.battlers[m]->getHpMax(true);
-    if (battle.battleHp[m] > 0 && battle.battleHp[m] * 10 < hpMax * 4 &&
+    if (battle.battleHp[m] > 0 && static_cast<int64_t>(battle.battleHp[m]) * 10 < static_cast<int64_t>(hpMax) * 4 &&
         (weakest < 0 || battle.battleHp[m] < battle.battleHp[weakest]))
       weakest = m;
   }

@@ -10,6 +10,7 @@
 
 #include "game/battle/BattleHost.h"
 #include "game/battle/DungeonBattle.h"
+#include "game/rules/Saturate.h"
 
 class CHeadlessBattleHost : public IBattleHost {
  public:
@@ -32,7 +33,7 @@ class CHeadlessBattleHost : public IBattleHost {
   IBattleNetwork* network = &offline;  // tests put a host or client here
 
   std::vector<CDungeonCharacter*> partyCharacters() override { return party; }
-  void addRia(int n) override { ria += n; }
+  void addRia(int n) override { ria = Saturate(static_cast<int64_t>(ria) + n); }
   int getMessageSpeed() const override { return messageSpeed; }
   void setMessageSpeed(int speed) override { messageSpeed = speed; }
   int getMessageTime() const override;

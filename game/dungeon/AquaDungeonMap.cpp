@@ -16,15 +16,32 @@ bool StartsWith(const std::string& line, const char* key) {
   return line.compare(0, std::char_traits<char>::length(key), key) == 0;
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
-// A move event found while reading, checked once the grid's size is final
-// ("Size=" may stand anywhere in the header, even after the blocks).
-struct PendingMove {
-  int32_t number;
-  const CFloorEventMove* event;
-  int line;
-};
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// One cell's eight characters, read by the file's number rule in
+// hexadecimal: leading blanks skipped, an optional sign, hex digits up to
+// the first byte that cannot continue the number (" 000000F" is 0xF,
+// "0000001G" is 1). False when there is no digit (the cell is left as it
+// is); `rest` tells whether bytes were left after the number.
+bool ReadCellNumber(std::string_view text, uint32_t& value, bool& rest) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || HexValue(text[i]) < 0) return false;
+  uint32_t n = 0;
+  for (; i < text.size() && HexValue(text[i]) >= 0; ++i) n = n << 4 | static_cast<uint32_t>(HexValue(text[i]));
+  value = negative ? 0u - n : n;
+  rest = i < text.size();
+  return true;
+}
 
 }  // namespace
 
@@ -41,7 +58,6 @@ class CAquaDungeonMap::Reader {
     resetForLoad();
     readHeader();
     readGrid();
-    checkMoves();
   }
 
  private:
@@ -141,10 +157,10 @@ class CAquaDungeonMap::Reader {
       delete event;
       return;
     }
+    // A move off the grid stays in the list: removing it would shift the
+    // places of the events after it. When it runs the party stays where it
+    // is (the move state checks the position against the floor).
     map.getFloorEvents(block).addEvent(event);
-    if (auto* move = dynamic_cast<CFloorEventMove*>(event); move != nullptr && move->mapName.empty()) {
-      pendingMoves.push_back({block, move, typeLine});
-    }
   }
 
   void readHeaderKey(const std::string& line) {
@@ -175,7 +191,8 @@ class CAquaDungeonMap::Reader {
       int32_t n = 0;
       if (comma == std::string::npos) {
         problem(lineNumber, "Treasureにカンマがない（除いた）");
-      } else if (number(value.substr(0, comma), n, "Treasure")) {
+      } else {
+        number(value.substr(0, comma), n, "Treasure");  // without digits: 0
         map.addTreasure(value.substr(comma + 1), n);
       }
     } else if (StartsWith(line, "BackPic=")) {
@@ -194,9 +211,17 @@ class CAquaDungeonMap::Reader {
     } else {
       number(value.substr(comma + 1), h, "Size");
     }
-    if (w > kMaxSide || h > kMaxSide) {
-      problem(lineNumber, "Size=%d,%dが%d x %dを超えている（切り詰めた）", w, h, kMaxSide, kMaxSide);
+    // Only a grid that could not be allocated is refused; the floor is then
+    // one cell and its rows are not read.
+    const int64_t cells = static_cast<int64_t>(std::max(w, 1)) * std::max(h, 1);
+    if (cells > kMaxCells) {
+      problem(lineNumber, "Size=%d,%dは%lldセル（上限%lldセル）。このフロアは読めない", w, h,
+              static_cast<long long>(cells), static_cast<long long>(kMaxCells));
+      map.create(1, 1);
+      sizeRefused = true;
+      return;
     }
+    sizeRefused = false;
     map.create(w, h);
   }
 
@@ -215,13 +240,9 @@ class CAquaDungeonMap::Reader {
     if (v[0] < 0 || v[0] >= map.width || v[1] < 0 || v[1] >= map.height) {
       problem(lineNumber, "StartPos=%d,%dがグリッドの外（0にした）", v[0], v[1]);
     }
+    // -1 stays (loading the floor turns it into a real facing).
+    if (v[2] < -1 || v[2] > 3) problem(lineNumber, "StartPosの向き%dを0にした", v[2]);
     map.setStartPos(v[0], v[1], v[2]);
-    // -1 is a direction only a move event means ("keep the facing"); the
-    // party needs a real one on entering a floor.
-    if (v[2] < 0 || v[2] > 3) {
-      problem(lineNumber, "StartPosの向き%dを0にした", v[2]);
-      map.startDirection = 0;
-    }
   }
 
   void readAppEnemy(const std::string& value) {
@@ -231,22 +252,24 @@ class CAquaDungeonMap::Reader {
       problem(lineNumber, "AppEnemyにカンマがない（除いた）");
       return;
     }
-    if (!number(value.substr(0, comma), weight, "AppEnemy")) return;
-    // The random encounter draws below the sum of the weights: an entry that
-    // is not positive, or a sum past the int range, would break the draw.
-    if (weight <= 0) {
-      problem(lineNumber, "AppEnemyの重み%dが正でない（除いた）", weight);
-      return;
+    // Kept in any case (a weight without digits is 0): the random encounter
+    // passes over weights of 0 or below, so such an entry never meets the
+    // party but keeps its place in the table.
+    number(value.substr(0, comma), weight, "AppEnemy");
+    if (weight > 0) {
+      // The draw is below the sum of the positive weights; past the int
+      // range it could not be drawn.
+      if (enemyWeights + weight > INT32_MAX) {
+        problem(lineNumber, "AppEnemyの重みの合計が大きすぎる（除いた）");
+        return;
+      }
+      enemyWeights += weight;
     }
-    if (enemyWeights + weight > INT32_MAX) {
-      problem(lineNumber, "AppEnemyの重みの合計が大きすぎる（除いた）");
-      return;
-    }
-    enemyWeights += weight;
     map.appEnemies.push_back({value.substr(comma + 1), weight});
   }
 
   void readGrid() {
+    if (sizeRefused) return;
     if (!sawMapData) {
       problem(lineNumber, "[MapData]がない（グリッドは空のまま）");
       return;
@@ -264,34 +287,17 @@ class CAquaDungeonMap::Reader {
       bool badReported = false;
       for (int32_t x = 0; x < map.width; ++x) {
         const std::size_t column = static_cast<std::size_t>(x) * 8;
-        if (column + 8 > row.size()) break;
+        if (column >= row.size()) break;
         uint32_t value = 0;
-        bool hex = true;
-        for (std::size_t i = column; i < column + 8; ++i) {
-          const char c = row[i];
-          if (!IsHexDigit(c)) {
-            hex = false;
-            break;
-          }
-          value = value << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        if (!hex) {
-          if (!badReported) problem(lineNumber, "16進数でないセル（%zu文字目から。そのセルは空）", column + 1);
+        bool rest = false;
+        const bool digits = ReadCellNumber(std::string_view(row).substr(column, 8), value, rest);
+        if ((!digits || rest) && !badReported) {
+          problem(lineNumber, "16進数でないセル（%zu文字目から。%s）", column + 1,
+                  digits ? "読めた桁までの値" : "そのセルは空");
           badReported = true;
-          continue;
         }
-        map.setCell(x, y, value);
+        if (digits) map.setCell(x, y, value);
       }
-    }
-  }
-
-  // A move within the floor lands on the position it gives without a check
-  // when it runs; one outside the grid would put the party off the map.
-  void checkMoves() {
-    for (const PendingMove& move : pendingMoves) {
-      if (move.event->isInside(map.width, map.height)) continue;
-      problem(move.line, "移動先(%d,%d)がフロアの外（除いた）", move.event->x, move.event->y);
-      map.getFloorEvents(move.number).removeEvent(move.event);
     }
   }
 
@@ -302,8 +308,8 @@ class CAquaDungeonMap::Reader {
   int lineNumber = 0;
   bool crReported = false;
   bool sawMapData = false;
+  bool sizeRefused = false;
   int64_t enemyWeights = 0;
-  std::vector<PendingMove> pendingMoves;
 };
 
 CAquaDungeonMap::CAquaDungeonMap() {
@@ -327,8 +333,9 @@ bool CAquaDungeonMap::loadText(std::string bytes, const std::string& sourceName)
 }
 
 void CAquaDungeonMap::create(int32_t newWidth, int32_t newHeight) {
-  width = std::clamp<int32_t>(newWidth, 1, kMaxSide);
-  height = std::clamp<int32_t>(newHeight, 1, kMaxSide);
+  width = std::max<int32_t>(newWidth, 1);
+  height = std::max<int32_t>(newHeight, 1);
+  if (static_cast<int64_t>(width) * height > kMaxCells) width = height = 1;
   // Cleared at once: a grid row the file does not give leaves open cells,
   // never leftovers.
   cells = Count_Ptr<std::vector<uint32_t>>(new std::vector<uint32_t>(static_cast<std::size_t>(width) * height, 0));
@@ -433,9 +440,8 @@ bool CAquaDungeonMap::save(std::ostream& out) const {
     }
   }
   text << "[MapData]\n";
-  // The grid, a row at a time: eight upper-case hex digits a cell. A floor
-  // of the largest size is half a megabyte of text, written without a
-  // formatting call per cell.
+  // The grid, a row at a time: eight upper-case hex digits a cell, written
+  // without a formatting call per cell.
   static const char kHexDigits[] = "0123456789ABCDEF";
   std::string row(static_cast<std::size_t>(width) * 8 + 1, '\n');
   for (int32_t y = 0; y < height; ++y) {

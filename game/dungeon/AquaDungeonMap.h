@@ -17,7 +17,7 @@
 
 struct AppEnemy {
   std::string name;  // the enemy's full name (registry key)
-  int32_t weight;    // share of the random encounters, above 0 once loaded
+  int32_t weight;    // share of the random encounters; 0 or below: never drawn
 };
 
 struct MapTreasure {
@@ -27,10 +27,10 @@ struct MapTreasure {
 
 class CAquaDungeonMap {
  public:
-  // A side of a floor is at most this many cells: a file asking for more is
-  // cut to it (and the cut reported), so a bad "Size=" cannot ask for
-  // gigabytes of cells.
-  static constexpr int32_t kMaxSide = 256;
+  // A floor holds at most this many cells (4 MiB of them): a "Size=" asking
+  // for more is refused (reported, the floor stays one cell), so a bad file
+  // cannot ask for gigabytes. Either side may be as long as this allows.
+  static constexpr int64_t kMaxCells = int64_t{1} << 20;
   static constexpr int kWallNames = 17;
 
   std::vector<AppEnemy> appEnemies;  // encounter table, file order
@@ -57,8 +57,8 @@ class CAquaDungeonMap {
   // with a carriage return.
   bool save(std::ostream& out) const;
 
-  // Sizes below 1 become 1, above kMaxSide become kMaxSide; the new grid is
-  // cleared; start x and y become 0; MapName and the music names are emptied.
+  // Sizes below 1 become 1; a grid of more than kMaxCells cells is one cell
+  // instead; the new grid is cleared; start x and y become 0; MapName and the music names are emptied.
   void create(int32_t newWidth, int32_t newHeight);
   void clearCells();
   // x or y outside the grid becomes 0; a direction outside -1..3 becomes 0.

@@ -7,19 +7,12 @@
 
 #include "game/rules/CommandRecord.h"
 #include "game/rules/RulesRandom.h"
+#include "game/rules/Saturate.h"
 #include "toveSDK/draw/FastPlane.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/StringHelpers.h"
 
 namespace {
-
-// Values in a character come from save files and network peers, so sums of
-// them are taken in 64 bits and pinned to the int range instead of wrapping.
-int32_t Saturate(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 // Truncation toward zero of a growth product; the int range bounds it so a
 // huge bonus read from a block cannot make the conversion undefined.

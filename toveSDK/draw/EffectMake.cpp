@@ -84,65 +84,51 @@ bool CSlashMake::Make(const std::string& fileName) {
     stretched[i].Copy(&source, 0, 0, nullptr, &size);
   }
 
-  // Half extents of every frame's rotated box.
-  struct Box {
-    int W, H;
-  };
-  std::vector<Box> boxes(static_cast<std::size_t>(total));
-  std::vector<int> sines(static_cast<std::size_t>(m_directions)), cosines(static_cast<std::size_t>(m_directions));
-  int largest = 0;
-  for (int d = 0; d < m_directions; ++d) {
-    const int theta = d * 512 / m_directions;
-    const i64 sn = CCosTable::Table()[(theta - 128) & 511];
-    const i64 cs = CCosTable::Table()[theta & 511];
-    sines[d] = static_cast<int>(sn);
-    cosines[d] = static_cast<int>(cs);
-    for (int i = 0; i < F; ++i) {
-      const i64 hw = sw[i] / 2, hh = sh[i] / 2;
-      // Arithmetic shifts: halves of negative products round down.
-      const i64 W = std::max({Abs((cs * hw - sn * hh) >> 16), Abs((cs * hw + sn * hh) >> 16), i64{1}});
-      const i64 H = std::max({Abs((sn * hw + cs * hh) >> 16), Abs((sn * hw - cs * hh) >> 16), i64{1}});
-      boxes[static_cast<std::size_t>(i + d * F)] = Box{ToInt(W), ToInt(H)};
-      largest = std::max({largest, ToInt(W), ToInt(H)});
-    }
-  }
-
-  // The square work picture: wide enough for the diagonal of EVERY stretched
-  // picture (the first, full-height one is the tallest; sizing from the last
-  // one alone let tall pictures fall outside it), and for every frame's
-  // box around its centre (a box rounded down on a negative product can be
-  // a pixel wider than half the diagonal).
-  i64 D = 2 * static_cast<i64>(largest);
-  for (int i = 0; i < F; ++i) D = std::max(D, ISqrt(sw[i] * sw[i] + sh[i] * sh[i]));
+  // The square work picture: its side D is the diagonal of the LAST
+  // stretched picture only. Earlier pictures are longer, so their turned
+  // copies are cut at the square's edges, and a frame's box can reach
+  // beyond the square: what lies outside it is black (transparent).
+  const i64 D = ISqrt(sw[F - 1] * sw[F - 1] + sh[F - 1] * sh[F - 1]);
   m_workSide = ToInt(D);
   CDIB32 work;
   if (work.CreateSurface(m_workSide, m_workSide, false) != 0 || work.GetDIB32BasePtr() == nullptr) return true;
   CDIB32Base* workImpl = work.GetDIB32BasePtr();
   const int half = m_workSide / 2;
-  // The work picture starts black; after that only the box the last turn
-  // drew into needs clearing again. A turned picture stays within its
-  // frame's box but for rounding (a pixel or two), hence the margin.
-  constexpr int kMargin = 4;
-  RECT dirty = {0, 0, 0, 0};
 
   for (int d = 0; d < m_directions; ++d) {
     const int theta = d * 512 / m_directions;
-    const i64 sn = sines[d], cs = cosines[d];
+    const i64 sn = CCosTable::Table()[(theta - 128) & 511];
+    const i64 cs = CCosTable::Table()[theta & 511];
     for (int i = 0; i < F; ++i) {
       const std::size_t index = static_cast<std::size_t>(i + d * F);
-      const int W = boxes[index].W, H = boxes[index].H;
-      workImpl->Clear(0, &dirty);
-      dirty = RECT{half - W - kMargin, half - H - kMargin, half + W + kMargin, half + H + kMargin};
+      const i64 hw = sw[i] / 2, hh = sh[i] / 2;
+      // Half extents of the turned box. Arithmetic shifts: halves of
+      // negative products round down.
+      const int W = ToInt(std::max({Abs((cs * hw - sn * hh) >> 16), Abs((cs * hw + sn * hh) >> 16), i64{1}}));
+      const int H = ToInt(std::max({Abs((sn * hw + cs * hh) >> 16), Abs((sn * hw - cs * hh) >> 16), i64{1}}));
+      workImpl->Clear(0, nullptr);
       workImpl->RotateZoomNoKey(&stretched[i], nullptr, half - ToInt(sw[i] / 2), half - ToInt(sh[i] / 2), theta,
                                 0x10000, 4, nullptr);
-      const RECT box = {half - W, half - H, half + W, half + H};
+      // The box (half - W, half - H) .. (half + W, half + H), cut to the
+      // work picture; the frame starts black, so the cut-off part stays so.
+      const RECT box = {std::max(half - W, 0), std::max(half - H, 0), std::min(half + W, m_workSide),
+                        std::min(half + H, m_workSide)};
+      const int toX = box.left - (half - W), toY = box.top - (half - H);
+      const bool inside = box.left < box.right && box.top < box.bottom;
       if (m_dibMode) {
         CDIB32& frame = m_dibs[index];
-        if (frame.CreateSurface(2 * W, 2 * H, false) == 0) frame.Copy(&work, 0, 0, &box);
+        if (frame.CreateSurface(2 * W, 2 * H, false) == 0) {
+          frame.GetDIB32BasePtr()->Clear(0, nullptr);
+          if (inside) frame.Copy(&work, toX, toY, &box);
+        }
         frame.SetColorKeyRGB(0, 0, 0);
       } else {
         CFastPlane& frame = m_planes[index];
-        if (frame.CreateSurface(2 * W, 2 * H, false) == 0) CopyPlane32(&work, &frame, 0, 0, &box);
+        if (frame.CreateSurface(2 * W, 2 * H, false) == 0) {
+          frame.SetFillColor(0);
+          frame.Clear(nullptr);
+          if (inside) CopyPlane32(&work, &frame, toX, toY, &box);
+        }
         frame.SetColorKeyRGB(0, 0, 0);
       }
       // The left end of the unrotated slash, turned with the frame.

@@ -14,27 +14,20 @@ void CutAtNul(std::string& text) {
   if (nul != std::string::npos) text.resize(nul);
 }
 
-// A single-byte character whose value is at most the bound.
-bool Trimmed(const std::string& text, size_t i, unsigned char bound) {
-  return pfs::CharLength(text, i) == 1 && static_cast<unsigned char>(text[i]) <= bound;
-}
-
 }  // namespace
 
+// Byte by byte, with no look at characters: the second byte of a two-byte
+// character is at least 0x40, above any bound the callers pass, and a
+// stray lead byte is a byte like any other (its blank after it goes too).
 void StrTrimLeft(std::string& text, unsigned char bound) {
   size_t i = 0;
-  while (i < text.size() && Trimmed(text, i, bound)) ++i;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= bound) ++i;
   text.erase(0, i);
 }
 
 void StrTrimRight(std::string& text, unsigned char bound) {
-  // Found from the front: only there is it known which bytes are second
-  // bytes (a stray lead byte takes a CR after it along).
-  size_t keep = 0;
-  for (size_t i = 0, n = 0; i < text.size(); i += n) {
-    n = pfs::CharLength(text, i);
-    if (n == 2 || static_cast<unsigned char>(text[i]) > bound) keep = i + n;
-  }
+  size_t keep = text.size();
+  while (keep > 0 && static_cast<unsigned char>(text[keep - 1]) <= bound) --keep;
   text.resize(keep);
 }
 

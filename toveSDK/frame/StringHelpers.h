@@ -15,9 +15,9 @@
 // Removes leading bytes whose unsigned value is at most `bound` (0x20:
 // spaces and control bytes; 0x1F: control bytes only).
 void StrTrimLeft(std::string& text, unsigned char bound);
-// Removes trailing bytes whose unsigned value is at most `bound`. A second
-// byte is never one of them: no character's is that small, and a stray
-// lead byte keeps the control byte it took along.
+// Removes trailing bytes whose unsigned value is at most `bound`. Both work
+// on bytes: a second byte is never one of them (no character's is that
+// small); after a stray lead byte a blank goes like any other.
 void StrTrimRight(std::string& text, unsigned char bound);
 
 // Prepares the CP932 tables once; later calls do nothing. Our conversions

@@ -4,6 +4,7 @@
 #include "game/battle/screen/BattleScreen.h"
 #include "game/flow/DungeonInput.h"
 #include "game/flow/DungeonMain.h"
+#include "game/rules/Saturate.h"
 
 std::vector<CDungeonCharacter*> CDungeonMain::partyCharacters() {
   std::vector<CDungeonCharacter*> party;
@@ -13,7 +14,8 @@ std::vector<CDungeonCharacter*> CDungeonMain::partyCharacters() {
   return party;
 }
 
-void CDungeonMain::addRia(int n) { m_ria += n; }
+// Money is held at the int range: amounts come from definition files.
+void CDungeonMain::addRia(int n) { m_ria = Saturate(static_cast<int64_t>(m_ria) + n); }
 
 bool CDungeonMain::isButtonPushed(int button) {
   return m_input.get() != nullptr && m_input->getKey()->isPushed(button);

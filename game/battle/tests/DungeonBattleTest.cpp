@@ -1,6 +1,10 @@
 // The battle object: construction, the phase machine with its fades, music
 // and results, the message playback, status updates, and whole battles.
 #include "game/battle/tests/BattleFixture.h"
+
+#include <sstream>
+
+#include "game/rules/DungeonEnemyReader.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/Rand.h"
 
@@ -313,3 +317,87 @@ TEST_F(BattleTest, AWholeBattleWithTheSameSeedGivesTheSameLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// An enemy file a player might have broken on purpose: every number at or
+// near the int limit, a custom action of an absurd rate, every element and
+// the boss flag.
+const char kHostileEnemy[] =
+    "name=限界竜\n"
+    "img1=data/battle/enemy/dragon.bmp\n"
+    "hp=2147483647\n"
+    "cp=2147483647\n"
+    "exp=2147483647\n"
+    "ria=2147483647\n"
+    "str=2147483647\n"
+    "grd=2147483647\n"
+    "dex=2147483647\n"
+    "luc=2147483647\n"
+    "com1=通常攻撃\n"
+    "com2=全力攻撃\n"
+    "com3=破滅,99999999.9,4,紅,吸収\n"
+    "com4=集中\n"
+    "body=全属性耐性,ボス音楽\n"
+    "\n";
+
+}  // namespace
+
+// Battle arithmetic on numbers from definition files and equipment: turn
+// keys, the shared experience, stat bonuses and the money won are worked
+// out in 64 bits and held at the int range. (Under the sanitizer build any
+// signed overflow on the way aborts the test.)
+TEST_F(BattleTest, ValuesAtTheIntLimitNeverOverflow) {
+  struct Case {
+    const char* name;
+    int memberHp;
+    int startRia;
+  };
+  const Case cases[] = {{"the party holds out", 2147483647, 2147483600}, {"the party falls", 1, -2147483600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    members.clear();
+    host.party.clear();
+    host.ria = c.startRia;
+    screen = CBattleLogScreen();
+    std::istringstream file(kHostileEnemy);
+    CDungeonEnemyReader().load(file);
+    enemyTemplate = FindEnemy("限界竜");
+    ASSERT_FALSE(enemyTemplate.isNull());
+    ASSERT_EQ(enemyTemplate->getExp(), 2147483647);
+
+    CDungeonItem relic;
+    relic.setRegistrationNumber(3);
+    for (int j = 0; j < 6; ++j) relic.setBonus(j, 2147483647);
+    // Raises on top of stats at the limit, regeneration, critical skills;
+    // a stat far below 0 before a level-up.
+    const std::vector<int> commands[2] = {{1024, 416, 308, 16}, {1022, 1023, 307, 306}};
+    for (int i = 0; i < 2; ++i) {
+      CDungeonCharacter& m =
+          addMember(i == 0 ? "アリス" : "ボブ", c.memberHp, 2147483647, 2147483647, 2147483647, 2147483647,
+                    i == 0 ? 2147483647 : -2147483647);
+      m.setStatus(kStatLuck, 2147483647);
+      m.setEquip(kEquipMainHand, relic);
+      m.setEquip(kEquipAccessory1, relic);
+      for (std::size_t k = 0; k < commands[i].size(); ++k) m.setCommand(static_cast<int>(k), commands[i][k]);
+      m.setExp(2147483000);
+    }
+    CRand generator(11);
+    SetRulesRandom([&generator](unsigned n) { return static_cast<unsigned>(generator.Get() % n); });
+    CAutoCommandInput automatic;
+    CDungeonBattle b(enemyTemplate, &host, &automatic, &screen);
+    // Two members share the experience, rounded up and held at the limit.
+    EXPECT_EQ(b.enemy->getExp(), 1073741824);
+    for (int m = 1; m <= 2; ++m)
+      for (int j = 0; j < 5; ++j) EXPECT_EQ(b.battleStats[m][j], 2147483647) << m << " " << j;
+    const int result = RunBattle(b, host, &screen, 200000);
+    SetRulesRandom(nullptr);
+    EXPECT_NE(result, 0);
+    if (result == kBattleVictory) {
+      EXPECT_EQ(host.ria, 2147483647);
+    } else {
+      EXPECT_EQ(host.ria, c.startRia);
+    }
+  }
+  EnemyRegistry.clear();
+}

@@ -10,6 +10,7 @@
 #include "game/dungeon/play/MessageStates.h"
 #include "game/flow/DungeonMain.h"
 #include "game/flow/DungeonNetwork.h"
+#include "game/rules/Saturate.h"
 #include "game/flow/Globals.h"
 #include "game/rules/DungeonEnemy.h"
 #include "game/rules/DungeonItem.h"
@@ -39,14 +40,15 @@ void CDungeonStateMove::startRandomBattle() {
   CDungeonMain& game = *mainObject;
   const std::vector<AppEnemy>& list = game.m_map.appEnemies;
   if (game.m_partyHidden || list.empty()) return;
+  // Entries of weight 0 or below stay in the floor's table but are never
+  // drawn: only positive weights count.
   long long sum = 0;
-  for (const AppEnemy& e : list) sum += e.weight;
-  // The floor reader keeps only positive weights; a table built otherwise
-  // has nothing to draw from.
+  for (const AppEnemy& e : list) sum += std::max(e.weight, 0);
   if (sum <= 0 || sum > 0xFFFFFFFFLL) return;
   const long long roll = Random(static_cast<unsigned>(sum));
   long long total = 0;
   for (const AppEnemy& e : list) {
+    if (e.weight <= 0) continue;
     total += e.weight;
     if (total > roll) {
       game.pushEnemyEncounter(e.name);
@@ -92,7 +94,7 @@ int CDungeonStateEventEnemy::update() {
       game.m_escapeCount = 0;
       if (Offline(game)) {
         auto* box = new CDungeonStateEventTreasureBox;
-        box->value = static_cast<int>(static_cast<long long>(enemyTemplate->getExp()) * (80 + Random(41)) / 100);
+        box->value = Saturate(static_cast<int64_t>(enemyTemplate->getExp()) * (80 + Random(41)) / 100);
         game.replaceState(Count_Ptr<CDungeonStateBase>(box));
       }
       break;
@@ -144,9 +146,9 @@ int CDungeonStateEventTreasureBox::enter() {
         break;
       }
     }
-    int luck = member.getStatus(kStatLuck, true);
+    int64_t luck = member.getStatus(kStatLuck, true);
     for (int slot = 0; slot < 6; ++slot) luck += member.getEquip(slot).getBonus(kStatLuck);
-    unlockRate[i] = UnlockRate(value, divisor, luck);
+    unlockRate[i] = UnlockRate(value, divisor, Saturate(luck));
     selector.addItem(0, member.getName(),
                      member.getName() + "が宝箱を開けます。\n（開錠率" + std::to_string(unlockRate[i]) + "％）",
                      static_cast<int>(i), true);
@@ -249,7 +251,7 @@ void CDungeonStateEventTreasureBox::takeContents() {
   CDungeonMain& game = *mainObject;
   std::string text = "開錠に成功！\n";
   if (money > 0) {
-    game.m_ria += money;
+    game.addRia(money);
     text += std::to_string(money) + "Riaを得た！\n";
   }
   if (loot > 0) {

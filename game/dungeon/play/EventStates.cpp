@@ -220,11 +220,10 @@ int CDungeonStateEventDamage::update() {
 int CDungeonStateEventQuestClear::enter() {
   CDungeonMain& game = *mainObject;
   game.requestBgm(300, "data/sound/success.mp3", "data/sound/success.mid", false);
-  // Network quests (type 3) keep no record. The quest selection reads the
-  // bits through QuestClearBit, so quests past the sixteenth record theirs
-  // too (the last bit stands for every quest from 31 on).
-  if (game.m_questNumber >= 0 && game.m_questType >= 0 && game.m_questType <= 2) {
-    game.m_questClearMasks[game.m_questType] |= 1u << QuestClearBit(game.m_questNumber);
+  // Only quests 0 to 15 of the normal, hard and mirage types keep a record;
+  // network quests (type 3) and later quests set no bit.
+  if (game.m_questNumber >= 0 && game.m_questNumber <= 15 && game.m_questType >= 0 && game.m_questType <= 2) {
+    game.m_questClearMasks[game.m_questType] |= 1u << game.m_questNumber;
   }
   return 0;
 }

@@ -168,10 +168,10 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"size after MIDI empties it", "MIDI=a.mid\nSize=10,8\n", "",
      [](const CAquaDungeonMap& m) { EXPECT_EQ(m.getBgmName(false), ""); }},
-    {"size beyond 256 is cut", "Size=300,100000\n", "256",
+    {"size of more cells than a floor can hold is refused", "Size=300,100000\n", "上限1048576セル",
      [](const CAquaDungeonMap& m) {
-       EXPECT_EQ(m.getWidth(), 256);
-       EXPECT_EQ(m.getHeight(), 256);
+       EXPECT_EQ(m.getWidth(), 1);
+       EXPECT_EQ(m.getHeight(), 1);
      }},
     {"start x outside the grid", "StartPos=12,3,2\n", "StartPos=12,3",
      [](const CAquaDungeonMap& m) {
@@ -181,10 +181,10 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"start direction 7", "StartPos=4,4,7\n", "7",
      [](const CAquaDungeonMap& m) { EXPECT_EQ(m.getStartDirection(), 0); }},
-    {"start direction -1", "StartPos=4,4,-1\n", "-1",
+    {"start direction -1 is kept", "StartPos=4,4,-1\n", "",
      [](const CAquaDungeonMap& m) {
        EXPECT_EQ(m.getStartX(), 4);
-       EXPECT_EQ(m.getStartDirection(), 0);
+       EXPECT_EQ(m.getStartDirection(), -1);
      }},
     {"start with two numbers", "StartPos=4,5\n", "StartPos",
      [](const CAquaDungeonMap& m) {
@@ -208,13 +208,31 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(m.appEnemies[0].weight, 3);
        EXPECT_EQ(m.appEnemies[0].name, "スライム");
      }},
-    {"enemy weight 0 refused", "AppEnemy=0,スライム\nAppEnemy=2,ゴブリン\n", "AppEnemy",
+    {"enemy weight 0 is kept in its place", "AppEnemy=0,スライム\nAppEnemy=2,ゴブリン\n", "",
+     [](const CAquaDungeonMap& m) {
+       ASSERT_EQ(m.appEnemies.size(), 2u);
+       EXPECT_EQ(m.appEnemies[0].name, "スライム");
+       EXPECT_EQ(m.appEnemies[0].weight, 0);
+       EXPECT_EQ(m.appEnemies[1].name, "ゴブリン");
+     }},
+    {"enemy weight -4 is kept", "AppEnemy=-4,スライム\n", "",
      [](const CAquaDungeonMap& m) {
        ASSERT_EQ(m.appEnemies.size(), 1u);
-       EXPECT_EQ(m.appEnemies[0].name, "ゴブリン");
+       EXPECT_EQ(m.appEnemies[0].weight, -4);
      }},
-    {"enemy weight -4 refused", "AppEnemy=-4,スライム\n", "AppEnemy",
-     [](const CAquaDungeonMap& m) { EXPECT_TRUE(m.appEnemies.empty()); }},
+    {"enemy weight without digits is 0 and kept", "AppEnemy=x,スライム\n", "AppEnemy",
+     [](const CAquaDungeonMap& m) {
+       ASSERT_EQ(m.appEnemies.size(), 1u);
+       EXPECT_EQ(m.appEnemies[0].weight, 0);
+       EXPECT_EQ(m.appEnemies[0].name, "スライム");
+     }},
+    {"treasure without digits is 0 and kept", "Treasure=,薬草\nTreasure=5,毒消し\n", "Treasure",
+     [](const CAquaDungeonMap& m) {
+       ASSERT_EQ(m.treasures.size(), 2u);
+       EXPECT_EQ(m.treasures[0].number, 0);
+       EXPECT_EQ(m.treasures[0].name, "薬草");
+       EXPECT_EQ(m.treasures[1].number, 5);
+     }},
     {"enemy weights past the int range", "AppEnemy=2147483647,a\nAppEnemy=1,b\n", "AppEnemy",
      [](const CAquaDungeonMap& m) { EXPECT_EQ(m.appEnemies.size(), 1u); }},
     {"enemy without comma", "AppEnemy=3\n", "AppEnemy",
@@ -241,12 +259,15 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"a choice without options is refused", "[Event01]\nType=選択\nMessage=どうする？\n\n", "選択",
      [](const CAquaDungeonMap& m) { EXPECT_TRUE(const_cast<CAquaDungeonMap&>(m).getFloorEvents(1).empty()); }},
-    {"a move within the floor off the grid is refused",
-     "[Event01]\nType=移動\nPos=10,2,1\n\nType=移動\nPos=9,7,-1\n\n", "(10,2)",
+    // Labels and jumps count on the events' places in the list: a move off
+    // the grid keeps its place (when it runs, the party stays).
+    {"a move within the floor off the grid keeps its place",
+     "[Event01]\nType=移動\nPos=10,2,1\n\nType=移動\nPos=9,7,-1\n\n", "",
      [](const CAquaDungeonMap& m) {
        CFloorEventVector& list = const_cast<CAquaDungeonMap&>(m).getFloorEvents(1);
-       ASSERT_EQ(list.size(), 1u);
-       EXPECT_EQ(dynamic_cast<CFloorEventMove*>(list[0].Get())->x, 9);
+       ASSERT_EQ(list.size(), 2u);
+       EXPECT_EQ(dynamic_cast<CFloorEventMove*>(list[0].Get())->x, 10);
+       EXPECT_EQ(dynamic_cast<CFloorEventMove*>(list[1].Get())->x, 9);
      }},
     {"a move to another floor is checked when it is used",
      "[Event01]\nType=移動\nMapName=data/map/b1.map\nPos=40,2,1\n\n", "",
@@ -320,8 +341,13 @@ const GridCase kGridCases[] = {
     {"short row", "00000001\n0000000300000004\n", {1, 0, 3, 4}, 3},
     {"empty row", "\n0000000300000004\n", {0, 0, 3, 4}, 3},
     {"cut inside a cell", "000000010000\n0000000300000004\n", {1, 0, 3, 4}, 3},
-    {"not hexadecimal", "0000000100000002\n00000G0300000004\n", {1, 2, 0, 4}, 4},
-    {"blank inside a cell", "0000000100000002\n   0000300000004\n", {1, 2, 0, 4}, 4},
+    // A cell is read as a number: leading blanks are skipped, the digits
+    // end at the first byte that cannot continue it.
+    {"not hexadecimal: the digits before it", "0000000100000002\n00000G0300000004\n", {1, 2, 0, 4}, 4},
+    {"letter after the digits", "0000001G00000002\n0000000300000004\n", {1, 2, 3, 4}, 3},
+    {"no digits at all", "0000000100000002\nXXXXXXXX00000004\n", {1, 2, 0, 4}, 4},
+    {"leading blank", " 000000F00000002\n0000000300000004\n", {15, 2, 3, 4}, 0},
+    {"leading blanks", "0000000100000002\n   0000300000004\n", {1, 2, 3, 4}, 0},
     {"missing row", "0000000100000002\n", {1, 2, 0, 0}, 3},
     {"row longer than the floor", "000000010000000200000005\n0000000300000004\n", {1, 2, 3, 4}, 0},
 };
@@ -340,6 +366,35 @@ TEST(AquaDungeonMapTest, GridFaultsLeaveOpenCellsAndAreReported) {
       const std::string where = " " + std::to_string(c.problemLine) + "行目";
       EXPECT_NE(map.getLoadProblems().front().find(where), std::string::npos) << map.getLoadProblems().front();
     }
+  }
+}
+
+// Sides are not capped; only a grid too large to allocate is refused, and
+// the rows of a refused floor are not read.
+TEST(AquaDungeonMapTest, SidesAreBoundOnlyByTheCellCount) {
+  CAquaDungeonMap map;
+  std::string wide = "Size=300,2\n[MapData]\n";
+  for (int y = 0; y < 2; ++y) wide += std::string(299 * 8, '0') + (y == 0 ? "0000000A\n" : "000000B0\n");
+  Load(map, wide);
+  EXPECT_EQ(map.getWidth(), 300);
+  EXPECT_EQ(map.getHeight(), 2);
+  EXPECT_EQ(map.getCell(299, 0), 0xAu);
+  EXPECT_EQ(map.getCell(299, 1), 0xB0u);
+  EXPECT_TRUE(map.getLoadProblems().empty()) << map.getLoadProblems().front();
+
+  // Exactly the limit is a floor; one cell more, or sides past the int
+  // range, are not.
+  map.create(1048576, 1);
+  EXPECT_EQ(map.getWidth(), 1048576);
+  for (const char* size : {"Size=1048577,1\n", "Size=2000,2000\n", "Size=99999999999,99999999999\n"}) {
+    SCOPED_TRACE(size);
+    Load(map, std::string(size) + "MapName=大\n[MapData]\n0000000A\n");
+    EXPECT_EQ(map.getWidth(), 1);
+    EXPECT_EQ(map.getHeight(), 1);
+    EXPECT_EQ(map.getCell(0, 0), 0u);
+    EXPECT_EQ(map.getMapName(), "大");
+    ASSERT_EQ(map.getLoadProblems().size(), 1u);
+    EXPECT_NE(map.getLoadProblems()[0].find("上限1048576セル"), std::string::npos) << map.getLoadProblems()[0];
   }
 }
 
@@ -366,7 +421,7 @@ TEST(AquaDungeonMapTest, ReportsTheLineAfterEventsThatReadTheirOwn) {
        "Damage=x\n"                    // 8
        "\n"                            // 9
        "[Event00]\n"                   // 10
-       "AppEnemy=0,a\n"                // 11
+       "AppEnemy=0a\n"                 // 11
        "[MapData]\n"                   // 12
        "00000000\n");                  // 13
   ASSERT_EQ(map.getLoadProblems().size(), 2u);

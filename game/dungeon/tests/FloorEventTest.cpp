@@ -67,6 +67,17 @@ TEST(FloorEventTest, EveryKindReadsWritesAndClones) {
   }
 }
 
+// Blanks are trimmed byte by byte: a stray lead byte at the end of a text
+// does not keep the blank after it.
+TEST(FloorEventTest, ABlankAfterAStrayLeadByteIsTrimmed) {
+  CFloorEventMessage message;
+  std::istringstream in("Message=ab\x81 \nMessage= \x81\t\n\n");
+  EXPECT_TRUE(message.read(in));
+  ASSERT_EQ(message.lines.size(), 2u);
+  EXPECT_EQ(message.lines[0], "ab\x81");
+  EXPECT_EQ(message.lines[1], "\x81");
+}
+
 TEST(FloorEventTest, CreateComparesTheWholeNameExactly) {
   for (const char* name : {"文章\r", " 文章", "文", "", "Message"}) {
     SCOPED_TRACE(name);

@@ -1,12 +1,14 @@
 // Effect makers: frame counts, sizes, offsets and a few exact pixels for
-// small pictures; the slash work picture sized from every frame; particles;
+// small pictures; the slash work picture sized by the last frame; particles;
 // sparkle strips; impact rings drawn with GDI polygons.
 #include "toveSDK/draw/EffectMake.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -160,37 +162,83 @@ TEST_F(EffectTest, SlashQuarterTurnAndClampedIndexes) {
   EXPECT_EQ(y, cy);
 }
 
-TEST_F(EffectTest, SlashWorkPictureHoldsATallFirstFrame) {
-  // 4 x 60: the last frame (6 x 4) has a diagonal of 7, the first one 60.
-  PutSlash("tall.bmp", 4, 60);
-  CSlashMake s;
-  s.SetDuration(250);
-  s.SetDirections(8);
-  ASSERT_TRUE(s.Make("tall.bmp"));
-  EXPECT_GE(s.GetWorkSide(), 60);
-  // Unturned, the first frame is the whole picture.
-  CFastPlane* f = s.GetPlane(0, 0);
-  int w, h;
-  Size(f, &w, &h);
-  ASSERT_EQ(w, 4);
-  ASSERT_EQ(h, 60);
-  // (Rows sample one row further down, as in every unturned frame.)
-  int wrong = 0;
-  for (int yy = 0; yy < 60; ++yy)
-    for (int xx = 0; xx < 4; ++xx) {
-      const std::uint32_t want = yy == 59 ? 0u : xx == 0 ? 0xFF0000u : 0xFFFFFFu;
-      wrong += Px(f, xx, yy) != want;
+// Every frame against one composed here step by step: the stretched
+// picture turned into a D x D work square, D the diagonal of the LAST
+// stretched picture, and the frame's box cut out of it (black outside the
+// square). Longer pictures than the last are cut at the square's edges.
+TEST_F(EffectTest, SlashFramesComeFromAWorkSquareSizedByTheLastPicture) {
+  struct Case {
+    int w, h, stretch, duration, directions;
+  };
+  const Case cases[] = {{31, 16, 0, 120, 5}, {6, 40, 80, 200, 4}, {20, 10, 80, 100, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(c.w * c.h));
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0x404040;
+    Put("p.bmp", Bmp(c.w, c.h, px));
+    CSlashMake planes, dibs;
+    for (CSlashMake* m : {&planes, &dibs}) {
+      m->SetStretch(c.stretch);
+      m->SetDuration(c.duration);
+      m->SetDirections(c.directions);
     }
-  EXPECT_EQ(wrong, 0);
-  // Turned a quarter (direction 2 of 8), it lies 60 x 4, every pixel lit.
-  CFastPlane* q = s.GetPlane(2, 0);
-  Size(q, &w, &h);
-  ASSERT_EQ(w, 60);
-  ASSERT_EQ(h, 4);
-  int black = 0;
-  for (int yy = 0; yy < 4; ++yy)
-    for (int xx = 0; xx < 60; ++xx) black += Px(q, xx, yy) == 0;
-  EXPECT_EQ(black, 0);
+    dibs.SetDIBMode(true);
+    ASSERT_TRUE(planes.Make("p.bmp"));
+    ASSERT_TRUE(dibs.Make("p.bmp"));
+    const int F = c.duration * 3 / 50;
+    ASSERT_EQ(planes.GetFrameCount(), F);
+
+    CDIB32 source;
+    ASSERT_EQ(source.Load("p.bmp", false), 0);
+    std::vector<CDIB32> stretched(static_cast<std::size_t>(F));
+    std::vector<int> sw(static_cast<std::size_t>(F)), sh(static_cast<std::size_t>(F));
+    for (int i = 0; i < F; ++i) {
+      sw[i] = ((i * c.stretch / F) + 100) * c.w / 100;
+      sh[i] = (F - i) * c.h / F;
+      if (stretched[i].CreateSurface(sw[i], sh[i], false) != 0) continue;
+      const SIZE size = {sw[i], sh[i]};
+      stretched[i].Copy(&source, 0, 0, nullptr, &size);
+    }
+    const int last = F - 1;
+    const int D = static_cast<int>(std::sqrt(static_cast<double>(sw[last] * sw[last] + sh[last] * sh[last])));
+    EXPECT_EQ(planes.GetWorkSide(), D);
+    CDIB32 work;
+    ASSERT_EQ(work.CreateSurface(D, D, false), 0);
+
+    int framesDiffering = 0;
+    for (int d = 0; d < c.directions; ++d) {
+      const int theta = d * 512 / c.directions;
+      const long long sn = CCosTable::Table()[(theta - 128) & 511], cs = CCosTable::Table()[theta & 511];
+      for (int i = 0; i < F; ++i) {
+        const long long hw = sw[i] / 2, hh = sh[i] / 2;
+        const int W = static_cast<int>(std::max({std::llabs((cs * hw - sn * hh) >> 16),
+                                                 std::llabs((cs * hw + sn * hh) >> 16), 1LL}));
+        const int H = static_cast<int>(std::max({std::llabs((sn * hw + cs * hh) >> 16),
+                                                 std::llabs((sn * hw - cs * hh) >> 16), 1LL}));
+        work.GetDIB32BasePtr()->Clear(0, nullptr);
+        work.GetDIB32BasePtr()->RotateZoomNoKey(&stretched[i], nullptr, D / 2 - sw[i] / 2, D / 2 - sh[i] / 2, theta,
+                                                0x10000, 4, nullptr);
+        CFastPlane* plane = planes.GetPlane(d, i);
+        CDIB32* dib = dibs.GetDIB(d, i);
+        int fw, fh, gw, gh;
+        Size(plane, &fw, &fh);
+        Size(dib, &gw, &gh);
+        ASSERT_EQ(fw, 2 * W);
+        ASSERT_EQ(fh, 2 * H);
+        ASSERT_EQ(gw, fw);
+        ASSERT_EQ(gh, fh);
+        int wrong = 0;
+        for (int y = 0; y < fh; ++y)
+          for (int x = 0; x < fw; ++x) {
+            const int wx = D / 2 - W + x, wy = D / 2 - H + y;
+            const std::uint32_t want = wx >= 0 && wy >= 0 && wx < D && wy < D ? Px(&work, wx, wy) : 0u;
+            wrong += (Px(plane, x, y) != want) + (Px(dib, x, y) != want);
+          }
+        framesDiffering += wrong != 0;
+      }
+    }
+    EXPECT_EQ(framesDiffering, 0);
+  }
 }
 
 TEST_F(EffectTest, SlashSoftwareFramesMatchThePlanes) {

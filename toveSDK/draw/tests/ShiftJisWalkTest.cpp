@@ -1,5 +1,6 @@
 // One rule for every walk over Shift-JIS text: a lead byte and any byte but
 // NUL after it are one character, whether CP932 assigns the pair or not.
+// (Trimming does not walk: it works on bytes.)
 // The table puts the same bytes through every helper that walks text (the
 // string helpers, the path helpers, the line reader, the definition reader,
 // the text renderers' character walk, the Linux boundary) with the bytes
@@ -193,7 +194,9 @@ TEST(ShiftJisWalk, EveryHelperTakesALeadByteAndItsNextByteAsOneCharacter) {
       {"StripAtAtSuffix", "\xED\x40\xEE\xEC@@x", {"\xED\x40\xEE\xEC"}},
       {"StripAtAtSuffix", "\xED\x40\xEE\xEC", {"\xED\x40\xEE\xEC"}},
       {"StrTruncateBytes 3", "\xED\x40\xEE\xEC", {"\xED\x40"}},
-      {"StrTrimRight 0x20", "a\x83\r", {"a\x83\r"}},  // the CR is the pair's second byte
+      // Trimming alone works on bytes (no second byte is ever that low): a
+      // stray lead byte does not keep the CR after it.
+      {"StrTrimRight 0x20", "a\x83\r", {"a\x83"}},
       {"StrTrimRight 0x20", "\xED\x40 \r\n", {"\xED\x40"}},
       // A code's bytes convert as a text: its first character counts.
       {"CharCodeToWide", "AB", {"A", "converted"}},
@@ -356,30 +359,17 @@ TEST(ShiftJisWalk, RandomBytesKeepTheirCharacters) {
       }
     }
 
-    // Trimming takes away whole single-byte characters up to the bound.
+    // Trimming works on bytes: it takes away exactly the bytes up to the
+    // bound at either end (no second byte of a character is that low).
     {
-      const std::vector<std::size_t> all = Starts(raw);
       std::string right = raw, left = raw;
       StrTrimRight(right, 0x20);
       StrTrimLeft(left, 0x20);
-      ExpectPrefixOnCharacter(raw, right, "StrTrimRight");
-      for (std::size_t c = 0; c + 1 < all.size(); ++c) {
-        const bool trimmable = all[c + 1] - all[c] == 1 && static_cast<unsigned char>(raw[all[c]]) <= 0x20;
-        if (all[c] >= right.size()) {
-          EXPECT_TRUE(trimmable) << "StrTrimRight " << Hex(raw);
-        }
-        if (all[c + 1] == right.size()) {
-          EXPECT_FALSE(trimmable) << "StrTrimRight " << Hex(raw);
-        }
-        if (all[c] < raw.size() - left.size()) {
-          EXPECT_TRUE(trimmable) << "StrTrimLeft " << Hex(raw);
-        }
-        if (all[c] == raw.size() - left.size()) {
-          EXPECT_FALSE(trimmable) << "StrTrimLeft " << Hex(raw);
-        }
-      }
-      EXPECT_EQ(raw.compare(raw.size() - left.size(), left.size(), left), 0);
-      EXPECT_TRUE(IsStart(all, raw.size() - left.size())) << "StrTrimLeft " << Hex(raw);
+      std::size_t end = raw.size(), begin = 0;
+      while (end > 0 && static_cast<unsigned char>(raw[end - 1]) <= 0x20) --end;
+      while (begin < raw.size() && static_cast<unsigned char>(raw[begin]) <= 0x20) ++begin;
+      EXPECT_EQ(right, raw.substr(0, end)) << "StrTrimRight " << Hex(raw);
+      EXPECT_EQ(left, raw.substr(begin)) << "StrTrimLeft " << Hex(raw);
     }
 
     // Case folding: only capitals that are characters of their own.

@@ -21,6 +21,32 @@ TEST(StrTrim, BoundDecidesWhatGoes) {
   EXPECT_EQ(jp, "ソ");
 }
 
+// Trimming looks at bytes only: a stray lead byte (0x81 with nothing valid
+// after it) does not shield the blank or the line end that follows it.
+TEST(StrTrim, WorksOnBytesNotCharacters) {
+  struct Case {
+    const char* in;
+    unsigned char bound;
+    bool right;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ab\x81 ", 0x20, true, "ab\x81"},      {"ab\x81\r\n", 0x1F, true, "ab\x81"},
+      {"ab\x81 ", 0x1F, true, "ab\x81 "},     {"\x81 ", 0x20, true, "\x81"},
+      {" \x81 a", 0x20, false, "\x81 a"},     {"\t\x81", 0x20, false, "\x81"},
+      {"\x81\x40 ", 0x20, true, "\x81\x40"}, {"\x20\x20", 0x20, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.in;
+    if (c.right) {
+      StrTrimRight(s, c.bound);
+    } else {
+      StrTrimLeft(s, c.bound);
+    }
+    EXPECT_EQ(s, c.out) << c.in << (c.right ? " right " : " left ") << int{c.bound};
+  }
+}
+
 TEST(WideText, RoundTripsAndStopsAtNul) {
   EXPECT_EQ(ToWide("クラス名ソポ表"), u"クラス名ソポ表");
   EXPECT_EQ(ToMultiByte(u"クラス名ソポ表"), "クラス名ソポ表");

@@ -39,6 +39,11 @@ TEST(Encounters, TheRandomPickFollowsTheWeightsInListOrder) {
       {{{"スライム", 2}, {"コウモリ", 3}, {"ゴブリン", 1}}, false, 5, "ゴブリン"},
       {{{"スライム", 1}}, true, 0, ""},
       {{}, false, 0, ""},
+      // Weights of 0 or below stay in the floor's table but are never drawn.
+      {{{"スライム", -5}, {"亡霊", 0}, {"ゴブリン", 2}, {"コウモリ", 3}}, false, 0, "ゴブリン"},
+      {{{"スライム", -5}, {"亡霊", 0}, {"ゴブリン", 2}, {"コウモリ", 3}}, false, 2, "コウモリ"},
+      {{{"スライム", -5}, {"亡霊", 0}, {"ゴブリン", 2}, {"コウモリ", 3}}, false, 4, "コウモリ"},
+      {{{"亡霊", 0}}, false, 0, ""},
   };
   RunField([&](Field& f, CDungeonMain&) {
     for (const Case& c : cases) {

@@ -70,6 +70,8 @@ TEST(EventStates, MovesLeaveByASceneWordOrPlaceThePartyOnTheTargetFloor) {
       {"to another floor facing east", "floor2.map", 4, 3, 1, 4, 3, 1, 5, "floor2.map", -1},
       {"to another floor, direction 7: the facing from before", "floor2.map", 0, 0, 7, 0, 0, 0, 5, "floor2.map", -1},
       {"to another floor off its grid: its start cell", "floor2.map", 5, 1, 1, 3, 2, 1, 5, "floor2.map", -1},
+      {"within the floor off its grid: the party stays and turns", "", 3, 1, 2, 1, 1, 2, 3, "", 1},
+      {"within the floor at a negative x: the party stays", "", -1, 0, -1, 1, 1, 0, 3, "", 1},
   };
   RunField([&](Field& f, CDungeonMain&) {
     WriteSecondFloor();
@@ -251,8 +253,9 @@ TEST(EventStates, AJumpStateEndsAtOnceAndQuestClearRecordsItsBitThenWaitsHalfASe
     int type, number;
     std::uint32_t masks[3];
   };
-  const Case cases[] = {{0, 3, {8, 0, 0}}, {2, 15, {0, 0, 0x8000}}, {3, 3, {0, 0, 0}}, {1, 16, {0, 0x10000, 0}},
-                        {0, 40, {0x80000000u, 0, 0}}, {1, -1, {0, 0, 0}}};
+  // Bits 0 to 15 only: quests from 16 on (and network quests) record none.
+  const Case cases[] = {{0, 3, {8, 0, 0}},  {2, 15, {0, 0, 0x8000}}, {3, 3, {0, 0, 0}}, {1, 16, {0, 0, 0}},
+                        {0, 20, {0, 0, 0}}, {0, 40, {0, 0, 0}},      {1, -1, {0, 0, 0}}, {0, 0, {1, 0, 0}}};
   for (const Case& c : cases) {
     RunField([&](Field& f, CDungeonMain&) {
       Push<CDungeonStateEventJump>(f);
