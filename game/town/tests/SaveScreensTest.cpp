@@ -338,7 +338,9 @@ TEST(SaveScreen, AWriteProtectedSlotIsNotReplacedAndTheSaveFails) {
       if (c.saved) {
         ASSERT_EQ(ReadSaveFile(name, back), 0);
         EXPECT_EQ(back.ria, 77);
-        if (c.mode != 0) EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
+        if (c.mode != 0) {
+          EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
+        }
       } else {
         EXPECT_EQ(BytesOf(name.c_str()), old);
         EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
