@@ -48,7 +48,7 @@ std::string ParentOf(const std::string& native) {
 
 // Nearest existing folder at or above a native path.
 std::string ExistingAncestor(std::string native) {
-  if (native.empty()) native = ".";
+  if (native.empty()) native.assign(1, '.');
   struct stat st;
   for (int guard = 0; guard < 4096; ++guard) {
     if (::stat(native.c_str(), &st) == 0) return native;

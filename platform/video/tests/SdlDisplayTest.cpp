@@ -343,7 +343,9 @@ TEST(SoftwareGl, TheDefaultWayPassesASoftwareRasterizerByForTheWindowSurface) {
     rasterizerThreads = rasterizerThreads || name.rfind("llvmpipe", 0) == 0;
   }
   const bool gpuDevice = std::filesystem::exists("/dev/dri") || std::filesystem::exists("/dev/nvidia0");
-  if (!gpuDevice) EXPECT_FALSE(rasterizerThreads);
+  if (!gpuDevice) {
+    EXPECT_FALSE(rasterizerThreads);
+  }
   SdlDisplay().Close();
   std::string glRenderer;
   {
