@@ -54,6 +54,36 @@ if(TOVE_FUZZ)
   set(TOVE_BENCH OFF)
 endif()
 
+# Build time. The libraries and programs compile as a few large translation
+# units each (CMake's unity build: eight sources a unit), which parses the
+# shared headers once per unit instead of once per file; tests, benchmarks
+# and fuzz harnesses stay one unit per file (their helpers' names repeat).
+# A source that cannot share a unit compiles alone (tove_unity_alone below).
+# The coverage build keeps one unit per file so gcov reports every file by
+# itself. And when ccache is installed every compile goes through it (unless
+# a launcher is already chosen), so a build folder made anew takes what was
+# compiled before from the cache.
+option(TOVE_UNITY_BUILD "Compile the libraries and programs as unity units" ON)
+if(TOVE_UNITY_BUILD AND NOT TOVE_COVERAGE)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+option(TOVE_CCACHE "Compile through ccache when it is installed" ON)
+if(TOVE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(TOVE_CCACHE_PROGRAM ccache)
+  if(TOVE_CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${TOVE_CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TOVE_CCACHE_PROGRAM})
+  endif()
+endif()
+
+# tove_unity_alone(target file ...): these sources of the target compile as
+# units of their own in the unity build: their file-local names (anonymous
+# namespaces, statics) repeat those of another file of the same target.
+function(tove_unity_alone target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # One pkg-config lookup per Linux library, made once here. Only platform/
 # (and bench/ for the peers measured beside our code) may link them.
 function(tove_pkg name module)
@@ -109,6 +139,7 @@ function(tove_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   # Every test stands on the test kit (testing/).
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   tove_use_gamedata(${T_NAME} ${T_GAMEDATA})
@@ -133,6 +164,7 @@ function(tove_bench)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
+  set_target_properties(${B_NAME} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   tove_use_gamedata(${B_NAME} ${B_GAMEDATA})
   if(TOVE_TESTS)
@@ -168,6 +200,7 @@ function(tove_fuzz)
   endif()
   if(TOVE_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
+    set_target_properties(${F_NAME} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     if(TARGET ${F_NAME}_seeds)
@@ -186,6 +219,7 @@ function(tove_fuzz)
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    set_target_properties(${F_NAME} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     if(TARGET ${F_NAME}_seeds)
       add_dependencies(${F_NAME} ${F_NAME}_seeds)

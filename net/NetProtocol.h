@@ -32,6 +32,8 @@
 #include <deque>
 #include <string>
 
+#include "net/FaceSize.h"
+
 namespace tove_protocol {
 
 constexpr int kDefaultHostPort = 9348;
@@ -40,9 +42,7 @@ constexpr int kDefaultProxyPort = 8080;
 constexpr int kKeepAliveIntervalMs = 750;
 constexpr int kMaxPartySlots = 4;
 constexpr int kMaxClients = 15;
-// Faces travel as 40 rows of 40 pixels: a character's face picture
-// (game/rules) is made of this size.
-constexpr int kFaceSize = 40;
+// Faces travel as kFaceSize rows of kFaceSize pixels (net/FaceSize.h).
 // Bytes of one face row line: "PC" and six hexadecimal digits per pixel.
 constexpr std::size_t kFaceRowBytes = 2 + 6 * kFaceSize;
 // Receivers cut trailing bytes up to this value.

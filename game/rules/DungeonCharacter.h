@@ -11,7 +11,7 @@
 
 #include "game/rules/DungeonClass.h"
 #include "game/rules/DungeonItem.h"
-#include "net/NetProtocol.h"
+#include "net/FaceSize.h"
 #include "toveSDK/frame/Holders.h"
 
 class CFastPlane;
@@ -48,7 +48,7 @@ struct FacePlacement {
   int width;
   int height;
 };
-// The face's side is the one the network carries faces in.
+// The face's side is the one network play carries faces in.
 using tove_protocol::kFaceSize;
 FacePlacement PlaceFacePicture(int w, int h);
 

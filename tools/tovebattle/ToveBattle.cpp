@@ -1,25 +1,5 @@
 // tovebattle: runs one whole battle headless and prints what the battle
-// window showed, with the battle time of each entry.
-//
-//   tovebattle [--data DIR] [--enemies FILE] [--classes FILE] [--party FILE]
-//              [--enemy NAME] [--seed N] [--frame-ms N]
-//
-// --data DIR     a game folder (one with data/): its definition files are
-//                loaded as the game loads them.
-// --enemies, --classes FILE
-//                definition files in the game's grammar, UTF-8 like the
-//                sources under data/define; they replace those registries.
-// --party FILE   up to four character text blocks (UTF-8), each ended by an
-//                empty line; without it four members are made from the first
-//                classes, at level 10 with the commands learnt by then.
-// --enemy NAME   the enemy to fight; the first one of the registry without.
-// --seed N       seed of the game's generator (default 1); --frame-ms N the
-//                fixed frame time (default 16). The same arguments print the
-//                same log.
-// --bmp DIR      also draw the battle with the game's battle screen and write
-//                every n-th frame (--bmp-every N, default 10) to
-//                DIR/frame-NNNNN.bmp (320 x 240); the pictures are read from
-//                the current folder (or the --data folder).
+// window showed, with the battle time of each entry (kHelp below says how).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +16,7 @@
 #include "game/rules/RuleDefinitions.h"
 #include "game/rules/RulesRandom.h"
 #include "platform/fs/Codepage.h"
+#include "tools/ToolInfo.h"
 #include "tools/tovebattle/BattleFrames.h"
 #include "toveSDK/frame/File.h"
 #include "toveSDK/frame/Rand.h"
@@ -45,11 +26,42 @@ namespace {
 using platform::fs::Cp932ToUtf8;
 using platform::fs::Utf8ToCp932;
 
-int Usage(const char* why) {
-  std::fprintf(stderr,
-               "tovebattle: %s\nusage: tovebattle [--data DIR] [--enemies FILE] [--classes FILE] [--party FILE]\n"
-               "                  [--enemy NAME] [--seed N] [--frame-ms N] [--bmp DIR [--bmp-every N]]\n",
-               why);
+constexpr const char kHelp[] =
+    "usage: tovebattle [--data DIR] [--enemies FILE] [--classes FILE] [--party FILE]\n"
+    "                  [--enemy NAME] [--seed N] [--frame-ms N] [--bmp DIR [--bmp-every N]]\n"
+    "       tovebattle --help | --version\n"
+    "\n"
+    "--data DIR     a game folder (one with data/): its definition files are\n"
+    "               loaded as the game loads them\n"
+    "--enemies, --classes FILE\n"
+    "               definition files in the game's grammar, UTF-8 like the\n"
+    "               sources under data/define; they replace those registries\n"
+    "--party FILE   up to four character text blocks (UTF-8), each ended by an\n"
+    "               empty line; without it four members are made from the first\n"
+    "               classes, at level 10 with the commands learnt by then\n"
+    "--enemy NAME   the enemy to fight; the first one of the registry without\n"
+    "--seed N       seed of the game's generator (default 1)\n"
+    "--frame-ms N   the fixed frame time (default 16); the same arguments print\n"
+    "               the same log\n"
+    "--bmp DIR      also draw the battle with the game's battle screen and write\n"
+    "               every n-th frame (--bmp-every N, default 10) to\n"
+    "               DIR/frame-NNNNN.bmp (320 x 240); the pictures are read from\n"
+    "               the current folder (or the --data folder)\n"
+    "\n"
+    "The log goes to stdout, one line per message with its battle time, then the\n"
+    "result and the party. Exit code 0 when the battle ended, 1 when it did not\n"
+    "or a frame could not be written, 2 for a wrong command line or unusable input.\n";
+
+// A wrong command line: the help on stderr, then what was wrong.
+int Usage(const std::string& why) {
+  const int code = tove_tools::WrongUsage(kHelp);
+  std::fprintf(stderr, "tovebattle: %s\n", why.c_str());
+  return code;
+}
+
+// Input the battle cannot use (a file, a folder, a name): the reason alone.
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "tovebattle: %s\n", why.c_str());
   return 2;
 }
 
@@ -95,9 +107,10 @@ std::vector<Count_Ptr<CDungeonCharacter>> DefaultParty() {
 int main(int argc, char** argv) {
   std::string data, enemiesFile, classesFile, partyFile, enemyName, bmpDir;
   long seed = 1, frameMs = 16, bmpEvery = 10;
+  if (tove_tools::AnswerHelpOrVersion(argc, argv, "tovebattle", kHelp)) return 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+    if (i + 1 >= argc) return Usage("missing value after " + arg);
     const char* value = argv[++i];
     if (arg == "--data") {
       data = value;
@@ -120,32 +133,32 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value, bmpEvery) || bmpEvery < 1 || bmpEvery > 100000)
         return Usage("--bmp-every must be 1 to 100000");
     } else {
-      return Usage(("unknown option " + arg).c_str());
+      return Usage("unknown option " + arg);
     }
   }
 
   if (!data.empty()) {
     std::error_code ec;
     std::filesystem::current_path(data, ec);
-    if (ec) return Usage(("cannot enter " + data).c_str());
+    if (ec) return Refuse("cannot enter " + data);
     CFile::RefreshCurrentFolder();
     LoadRuleDefinitions();
   }
   std::string text;
   if (!classesFile.empty()) {
-    if (!ReadUtf8File(classesFile, text)) return Usage(("cannot read " + classesFile).c_str());
+    if (!ReadUtf8File(classesFile, text)) return Refuse("cannot read " + classesFile);
     std::istringstream in(text);
     CDungeonClassReader().load(in);
   }
   if (!enemiesFile.empty()) {
-    if (!ReadUtf8File(enemiesFile, text)) return Usage(("cannot read " + enemiesFile).c_str());
+    if (!ReadUtf8File(enemiesFile, text)) return Refuse("cannot read " + enemiesFile);
     std::istringstream in(text);
     CDungeonEnemyReader().load(in);
   }
 
   std::vector<Count_Ptr<CDungeonCharacter>> party;
   if (!partyFile.empty()) {
-    if (!ReadUtf8File(partyFile, text)) return Usage(("cannot read " + partyFile).c_str());
+    if (!ReadUtf8File(partyFile, text)) return Refuse("cannot read " + partyFile);
     std::istringstream in(text);
     while (party.size() < 4 && in.peek() != EOF) {
       Count_Ptr<CDungeonCharacter> c(new CDungeonCharacter(false));
@@ -155,12 +168,12 @@ int main(int argc, char** argv) {
   } else {
     party = DefaultParty();
   }
-  if (party.empty()) return Usage("no party: give --party, or --data or --classes for the default one");
+  if (party.empty()) return Refuse("no party: give --party, or --data or --classes for the default one");
 
   Count_Ptr<CDungeonEnemy> enemy =
       enemyName.empty() ? (EnemyRegistry.empty() ? Count_Ptr<CDungeonEnemy>() : EnemyRegistry.begin()->second)
                         : FindEnemy(enemyName);
-  if (enemy.isNull()) return Usage("no such enemy (give --data or --enemies, and --enemy)");
+  if (enemy.isNull()) return Refuse("no such enemy (give --data or --enemies, and --enemy)");
 
   // The game's generator: every draw is its next output modulo n.
   CRand generator(static_cast<DWORD>(seed));
@@ -178,10 +191,10 @@ int main(int argc, char** argv) {
   } else {
     std::error_code ec;
     std::filesystem::create_directories(bmpDir, ec);
-    if (ec) return Usage(("cannot make " + bmpDir).c_str());
+    if (ec) return Refuse("cannot make " + bmpDir);
     CBattleFrames frames;
     const std::string failure = frames.open();
-    if (!failure.empty()) return Usage(failure.c_str());
+    if (!failure.empty()) return Refuse(failure);
     CBattleScreen* screen = frames.makeScreen(&host, enemy->getImage(0), log);
     CDungeonBattle battle(enemy, &host, &input, screen);
     screen->attach(&battle);

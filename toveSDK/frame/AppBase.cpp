@@ -53,6 +53,11 @@ CAppBase::~CAppBase() {
   // A further application's body may still run on its own thread: stop it
   // while this object is whole.
   if (IsThreadValid() && GetThreadId() != 0 && GetThreadId() != GetCurrentThreadId()) StopThread();
+  // The main application gone, the next one to run is the main one: the
+  // pointer must not outlive the object (a later application at another
+  // address would otherwise run as a further one on a thread of its own).
+  CAppBase* self = this;
+  g_mainApp.compare_exchange_strong(self, nullptr);
 }
 
 int CAppBase::Run() {

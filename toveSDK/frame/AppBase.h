@@ -67,7 +67,8 @@ class CAppBase : public CWinHook, public CThread {
   // True exactly while MainThread runs.
   bool IsRunning() const { return m_running; }
   bool IsCloseRequested() const { return m_closeRequested; }
-  // The first application whose Run was called (null before).
+  // The first application whose Run was called and that still exists (null
+  // before, and again once it is destroyed).
   static CAppBase* GetMainApp();
 
  protected:

@@ -157,6 +157,7 @@ TEST(ToolCommandLine, HelpAndVersionOnStdoutWrongUsageOnStderr) {
       {"tovepack", TOVEPACK_PROGRAM, "frobnicate"},
       {"tovescramble", TOVESCRAMBLE_PROGRAM, "only-one"},
       {"tovedata", std::string(binary) + "/tools/tovedata/tovedata", "only-one"},
+      {"tovebattle", std::string(binary) + "/tools/tovebattle/tovebattle", "--colour red"},
   };
   char templ[] = "/tmp/tove_tools_cli_XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);

@@ -261,6 +261,35 @@ TEST(AppBase, FurtherApplicationRunsOnItsOwnThreadAndStopsWithTheMain) {
   });
 }
 
+// One application after another in the same process (as test programs run
+// them): once the main one is destroyed, the next one to run is the main
+// one and runs its body on the calling thread, wherever it lives.
+TEST(AppBase, NextApplicationIsTheMainOneOnceTheMainOneIsGone) {
+  IN_FRESH_PROCESS({
+    struct CClosing : CAppBase {
+      DWORD thread = 0;
+      int MainThread() override {
+        thread = GetCurrentThreadId();
+        Close();
+        while (PumpMessages()) {
+        }
+        return 0;
+      }
+    };
+    auto* first = new CClosing;
+    EXPECT_EQ(first->Run(), 0);
+    EXPECT_EQ(CAppBase::GetMainApp(), first);
+    auto* second = new CClosing;  // made while the first lives: another address
+    delete first;
+    EXPECT_EQ(CAppBase::GetMainApp(), nullptr);
+    EXPECT_EQ(second->Run(), 0);
+    EXPECT_EQ(CAppBase::GetMainApp(), second);
+    EXPECT_EQ(second->thread, GetCurrentThreadId());
+    delete second;
+    EXPECT_EQ(CAppBase::GetMainApp(), nullptr);
+  });
+}
+
 TEST(AppManager, RegistryRules) {
   IN_FRESH_PROCESS({
     struct CIdle : CAppBase {} a, b;
