@@ -9,21 +9,13 @@
 #include <utility>
 
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/StringHelpers.h"
 
 namespace {
 
 bool StartsWith(const std::string& line, const char* key) {
   return line.compare(0, std::char_traits<char>::length(key), key) == 0;
 }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // One cell's eight characters, read by the file's number rule in
 // hexadecimal: leading blanks skipped, an optional sign, hex digits up to
@@ -32,12 +24,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 // is); `rest` tells whether bytes were left after the number.
 bool ReadCellNumber(std::string_view text, uint32_t& value, bool& rest) {
   std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsBlankByte(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size() || HexValue(text[i]) < 0) return false;
+  if (i >= text.size() || HexDigitValue(text[i]) < 0) return false;
   uint32_t n = 0;
-  for (; i < text.size() && HexValue(text[i]) >= 0; ++i) n = n << 4 | static_cast<uint32_t>(HexValue(text[i]));
+  for (; i < text.size() && HexDigitValue(text[i]) >= 0; ++i) n = n << 4 | static_cast<uint32_t>(HexDigitValue(text[i]));
   value = negative ? 0u - n : n;
   rest = i < text.size();
   return true;

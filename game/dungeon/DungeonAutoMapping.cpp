@@ -8,13 +8,6 @@
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void Fill(CDIB32* target, DWORD colour, int left, int top, int right, int bottom) {
   const RECT area{left, top, right, bottom};
   if (CDIB32Base* base = target->GetDIB32BasePtr()) base->Clear(colour, &area);
@@ -142,7 +135,7 @@ bool CDungeonAutoMapping::load(std::istream& in) {
       std::vector<uint8_t> bits;
       bool pairs = (line.size() - 8) % 2 == 0;
       for (std::size_t i = 8; pairs && i + 1 < line.size(); i += 2) {
-        const int high = HexValue(line[i]), low = HexValue(line[i + 1]);
+        const int high = HexDigitValue(line[i]), low = HexDigitValue(line[i + 1]);
         pairs = high >= 0 && low >= 0;
         bits.push_back(static_cast<uint8_t>(high << 4 | low));
       }

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // What one key=value line did to an event.
 enum class LineResult { Applied, Malformed, NotMine };
 
@@ -71,7 +69,7 @@ bool ReadNumbersSeparated(const std::string& text, int32_t* values, int count) {
 
 bool ReadFloorNumber(const std::string& text, std::size_t& pos, int32_t& value) {
   std::size_t i = pos;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsBlankByte(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';

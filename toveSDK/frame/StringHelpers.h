@@ -20,6 +20,17 @@ void StrTrimLeft(std::string& text, unsigned char bound);
 // small); after a stray lead byte a blank goes like any other.
 void StrTrimRight(std::string& text, unsigned char bound);
 
+// The blanks of the C locale's isspace (space, tab, line feed, vertical
+// tab, form feed, carriage return), on plain bytes.
+inline bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// The value of one hexadecimal digit (either case), -1 for any other byte.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // Prepares the CP932 tables once; later calls do nothing. Our conversions
 // never depend on the C locale, so the process locale is left alone.
 void InitJapaneseLocale();

@@ -202,11 +202,9 @@ TEST_F(DungeonRun, PipesInPlaceOfTheSettingsAndASaveNeverHoldTheGame) {
   // The dialog showed the defaults: MIDI and keyboard.
   EXPECT_NE(log.find("1005: checked"), std::string::npos) << log;
   EXPECT_NE(log.find("1007: checked"), std::string::npos) << log;
-  EXPECT_TRUE(fs::is_regular_file(dir_ / "systemdata.dat"));
-  const std::vector<unsigned char> saved = SystemData();
-  ASSERT_EQ(saved.size(), 26u);
-  EXPECT_EQ(saved[24], 1);
-  EXPECT_EQ(saved[25], 0);
+  // Neither pipe is replaced: the settings are written only over a regular
+  // file the game can open for writing, and the refusal is logged.
+  EXPECT_TRUE(fs::is_fifo(dir_ / "systemdata.dat"));
   EXPECT_TRUE(fs::is_fifo(dir_ / "save0.dat"));
 }
 

@@ -444,10 +444,12 @@ TEST(LoadScreen, APipeInASlotIsNeitherOfferedNorWaitedOn) {
     const std::string logged = Err.GetLastMessage();
     EXPECT_NE(logged.find("save0.dat"), std::string::npos) << logged;
     EXPECT_NE(logged.find(platform::fs::kNotRegularFileReason), std::string::npos) << logged;
-    // Saving into the pipe's slot puts a real save in its place.
-    EXPECT_TRUE(t.game.saveGame(0));
-    EXPECT_TRUE(fs::is_regular_file("save0.dat"));
-    EXPECT_TRUE(t.game.loadGame(0));
+    // Saving into the pipe's slot fails at once and leaves the pipe as it
+    // is: a save replaces only a regular file it can open for writing.
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(t.game.saveGame(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(fs::is_fifo("save0.dat"));
   }));
 }
 
