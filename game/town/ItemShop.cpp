@@ -6,6 +6,7 @@
 
 #include "game/flow/DungeonMain.h"
 #include "game/flow/DungeonSelect.h"
+#include "game/rules/Saturate.h"
 #include "game/town/Town.h"
 #include "toveSDK/draw/ExtendedFont.h"
 #include "toveSDK/draw/Font.h"
@@ -145,7 +146,7 @@ int CDungeonMain::shopBuyStep(ShopWork* shop) {
   // Refusals stay silent: the list is simply open again.
   if (m_ria < item.getPrice()) return kTownNoRia;
   if (static_cast<int>(m_inventory.size()) >= kMaxInventory) return kTownCannotCarry;
-  m_ria -= item.getPrice();
+  m_ria = Saturate(int64_t{m_ria} - item.getPrice());
   m_inventory.push_back(item);
   return kTownBought;
 }
@@ -167,7 +168,7 @@ int CDungeonMain::shopSellStep(ShopWork* shop) {
   if (answer != 0) return -2;
   const int index = topMenu()->result;
   if (index >= 0 && index < static_cast<int>(m_inventory.size())) {
-    m_ria += m_inventory[static_cast<std::size_t>(index)].getPrice() / 2;
+    m_ria = Saturate(int64_t{m_ria} + m_inventory[static_cast<std::size_t>(index)].getPrice() / 2);
     m_inventory.erase(m_inventory.begin() + index);
   }
   fillShopList(shop);

@@ -578,6 +578,26 @@ TEST_F(TownScreens, ShopBuysWhileMoneyLastsAndSellsAtHalfPrice) {
   });
 }
 
+// Money is held at the int range: selling with a full purse keeps the
+// most it can hold instead of wrapping to a debt.
+TEST_F(TownScreens, SellingWithAFullPurseKeepsTheMostItCanHold) {
+  IN_FRESH_PROCESS({
+    Script s;
+    // Shop, sell (second entry), the first item, yes.
+    const int p = s.taps(10, {kDown, kZ, kDown, kZ, kZ, kZ});
+    s.keys[p + 8].push_back({kEsc, true});
+    InTown(s, [&](CDungeonMain& game) {
+      const CDungeonItem herb = FindItem("薬草");
+      ASSERT_GT(herb.getPrice() / 2, 0);
+      game.m_inventory = {herb};
+      game.m_ria = INT32_MAX - herb.getPrice() / 2 + 1;
+      game.runTownMenu();
+      EXPECT_TRUE(game.m_inventory.empty());
+      EXPECT_EQ(game.m_ria, INT32_MAX);
+    });
+  });
+}
+
 // The buy list shows at most seventy items on ten pages of seven; labels
 // carry the column and the price; an inventory of fifty disables buying.
 TEST_F(TownScreens, ShopListsStopAtSeventyAndFiftyCarriedStopBuying) {
