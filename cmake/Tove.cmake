@@ -183,7 +183,7 @@ endfunction()
 # e.g. "data/map/*.map") seed it too, copied at build time into
 # <build>/fuzz/<name>.seeds (cmake/ToveDataSeeds.cmake).
 function(tove_fuzz)
-  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS;DATA_SEEDS;TEXT_SEEDS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;CORPUS;MAX_LEN" "SOURCES;LIBS;DATA_SEEDS;TEXT_SEEDS" ${ARGN})
   if(NOT F_CORPUS)
     set(F_CORPUS ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME})
   endif()
@@ -230,6 +230,12 @@ function(tove_fuzz)
       COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
               ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora})
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+    # MAX_LEN: the longest input the fuzzer makes, where whole seed files
+    # would only slow each input down (their first kilobyte reaches the same
+    # code).
+    if(F_MAX_LEN)
+      set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "TOVE_FUZZ_MAX_LEN=${F_MAX_LEN}")
+    endif()
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     set_target_properties(${F_NAME} PROPERTIES UNITY_BUILD OFF)

@@ -9,7 +9,9 @@ name=$1 program=$2 seconds=$3 work=$4 summary=$5
 shift 5
 mkdir -p "$work" || exit 1
 log=$(mktemp) || exit 1
-"$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" "$@" >"$log" 2>&1
+# TOVE_FUZZ_MAX_LEN (set by tove_fuzz's MAX_LEN) caps the inputs' length.
+"$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  ${TOVE_FUZZ_MAX_LEN:+-max_len=$TOVE_FUZZ_MAX_LEN} "$work" "$@" >"$log" 2>&1
 status=$?
 cat "$log"
 # libFuzzer's final statistics: "stat::number_of_executed_units: N" and
