@@ -140,6 +140,7 @@ void CDungeonNetwork::reset() {
   proxyAddress.clear();
   messages.clear();
   partySlots.clear();
+  questMemberSlots.clear();
 }
 
 void CDungeonNetwork::update(int ms) {
@@ -301,6 +302,27 @@ SlotOwner CDungeonNetwork::getSlotOwner(int n) const {
 
 void CDungeonNetwork::setSlotOwner(int n, SlotOwner owner) {
   if (n >= 0 && n < static_cast<int>(partySlots.size())) partySlots[n].owner = owner;
+}
+
+std::vector<Count_Ptr<CDungeonCharacter>> CDungeonNetwork::formQuestParty() {
+  std::vector<Count_Ptr<CDungeonCharacter>> party;
+  questMemberSlots.clear();
+  for (std::size_t s = 0; s < partySlots.size() && party.size() < static_cast<std::size_t>(kMaxSlots); ++s) {
+    if (partySlots[s].character.Get() == nullptr) continue;
+    questMemberSlots.push_back(static_cast<int>(s));
+    party.push_back(partySlots[s].character);
+  }
+  return party;
+}
+
+void CDungeonNetwork::endQuestParty() {
+  partySlots.clear();
+  questMemberSlots.clear();
+}
+
+int CDungeonNetwork::memberSlot(int member) const {
+  if (member < 1 || member > static_cast<int>(questMemberSlots.size())) return -1;
+  return questMemberSlots[static_cast<std::size_t>(member) - 1];
 }
 
 bool CDungeonNetwork::isInParty(const CDungeonCharacter* character) const {
