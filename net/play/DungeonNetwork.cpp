@@ -121,26 +121,31 @@ std::vector<Count_Ptr<CDungeonCharacter>>& CDungeonNetwork::characterList() {
 void CDungeonNetwork::reset() {
   m_mode = 0;
   inQuest = false;
-  pendingCharacter = -1;
-  GameCommandQueue.clear();
-  questMapName.clear();
   requestHead.clear();
   serverSocket.Close();
   clients.clear();
   serverLink.socket = Count_Ptr<CTCPSocket>(new CTCPSocket);
   serverLink.socket->Close();
-  serverLink.requestsSeen = 0;
-  serverLink.repliesOwed = 0;
-  serverLink.transferLines.clear();
-  serverLink.transferAgeMs = -1;
-  serverLink.transferBytes = 0;
-  serverLink.outgoing.clear();
+  clearLinkState();
   serverLink.name.clear();
   serverAddress.clear();
   proxyAddress.clear();
   messages.clear();
   partySlots.clear();
   questMemberSlots.clear();
+}
+
+void CDungeonNetwork::clearLinkState() {
+  pendingCharacter = -1;
+  GameCommandQueue.clear();
+  questMapName.clear();
+  serverLink.requestsSeen = 0;
+  serverLink.repliesOwed = 0;
+  serverLink.transferLines.clear();
+  serverLink.transferAgeMs = -1;
+  serverLink.transferBytes = 0;
+  serverLink.refused = false;
+  serverLink.outgoing.clear();
 }
 
 void CDungeonNetwork::update(int ms) {
@@ -165,12 +170,10 @@ bool CDungeonNetwork::startServer() {
 int CDungeonNetwork::getListeningPort() { return serverSocket.GetLocalPort(); }
 
 bool CDungeonNetwork::connect() {
-  requestHead.clear();
-  serverLink.requestsSeen = 0;
-  serverLink.transferLines.clear();
-  serverLink.transferAgeMs = -1;
-  serverLink.transferBytes = 0;
-  serverLink.outgoing.clear();
+  clearLinkState();
+  // The slots of an earlier host mean nothing to this one.
+  partySlots.clear();
+  questMemberSlots.clear();
   requestHead = proto::MakeRequestHead(serverAddress, serverPort);
   const std::string target = useProxy ? proxyAddress : serverAddress;
   const int port = useProxy ? proxyPort : serverPort;
@@ -196,7 +199,7 @@ bool CDungeonNetwork::isDisconnected() { return m_mode == 2 && serverLink.socket
 
 void CDungeonNetwork::closeConnection() {
   serverLink.socket->Close();
-  serverLink.outgoing.clear();
+  clearLinkState();
 }
 
 // --- messages ---------------------------------------------------------------------------------

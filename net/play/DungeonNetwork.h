@@ -206,6 +206,11 @@ class CDungeonNetwork : public IBattleNetwork {
   // also ends the sender's connection).
   bool keepTransferLine(ClientRecord& sender, const std::string& line);
   void queueForHost(const std::string& message);
+  // What belongs to one connection of the client's link: cleared when a
+  // connection starts, ends or is dropped, so nothing of one session (a
+  // refused transfer, lines for the battle, a pending registration)
+  // reaches the next.
+  void clearLinkState();
   static SlotOwner keyOf(TamselTools::CTCPSocket* socket);
   std::vector<Count_Ptr<CDungeonCharacter>>& characterList();
 

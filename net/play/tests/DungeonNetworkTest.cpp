@@ -514,6 +514,63 @@ TEST_F(NetPlayBattle, ASlotWithoutACharacterAheadStillPlaysToTheEnd) {
   EXPECT_TRUE(host->net.partySlots.empty());
 }
 
+// A host that sent a transfer line past the limits and closed leaves
+// nothing of that session in the client: in the next session, in the same
+// process, the first character the client receives (the new host's slot 0)
+// is kept, and the client's battle command reaches the host. The session's
+// end and the next start are each enough: the network town's way (a reset,
+// then the connect), the battle's and the town's close, then the connect,
+// and the connect alone.
+TEST_F(NetPlayBattle, ASecondSessionInTheSameClientPlaysAfterARefusedTransfer) {
+  enum Between { kReset, kClose, kNothing };
+  for (const Between between : {kReset, kClose, kNothing}) {
+    SCOPED_TRACE(between);
+    clients.clear();
+    seen.clear();
+    host->net.reset();
+    host->characters.clear();
+    host->net.listenPort = 0;
+    ASSERT_TRUE(host->net.startServer());
+    port = host->net.getListeningPort();
+    Peer& a = AddClient();
+    a.characters.push_back(Fighter("アリス", 1));
+    ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));
+    // The first host: a transfer line past the limit, then it goes.
+    host->net.clients.begin()->second.outgoing.push_back(
+        "dt:Name=" + std::string(CDungeonNetwork::kMaxTransferLineBytes + 1, 'A'));
+    ASSERT_TRUE(Run([&] { return a.net.serverLink.refused; }));
+    host->net.reset();
+    ASSERT_TRUE(Run([&] { return a.net.isDisconnected(); }));
+    if (between == kReset) a.net.reset();
+    if (between == kClose) a.net.closeConnection();
+
+    // The next session: the host's own character in slot 0, the client's
+    // in slot 1.
+    host->characters.push_back(Fighter("ホスト", 5));
+    ASSERT_TRUE(host->net.startServer());
+    port = host->net.getListeningPort();
+    a.net.serverAddress = "127.0.0.1";  // as the connection dialog gives it again
+    a.net.serverPort = port;
+    ASSERT_TRUE(a.net.connect());
+    ASSERT_TRUE(host->net.registerCharacter(0));
+    ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));
+    Register(a, 1);
+    StartQuest({&a});
+    ASSERT_GE(a.net.partySlots.size(), 1u);
+    ASSERT_NE(a.net.partySlots[0].character.Get(), nullptr) << "the host's slot 0 was dropped";
+    EXPECT_EQ(a.net.partySlots[0].character->getCharaName(), "ホスト");
+
+    BattleSide hostSide(*host), clientSide(a);
+    ASSERT_EQ(clientSide.party.size(), 2u);
+    ASSERT_TRUE(PlayToTheEnd({&hostSide, &clientSide}, nullptr))
+        << "host " << hostSide.battle->phase << ", client " << clientSide.battle->phase;
+    EXPECT_EQ(hostSide.result, kBattleVictory);
+    EXPECT_EQ(clientSide.result, kBattleVictory);
+    EXPECT_EQ(hostSide.input.asked, (std::vector<int>{1}));
+    EXPECT_EQ(clientSide.input.asked, (std::vector<int>{2}));
+  }
+}
+
 // --- ends of connections ----------------------------------------------------------------------
 
 TEST_F(NetPlay, AnOwnerLeavingOutsideAQuestDisbandsInsideOnlyLosesItsSlots) {
