@@ -45,6 +45,20 @@ class IBattleNetwork {
   }
   // The number of network party slots.
   virtual int slotCount() const { return 0; }
+  // The party slot that member m (1 to 4) of the battle's party plays, -1
+  // for none. This is the one link between the battle's members and the
+  // slot numbers the lines carry and the owners are kept under: a party is
+  // formed from the slots that hold a character, so after a slot without
+  // one the members play later slots. Without a party formed of its own,
+  // member m plays slot m - 1.
+  virtual int memberSlot(int member) const { return member >= 1 && member <= slotCount() ? member - 1 : -1; }
+  // The member that plays slot s, 0 for none.
+  int slotMember(int slot) const {
+    if (slot < 0) return 0;
+    for (int m = 1; m <= 4; ++m)
+      if (memberSlot(m) == slot) return m;
+    return 0;
+  }
   virtual void setSlotOwner(int slot, SlotOwner owner) {
     (void)slot;
     (void)owner;

@@ -68,15 +68,18 @@ void CDungeonBattle::collectMemberCommands() {
     bool ok = true;
     for (int k = 0; k < 4 && ok; ++k) ok = static_cast<bool>(in >> fields[k]) && ReadNumber(fields[k], numbers[k]);
     if (!ok) continue;
-    const int member = numbers[1] + 1;
+    // The line names the slot; the member is the one that plays it (none
+    // for a slot whose character never came).
+    const int slot = numbers[1];
     const int c = numbers[2];
     int target = numbers[3];
     if (target < 0 || target > 4) target = 0;
-    if (member < 1 || member > 4) continue;
-    if (!collecting || member > memberCount || command[member] >= 0) continue;
+    if (slot < 0 || slot > 3) continue;
+    const int member = net.slotMember(slot);
+    if (!collecting || member < 1 || member > memberCount || command[member] >= 0) continue;
     // Only a member of another player: the host's own members are chosen
     // here.
-    const SlotOwner owner = net.getSlotOwner(member - 1);
+    const SlotOwner owner = net.getSlotOwner(slot);
     if (owner == SlotOwner(0, 0) || owner.first == 1 || owner == SlotOwner(2, 0)) continue;
     if (!acceptsClientCommand(member, c)) continue;
     command[member] = c;
@@ -86,14 +89,37 @@ void CDungeonBattle::collectMemberCommands() {
   // The members of players who have gone are the host's from now on.
   clearMessages();
   bool takenOver = false;
-  for (int s = 0; s < net.slotCount(); ++s) {
-    if (net.getSlotOwner(s) != SlotOwner(2, 0)) continue;
+  // (A slot that no member plays has nobody to take over.)
+  for (int m = 1; m <= memberCount; ++m) {
+    const int s = net.memberSlot(m);
+    if (s < 0 || net.getSlotOwner(s) != SlotOwner(2, 0)) continue;
     net.setSlotOwner(s, SlotOwner(1, 0));
     takenOver = true;
-    pushMessage(nameOf(s + 1) + "が切断されました。", 0, -1, 0, 0);
+    pushMessage(nameOf(m) + "が切断されました。", 0, -1, 0, 0);
     pushMessage("肩代わりしてください。", 0, -1, 0, 0);
   }
   if (takenOver) pushPhase(1, false);
+}
+
+std::string CDungeonBattle::statusTextForPeers(const std::string& text) const {
+  if (text.size() < 2 || (text[0] != 'h' && text[0] != 'c' && text[0] != 's')) return text;
+  const int member = text[1] - '0';
+  if (member < 1 || member > 4) return text;
+  const int slot = m_host->battleNetwork().memberSlot(member);
+  if (slot < 0 || slot > 3) return text;
+  std::string out = text;
+  out[1] = static_cast<char>('1' + slot);
+  return out;
+}
+
+bool CDungeonBattle::statusTextFromHost(std::string& text) const {
+  if (text.size() < 2 || (text[0] != 'h' && text[0] != 'c' && text[0] != 's')) return true;
+  const int digit = text[1] - '0';
+  if (digit < 1 || digit > 4) return true;
+  const int member = m_host->battleNetwork().slotMember(digit - 1);
+  if (member < 1) return false;
+  text[1] = static_cast<char>('0' + member);
+  return true;
 }
 
 void CDungeonBattle::followHost() {
@@ -129,6 +155,8 @@ void CDungeonBattle::followHost() {
     for (int k = 0; k < 4 && readAll; ++k) readAll = static_cast<bool>(in >> token) && ReadNumber(token, values[k]);
     std::string text;
     if (readAll) in >> text;
+    // A status line for a slot that no member plays here changes nothing.
+    if (values[0] == 2 && !statusTextFromHost(text)) continue;
     pushMessage(text, values[0], values[1], values[2], values[3]);
     messageRead = true;
   }

@@ -102,7 +102,9 @@ std::string CDungeonBattle::nameOf(int battler) const {
 
 void CDungeonBattle::pushMessage(const std::string& text, int mode, int waitMs, int effect, int durationMs) {
   // The clients get the duration as given: they apply the default themselves.
-  if (networkHost()) m_host->battleNetwork().sendBattleMessage(text, mode, waitMs, effect, durationMs);
+  if (networkHost())
+    m_host->battleNetwork().sendBattleMessage(mode == 2 ? statusTextForPeers(text) : text, mode, waitMs, effect,
+                                              durationMs);
   if (durationMs < 1) durationMs = BattleEffectDuration(effect);
   messages.push_back(BattleMessage{text, mode, waitMs, effect, durationMs});
 }
@@ -306,8 +308,10 @@ void CDungeonBattle::inputPhase(int member) {
     } else if (r >= 0) {
       command[member] = r;
       stored = true;
-      if (networkClient())
-        m_host->battleNetwork().sendTextLines("cm:0 " + std::to_string(member - 1) + " " + std::to_string(r) + " " +
+      // The host knows the member by the slot it plays.
+      const int slot = m_host->battleNetwork().memberSlot(member);
+      if (networkClient() && slot >= 0)
+        m_host->battleNetwork().sendTextLines("cm:0 " + std::to_string(slot) + " " + std::to_string(r) + " " +
                                               std::to_string(memberTarget[member]));
     }
   }
@@ -346,7 +350,8 @@ int CDungeonBattle::updatePhase() {
         for (int m = 1; m <= memberCount; ++m)
           for (int k = 3; k <= 5; ++k)
             m_host->battleNetwork().sendBattleMessage(
-                "s" + std::to_string(m) + std::to_string(k) + std::to_string(ailments[m][k]), 2, 0, 0, 0);
+                statusTextForPeers("s" + std::to_string(m) + std::to_string(k) + std::to_string(ailments[m][k])), 2,
+                0, 0, 0);
         m_host->battleNetwork().broadcast("bs:");
       }
       return kBattleGoesOn;
@@ -487,14 +492,16 @@ int CDungeonBattle::updatePhase() {
 
 int CDungeonBattle::inputCommand(int b) {
   if (b > memberCount || b < 0) return -2;
-  // In network play the slot's owner decides whose member it is.
+  // In network play the owner of the slot the member plays decides whose
+  // member it is.
   bool mine = true;
   if (b > 0 && inNetworkPlay()) {
     IBattleNetwork& net = m_host->battleNetwork();
-    if (b >= 1 + net.slotCount()) return -2;
-    const SlotOwner owner = net.getSlotOwner(b - 1);
+    const int slot = net.memberSlot(b);
+    if (slot < 0) return -2;
+    const SlotOwner owner = net.getSlotOwner(slot);
     if (owner.first == 3) {
-      net.setSlotOwner(b - 1, SlotOwner(1, 0));
+      net.setSlotOwner(slot, SlotOwner(1, 0));
     } else if (owner.first != 1) {
       mine = false;
     }

@@ -128,6 +128,13 @@ class CDungeonBattle {
   void checkServerLost();
   // Host: member m's command c from a client is one it may choose now.
   bool acceptsClientCommand(int member, int command) const;
+  // A status text ("h"/"c"/"s" + battler digit...) as the peers read it:
+  // between the machines a member is named by its slot (slot + 1, the enemy
+  // 0), since one machine's party may lack a slot that another's holds.
+  std::string statusTextForPeers(const std::string& text) const;
+  // The client's side of it: the digit back to the member that plays the
+  // slot here; false when no member here plays it.
+  bool statusTextFromHost(std::string& text) const;
 
   // --- action kinds and damage ----------------------------------------------
   void attack(int actor, const CommandRecord& record, std::vector<int> targets);

@@ -121,25 +121,31 @@ std::vector<Count_Ptr<CDungeonCharacter>>& CDungeonNetwork::characterList() {
 void CDungeonNetwork::reset() {
   m_mode = 0;
   inQuest = false;
-  pendingCharacter = -1;
-  GameCommandQueue.clear();
-  questMapName.clear();
   requestHead.clear();
   serverSocket.Close();
   clients.clear();
   serverLink.socket = Count_Ptr<CTCPSocket>(new CTCPSocket);
   serverLink.socket->Close();
-  serverLink.requestsSeen = 0;
-  serverLink.repliesOwed = 0;
-  serverLink.transferLines.clear();
-  serverLink.transferAgeMs = -1;
-  serverLink.transferBytes = 0;
-  serverLink.outgoing.clear();
+  clearLinkState();
   serverLink.name.clear();
   serverAddress.clear();
   proxyAddress.clear();
   messages.clear();
   partySlots.clear();
+  questMemberSlots.clear();
+}
+
+void CDungeonNetwork::clearLinkState() {
+  pendingCharacter = -1;
+  GameCommandQueue.clear();
+  questMapName.clear();
+  serverLink.requestsSeen = 0;
+  serverLink.repliesOwed = 0;
+  serverLink.transferLines.clear();
+  serverLink.transferAgeMs = -1;
+  serverLink.transferBytes = 0;
+  serverLink.refused = false;
+  serverLink.outgoing.clear();
 }
 
 void CDungeonNetwork::update(int ms) {
@@ -164,12 +170,10 @@ bool CDungeonNetwork::startServer() {
 int CDungeonNetwork::getListeningPort() { return serverSocket.GetLocalPort(); }
 
 bool CDungeonNetwork::connect() {
-  requestHead.clear();
-  serverLink.requestsSeen = 0;
-  serverLink.transferLines.clear();
-  serverLink.transferAgeMs = -1;
-  serverLink.transferBytes = 0;
-  serverLink.outgoing.clear();
+  clearLinkState();
+  // The slots of an earlier host mean nothing to this one.
+  partySlots.clear();
+  questMemberSlots.clear();
   requestHead = proto::MakeRequestHead(serverAddress, serverPort);
   const std::string target = useProxy ? proxyAddress : serverAddress;
   const int port = useProxy ? proxyPort : serverPort;
@@ -195,7 +199,7 @@ bool CDungeonNetwork::isDisconnected() { return m_mode == 2 && serverLink.socket
 
 void CDungeonNetwork::closeConnection() {
   serverLink.socket->Close();
-  serverLink.outgoing.clear();
+  clearLinkState();
 }
 
 // --- messages ---------------------------------------------------------------------------------
@@ -301,6 +305,27 @@ SlotOwner CDungeonNetwork::getSlotOwner(int n) const {
 
 void CDungeonNetwork::setSlotOwner(int n, SlotOwner owner) {
   if (n >= 0 && n < static_cast<int>(partySlots.size())) partySlots[n].owner = owner;
+}
+
+std::vector<Count_Ptr<CDungeonCharacter>> CDungeonNetwork::formQuestParty() {
+  std::vector<Count_Ptr<CDungeonCharacter>> party;
+  questMemberSlots.clear();
+  for (std::size_t s = 0; s < partySlots.size() && party.size() < static_cast<std::size_t>(kMaxSlots); ++s) {
+    if (partySlots[s].character.Get() == nullptr) continue;
+    questMemberSlots.push_back(static_cast<int>(s));
+    party.push_back(partySlots[s].character);
+  }
+  return party;
+}
+
+void CDungeonNetwork::endQuestParty() {
+  partySlots.clear();
+  questMemberSlots.clear();
+}
+
+int CDungeonNetwork::memberSlot(int member) const {
+  if (member < 1 || member > static_cast<int>(questMemberSlots.size())) return -1;
+  return questMemberSlots[static_cast<std::size_t>(member) - 1];
 }
 
 bool CDungeonNetwork::isInParty(const CDungeonCharacter* character) const {

@@ -134,6 +134,17 @@ class CDungeonNetwork : public IBattleNetwork {
   int slotCount() const override { return static_cast<int>(partySlots.size()); }
   void setSlotOwner(int n, SlotOwner owner) override;
   bool isInParty(const CDungeonCharacter* character) const;
+  // A quest's party: the characters of the slots that hold one, in slot
+  // order, as the game's party. Member m plays the m-th of those slots
+  // (memberSlot) until endQuestParty: the battle, its commands and its
+  // owners all go by that one list. A slot whose character never came (or
+  // comes only now) has no member.
+  std::vector<Count_Ptr<CDungeonCharacter>> formQuestParty();
+  // After the quest: no party, no slots.
+  void endQuestParty();
+  // The slot member m of the quest's party plays; -1 for none (and for
+  // every member while no quest's party is formed).
+  int memberSlot(int member) const override;
 
   // --- character transfer -------------------------------------------------------------
   // The transfer lines of the character for slot, each "dt:" + line + LF.
@@ -165,6 +176,8 @@ class CDungeonNetwork : public IBattleNetwork {
 
   // --- fields ------------------------------------------------------------------------
   std::vector<PartySlot> partySlots;
+  // The slot of each member of the quest's party, member 1 first.
+  std::vector<int> questMemberSlots;
   std::string questMapName;
   std::deque<std::string> GameCommandQueue;
   std::deque<std::string> messages;
@@ -193,6 +206,11 @@ class CDungeonNetwork : public IBattleNetwork {
   // also ends the sender's connection).
   bool keepTransferLine(ClientRecord& sender, const std::string& line);
   void queueForHost(const std::string& message);
+  // What belongs to one connection of the client's link: cleared when a
+  // connection starts, ends or is dropped, so nothing of one session (a
+  // refused transfer, lines for the battle, a pending registration)
+  // reaches the next.
+  void clearLinkState();
   static SlotOwner keyOf(TamselTools::CTCPSocket* socket);
   std::vector<Count_Ptr<CDungeonCharacter>>& characterList();
 

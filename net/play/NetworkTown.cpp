@@ -387,19 +387,16 @@ void CDungeonMain::runNetworkTown() {
     }
     // The party slots become the game's characters, shared. A slot whose
     // character never arrived stays out of the party, so no empty holder
-    // reaches the dungeon.
-    m_characters.clear();
+    // reaches the dungeon; the network object keeps which slot each
+    // member plays for the battles.
+    m_characters = m_network->formQuestParty();
     m_party.clear();
-    for (const PartySlot& slot : m_network->partySlots) {
-      if (slot.character.Get() == nullptr) continue;
-      m_party.push_back(static_cast<int>(m_characters.size()));
-      m_characters.push_back(slot.character);
-    }
+    for (std::size_t i = 0; i < m_characters.size(); ++i) m_party.push_back(static_cast<int>(i));
     // A network quest's "map" is the list of enemies the party fights in
     // turn: it is no floor file, and the dungeon loop reads it as the list.
     if (!m_party.empty()) runDungeon();
     m_network->inQuest = false;
-    m_network->partySlots.clear();
+    m_network->endQuestParty();
     m_characters.clear();
     m_party.clear();
     if (host) {

@@ -9,12 +9,16 @@ namespace {
 constexpr SlotOwner kMine(1, 0);
 constexpr SlotOwner kGone(2, 0);
 const SlotOwner kClient(0x7F000002, 50000);
+const SlotOwner kOtherClient(0x7F000003, 50001);
 
 class ScriptedNetwork : public IBattleNetwork {
  public:
   int netMode = 1;
   std::deque<std::string> queue;
   std::vector<SlotOwner> owners;
+  // The slot each member plays, member 1 first; empty: member m plays slot
+  // m - 1 (a party formed from every slot).
+  std::vector<int> memberSlots;
   bool disconnected = false;
   bool closed = false;
   std::vector<std::string> sent;
@@ -33,6 +37,10 @@ class ScriptedNetwork : public IBattleNetwork {
   int slotCount() const override { return static_cast<int>(owners.size()); }
   void setSlotOwner(int s, SlotOwner owner) override {
     if (s >= 0 && s < static_cast<int>(owners.size())) owners[s] = owner;
+  }
+  int memberSlot(int member) const override {
+    if (memberSlots.empty()) return IBattleNetwork::memberSlot(member);
+    return member >= 1 && member <= static_cast<int>(memberSlots.size()) ? memberSlots[member - 1] : -1;
   }
   bool isDisconnected() override { return disconnected; }
   void closeConnection() override { closed = true; }
@@ -140,6 +148,109 @@ TEST_F(BattleNetworkTest, TheHostTakesOverTheMembersOfAPlayerWhoHasGone) {
   EXPECT_EQ(input.opened, (std::vector<int>{1, 2}));
 }
 
+// Which slots the host takes over, and whose name it shows, go by the slot
+// each member plays: a player who has gone from a slot without a member
+// leaves nobody to take over, and a slot of owner kind 3 is this machine's
+// once its member is asked for a command.
+TEST_F(BattleNetworkTest, TheHostTakesOverBySlotWhenASlotWithoutAMemberIsAhead) {
+  struct Case {
+    const char* what;
+    std::vector<SlotOwner> owners;
+    std::vector<int> memberSlots;
+    std::vector<std::string> shownFirst;  // before the members choose
+    std::vector<SlotOwner> ownersAfter;
+  };
+  const Case cases[] = {
+      {"the second member's player went",
+       {kOtherClient, kGone, kMine},
+       {1, 2},
+       {"アリスが切断されました。", "肩代わりしてください。"},
+       {kOtherClient, kMine, kMine}},
+      {"the slot without a member was left",
+       {kGone, kMine, kMine},
+       {1, 2},
+       {},
+       {kGone, kMine, kMine}},
+      {"owner kind 3",
+       {SlotOwner(3, 0), SlotOwner(3, 7)},
+       {},
+       {},
+       {kMine, kMine}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    members.clear();
+    host.party.clear();
+    addMember("アリス", 100);
+    addMember("ボブ", 100);
+    net.owners = k.owners;
+    net.memberSlots = k.memberSlots;
+    CDungeonBattle& b = start();
+    ASSERT_TRUE(RunToPhase(b, 2));
+    input.opened.clear();
+    b.update();
+    std::vector<std::string> shownFirst;
+    if (b.phase == 13) shownFirst = shown();
+    EXPECT_EQ(shownFirst, k.shownFirst);
+    // The host's player then chooses for both members: each is this
+    // machine's (or taken over).
+    input.choices = {{kCommandIdGuard, 0}, {kCommandIdGuard, 0}};
+    ASSERT_TRUE(RunToPhase(b, 10));
+    EXPECT_EQ(input.opened, (std::vector<int>{1, 2}));
+    EXPECT_EQ(net.owners, k.ownersAfter);
+  }
+}
+
+// Slot 0 holds no character, so the party is formed from slots 1 and 2:
+// a client plays slot 1 (member 1), the host slot 2 (member 2). A line
+// names the slot, never the member's place in the party: the slot-0 player
+// commands nobody, the client commands member 1, the host is asked only
+// for member 2, and the status lines name each member by its slot + 1.
+TEST_F(BattleNetworkTest, WithASlotEmptyAheadTheHostGoesByTheSlotEachMemberPlays) {
+  addMember("アリス", 100);
+  addMember("ボブ", 100);
+  net.owners = {kOtherClient, kClient, kMine};
+  net.memberSlots = {1, 2};
+  struct Case {
+    std::string line;
+    int expected;  // command[1] after the line
+  };
+  const std::string guard = std::to_string(kCommandIdGuard);
+  const Case cases[] = {
+      {"cm:0 1 " + guard + " 0", kCommandIdGuard},  // the client's own slot
+      {"cm:0 0 " + guard + " 0", -1},               // the slot without a member
+      {"cm:0 2 " + guard + " 0", -1},               // the host's member
+      {"cm:0 3 " + guard + " 0", -1},               // no such slot
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    net.sent.clear();
+    CDungeonBattle& b = start();
+    input.choices = {{kCommandIdGuard, 0}};
+    input.opened.clear();
+    ASSERT_TRUE(RunToPhase(b, 2));
+    net.queue = {k.line};
+    for (int i = 0; i < 10; ++i) b.update();
+    EXPECT_EQ(b.command[1], k.expected);
+    EXPECT_EQ(b.command[2], kCommandIdGuard);
+    EXPECT_EQ(input.opened, (std::vector<int>{2}));
+    EXPECT_NE(std::find(net.sent.begin(), net.sent.end(), "b0:2 0 0 0 s230"), net.sent.end());
+    EXPECT_NE(std::find(net.sent.begin(), net.sent.end(), "b0:2 0 0 0 s330"), net.sent.end());
+    EXPECT_EQ(std::find(net.sent.begin(), net.sent.end(), "b0:2 0 0 0 s130"), net.sent.end());
+  }
+  // With the client's command the turn runs; its HP lines go out by slot.
+  CDungeonBattle& b = start();
+  input.choices = {{kCommandIdNormalAttack, 0}};
+  ASSERT_TRUE(RunToPhase(b, 2));
+  net.queue = {"cm:0 1 " + guard + " 0"};
+  net.sent.clear();
+  ASSERT_TRUE(RunToPhase(b, 20, 5000));
+  b.pushHpUpdate(1);
+  b.pushHpUpdate(0);
+  EXPECT_EQ(net.sent.back(), "b0:2 0 0 0 h0" + std::to_string(b.battleHp[0]));
+  EXPECT_EQ(net.sent[net.sent.size() - 2], "b0:2 0 0 0 h2" + std::to_string(b.battleHp[1]));
+}
+
 // A client that chose while the host still shows the takeover's messages
 // has sent its only line for the turn: the host keeps it and runs the
 // turn once its own choices are made.
@@ -219,6 +330,29 @@ TEST_F(BattleNetworkTest, AClientSendsOnlyItsOwnMembersCommands) {
   ASSERT_TRUE(RunToPhase(b, 200, 200));
   EXPECT_EQ(input.opened, (std::vector<int>{2}));
   EXPECT_EQ(net.sent, (std::vector<std::string>{"cm:0 1 901 0"}));
+}
+
+// The client's party lacks slot 0 as well: its member 1 plays slot 1 and
+// its command names that slot; the host's status lines are read by slot,
+// and one for a slot no member plays here changes nothing.
+TEST_F(BattleNetworkTest, AClientWithASlotEmptyAheadNamesItsMemberBySlot) {
+  addMember("アリス", 100);
+  addMember("ボブ", 100);
+  net.netMode = 2;
+  net.owners = {SlotOwner(0, 0), kMine, SlotOwner(0, 0)};
+  net.memberSlots = {1, 2};
+  CDungeonBattle& b = start();
+  b.phase = 0;
+  input.choices = {{kCommandIdGuard, 0}};
+  ASSERT_TRUE(RunToPhase(b, 200, 200));
+  EXPECT_EQ(input.opened, (std::vector<int>{1}));
+  EXPECT_EQ(net.sent, (std::vector<std::string>{"cm:0 1 " + std::to_string(kCommandIdGuard) + " 0"}));
+  net.queue = {"b0:2 0 0 0 h255", "b0:2 0 0 0 h377", "b0:2 0 0 0 h111", "b0:2 0 0 0 s241", "bs:"};
+  ASSERT_TRUE(RunToPhase(b, 1, 2000));
+  EXPECT_EQ(b.battleHp[1], 55);
+  EXPECT_EQ(b.battleHp[2], 77);
+  EXPECT_EQ(b.ailments[1][4], 1);
+  EXPECT_EQ(b.ailments[2][4], 0);
 }
 
 TEST_F(BattleNetworkTest, AClientWhoseServerWentReturnsToTheLobby) {

@@ -12,6 +12,10 @@
 #include <thread>  // also brings std::chrono's clocks
 #include <vector>
 
+#include "game/battle/DungeonBattle.h"
+#include "game/battle/HeadlessBattle.h"
+#include "game/rules/CommandRecord.h"
+#include "game/rules/DungeonEnemy.h"
 #include "net/play/DungeonNetwork.h"
 #include "platform/socket/Socket.h"
 #include "platform/socket/testing/SquidProxy.h"
@@ -361,6 +365,210 @@ TEST_F(NetPlay, AQuestStartIsTakenOnlyByAClientOwningASlot) {
   Run([&] { return Contains(b.net.GameCommandQueue, "o0:"); });
   EXPECT_EQ(b.net.questMapName, "");
   EXPECT_TRUE(Contains(b.net.GameCommandQueue, "o0:"));
+}
+
+// --- battles over the network ---------------------------------------------------------------------
+
+// A character fit for a short battle.
+Count_Ptr<CDungeonCharacter> Fighter(const std::string& name, int seed) {
+  Count_Ptr<CDungeonCharacter> c = MakeCharacter(name, seed);
+  c->setHpMaxBase(900);
+  c->setHp(900);
+  c->setCpMaxBase(50);
+  c->setCp(50);
+  const int stats[6] = {90, 40, 30, 30, 30, 0};
+  for (int j = 0; j < 6; ++j) c->setStatus(j, stats[j]);
+  return c;
+}
+
+// Chooses the normal attack for every member it is asked for, and notes
+// which members those were.
+class AttackInput : public IBattleCommandInput {
+ public:
+  std::vector<int> asked;
+  void open(CDungeonBattle&, int member) override {
+    if (std::find(asked.begin(), asked.end(), member) == asked.end()) asked.push_back(member);
+  }
+  int poll(CDungeonBattle&, int) override { return kCommandIdNormalAttack; }
+  void openSeal(CDungeonBattle&, int, int) override {}
+  int pollSeal(CDungeonBattle&, int) override { return -1; }
+};
+
+// One machine's battle: the quest's party its network object formed, the
+// headless host around it and the commands it chose.
+struct BattleSide {
+  explicit BattleSide(Peer& p) : peer(p) {
+    party = p.net.formQuestParty();
+    for (const Count_Ptr<CDungeonCharacter>& c : party) host.party.push_back(c.Get());
+    host.network = &p.net;
+    host.frameMs = 125;
+    host.messageSpeed = 0;
+  }
+  void start(const Count_Ptr<CDungeonEnemy>& enemy) {
+    battle = std::make_unique<CDungeonBattle>(enemy, &host, &input, nullptr);
+  }
+  Peer& peer;
+  std::vector<Count_Ptr<CDungeonCharacter>> party;
+  CHeadlessBattleHost host;
+  AttackInput input;
+  std::unique_ptr<CDungeonBattle> battle;
+  int result = 0;
+};
+
+Count_Ptr<CDungeonEnemy> WeakEnemy() {
+  Count_Ptr<CDungeonEnemy> e(new CDungeonEnemy());
+  e->setName("スライム");
+  e->setHpMaxBase(400);
+  e->setHp(400);
+  const int stats[6] = {30, 10, 10, 0, 0, 0};
+  for (int j = 0; j < 6; ++j) e->setStatus(j, stats[j]);
+  return e;
+}
+
+class NetPlayBattle : public NetPlay {
+ protected:
+  // The host's quest start as the network town makes it: the party to
+  // every owner, then the quest, which the clients owning a slot take.
+  void StartQuest(const std::vector<Peer*>& joining) {
+    host->net.inQuest = true;
+    host->net.sendPartyToAll();
+    host->net.broadcast("o1:スライム");
+    ASSERT_TRUE(Run([&] {
+      for (Peer* p : joining)
+        if (p->net.questMapName.empty()) return false;
+      return true;
+    }));
+    for (Peer* p : joining) p->net.questMapName.clear();
+  }
+  // Every side's battle, frame by frame with the network's frames, until
+  // all have ended (at most 60 s). eachFrame runs after the battles' step.
+  bool PlayToTheEnd(const std::vector<BattleSide*>& sides, const std::function<void()>& eachFrame) {
+    const Count_Ptr<CDungeonEnemy> enemy = WeakEnemy();
+    for (BattleSide* side : sides) side->start(enemy);
+    return Run(
+        [&] {
+          bool all = true;
+          for (BattleSide* side : sides) {
+            if (side->result == 0) side->result = side->battle->update();
+            all = all && side->result != 0;
+          }
+          if (eachFrame) eachFrame();
+          return all;
+        },
+        60000);
+  }
+};
+
+// Slot 0 belongs to a player whose character never came; the client plays
+// slot 1 and the host slot 2. Each machine's party is formed from the
+// slots that hold a character, so member 1 plays slot 1 and member 2 slot
+// 2 on both. Each player is asked only for its own member, the slot-0
+// player answering every turn start commands nobody (neither through its
+// own slot nor through the client's), and the battle ends on both sides.
+TEST_F(NetPlayBattle, ASlotWithoutACharacterAheadStillPlaysToTheEnd) {
+  Peer& empty = AddClient();  // 127.0.0.2: asks for a slot and sends nothing
+  Peer& a = AddClient();      // 127.0.0.3
+  a.characters.push_back(Fighter("アリス", 1));
+  host->characters.push_back(Fighter("ホスト", 5));
+  ASSERT_TRUE(Run([&] { return host->net.clientCount() == 2; }));
+  empty.net.sendTextLines("ch:");
+  ASSERT_TRUE(Run([&] { return host->net.partySlots.size() == 1; }));
+  Register(a, 1);
+  ASSERT_TRUE(host->net.registerCharacter(0));  // slot 2
+  StartQuest({&a});
+  EXPECT_TRUE(empty.net.questMapName.empty());  // it owns nothing it could play
+
+  BattleSide hostSide(*host), clientSide(a);
+  ASSERT_EQ(hostSide.party.size(), 2u);
+  ASSERT_EQ(clientSide.party.size(), 2u);
+  for (BattleSide* side : {&hostSide, &clientSide}) {
+    EXPECT_EQ(side->party[0]->getCharaName(), "アリス");
+    EXPECT_EQ(side->party[1]->getCharaName(), "ホスト");
+    EXPECT_EQ(side->peer.net.memberSlot(1), 1);
+    EXPECT_EQ(side->peer.net.memberSlot(2), 2);
+    EXPECT_EQ(side->peer.net.memberSlot(3), -1);
+  }
+  const std::string guard = std::to_string(kCommandIdGuard);
+  int turns = 0;
+  std::vector<int> clientMemberCommands;  // member 1's command as each turn runs
+  ASSERT_TRUE(PlayToTheEnd({&hostSide, &clientSide}, [&] {
+    CDungeonBattle& hb = *hostSide.battle;
+    if (hostSide.result == 0 && hb.phase == 20) clientMemberCommands.push_back(hb.command[1]);
+    // The slot-0 player answers every turn start for slot 0 and slot 1.
+    std::deque<std::string>& heard = empty.net.GameCommandQueue;
+    if (std::find(heard.begin(), heard.end(), "bs:") == heard.end()) return;
+    heard.clear();
+    ++turns;
+    empty.net.sendTextLines("cm:0 0 " + guard + " 0\ncm:0 1 " + guard + " 0");
+  })) << "host " << hostSide.battle->phase << ", client " << clientSide.battle->phase;
+  EXPECT_EQ(hostSide.result, kBattleVictory);
+  EXPECT_EQ(clientSide.result, kBattleVictory);
+  EXPECT_EQ(hostSide.input.asked, (std::vector<int>{2}));
+  EXPECT_EQ(clientSide.input.asked, (std::vector<int>{1}));
+  EXPECT_GT(turns, 0);
+  ASSERT_FALSE(clientMemberCommands.empty());
+  for (int c : clientMemberCommands) EXPECT_EQ(c, kCommandIdNormalAttack);
+  // The quest over, no member plays a slot any more.
+  host->net.endQuestParty();
+  EXPECT_EQ(host->net.memberSlot(1), -1);
+  EXPECT_TRUE(host->net.partySlots.empty());
+}
+
+// A host that sent a transfer line past the limits and closed leaves
+// nothing of that session in the client: in the next session, in the same
+// process, the first character the client receives (the new host's slot 0)
+// is kept, and the client's battle command reaches the host. The session's
+// end and the next start are each enough: the network town's way (a reset,
+// then the connect), the battle's and the town's close, then the connect,
+// and the connect alone.
+TEST_F(NetPlayBattle, ASecondSessionInTheSameClientPlaysAfterARefusedTransfer) {
+  enum Between { kReset, kClose, kNothing };
+  for (const Between between : {kReset, kClose, kNothing}) {
+    SCOPED_TRACE(between);
+    clients.clear();
+    seen.clear();
+    host->net.reset();
+    host->characters.clear();
+    host->net.listenPort = 0;
+    ASSERT_TRUE(host->net.startServer());
+    port = host->net.getListeningPort();
+    Peer& a = AddClient();
+    a.characters.push_back(Fighter("アリス", 1));
+    ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));
+    // The first host: a transfer line past the limit, then it goes.
+    host->net.clients.begin()->second.outgoing.push_back(
+        "dt:Name=" + std::string(CDungeonNetwork::kMaxTransferLineBytes + 1, 'A'));
+    ASSERT_TRUE(Run([&] { return a.net.serverLink.refused; }));
+    host->net.reset();
+    ASSERT_TRUE(Run([&] { return a.net.isDisconnected(); }));
+    if (between == kReset) a.net.reset();
+    if (between == kClose) a.net.closeConnection();
+
+    // The next session: the host's own character in slot 0, the client's
+    // in slot 1.
+    host->characters.push_back(Fighter("ホスト", 5));
+    ASSERT_TRUE(host->net.startServer());
+    port = host->net.getListeningPort();
+    a.net.serverAddress = "127.0.0.1";  // as the connection dialog gives it again
+    a.net.serverPort = port;
+    ASSERT_TRUE(a.net.connect());
+    ASSERT_TRUE(host->net.registerCharacter(0));
+    ASSERT_TRUE(Run([&] { return host->net.clientCount() == 1; }));
+    Register(a, 1);
+    StartQuest({&a});
+    ASSERT_GE(a.net.partySlots.size(), 1u);
+    ASSERT_NE(a.net.partySlots[0].character.Get(), nullptr) << "the host's slot 0 was dropped";
+    EXPECT_EQ(a.net.partySlots[0].character->getCharaName(), "ホスト");
+
+    BattleSide hostSide(*host), clientSide(a);
+    ASSERT_EQ(clientSide.party.size(), 2u);
+    ASSERT_TRUE(PlayToTheEnd({&hostSide, &clientSide}, nullptr))
+        << "host " << hostSide.battle->phase << ", client " << clientSide.battle->phase;
+    EXPECT_EQ(hostSide.result, kBattleVictory);
+    EXPECT_EQ(clientSide.result, kBattleVictory);
+    EXPECT_EQ(hostSide.input.asked, (std::vector<int>{1}));
+    EXPECT_EQ(clientSide.input.asked, (std::vector<int>{2}));
+  }
 }
 
 // --- ends of connections ----------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "game/flow/DungeonMain.h"
 #include "game/flow/DungeonSelect.h"
 #include "game/flow/tests/GameTestKit.h"
+#include "game/rules/QuestDefinition.h"
 #include "net/play/DungeonNetwork.h"
 #include "net/play/tests/NetworkTownKit.h"
 #include "net/socket/ServerSocket.h"
@@ -601,6 +602,101 @@ TEST(NetworkTownMenu, WithNobodyToRegisterTheListSaysSo) {
     EXPECT_EQ(labels, (std::vector<std::string>{"登録可能なキャラがいません。"}));
     EXPECT_EQ(values, (std::vector<int>{-1, 1}));
     EXPECT_EQ(net.partySlots.size(), 0u);  // Esc reset the network
+  }));
+}
+
+// --- the host cancelling the quest choice, the party disbanded ----------------------------------
+
+// A host made through the menu (dialog 131) with its character and a
+// client's registered: choosing the quest and cancelling the quest
+// selection tells the client so and brings the menu back with the party
+// kept; "パーティ解散" then empties the party on both sides and says so in
+// the host's log, and the party's entries go grey.
+TEST(NetworkTownMenu, TheHostCancelsTheQuestChoiceThenDisbandsTheParty) {
+  IN_FRESH_PROCESS(InNetworkTown([](tove_game_test::ScriptedApp& app, CDungeonMain& game) {
+    constexpr int kCancel = 45;  // X
+    game.m_characters = {Chara("アン")};
+    QuestDefinition quest;
+    quest.name = "ネット1";
+    quest.normal = "スライム";
+    NetQuestList = {quest};
+    const std::string logFile = (fs::current_path() / "town.log").string();
+    setenv("TOVE_NET_LOG", logFile.c_str(), 1);
+    CDungeonNetwork& net = *game.getNetwork();
+    net.setBindAddress(kLoopback1);
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    setenv("TOVE_DIALOG_SCRIPT", ("set:1000=" + std::to_string(port) + " click:1").c_str(), 1);
+
+    std::vector<Count_Ptr<CDungeonCharacter>> theirs = {Chara("ベン")};
+    CDungeonNetwork client(&theirs);
+    client.serverLink.socket->SetBindAddress(kLoopback1 + 1, 0);
+    std::deque<std::string> heard;
+    TownRun run(app);
+    run.eachPump = [&] {
+      client.update(16);
+      std::string m;
+      while (client.popMessage(m)) heard.push_back(m);
+    };
+    std::vector<int> beforeDisband, afterDisband;
+    std::size_t slotsAfterCancel = 0;
+    int menusWhileChoosing = -1;
+    // Offline with a character: load, status, connect, listen.
+    run.keys(kDown, 3);
+    run.key(kDecide);
+    run.when([&] { return net.mode() == 1; }, [&] {
+      client.serverAddress = "127.0.0.1";
+      client.serverPort = port;
+      EXPECT_TRUE(client.connect());
+    });
+    run.when([&] { return net.clientCount() == 1; }, [&] { EXPECT_TRUE(client.registerCharacter(0)); });
+    run.when([&] { return net.partySlots.size() == 1 && net.partySlots[0].character.Get() != nullptr; });
+    // The host's own: load, status, connect, net name, register; "アン".
+    run.keys(kDown, 4);
+    run.key(kDecide);
+    run.key(kDecide);
+    run.when([&] { return net.partySlots.size() == 2; });
+    // Quest: load, status, connect, net name, register, party status,
+    // disband, quest; the selection opens and is cancelled.
+    run.keys(kDown, 7);
+    run.key(kDecide);
+    run.when([&] { return Contains(heard, "サーバがクエストを選択しています。"); },
+             [&] { menusWhileChoosing = static_cast<int>(game.m_townMenus.size()); });
+    run.key(kCancel);
+    run.when([&] { return Contains(heard, "クエスト選択がキャンセルされました。") && game.topMenu() != nullptr; },
+             [&] {
+               slotsAfterCancel = net.partySlots.size();
+               beforeDisband = EnabledValues(game.topMenu());
+             });
+    // Disband: load, status, connect, net name, register, party status,
+    // disband.
+    run.keys(kDown, 6);
+    run.key(kDecide);
+    run.when([&] { return Contains(heard, "パーティを解散しました。"); },
+             [&] { afterDisband = EnabledValues(game.topMenu()); });
+    run.key(kEsc);
+    run.install();
+    game.runNetworkTown();
+    unsetenv("TOVE_NET_LOG");
+    ASSERT_TRUE(run.done()) << "stopped at step " << run.next;
+
+    EXPECT_EQ(menusWhileChoosing, 0);  // the quest selection had the screen
+    EXPECT_EQ(slotsAfterCancel, 2u);
+    EXPECT_EQ(beforeDisband, (std::vector<int>{9, 3, 1, 4, 5, 8, 6, 7, 99}));
+    EXPECT_EQ(afterDisband, (std::vector<int>{9, 3, 1, 4, 5, 99}));
+    EXPECT_TRUE(client.partySlots.empty());
+    EXPECT_EQ(game.m_characters.size(), 1u);  // no quest ran: the characters stay
+    // The host's log: the disband said there, the cancel only to the
+    // clients (it is no line of the host's own log).
+    std::string log;
+    if (FILE* f = std::fopen(logFile.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) log.append(buffer, n);
+      std::fclose(f);
+    }
+    EXPECT_NE(log.find("全ての登録キャラを解除しました。\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("クエスト選択がキャンセルされました。"), std::string::npos);
+    client.reset();
   }));
 }
 
