@@ -263,24 +263,30 @@ TEST(CampMenu, TeleportCostsItsCpOnlyOnYesAndTheCureFlashesBlue) {
 // Cures for the whole party and for the user alone need no target window:
 // every target in party order draws its share of the randomness (a fainted
 // one too, though it stays at 0 and gets no line), the gain is held to
-// HPMAX, and only the user pays.
+// HPMAX, and only the user pays. A caster's light stat large enough to
+// wrap a 32-bit product still heals fully, and one pulled below nothing by
+// its equipment heals nothing rather than hurting.
 TEST(CampMenu, CuresForThePartyOrTheUserHealTheirTargetsWithoutAWindow) {
   struct Case {
     const char* what;
     int id;                          // the command the user has in slot 0
+    int light, lightBonus;           // アン's light stat and her ring's bonus
     std::vector<DWORD> draws;        // Random(20) per target, in party order
     std::vector<int> hpAfter;        // アン, キャシー (fainted), ボブ, ダン
     int cpAfter;                     // アン's
     std::vector<std::string> lines;  // the report after its title and header
   };
-  // アン's light stat 40 gives 20, plus the command's amount: 80 for the
-  // party cure (100 in all), 40 for the self cure (60); heal = (90 + draw)
-  // x power / 100.
+  // power = (light + bonus) / 2 + the command's amount (80 for the party
+  // cure, 40 for the self cure); heal = (90 + draw) x power / 100. With
+  // light 95443558 the power 47721859 x 90 passes 2^32 by 14.
   const int kSelfCure = 9001;
   const Case cases[] = {
-      {"the whole party (target mode 3)", 412, {0, 19, 5, 0}, {140, 0, 395, 500}, 20,
+      {"the whole party (target mode 3)", 412, 40, 0, {0, 19, 5, 0}, {140, 0, 395, 500}, 20,
        {"", "アンは90回復！", "", "ボブは95回復！", "", "ダンは20回復！"}},
-      {"the user alone (target mode 4)", kSelfCure, {10}, {110, 0, 300, 480}, 25, {"", "アンは60回復！"}},
+      {"the user alone (target mode 4)", kSelfCure, 40, 0, {10}, {110, 0, 300, 480}, 25, {"", "アンは60回復！"}},
+      {"a light stat past the 32-bit product", 412, 95443558, 0, {0, 0, 0, 0}, {500, 0, 500, 500}, 20,
+       {"", "アンは450回復！", "", "ボブは200回復！", "", "ダンは20回復！"}},
+      {"a light bonus below nothing", kSelfCure, 0, -200, {10}, {50, 0, 300, 480}, 25, {"", "アンは0回復！"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,7 +302,10 @@ TEST(CampMenu, CuresForThePartyOrTheUserHealTheirTargetsWithoutAWindow) {
       CDungeonCharacter* cathy = f.addMember("キャシー", 0, 300, 10, 50);
       CDungeonCharacter* bob = f.addMember("ボブ", 300, 500, 10, 50);
       CDungeonCharacter* dan = f.addMember("ダン", 480, 500, 10, 50);
-      ann->setStatus(3, 40);
+      ann->setStatus(3, c.light);
+      CDungeonItem ring = Item("呪いの指輪", 5);
+      ring.bonuses[3] = c.lightBonus;
+      ann->setEquip(4, ring);
       ann->setCommand(0, c.id);
       OpenCamp(f);
       f.choose(1);
