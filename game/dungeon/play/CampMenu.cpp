@@ -1,6 +1,7 @@
 #include "game/dungeon/play/CampMenu.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "game/dungeon/play/DungeonStateShowStatus.h"
@@ -11,6 +12,7 @@
 #include "game/flow/Globals.h"
 #include "game/rules/DungeonCharacter.h"
 #include "game/rules/DungeonItem.h"
+#include "game/rules/Saturate.h"
 #include "game/town/SaveScreens.h"
 
 namespace {
@@ -393,9 +395,13 @@ int CDungeonStateUseCureMagic::update() {
     targets.push_back(select->result);
   }
   CDungeonCharacter* caster = game.m_characters[static_cast<std::size_t>(user)].Get();
-  int light = caster->getStatus(3, true);
+  // Stats and bonuses come from saves and peers: the sums and the product
+  // below are taken in 64 bits, so a strong caster never wraps around to a
+  // weak cure, and a cure pulled below nothing by its bonuses heals nothing
+  // rather than hurting.
+  int64_t light = caster->getStatus(3, true);
   for (int j = 0; j < 6; ++j) light += caster->getEquip(j).getBonus(3);
-  int power = light / 2;
+  int64_t power = light / 2;
   for (int slot = 0; slot < 3; ++slot) {
     if (command.getEffectKind(slot) == 1) power += command.getEffectValue(slot);
   }
@@ -405,10 +411,10 @@ int CDungeonStateUseCureMagic::update() {
   report->addLine(title, CDungeonStateMessageForDamage::kHeader);
   for (int index : targets) {
     CDungeonCharacter* c = game.m_characters[static_cast<std::size_t>(index)].Get();
-    const int heal = static_cast<int>((90 + Random(20)) * static_cast<unsigned>(power) / 100);
+    const int64_t heal = std::max<int64_t>((90 + static_cast<int64_t>(Random(20))) * power / 100, 0);
     if (CurrentHp(*c) <= 0 && command.id != kCommandReincarnation) continue;
     const int before = CurrentHp(*c);
-    c->setHp(before + heal);
+    c->setHp(Saturate(before + heal));
     report->addLine("", CDungeonStateMessageForDamage::kClear);
     report->addLine(c->getName() + "は" + std::to_string(CurrentHp(*c) - before) + "回復！", game.getMessageTime());
   }

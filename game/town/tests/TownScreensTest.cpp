@@ -1,10 +1,12 @@
 // The town's screens on the generated data, driven frame by frame with keys
-// put in at the game's pumps: the town menu's picture, the character
-// creation, party formation, class change, deletion, the item shop and the
-// quest selection. Presented pictures are compared with the data files'
+// and mouse events put in at the game's pumps: the town menu's picture, the
+// character creation, party formation, class change, deletion (and the
+// cancels that leave them), the item shop (also without a catalogue) and
+// the quest selection. Presented pictures are compared with the data files'
 // own pixels as ImageMagick reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "game/rules/QuestDefinition.h"
 #include "game/save/SaveFile.h"
 #include "game/town/Town.h"
+#include "platform/input/testing/EventInjection.h"
 #include "testing/FreshProcess.h"
 #include "testing/ImageMagick.h"
 #include "testing/ScriptedRand.h"
@@ -62,8 +65,15 @@ std::uint32_t As565(std::uint32_t c) { return c & 0xF8FCF8u; }
 int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
 // Keys a script puts in: each key goes down at its pump and up at the next.
+// Mouse events go in the same way, in the picture's coordinates.
 struct Script {
+  struct Mouse {
+    int x, y;
+    int button;  // -1 a move; 0 left, 1 right
+    bool down;
+  };
   std::map<int, std::vector<std::pair<int, bool>>> keys;
+  std::map<int, std::vector<Mouse>> mouse;
   std::set<int> captures;        // the picture shown before this pump
   std::map<int, Frame> frames;
   int lastPump = 600;            // the window closes then, whatever happened
@@ -76,6 +86,19 @@ struct Script {
   int taps(int pump, std::initializer_list<int> diks) {
     for (int d : diks) pump = tap(pump, d);
     return pump;
+  }
+  int taps(int pump, const std::vector<int>& diks) {
+    for (int d : diks) pump = tap(pump, d);
+    return pump;
+  }
+  void moveTo(int pump, int x, int y) { mouse[pump].push_back({x, y, -1, false}); }
+  // Moves there, the button goes down at the next pump and up at the one
+  // after.
+  int click(int pump, int x, int y, int button = 0) {
+    moveTo(pump, x, y);
+    mouse[pump + 1].push_back({x, y, button, true});
+    mouse[pump + 2].push_back({x, y, button, false});
+    return pump + 8;
   }
 };
 
@@ -99,10 +122,36 @@ void InTown(Script& script, Body body) {
       }
       if (script.atPump) script.atPump(pump);
       for (const auto& [dik, down] : script.keys[pump]) app.key(dik, down);
+      for (const Script::Mouse& m : script.mouse[pump]) {
+        if (m.button < 0) {
+          EXPECT_TRUE(PushMouseMotion(GetHWnd(), m.x, m.y, 0));
+        } else {
+          EXPECT_TRUE(PushMouseButton(GetHWnd(), m.button, m.down, m.x, m.y));
+        }
+      }
       return pump < script.lastPump;
     };
     body(game);
   });
+}
+
+// Puts a data folder of its own in place of the link to the generated one,
+// after the definitions were read from it: every entry of the generated
+// folder linked, less the definition archive when withoutDefinitions, and
+// data/define/itemshop.txt written when a catalogue is given (a plain file
+// goes before the archive's member).
+void OwnDataFolder(bool withoutDefinitions, const std::string* catalogue) {
+  fs::remove("data");
+  fs::create_directory("data");
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TOVE_GAMEDATA_DIR) / "data")) {
+    const std::string name = e.path().filename().string();
+    if (withoutDefinitions && name == "define.dat") continue;
+    fs::create_symlink(e.path(), fs::path("data") / name);
+  }
+  if (catalogue != nullptr) {
+    fs::create_directory("data/define");
+    std::ofstream(kShopCatalogueFile, std::ios::binary) << *catalogue;
+  }
 }
 
 Count_Ptr<CDungeonCharacter> Character(const std::string& fullName, const std::string& nickname) {
@@ -557,6 +606,109 @@ TEST_F(TownScreens, LoadingTellsEmptyAndForeignFilesFromSavesWithADamagedMap) {
   });
 }
 
+// Leaving a roster screen half-way changes nothing: the name dialog's
+// cancel ends the creation (the roll still counted) and gives its click
+// zones back, the class window's cancel goes back to the list, "いいえ"
+// or the cancel of the deletion's question go back to the list, and the
+// list's cancel returns to the town menu with the entry's help; the menu
+// then takes keys again and shows the town picture without any window.
+TEST_F(TownScreens, CancelsLeaveTheRosterAsItWas) {
+  struct Case {
+    const char* what;
+    int entry;
+    std::vector<int> keys;  // after the entry is chosen
+    std::vector<std::size_t> windows;  // windows open after each of them
+    const char* dialogs;    // the name dialogs' script, or null
+    const char* during;     // a help text seen while the screen runs
+    int rolls;              // bonus-point rolls counted
+  };
+  const Case cases[] = {
+      {"creation: the name dialog's cancel", 5, {}, {}, "click:2", "名前を入力。\n（全角１６文字まで）", 1},
+      {"class change: the class window's cancel, then the list's", 4, {kZ, kX, kX}, {2, 1, 0}, nullptr,
+       "素手\nどのクラスにチェンジしますか？", 0},
+      {"deletion: \"いいえ\", then the list's cancel", 6, {kZ, kDown, kZ, kX}, {2, 2, 1, 0}, nullptr,
+       "素手\n削除しますか？\n（装備も削除されます）", 0},
+      {"deletion: the question's cancel, then the list's", 6, {kZ, kX, kX}, {2, 1, 0}, nullptr,
+       "素手\n削除しますか？\n（装備も削除されます）", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IN_FRESH_PROCESS({
+      if (c.dialogs != nullptr) setenv("TOVE_DIALOG_SCRIPT", c.dialogs, 1);
+      Script s;
+      std::vector<int> toEntry(static_cast<std::size_t>(c.entry), kDown);
+      toEntry.push_back(kZ);
+      int p = s.taps(10, toEntry);
+      const int chosenAt = p - 8;
+      std::vector<int> keyDone;
+      for (int key : c.keys) {
+        p = s.tap(p, key);
+        keyDone.push_back(p - 2);
+      }
+      const int backAt = p + 4;
+      for (int pump = chosenAt; pump <= backAt; ++pump) s.captures.insert(pump);
+      p = s.tap(p + 6, kDown);
+      const int nextAt = p;
+      s.keys[p + 2].push_back({kEsc, true});
+      std::vector<std::string> helps;
+      std::map<int, std::size_t> windows;
+      std::string helpBack, helpNext;
+      int groupsBack = -1;
+      InTown(s, [&](CDungeonMain& game) {
+        // 素手 may change class (agility 45: HAWKEYE); 武装 wears a weapon.
+        Count_Ptr<CDungeonCharacter> plain = Character("素手", "plain");
+        for (int i = 0; i < 6; ++i) plain->setStatus(i, 0);
+        plain->setStatus(2, 45);
+        plain->setLevel(9);
+        Count_Ptr<CDungeonCharacter> armed = Character("武装", "armed");
+        armed->setEquip(0, FindItem("スティレット"));
+        game.m_characters = {plain, armed};
+        game.m_party = {1, 0};
+        game.m_inventory = {FindItem("薬草")};
+        game.m_ria = 1234;
+        s.atPump = [&](int pump) {
+          helps.push_back(game.m_helpLine.text());
+          windows[pump] = game.m_townMenus.size();
+          if (pump == backAt) {
+            helpBack = game.m_helpLine.text();
+            groupsBack = 0;
+            for (int id = 0; id < 64; ++id) groupsBack += game.getInput()->findZoneGroup(id) != nullptr;
+          }
+          if (pump == nextAt) helpNext = game.m_helpLine.text();
+        };
+        game.runTownMenu();
+        ASSERT_EQ(game.m_characters.size(), 2u);
+        EXPECT_EQ(game.m_characters[0].get(), plain.get());
+        EXPECT_EQ(game.m_characters[1].get(), armed.get());
+        EXPECT_EQ(game.m_party, (std::vector<int>{1, 0}));
+        EXPECT_EQ(plain->getClass()->getName(), "BERSERK");
+        EXPECT_EQ(plain->getLevel(), 9);
+        EXPECT_EQ(plain->getStatus(2, false), 45);
+        EXPECT_EQ(armed->getEquip(0).getName(), "スティレット");
+        ASSERT_EQ(game.m_inventory.size(), 1u);
+        EXPECT_EQ(game.m_ria, 1234);
+        EXPECT_EQ(game.m_charactersCreated, c.rolls);
+      });
+      EXPECT_NE(std::find(helps.begin(), helps.end(), c.during), helps.end());
+      for (std::size_t i = 0; i < keyDone.size(); ++i) EXPECT_EQ(windows[keyDone[i]], c.windows[i]) << "key " << i;
+      EXPECT_EQ(helpBack, TownHelpText(c.entry));
+      EXPECT_EQ(helpNext, TownHelpText(c.entry + 1));
+      // Only the town's own click zones are left (the creation's went back).
+      EXPECT_EQ(groupsBack, 1);
+      // A window or the creation's sheet stood over the town for a while;
+      // afterwards the town is its picture again around the text.
+      const Frame menu = DataPicture("mainmenu/menu.bmp");
+      int covered = 0;
+      for (int pump = chosenAt; pump < backAt; ++pump) {
+        covered += s.frames.count(pump) == 1 && DifferencesOutside(s.frames[pump], menu, {kEntryField, kHelpField}) > 0;
+      }
+      EXPECT_GT(covered, 0);
+      ASSERT_EQ(s.frames.count(backAt), 1u);
+      EXPECT_EQ(DifferencesOutside(s.frames[backAt], menu, {kEntryField, kHelpField}), 0);
+    });
+  }
+}
+
 // Buying takes the price while the money lasts and stays in the list;
 // selling pays half, rounded down, after a confirmation.
 TEST_F(TownScreens, ShopBuysWhileMoneyLastsAndSellsAtHalfPrice) {
@@ -596,6 +748,74 @@ TEST_F(TownScreens, SellingWithAFullPurseKeepsTheMostItCanHold) {
       EXPECT_EQ(game.m_ria, INT32_MAX);
     });
   });
+}
+
+// Without a usable catalogue (no file, or no line naming a known item) the
+// shop entry does nothing: no window, the entry's help stays and the menu
+// keeps taking keys. With one, the top menu's cancel goes straight back to
+// the town menu, from which the shop opens again. Money and items stay.
+TEST_F(TownScreens, ShopWithoutACatalogueStaysShutAndItsTopMenuCancelGoesBack) {
+  struct Case {
+    const char* what;
+    bool withoutDefinitions;
+    const char* catalogue;  // data/define/itemshop.txt, or null for the archive's
+    bool opens;
+  };
+  const Case cases[] = {
+      {"no catalogue at all", true, nullptr, false},
+      {"a catalogue of blank lines and unknown names", false, "\r\n   \nどこにもない剣\r\n\n存在しない盾 \n", false},
+      {"the generated catalogue: its top menu cancelled", false, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IN_FRESH_PROCESS({
+      Script s;
+      int p = s.taps(10, {kDown, kZ});
+      const int openAt = p;
+      p = s.tap(p, kX);
+      const int backAt = p + 4;
+      p = s.tap(p + 6, kZ);
+      const int againAt = p;
+      p = s.tap(p, kX);
+      p = s.tap(p + 6, kDown);
+      const int nextAt = p;
+      s.captures = {openAt, backAt};
+      s.keys[p + 2].push_back({kEsc, true});
+      std::map<int, std::size_t> depth;
+      std::string helpBack, helpNext;
+      InTown(s, [&](CDungeonMain& game) {
+        const std::string catalogue = c.catalogue != nullptr ? c.catalogue : "";
+        if (c.withoutDefinitions || c.catalogue != nullptr) {
+          OwnDataFolder(c.withoutDefinitions, c.catalogue != nullptr ? &catalogue : nullptr);
+        }
+        game.m_inventory = {FindItem("薬草")};
+        game.m_ria = 4321;
+        s.atPump = [&](int pump) {
+          depth[pump] = game.m_townMenus.size();
+          if (pump == backAt) helpBack = game.m_helpLine.text();
+          if (pump == nextAt) helpNext = game.m_helpLine.text();
+        };
+        game.runTownMenu();
+        ASSERT_EQ(game.m_inventory.size(), 1u);
+        EXPECT_EQ(game.m_inventory[0].getName(), "薬草");
+        EXPECT_EQ(game.m_ria, 4321);
+      });
+      const std::size_t open = c.opens ? 1u : 0u;
+      EXPECT_EQ(depth[openAt], open);
+      EXPECT_EQ(depth[backAt], 0u);
+      EXPECT_EQ(depth[againAt], open);
+      EXPECT_EQ(depth[nextAt], 0u);
+      if (!c.opens) {
+        EXPECT_EQ(helpBack, "アイテムを売買します。");
+      }
+      EXPECT_EQ(helpNext, "ステータスを表示します。");
+      const Frame menu = DataPicture("mainmenu/menu.bmp");
+      ASSERT_EQ(s.frames.count(openAt), 1u);
+      ASSERT_EQ(s.frames.count(backAt), 1u);
+      EXPECT_EQ(DifferencesOutside(s.frames[openAt], menu, {kEntryField, kHelpField}) > 0, c.opens);
+      EXPECT_EQ(DifferencesOutside(s.frames[backAt], menu, {kEntryField, kHelpField}), 0);
+    });
+  }
 }
 
 // The buy list shows at most seventy items on ten pages of seven; labels
@@ -712,6 +932,90 @@ TEST_F(TownScreens, QuestTypesBadgesAndTheScenarioPage) {
     EXPECT_EQ(pageWrong, 0);
     EXPECT_GT(WhiteIn(shownPage, RECT{17, 17, 319, 50}), 0);
   });
+}
+
+// In mouse mode the type changes by clicking its tab twice in a row: one
+// click does nothing yet, a click on another tab starts the count again,
+// and a locked type or no quest under the mouse yet keeps the normal one.
+// The tab shown is the data's picture of the type; the quest decided with
+// a click afterwards takes that type's map.
+TEST_F(TownScreens, TypeTabsChangeOnTheSecondClick) {
+  enum Point { kNormal, kHard, kMirage, kQuest };
+  struct Case {
+    const char* what;
+    std::uint32_t normalMask, hardMask;  // quest-clear bits of the last quest
+    bool hoverFirst;                     // the mouse passes over quest 0 first
+    std::vector<Point> clicks;
+    std::vector<int> shown;  // the type whose tab shows after each click
+    int type;                // the type of the map decided
+  };
+  const Case cases[] = {
+      {"no quest under the mouse yet", 1, 0, false, {kHard, kHard}, {0, 0}, 0},
+      {"a locked type", 0, 0, true, {kHard, kHard}, {0, 0}, 0},
+      {"two clicks on the open hard tab", 1, 0, true, {kHard, kHard}, {0, 1}, 1},
+      {"another tab starts the count again", 1, 1, true, {kHard, kMirage, kMirage}, {0, 0, 2}, 2},
+      {"back to normal from hard", 1, 0, true, {kHard, kHard, kNormal, kNormal}, {0, 1, 1, 0}, 0},
+  };
+  // Inside each tab's zone, and a place away from every zone and picture
+  // that the mouse cursor is parked on for the captures.
+  const int tabX[3] = {30, 67, 106}, tabY = 156;
+  const int awayX = 300, awayY = 230;
+  Script s;
+  std::vector<std::vector<int>> capturesOf(std::size(cases));
+  int p = 10;
+  s.moveTo(5, awayX, awayY);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    if (c.hoverFirst) {
+      s.moveTo(p, 200, 20);
+      s.moveTo(p + 3, awayX, awayY);
+      p += 6;
+    }
+    for (Point point : c.clicks) {
+      p = s.click(p, tabX[point], tabY);
+      s.moveTo(p - 5, awayX, awayY);
+      capturesOf[k].push_back(p - 1);
+      s.captures.insert(p - 1);
+    }
+    p = s.click(p, 200, 20);  // quest 0: its page after both fades
+    p = s.click(p + 80, awayX, awayY);
+    p += 60;  // the last fade; the next selection starts meanwhile
+  }
+  s.lastPump = p + 10;
+  std::vector<std::string> maps;
+  std::vector<int> types;
+  InTown(s, [&](CDungeonMain& game) {
+    ASSERT_FALSE(QuestList.empty());
+    game.getInput()->setMouseMode(true);
+    const int lastBit = QuestClearBit(static_cast<int>(QuestList.size()) - 1);
+    for (const Case& c : cases) {
+      game.m_questClearMasks[0] = c.normalMask << lastBit;
+      game.m_questClearMasks[1] = c.hardMask << lastBit;
+      game.m_questType = -1;
+      maps.push_back(game.selectQuest());
+      types.push_back(game.m_questType);
+    }
+  });
+  ASSERT_EQ(maps.size(), std::size(cases));
+  const Frame tabs[3] = {DataPicture("mainmenu/quest1a.bmp"), DataPicture("mainmenu/quest1b.bmp"),
+                         DataPicture("mainmenu/quest1c.bmp")};
+  const QuestDefinition& quest = QuestList[0];
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+      const int pump = capturesOf[k][i];
+      ASSERT_EQ(s.frames.count(pump), 1u) << i;
+      const Frame& shown = s.frames[pump];
+      const Frame& tab = tabs[c.shown[i]];
+      int wrong = 0;
+      for (int y = 0; y < tab.h; ++y)
+        for (int x = 0; x < tab.w; ++x) wrong += As565(shown.at(x, 140 + y)) != As565(tab.at(x, y));
+      EXPECT_EQ(wrong, 0) << "after click " << i;
+    }
+    EXPECT_EQ(types[k], c.type);
+    EXPECT_EQ(maps[k], c.type == 2 ? quest.mirage : c.type == 1 ? quest.hard : quest.normal);
+  }
 }
 
 // A type whose map the quest does not name cannot be decided: decide does

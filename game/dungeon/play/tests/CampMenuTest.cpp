@@ -1,6 +1,7 @@
-// The camp menu over scripted keys: what its item and command lists carry
-// in their values, throwing away and using items, the field commands, the
-// Shift move and the flashes the actions leave.
+// The camp menu over scripted keys and clicks: what its item and command
+// lists carry in their values, throwing away and using items, the field
+// commands and cures, the Shift move, the flashes the actions leave, and the
+// sheet it opens stepped through with the mouse.
 #include "game/dungeon/play/CampMenu.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include "game/dungeon/play/DungeonStateShowStatus.h"
 #include "game/dungeon/play/EventRunner.h"
 #include "game/dungeon/play/tests/FieldTestKit.h"
+#include "game/flow/Globals.h"
 #include "game/rules/CommandRecord.h"
 #include "game/rules/DungeonItem.h"
+#include "platform/input/testing/EventInjection.h"
+#include "testing/ScriptedRand.h"
 
 namespace {
 
@@ -20,6 +24,7 @@ using tove_field_test::Field;
 using tove_field_test::kDikCancel;
 using tove_field_test::kDikDecide;
 using tove_field_test::kDikDown;
+using tove_field_test::kDikLeft;
 using tove_field_test::RunField;
 
 constexpr int kDikShift = 42;
@@ -252,6 +257,141 @@ TEST(CampMenu, TeleportCostsItsCpOnlyOnYesAndTheCureFlashesBlue) {
     EXPECT_EQ((std::vector<int>{flash->red, flash->green, flash->blue}), (std::vector<int>{64, 64, 224}));
     EXPECT_EQ(ann->getCp(), 40 - cure.cpCost);
     EXPECT_GT(bob->getHp(), 5);
+  });
+}
+
+// Cures for the whole party and for the user alone need no target window:
+// every target in party order draws its share of the randomness (a fainted
+// one too, though it stays at 0 and gets no line), the gain is held to
+// HPMAX, and only the user pays. A caster's light stat large enough to
+// wrap a 32-bit product still heals fully, and one pulled below nothing by
+// its equipment heals nothing rather than hurting.
+TEST(CampMenu, CuresForThePartyOrTheUserHealTheirTargetsWithoutAWindow) {
+  struct Case {
+    const char* what;
+    int id;                          // the command the user has in slot 0
+    int light, lightBonus;           // アン's light stat and her ring's bonus
+    std::vector<DWORD> draws;        // Random(20) per target, in party order
+    std::vector<int> hpAfter;        // アン, キャシー (fainted), ボブ, ダン
+    int cpAfter;                     // アン's
+    std::vector<std::string> lines;  // the report after its title and header
+  };
+  // power = (light + bonus) / 2 + the command's amount (80 for the party
+  // cure, 40 for the self cure); heal = (90 + draw) x power / 100. With
+  // light 95443558 the power 47721859 x 90 passes 2^32 by 14.
+  const int kSelfCure = 9001;
+  const Case cases[] = {
+      {"the whole party (target mode 3)", 412, 40, 0, {0, 19, 5, 0}, {140, 0, 395, 500}, 20,
+       {"", "アンは90回復！", "", "ボブは95回復！", "", "ダンは20回復！"}},
+      {"the user alone (target mode 4)", kSelfCure, 40, 0, {10}, {110, 0, 300, 480}, 25, {"", "アンは60回復！"}},
+      {"a light stat past the 32-bit product", 412, 95443558, 0, {0, 0, 0, 0}, {500, 0, 500, 500}, 20,
+       {"", "アンは450回復！", "", "ボブは200回復！", "", "ダンは20回復！"}},
+      {"a light bonus below nothing", kSelfCure, 0, -200, {10}, {50, 0, 300, 480}, 25, {"", "アンは0回復！"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunField([&](Field& f, CDungeonMain& game) {
+      BuildCommandTable();
+      CommandRecord self;
+      self.setEffect(0, kEffectAmount, 40);
+      self.description = "【回復】CP: 5 自分\nＨＰを回復させる。";
+      DefineCommand("セルフキュア", self, kSelfCure, 5, kCommandKindRecovery, 4);
+      const CommandRecord command = GetCommandById(c.id);
+      ASSERT_EQ(command.targetMode, c.id == kSelfCure ? 4 : 3);
+      CDungeonCharacter* ann = f.addMember("アン", 50, 500, 30, 50);
+      CDungeonCharacter* cathy = f.addMember("キャシー", 0, 300, 10, 50);
+      CDungeonCharacter* bob = f.addMember("ボブ", 300, 500, 10, 50);
+      CDungeonCharacter* dan = f.addMember("ダン", 480, 500, 10, 50);
+      ann->setStatus(3, c.light);
+      CDungeonItem ring = Item("呪いの指輪", 5);
+      ring.bonuses[3] = c.lightBonus;
+      ann->setEquip(4, ring);
+      ann->setCommand(0, c.id);
+      OpenCamp(f);
+      f.choose(1);
+      f.choose(0);
+      GameRandom() = tove_testing::ScriptedRand(c.draws);
+      f.choose(0);
+      // No window was asked for: the report and its flash stand above the
+      // walking state's place at once.
+      auto* flash = dynamic_cast<CDungeonStateFlushAndSE*>(f.top());
+      ASSERT_NE(flash, nullptr);
+      EXPECT_EQ((std::vector<int>{flash->red, flash->green, flash->blue}), (std::vector<int>{64, 64, 224}));
+      ASSERT_EQ(f.depth(), 2u);
+      const std::vector<CDungeonCharacter*> members = {ann, cathy, bob, dan};
+      for (std::size_t i = 0; i < members.size(); ++i) EXPECT_EQ(members[i]->getHp(), c.hpAfter[i]) << i;
+      EXPECT_EQ(ann->getCp(), c.cpAfter);
+      for (CDungeonCharacter* other : {cathy, bob, dan}) EXPECT_EQ(other->getCp(), 10);
+      auto* report = dynamic_cast<CDungeonStateMessageForDamage*>(game.getStateStack()->entries()[0].state.get());
+      ASSERT_NE(report, nullptr);
+      const std::string title = command.displayName + "！";
+      std::vector<std::string> want = {title, title};
+      want.insert(want.end(), c.lines.begin(), c.lines.end());
+      EXPECT_EQ(report->lines, want);
+      ASSERT_GE(report->times.size(), 2u);
+      EXPECT_EQ(report->times[1], CDungeonStateMessageForDamage::kHeader);
+    });
+  }
+}
+
+// The sheet opened from the camp steps through the party with clicks on
+// its left and right edges in mouse mode (a fifth of the screen wide, above
+// the buttons); the arrow keys do not step there, a click elsewhere does
+// nothing, and the right button closes the sheet.
+TEST(CampMenu, TheSheetStepsThroughThePartyWithClicksOnItsEdges) {
+  struct Step {
+    const char* what;
+    int x, y;
+    int button;  // 0 left, 1 right; -1 the left arrow key instead
+    int cursor;  // the cursor picture over the point
+    int position;
+    std::vector<int> effects;
+  };
+  const Step steps[] = {
+      {"the left edge steps back", 10, 90, 0, 3, 0, {0}},
+      {"back from the first is the last", 63, 179, 0, 3, 2, {0}},
+      {"the right edge steps on, from the last to the first", 256, 0, 0, 4, 0, {0}},
+      {"and on", 319, 100, 0, 4, 1, {0}},
+      {"the middle of the sheet is no edge", 160, 90, 0, 0, 1, {}},
+      {"below the edge zone", 10, 200, 0, 0, 1, {}},
+      {"the left key does not step in mouse mode", 10, 90, -1, 3, 1, {}},
+  };
+  RunField([&](Field& f, CDungeonMain& game) {
+    f.addMember("アン", 10, 10);
+    f.addMember("ボブ", 10, 10);
+    f.addMember("キャシー", 10, 10);
+    OpenCamp(f);
+    f.choose(2);
+    f.choose(1);
+    auto* sheet = dynamic_cast<CDungeonStateShowStatus*>(f.top());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->position, 1);
+    game.getInput()->setMouseMode(true);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      ASSERT_TRUE(PushMouseMotion(GetHWnd(), s.x, s.y, 0));
+      f.frames(3);
+      EXPECT_EQ(game.getInput()->getCursor(), s.cursor);
+      f.devices.takeEffects();
+      if (s.button < 0) {
+        f.tap(kDikLeft);
+      } else {
+        ASSERT_TRUE(PushMouseButton(GetHWnd(), s.button, true, s.x, s.y));
+        f.frame();
+        ASSERT_TRUE(PushMouseButton(GetHWnd(), s.button, false, s.x, s.y));
+        f.frame();
+      }
+      EXPECT_EQ(sheet->position, s.position);
+      EXPECT_EQ(sheet->mode, CDungeonStateShowStatus::Browsing);
+      EXPECT_EQ(f.devices.takeEffects(), s.effects);
+      ASSERT_EQ(f.top(), sheet);
+    }
+    ASSERT_TRUE(PushMouseButton(GetHWnd(), 1, true, 160, 90));
+    f.frame();
+    ASSERT_TRUE(PushMouseButton(GetHWnd(), 1, false, 160, 90));
+    f.frame();
+    EXPECT_EQ(f.devices.takeEffects(), std::vector<int>{2});
+    EXPECT_EQ(f.depth(), 0u);
   });
 }
 
