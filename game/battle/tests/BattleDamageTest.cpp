@@ -348,6 +348,27 @@ TEST_F(BattleTest, RecoveryRevivalSacrificeAndCures) {
   }
 }
 
+// A heal chosen for a comrade who falls before the healer's turn: the
+// fallen target stays in the list, the spell is cast and paid for, and it
+// has no effect on him.
+TEST_F(BattleTest, RecoveryOnAComradeFallenEarlierInTheTurnHasNoEffect) {
+  CommandRecord bite = GetCommandById(kCommandIdNormalAttack);
+  bite.targetMode = 1;  // every member
+  makeEnemy("スライム", 1000, 200, 10, 100).addAction(bite);
+  addMember("アリス", 500, 50, 20, 20);
+  addMember("ボブ", 30, 50, 20, 20);
+  CDungeonBattle& b = start();
+  Dice dice;
+  input.choices = {{410, 2}, {kCommandIdGuard, 0}};  // ヒーリング on ボブ, who guards
+  EXPECT_EQ(playTurn(), (std::vector<std::string>{"スライムの攻撃！", "アリスに190ダメージ！", "ボブに95ダメージ！",
+                                                  "ボブは気絶！", "アリスは魔法を唱えた！", "ヒーリング！",
+                                                  "ボブには効果がなかった！"}));
+  EXPECT_EQ(b.battleHp[2], 0);
+  EXPECT_EQ(members[1]->getHp(), 0);
+  EXPECT_EQ(b.battleHp[1], 310);
+  EXPECT_EQ(b.battleCp[1], 100 - GetCommandById(410).cpCost);
+}
+
 TEST_F(BattleTest, SpecialActionsAnnounceCriticalsAndDoubleTheNextAction) {
   addMember("アリス", 100);
   CDungeonBattle& b = start();

@@ -110,6 +110,25 @@ class BattleTest : public ::testing::Test {
     return std::find(s.begin(), s.end(), text) != s.end();
   }
 
+  // Plays the battle through one whole turn as the game does, frame by
+  // frame: the enemy's choice, the members' input (from `input`), the turn
+  // start, every action, the turn end. Returns the texts the playback
+  // showed during that turn, in order. A battle still appearing or ending
+  // its previous turn is first played up to the turn's beginning.
+  std::vector<std::string> playTurn(int maxFrames = 100000) {
+    int frames = 0;
+    auto step = [&] { return ++frames <= maxFrames && battle->update() == 0; };
+    while (battle->phase != 0)
+      if (!step()) return {};
+    const size_t from = screen.lines.size();
+    do {
+      if (!step()) break;
+    } while (battle->phase != 0);
+    std::vector<std::string> out;
+    for (size_t i = from; i < screen.lines.size(); ++i) out.push_back(screen.lines[i].text);
+    return out;
+  }
+
   CHeadlessBattleHost host;
   ScriptedInput input;
   CBattleLogScreen screen;

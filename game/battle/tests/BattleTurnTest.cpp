@@ -131,18 +131,40 @@ TEST_F(BattleTest, EnemySingleAttacksGoToTheStrongerOrTheGuardingMember) {
   }
 }
 
+// Whom each target mode of an enemy action reaches: every standing member
+// (1), the enemy itself (2 to 4: its own side is only itself), mode - 4
+// random single hits (5 to 8; the stronger member, here the lower index on
+// equal HP) or one random hit (any other). The enemy's self-targeted
+// recovery of the command table heals the enemy and nobody else.
 TEST_F(BattleTest, EnemyTargetModesMakeTheirTargetLists) {
   struct Case {
-    int mode;
-    size_t hits;  // damage lines
+    int command;
+    int mode;  // -1: the command's own
+    std::vector<std::string> hits;  // damage and recovery lines, in order
   };
-  const Case cases[] = {{1, 2}, {5, 1}, {6, 2}, {7, 3}, {8, 4}, {0, 1}};
+  const std::string a = "アリスに10ダメージ！", self = "スライムに20ダメージ！";  // the members guard
+  const Case cases[] = {
+      {kCommandIdNormalAttack, 1, {a, "ボブに10ダメージ！"}},
+      {kCommandIdNormalAttack, 2, {self}},
+      {kCommandIdNormalAttack, 3, {self}},
+      {kCommandIdNormalAttack, 4, {self}},
+      {kCommandIdNormalAttack, 5, {a}},
+      {kCommandIdNormalAttack, 6, {a, a}},
+      {kCommandIdNormalAttack, 7, {a, a, a}},
+      {kCommandIdNormalAttack, 8, {a, a, a, a}},
+      {kCommandIdNormalAttack, 0, {a}},
+      // Light 0 gives the base 1, plus the command's 80.
+      {410, -1, {"スライムは81回復！"}},  // ヒーリング, one of its side
+      {412, -1, {"スライムは81回復！"}},  // ヒーリングオーラ, all of its side
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " mode " + std::to_string(c.mode));
     members.clear();
     host.party.clear();
     CDungeonEnemy& e = makeEnemy("スライム", 1000, 30);
-    CommandRecord action = GetCommandById(kCommandIdNormalAttack);
-    action.targetMode = c.mode;
+    e.setHp(500);
+    CommandRecord action = GetCommandById(c.command);
+    if (c.mode >= 0) action.targetMode = c.mode;
     e.addAction(action);
     addMember("アリス", 500);
     addMember("ボブ", 500);
@@ -151,10 +173,17 @@ TEST_F(BattleTest, EnemyTargetModesMakeTheirTargetLists) {
     b.command[0] = 0;
     b.command[1] = b.command[2] = kCommandIdGuard;
     b.executeAction(0, true);
-    size_t damageLines = 0;
+    std::vector<std::string> hits;
     for (const std::string& s : shown())
-      if (s.find("ダメージ！") != std::string::npos) ++damageLines;
-    EXPECT_EQ(damageLines, c.hits) << "mode " << c.mode;
+      if (s.find("ダメージ！") != std::string::npos || s.find("回復！") != std::string::npos) hits.push_back(s);
+    EXPECT_EQ(hits, c.hits);
+    if (c.mode < 0 || (c.mode >= 2 && c.mode <= 4)) {
+      EXPECT_EQ(b.battleHp[1], 500);
+      EXPECT_EQ(b.battleHp[2], 500);
+    }
+    if (c.mode < 0) {
+      EXPECT_EQ(b.battleHp[0], 551);  // 581, less its 5 percent
+    }
   }
 }
 
@@ -271,6 +300,115 @@ TEST_F(BattleTest, ConfusedMemberMayHealTheEnemy) {
   b.command[1] = heal;
   b.executeAction(1, true);
   EXPECT_GT(b.battleHp[0], 500);
+}
+
+// The stances and the guard role are taken at the turn start, before any
+// action: the user announces it, pays its CP and sits out the action stage.
+// The enemy's single attack is then evaded (マルチスウェー), evaded and
+// answered with the normal attack (マルチカウンター), or drawn to the guard
+// although a comrade has more HP (ブロッキング). The next turn starts
+// without them: the user acts, and the enemy's attack lands on the member
+// with more HP.
+TEST_F(BattleTest, TurnStartStancesAndTheGuardRoleLastTheirTurnOnly) {
+  struct Case {
+    int command;
+    int aliceHp, bobHp;
+    std::vector<std::string> turn1;
+    int cp;                    // アリス's CP after the turn start
+    int aliceHp1, enemyHp1;    // after the first turn
+    std::string turn2Hit;      // the enemy's hit in the second turn
+  };
+  const Case cases[] = {
+      {313, 200, 100,
+       {"アリスはマルチスウェーを準備！", "ボブは防御している！", "スライムの攻撃！", "アリスは攻撃を回避！"},
+       96, 200, 950, "アリスに30ダメージ！"},
+      {321, 200, 100,
+       {"アリスはマルチカウンターを準備！", "ボブは防御している！", "スライムの攻撃！", "アリスは攻撃を回避！",
+        "アリスの攻撃！", "スライムに40ダメージ！"},
+       92, 200, 912, "アリスに30ダメージ！"},
+      {203, 100, 200,
+       {"アリスはブロッキング！", "ボブは防御している！", "スライムの攻撃！", "アリスに30ダメージ！"},
+       96, 70, 950, "ボブに15ダメージ！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    members.clear();
+    host.party.clear();
+    screen.lines.clear();
+    makeEnemy("スライム", 1000, 40, 10, 10).addAction(GetCommandById(kCommandIdNormalAttack));
+    addMember("アリス", c.aliceHp, 50, 20, 20);
+    addMember("ボブ", c.bobHp, 50, 20, 20);
+    CDungeonBattle& b = start();
+    Dice dice;
+    input.choices = {{c.command, 0}, {kCommandIdGuard, 0}};
+    EXPECT_EQ(playTurn(), c.turn1);
+    EXPECT_EQ(b.battleCp[1], c.cp);
+    EXPECT_EQ(members[0]->getCp(), c.cp);  // the status update reached her
+    EXPECT_EQ(b.battleHp[1], c.aliceHp1);
+    EXPECT_EQ(b.battleHp[0], c.enemyHp1);
+    // Second turn: she attacks, ボブ guards.
+    input.choices = {{kCommandIdNormalAttack, 0}, {kCommandIdGuard, 0}};
+    const std::vector<std::string> turn2 = playTurn();
+    EXPECT_NE(std::find(turn2.begin(), turn2.end(), "アリスの攻撃！"), turn2.end());
+    EXPECT_NE(std::find(turn2.begin(), turn2.end(), c.turn2Hit), turn2.end());
+    EXPECT_EQ(std::find(turn2.begin(), turn2.end(), "アリスは攻撃を回避！"), turn2.end());
+    EXPECT_EQ(b.battleCp[1], c.cp);  // nothing paid again
+  }
+}
+
+// A member confused by the enemy after choosing a command for the whole
+// party (mode 3) or for itself (mode 4): the whole party comes with
+// Random(2) != 0, else the enemy alone; the command for itself stays on
+// itself without a draw. The enemy is faster and confuses アリス with
+// コンフュージョン before her turn.
+TEST_F(BattleTest, ConfusedMemberTurnsAPartyCommandOnTheEnemyByACoinAndKeepsOneForItself) {
+  struct Case {
+    const char* what;
+    int command;
+    unsigned coin;  // Random(2)
+    std::vector<std::string> action;  // her action's lines
+    int aliceHp, bobHp, enemyHp;
+    size_t coins;  // Random(2) draws in the turn
+  };
+  const Case cases[] = {
+      {"ヒーリングオーラ on the party", 412, 1,
+       {"アリスは魔法を唱えた！", "ヒーリングオーラ！", "アリスは41回復！", "ボブは50回復！"}, 300, 200, 950, 1},
+      {"ヒーリングオーラ on the enemy", 412, 0, {"アリスは魔法を唱えた！", "ヒーリングオーラ！", "スライムは50回復！"},
+       259, 150, 1000, 1},
+      {"サクリファイス on herself", 415, 0,
+       {"アリスは魔法を唱えた！", "サクリファイス！", "パーティは全回復！", "アリスは気絶！"}, 0, 200, 950, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    members.clear();
+    host.party.clear();
+    screen.lines.clear();
+    makeEnemy("スライム", 1000, 40, 10, 100).addAction(GetCommandById(802));  // コンフュージョン
+    addMember("アリス", 300, 50, 20, 20);
+    addMember("ボブ", 200, 50, 20, 20).setHp(150);
+    CDungeonBattle& b = start();
+    std::vector<unsigned> asked;
+    SetRulesRandom([&](unsigned n) {
+      asked.push_back(n);
+      return n == 2 ? c.coin : std::min(10u, n - 1);
+    });
+    input.choices = {{c.command, 0}, {kCommandIdGuard, 0}};
+    const std::vector<std::string> turn = playTurn();
+    SetRulesRandom(nullptr);
+    // The enemy's spell: 1 (its dark 0 against half her defence) plus 40.
+    const std::vector<std::string> confusion = {"スライムは魔法を唱えた！", "コンフュージョン！", " ",
+                                                "アリスに41ダメージ！", "アリスは混乱した！", "ボブは防御している！"};
+    std::vector<std::string> expected = confusion;
+    expected.insert(expected.end(), c.action.begin(), c.action.end());
+    EXPECT_EQ(turn, expected);
+    EXPECT_EQ(b.battleHp[1], c.aliceHp);
+    EXPECT_EQ(b.battleHp[2], c.bobHp);
+    EXPECT_EQ(b.battleHp[0], c.enemyHp);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 2u), static_cast<long>(c.coins));
+    // A confused member's random pick would draw among three (the enemy,
+    // ボブ, herself); neither command makes one.
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 3u), 0);
+  }
 }
 
 }  // namespace

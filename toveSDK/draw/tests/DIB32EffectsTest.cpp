@@ -104,6 +104,132 @@ TEST(MapQuad, BowTieIsNotDrawnAndClipHolds) {
   Impl(dst)->MapRectToQuad(&src, nullptr, D, &huge);
 }
 
+// A quadrilateral of the source onto a rectangle, worked out by hand. The
+// keyed form takes the rectangle's last pixels (right - 1, bottom - 1) as its
+// corners, so the 8 x 8 rectangle gets 7 x 7 pixels; each row samples the
+// edges one row further down, and the first pixel of a span samples the left
+// edge, each further one a seventh of the way across.
+TEST(MapQuad, QuadOntoRectangleByHand) {
+  CDIB32 src, dst;
+  Numbered(src, 4, 4);
+  Fill(dst, 10, 10, {}, kBlank);
+  const POINT inner[4] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}};
+  const RECT r{0, 0, 8, 8};
+  EXPECT_EQ(Impl(dst)->MapQuadToRect(&src, inner, &r), 0);
+  ExpectGrid(dst, {0, 0, 1, 1, 2, 2, 2}, {0, 0, 0, 1, 1, 2, 2}, 10, 10);
+  // The unkeyed form takes the rectangle's edges: the source's outer corners
+  // step half a pixel per row and column; the last row samples row 4, below
+  // the source, and stays as it was.
+  Fill(dst, 10, 10, {}, kBlank);
+  const POINT outer[4] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+  EXPECT_EQ(Impl(dst)->MapQuadToRectNoKey(&src, outer, &r), 0);
+  ExpectGrid(dst, {0, 1, 1, 2, 2, 3, 3, -1}, {0, 0, 1, 1, 2, 2, 3, 3}, 10, 10);
+}
+
+// The quadrilateral-to-rectangle forms against a reference worked out
+// directly for a rectangle: row y = top + i takes the left edge's source
+// position (i + 1) steps of (corner 2 - corner 0) / h down from corner 0
+// and the right edge's from corner 1 towards corner 3, each step truncated
+// in 12.20 fixed point; the row's n = width pixels then step by a truncated
+// n-th of the distance between the two, from the left one. Pixels are kept
+// inside the clip cut to the picture, sampled only inside the source and,
+// keyed, skipped on the key.
+namespace quad_to_rect {
+
+using i64 = std::int64_t;
+
+struct Picture {
+  int w, h;
+  std::vector<u32> px;
+};
+
+Picture Reference(const Picture& s, u32 key, bool keyed, const POINT S[4], RECT d, bool inner, const RECT* clip,
+                  Picture out) {
+  const i64 one = 1 << 20;
+  RECT k{0, 0, out.w, out.h};
+  if (clip != nullptr)
+    k = RECT{std::max<LONG>(clip->left, 0), std::max<LONG>(clip->top, 0), std::min<LONG>(clip->right, out.w),
+             std::min<LONG>(clip->bottom, out.h)};
+  const i64 x0 = d.left, y0 = d.top, x1 = inner ? d.right - 1 : d.right, y1 = inner ? d.bottom - 1 : d.bottom;
+  const i64 h = y1 - y0, n = x1 - x0;
+  if (h <= 0 || n <= 0) return out;
+  auto step = [&](LONG from, LONG to) { return (static_cast<i64>(to) - from) * one / h; };
+  for (i64 i = 0; i < h; ++i) {
+    const i64 y = y0 + i;
+    const i64 lu = S[0].x * one + (i + 1) * step(S[0].x, S[2].x), lv = S[0].y * one + (i + 1) * step(S[0].y, S[2].y);
+    const i64 ru = S[1].x * one + (i + 1) * step(S[1].x, S[3].x), rv = S[1].y * one + (i + 1) * step(S[1].y, S[3].y);
+    const i64 su = n > 1 ? (ru - lu) * one / (n * one) : 0, sv = n > 1 ? (rv - lv) * one / (n * one) : 0;
+    if (y < k.top || y >= k.bottom) continue;
+    for (i64 j = 0; j < n; ++j) {
+      const i64 x = x0 + j, sx = (lu + j * su) >> 20, sy = (lv + j * sv) >> 20;
+      if (x < k.left || x >= k.right || sx < 0 || sy < 0 || sx >= s.w || sy >= s.h) continue;
+      const u32 p = s.px[sy * s.w + sx];
+      if (!keyed || p != key) out.px[y * out.w + x] = p;
+    }
+  }
+  return out;
+}
+
+TEST(MapQuad, QuadOntoRectangleAgreesWithTheReference) {
+  struct Case {
+    const char* what;
+    POINT S[4];
+    RECT d;
+    bool wholePicture;  // a null destination rectangle (keyed form only)
+    bool clipped;
+    RECT clip;
+    int blank = 0;  // 1: the keyed form draws nothing, 2: neither form does
+  };
+  const Case cases[] = {
+      {"an upright quadrilateral", {{1, 1}, {9, 2}, {0, 8}, {10, 9}}, {2, 3, 15, 13}, false, false, {}},
+      {"a turned quadrilateral", {{5, 0}, {11, 5}, {0, 5}, {6, 10}}, {1, 1, 18, 12}, false, false, {}},
+      {"mirrored and upside down", {{11, 9}, {0, 9}, {11, 0}, {0, 0}}, {0, 0, 12, 10}, false, false, {}},
+      {"reaching outside the source", {{-4, -3}, {15, -2}, {-5, 13}, {16, 14}}, {3, 2, 17, 15}, false, false, {}},
+      {"shrunk", {{0, 0}, {11, 0}, {0, 9}, {11, 9}}, {4, 4, 9, 7}, false, false, {}},
+      {"a rectangle past every edge of the picture", {{0, 0}, {11, 0}, {0, 9}, {11, 9}}, {-5, -4, 25, 22}, false,
+       false, {}},
+      {"clipped inside", {{1, 0}, {10, 1}, {0, 9}, {11, 8}}, {0, 0, 20, 16}, false, true, {3, 2, 14, 9}},
+      {"a clip past the picture", {{1, 0}, {10, 1}, {0, 9}, {11, 8}}, {-3, 2, 22, 19}, false, true, {-8, 5, 40, 40}},
+      {"a clip that misses the picture", {{0, 0}, {11, 0}, {0, 9}, {11, 9}}, {0, 0, 20, 16}, false, true,
+       {25, 0, 30, 16}, 2},
+      {"two pixels wide", {{0, 0}, {11, 0}, {0, 9}, {11, 9}}, {6, 2, 8, 12}, false, false, {}},
+      // A one-pixel rectangle has no width between its inner corners.
+      {"one pixel wide", {{3, 0}, {7, 0}, {3, 9}, {7, 9}}, {6, 2, 7, 12}, false, false, {}, 1},
+      {"the whole picture", {{2, 1}, {10, 0}, {1, 9}, {11, 8}}, {}, true, false, {}},
+  };
+  CDIB32 src;
+  Numbered(src, 12, 10);
+  Picture s{12, 10, Pixels(src)};
+  const u32 key = s.px[4 * 12 + 5];  // pixel (5, 4)
+  Impl(src)->SetColorKey(key);
+  // The same pixels from every processor's implementation.
+  for (int type : {2, 3, 4}) {
+    for (const Case& c : cases)
+      for (bool keyed : {true, false}) {
+        if (c.wholePicture && !keyed) continue;
+        SCOPED_TRACE(std::string(c.what) + (keyed ? ", keyed" : ", unkeyed") + ", processor " + std::to_string(type));
+        tove_dib_test::ProcessorType forced(type);
+        CDIB32 dst;
+        Fill(dst, 20, 16, {}, kBlank);
+        const RECT* clip = c.clipped ? &c.clip : nullptr;
+        const RECT* d = c.wholePicture ? nullptr : &c.d;
+        const Picture want = Reference(s, key, keyed, c.S, c.wholePicture ? RECT{0, 0, 20, 16} : c.d, keyed, clip,
+                                       Picture{20, 16, Pixels(dst)});
+        const int r =
+            keyed ? Impl(dst)->MapQuadToRect(&src, c.S, d, clip) : Impl(dst)->MapQuadToRectNoKey(&src, c.S, d, clip);
+        EXPECT_EQ(r, 0);
+        const std::vector<u32> got = Pixels(dst);
+        const long drawn = std::count_if(want.px.begin(), want.px.end(), [](u32 p) { return p != kBlank; });
+        EXPECT_EQ(drawn == 0, c.blank == 2 || (c.blank == 1 && keyed));
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(got[y * 20 + x], want.px[y * 20 + x]) << "(" << x << ", " << y << ")";
+      }
+  }
+}
+
+}  // namespace quad_to_rect
+
 TEST(RotateZoom, AngleZeroDrawsInPlace) {
   CDIB32 src, dst;
   Numbered(src, 4, 3);
