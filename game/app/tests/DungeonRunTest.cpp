@@ -208,6 +208,31 @@ TEST_F(DungeonRun, PipesInPlaceOfTheSettingsAndASaveNeverHoldTheGame) {
   EXPECT_TRUE(fs::is_fifo(dir_ / "save0.dat"));
 }
 
+// Pipes at the fixed temporary names of earlier builds ("<name>.tmp") hold
+// neither a save nor the end of the game: a character is made and saved
+// into the first slot, the window closed; the program ends in order with
+// both files written, and the pipes are left as they were. A regression
+// hangs the save, which the short limit turns into a failure.
+TEST_F(DungeonRun, PipesAtTheTemporaryNamesHoldNeitherASaveNorTheEnd) {
+  for (const char* name : {"save0.dat.tmp", "systemdata.dat.tmp"})
+    ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0600), 0) << name;
+  // Back on the creation's entry (5): two down to "データセーブ", the
+  // first slot, yes.
+  Steps s = StepsFrom(1440, MadeCharacter(false));
+  s.taps(kDown, 2).tap(kDecide).tap(kDecide).tap(kDecide).wait(20);
+  std::string log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, kNameDialogs, 60), 0) << log;  // a hang ends in 124
+  std::ifstream in(dir_ / "save0.dat", std::ios::binary);
+  const std::string save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(save.substr(0, 2), "QM") << log;
+  const std::vector<unsigned char> saved = SystemData();
+  ASSERT_EQ(saved.size(), 26u) << log;
+  EXPECT_EQ(saved[0], 1);  // the one roll
+  for (const char* name : {"save0.dat.tmp", "systemdata.dat.tmp"}) EXPECT_TRUE(fs::is_fifo(dir_ / name)) << name;
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".tove-part-"), std::string::npos) << e.path();
+}
+
 TEST_F(DungeonRun, ThePartyWalksOntoTheFirstQuestsFirstFloor) {
   // Up to "クエスト選択": its first choice forms the party (decide takes
   // アリス in, cancel ends the formation), its second opens the quests;

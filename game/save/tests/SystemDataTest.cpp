@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "testing/FileSizeLimit.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Watchdog.h"
 #include "toveSDK/frame/ErrorLog.h"
@@ -24,6 +26,12 @@ class SystemDataFile : public ::testing::Test {
   std::vector<std::uint8_t> ReadBytes() {
     const std::string bytes = folder.Read("systemdata.dat");
     return {bytes.begin(), bytes.end()};
+  }
+  // The names in the folder: no temporary may be left.
+  std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.Path())) names.insert(e.path().filename().string());
+    return names;
   }
   tove_testing::TempGameFolder folder{"tove-systemdata"};
   std::string path = folder / "systemdata.dat";
@@ -57,7 +65,7 @@ TEST_F(SystemDataFile, RecordRoundTripsByteForByte) {
   fs::remove(path);
   ASSERT_EQ(WriteSystemData(d, path), 0);
   EXPECT_EQ(ReadBytes(), kFullRecord);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
 }
 
 TEST_F(SystemDataFile, NoFileGivesTheDefaults) {
@@ -167,13 +175,14 @@ TEST_F(SystemDataFile, NoRegularFileGivesTheDefaultsAtOnceAndIsLogged) {
 
 TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {
   WriteBytes(kFullRecord);
-  // The temporary's name is taken by a folder: the new record cannot be
-  // written (whatever the user's rights).
-  fs::create_directory(path + ".tmp");
-  std::ofstream(path + ".tmp/keep") << "x";
+  // The disk is full: the new record cannot be written (whatever the
+  // user's rights).
   SystemData d;
   Err.OutString("");
-  EXPECT_EQ(WriteSystemData(d, path), 1);
+  {
+    tove_testing::FileSizeLimit full(10);
+    EXPECT_EQ(WriteSystemData(d, path), 1);
+  }
   EXPECT_EQ(ReadBytes(), kFullRecord);
   EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
 }
@@ -186,7 +195,7 @@ TEST_F(SystemDataFile, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {
   Err.OutString("");
   EXPECT_EQ(WriteSystemData(d, path), 2);
   EXPECT_TRUE(fs::exists(path + "/keep"));
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
   EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
 }
 
