@@ -8,6 +8,7 @@
 #include <set>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/FileSizeLimit.h"
@@ -185,6 +186,46 @@ TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {
   }
   EXPECT_EQ(ReadBytes(), kFullRecord);
   EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
+}
+
+// The record published for an end by the watchdog: written from another
+// thread, not written twice, written again once it changed or once its
+// write failed.
+TEST_F(SystemDataFile, ThePublishedRecordIsWrittenFromAnyThreadWhenNotOnTheDiskYet) {
+  auto writeFromAnotherThread = [] {
+    int r = -2;
+    std::thread([&r] { r = WritePublishedSystemData(); }).join();
+    return r;
+  };
+  SystemData d;
+  d.battleCount = 3;
+  PublishSystemData(d, path);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 3);
+  // On the disk already (here, by the destructor's write): not again.
+  d.battleCount = 4;
+  ASSERT_EQ(WriteSystemData(d, path), 0);
+  fs::remove(path);
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  EXPECT_FALSE(fs::exists(path));
+  // A newer record is.
+  d.battleCount = 5;
+  PublishSystemData(d, path);
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 5);
+  // A record whose write failed is tried again.
+  d.battleCount = 6;
+  {
+    tove_testing::FileSizeLimit full(10);
+    EXPECT_EQ(WriteSystemData(d, path), 1);
+  }
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 6);
+  EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
 }
 
 TEST_F(SystemDataFile, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {
