@@ -13,6 +13,7 @@
 #include "game/app/StartupDialog.h"
 #include "game/app/StartupSettings.h"
 #include "game/flow/Globals.h"
+#include "game/save/SystemData.h"
 #include "platform/core/Process.h"
 #include "platform/core/wintypes.h"
 #include "toveSDK/frame/Thread.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
   // the window closes as its close box does, long walks give up, and a
   // program that does neither in time is ended by the signal.
   InstallTerminationHandler();
+  // When the game's thread cannot take the request up (held in a dialog's
+  // own loop or in a blocked write), the watchdog still writes the
+  // settings and counters the game last published.
+  SetTerminationFlush([] { WritePublishedSystemData(); });
   // The command line as one string, as the entry function receives it (the
   // game reads none of it).
   std::string commandLine;

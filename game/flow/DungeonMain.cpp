@@ -55,6 +55,7 @@ void CDungeonMain::runGame() {
   m_soundDevices->musicStream().SetLooping(true);
   m_input.Set(new CDungeonInput(this));
   m_input->setMouseMode(m_inputMode);
+  publishSystemData();
   loadDefinitions();
 
   bool first = true;
@@ -111,6 +112,7 @@ void CDungeonMain::runGame() {
 // --- frame ------------------------------------------------------------------------
 
 bool CDungeonMain::beginFrame() {
+  publishSystemData();
   if (m_input.get() != nullptr) m_input->poll();
   m_frameMs = static_cast<int>(m_frameTimer.Get());
   m_frameTimer.Reset();
@@ -349,14 +351,26 @@ void CDungeonMain::drawHelpLine() {
   if (m_playScreen.get() != nullptr) m_helpLine.draw(&m_playScreen->helpLinePicture, getBackPlane());
 }
 
-void CDungeonMain::writeSystemData() {
+namespace {
+
+SystemData RecordOf(const CDungeonMain& game, bool mouseInput) {
   SystemData data;
-  data.charactersCreated = m_charactersCreated;
-  data.battleCount = m_battleCount;
-  data.spareCounter = m_spareCounter;
-  for (int i = 0; i < 3; ++i) data.questClearMasks[i] = m_questClearMasks[i];
-  data.soundMode = m_soundMode;
+  data.charactersCreated = game.m_charactersCreated;
+  data.battleCount = game.m_battleCount;
+  data.spareCounter = game.m_spareCounter;
+  for (int i = 0; i < 3; ++i) data.questClearMasks[i] = game.m_questClearMasks[i];
+  data.soundMode = game.m_soundMode;
+  data.mouseInput = mouseInput;
+  return data;
+}
+
+}  // namespace
+
+void CDungeonMain::writeSystemData() {
   if (m_input.get() != nullptr) m_inputMode = m_input->isMouseMode();
-  data.mouseInput = m_inputMode;
-  WriteSystemData(data);
+  WriteSystemData(RecordOf(*this, m_inputMode));
+}
+
+void CDungeonMain::publishSystemData() {
+  PublishSystemData(RecordOf(*this, m_input.get() != nullptr ? m_input->isMouseMode() : m_inputMode));
 }

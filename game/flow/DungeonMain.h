@@ -173,8 +173,8 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   IBattleNetwork& battleNetwork() override;
 
   // --- frame -----------------------------------------------------------------
-  // Input poll, frame time, network tick, music fade step; true when Esc
-  // ends the current screen.
+  // The settings record published, input poll, frame time, network tick,
+  // music fade step; true when Esc ends the current screen.
   bool beginFrame();
   // A screen that ends on Esc hands the key on while it is still held: the
   // next screen's frame start ignores Esc for three frames and then until
@@ -242,6 +242,10 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   // Writes systemdata.dat from the main object (the input mode from the
   // live input object when there is one).
   void writeSystemData();
+  // Publishes the record writeSystemData would write now
+  // (PublishSystemData): every frame, before a dialog and at the start of
+  // the game, so that an end by the watchdog keeps the run's counters.
+  void publishSystemData();
 
   // --- help line, status panel, text input -----------------------------------
   void setHelpLine(const char* text) override;

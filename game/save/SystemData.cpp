@@ -1,6 +1,8 @@
 #include "game/save/SystemData.h"
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "game/save/FileReplace.h"
@@ -18,6 +20,49 @@ std::uint32_t Get32(const std::uint8_t* bytes, std::size_t size, std::size_t off
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < 4 && offset + i < size; ++i) v |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
   return v;
+}
+
+// The record published last, and the one written last (as bytes).
+struct Published {
+  std::mutex lock;  // held only to copy, never across a write
+  bool any = false;
+  std::uint8_t record[kSystemDataSize] = {};
+  std::string path;
+  bool written = false;
+  std::uint8_t writtenRecord[kSystemDataSize] = {};
+  std::string writtenPath;
+};
+
+Published& ThePublished() {
+  static Published* p = new Published;  // used up to the process's very end
+  return *p;
+}
+
+// Held for a whole write of the record.
+std::mutex& WriteLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+void Publish(const std::uint8_t record[kSystemDataSize], const std::string& path) {
+  Published& p = ThePublished();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.any = true;
+  std::memcpy(p.record, record, kSystemDataSize);
+  p.path = path;
+}
+
+// Under the write lock.
+int WriteRecord(const std::uint8_t record[kSystemDataSize], const std::string& path) {
+  // Renamed over the old file only once whole: a full disk or a crash
+  // mid-write keeps the last run's progress.
+  const int r = ReplaceFileContents(path, record, kSystemDataSize, "WriteSystemData");
+  Published& p = ThePublished();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.written = r == 0;
+  std::memcpy(p.writtenRecord, record, kSystemDataSize);
+  p.writtenPath = path;
+  return r;
 }
 
 }  // namespace
@@ -64,7 +109,29 @@ bool ReadSystemData(SystemData& data, const std::string& path) {
 int WriteSystemData(const SystemData& data, const std::string& path) {
   std::uint8_t record[kSystemDataSize];
   EncodeSystemData(data, record);
-  // Renamed over the old file only once whole: a full disk or a crash
-  // mid-write keeps the last run's progress.
-  return ReplaceFileContents(path, record, kSystemDataSize, "WriteSystemData");
+  Publish(record, path);
+  std::lock_guard<std::mutex> writing(WriteLock());
+  return WriteRecord(record, path);
+}
+
+void PublishSystemData(const SystemData& data, const std::string& path) {
+  std::uint8_t record[kSystemDataSize];
+  EncodeSystemData(data, record);
+  Publish(record, path);
+}
+
+int WritePublishedSystemData() {
+  std::unique_lock<std::mutex> writing(WriteLock(), std::try_to_lock);
+  if (!writing.owns_lock()) return -1;
+  std::uint8_t record[kSystemDataSize];
+  std::string path;
+  {
+    Published& p = ThePublished();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (!p.any) return 0;
+    if (p.written && p.writtenPath == p.path && std::memcmp(p.writtenRecord, p.record, kSystemDataSize) == 0) return 0;
+    std::memcpy(record, p.record, kSystemDataSize);
+    path = p.path;
+  }
+  return WriteRecord(record, path);
 }

@@ -36,5 +36,18 @@ bool ReadSystemData(SystemData& data, const std::string& path = kSystemDataFile)
 // over it (ReplaceFileContents), so a failed write or a power cut keeps the
 // old file. 0 written; 1 the temporary file could not be written, 2 the old
 // file could not be replaced: write-protected, or the rename failed (all
-// logged).
+// logged). Writes of the record never overlap (one waits for the other).
+// The record written is published as well (below).
 int WriteSystemData(const SystemData& data, const std::string& path = kSystemDataFile);
+
+// An end of the game that never reaches the main object's destructor (a
+// termination signal while the game's thread is held in a dialog's own
+// loop or in a blocked write, ended by the watchdog) must still keep the
+// run's counters. The game's thread publishes the record it would write
+// now (every frame); WritePublishedSystemData, from any thread, writes the
+// last record published unless that very record was written last. It never
+// waits: while a write of the record is under way (it may be the one that
+// is stuck) it gives up at once. 0 written or nothing to write; else as
+// WriteSystemData, -1 for a write under way.
+void PublishSystemData(const SystemData& data, const std::string& path = kSystemDataFile);
+int WritePublishedSystemData();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -165,6 +166,25 @@ namespace {
 std::atomic<int> g_terminationSignal{0};
 std::atomic<bool> g_terminationTaken{false};
 int g_terminationPipe[2] = {-1, -1};
+std::atomic<void (*)()> g_terminationFlush{nullptr};
+
+// Runs the flush on a thread of its own and waits for it at most
+// kTerminationFlushMs: a write stuck on a hung file system must not keep
+// the program from ending.
+void RunTerminationFlush() {
+  void (*flush)() = g_terminationFlush.load();
+  if (flush == nullptr) return;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([flush, done] {
+    flush();
+    done->store(true);
+  }).detach();
+  const auto start = std::chrono::steady_clock::now();
+  while (!done->load() &&
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kTerminationFlushMs)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 void OnTerminationSignal(int sig) {
   int none = 0;
@@ -184,7 +204,9 @@ void TerminationWatchdog() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (g_terminationTaken.load()) std::this_thread::sleep_for(std::chrono::milliseconds(kOrderlyEndMs));
-  // Still here: ended by the signal, as if it had never been caught.
+  // Still here: ended by the signal, as if it had never been caught, once
+  // what an orderly end writes is written.
+  RunTerminationFlush();
   const int sig = g_terminationSignal.load();
   std::fprintf(stderr, "%s: ended by signal %d\n", program_invocation_short_name, sig);
   ::signal(sig, SIG_DFL);
@@ -211,3 +233,5 @@ void InstallTerminationHandler() {
 bool TerminationRequested() { return g_terminationSignal.load(std::memory_order_relaxed) != 0; }
 
 void AcknowledgeTermination() { g_terminationTaken.store(true); }
+
+void SetTerminationFlush(void (*flush)()) { g_terminationFlush.store(flush); }

@@ -59,6 +59,13 @@ class ActivationRequestReader {
 inline constexpr int kTerminationGraceMs = 700;
 inline constexpr int kOrderlyEndMs = 2000;
 void InstallTerminationHandler();
+// What the program must keep even when the watchdog ends it (the files an
+// orderly end writes): run just before, on a thread of its own, while the
+// program's other threads may be stuck where they are (so it must not wait
+// on them); the watchdog ends the program after kTerminationFlushMs at most
+// even when it has not returned. One function; null clears it.
+inline constexpr int kTerminationFlushMs = 300;
+void SetTerminationFlush(void (*flush)());
 bool TerminationRequested();
 // The request was taken up: the program is closing in order.
 void AcknowledgeTermination();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>  // also brings std::chrono; <chrono> itself does not build with CP932 literals
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
@@ -300,6 +301,8 @@ void CScriptedForm::Run() {
       if (!default_.empty()) Click(default_);
     } else if (verb == "close") {
       if (!closeBox_.empty()) Click(closeBox_);
+    } else if (verb == "wait") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(arg.c_str())));
     } else if (verb == "ime") {
       size_t eq = arg.find('=');
       if (eq != std::string::npos) SetInputMethodOpen(arg.substr(0, eq), arg.substr(eq + 1) == "1");

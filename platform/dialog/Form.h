@@ -255,7 +255,9 @@ class CFormState : public IForm {
 // "enter" (presses the default button), "close" (the window's close box),
 // "ime:NAME=0|1" (the user closes or opens an edit box's input method),
 // "answer:yes|no|all|ok|cancel" (the next message box),
-// "browse:PATH" or "browse:-" (the next folder browser). A message box that
+// "browse:PATH" or "browse:-" (the next folder browser), "wait:MS" (the
+// form stays open MS milliseconds, its loop held as a user's dialog holds
+// the program's thread). A message box that
 // finds no answer step gets Yes (or OK), a browser Cancel. Every message
 // and label change can be logged (UTF-8) through the log hook.
 class CScriptedForm : public CFormState {

@@ -1,5 +1,6 @@
 #include "platform/fs/Replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,13 @@
 namespace platform::fs {
 
 namespace {
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+bool IsLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 std::string FolderOf(const std::string& path) {
   std::string p = path;
@@ -69,8 +77,7 @@ const char* ReplaceResultName(ReplaceResult result) {
 
 int OpenTemporaryBeside(const std::string& target, std::string& temporary) {
   const std::string folder = FolderOf(target);
-  const std::size_t slash = target.rfind('/');
-  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string base = BaseOf(target);
   static std::atomic<unsigned long long> counter{0};
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   struct timespec now {};
@@ -101,6 +108,33 @@ int OpenTemporaryBeside(const std::string& target, std::string& temporary) {
   return -1;
 }
 
+bool IsReplaceTemporaryName(const std::string& name) {
+  const std::size_t mark = sizeof kReplaceTemporaryMark - 1;
+  if (name.size() < 2 + mark + 6 || name[0] != '.') return false;
+  if (name.compare(name.size() - 6 - mark, mark, kReplaceTemporaryMark) != 0) return false;
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!IsLetterOrDigit(name[i])) return false;
+  return true;
+}
+
+int RemoveTemporariesOf(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = "." + BaseOf(target) + kReplaceTemporaryMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 || !IsReplaceTemporaryName(name))
+      continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std::string& target) {
   bool ok = FsyncRetrying(fd) == 0;
   int err = errno;
@@ -122,8 +156,8 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
   return SyncFolder(FolderOf(target)) ? ReplaceResult::kReplaced : ReplaceResult::kSyncFailed;
 }
 
-ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, const std::string& temporary,
-                          int* error, bool replaceWriteProtected) {
+ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, int* error,
+                          bool replaceWriteProtected) {
   auto fail = [&](ReplaceResult r, int err) {
     if (error != nullptr) *error = err;
     errno = err;
@@ -143,6 +177,9 @@ ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::siz
     if (!regular) return fail(ReplaceResult::kNotWritable, EINVAL);
     exists = true;
     mode = st.st_mode & 07777;
+    // Root opens any file for writing: a file nobody may write is
+    // write-protected all the same.
+    if ((mode & 0222) == 0 && !replaceWriteProtected) return fail(ReplaceResult::kNotWritable, EACCES);
   } else if (errno != ENOENT) {
     const int err = errno;
     struct stat st;
@@ -153,13 +190,8 @@ ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::siz
     mode = st.st_mode & 07777;
   }
 
-  std::string temp = temporary;
-  int fd;
-  if (temp.empty()) {
-    fd = OpenTemporaryBeside(target, temp);
-  } else {
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  }
+  std::string temp;
+  const int fd = OpenTemporaryBeside(target, temp);
   if (fd < 0) return fail(ReplaceResult::kWriteFailed, errno);
   bool ok = WriteAll(fd, static_cast<const char*>(bytes), size);
   if (ok && exists) ok = ::fchmod(fd, mode) == 0;

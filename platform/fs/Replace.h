@@ -34,28 +34,41 @@ enum class ReplaceResult {
 const char* ReplaceResultName(ReplaceResult result);
 
 // The temporaries made by OpenTemporaryBeside are named "." + the target's
-// name + this mark + six letters or digits.
+// name + this mark + six letters or digits: unpredictable, and created
+// exclusively (O_EXCL), so nothing already at such a name (a pipe, a link,
+// a folder) is ever opened or followed.
 inline constexpr char kReplaceTemporaryMark[] = ".tove-part-";
 
 // Creates a fresh temporary file beside target (exclusive, mode 0666 less
 // the umask). The descriptor, or -1 with errno set.
 int OpenTemporaryBeside(const std::string& target, std::string& temporary);
 
+// True for a name OpenTemporaryBeside makes (of any target): "." + at least
+// one byte + kReplaceTemporaryMark + six ASCII letters or digits.
+bool IsReplaceTemporaryName(const std::string& name);
+
+// Deletes what a killed process left of its replacements of target: the
+// regular files beside it named as OpenTemporaryBeside names target's
+// temporaries. Only looked at (lstat) and unlinked, never opened: a pipe,
+// a link or a folder of such a name stays. Call it only where nobody else
+// is replacing target at the same time. The number deleted.
+int RemoveTemporariesOf(const std::string& target);
+
 // Makes the written temporary file (open as fd, which this always closes)
 // the target: flush the file, close, rename, flush the folder. On
 // kWriteFailed or kRenameFailed the temporary is removed. errno tells why.
 ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std::string& target);
 
-// Writes bytes as the whole new content of target. A target that exists is
-// replaced only when it could be opened for writing (its own mode counts,
-// not only the folder's), unless replaceWriteProtected asks to replace a
-// write-protected regular file as a rename alone would; the new file keeps
-// the old one's mode. A new file gets 0666 less the umask. `temporary` names the temporary file beside the
-// target (created or emptied, not followed when it is a link); empty makes
-// a fresh one with OpenTemporaryBeside. On failure *error (when given)
-// holds the errno of the failing call.
-ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size,
-                          const std::string& temporary = std::string(), int* error = nullptr,
+// Writes bytes as the whole new content of target, through a fresh
+// temporary of OpenTemporaryBeside. A target that exists must be a regular
+// file, and is write-protected when it cannot be opened for writing or
+// when its mode has no write bit for anyone (so that a game run as root,
+// whose opens no mode refuses, still leaves a file protected with chmod
+// a-w alone); write-protected files are not replaced unless
+// replaceWriteProtected asks to, as a rename alone would. The new file
+// keeps the old one's mode; a new file gets 0666 less the umask. On failure
+// *error (when given) holds the errno of the failing call.
+ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, int* error = nullptr,
                           bool replaceWriteProtected = false);
 
 }  // namespace platform::fs

@@ -285,22 +285,11 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
   // The installer replaces the files it wrote itself, as its copies do,
   // also when a copy from read-only media made them write-protected.
-  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size(), std::string(), nullptr, true) ==
+  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size(), nullptr, true) ==
          platform::fs::ReplaceResult::kReplaced;
 }
 
-bool IsTemporaryName(const std::string& name) {
-  // "." + a name + the mark + mkstemp's six letters or digits.
-  const std::size_t mark = std::char_traits<char>::length(kTemporaryMark);
-  if (name.size() < 1 + mark + 6 || name[0] != '.') return false;
-  std::size_t at = name.size() - 6 - mark;
-  if (name.compare(at, mark, kTemporaryMark) != 0) return false;
-  for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
-    char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
-}
+bool IsTemporaryName(const std::string& name) { return platform::fs::IsReplaceTemporaryName(name); }
 
 int RemoveStaleTemporaries(const std::string& folder) {
   int removed = 0;

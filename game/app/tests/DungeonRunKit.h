@@ -357,6 +357,8 @@ class ProgramCopy {
     return true;
   }
   int Status() const { return status_; }
+  // Sends sig to the running copy (the time limit's process hands it on).
+  bool Signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
   std::string File(const char* name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -5,6 +5,8 @@
 // ImageMagick (never from pixels the program made).
 #include "game/app/tests/DungeonRunKit.h"
 
+#include "testing/WaitUntil.h"
+
 namespace {
 
 using namespace dungeon_run;
@@ -206,6 +208,62 @@ TEST_F(DungeonRun, PipesInPlaceOfTheSettingsAndASaveNeverHoldTheGame) {
   // file the game can open for writing, and the refusal is logged.
   EXPECT_TRUE(fs::is_fifo(dir_ / "systemdata.dat"));
   EXPECT_TRUE(fs::is_fifo(dir_ / "save0.dat"));
+}
+
+// Pipes at the fixed temporary names of earlier builds ("<name>.tmp") hold
+// neither a save nor the end of the game: a character is made and saved
+// into the first slot, the window closed; the program ends in order with
+// both files written, and the pipes are left as they were. A regression
+// hangs the save, which the short limit turns into a failure.
+TEST_F(DungeonRun, PipesAtTheTemporaryNamesHoldNeitherASaveNorTheEnd) {
+  for (const char* name : {"save0.dat.tmp", "systemdata.dat.tmp"})
+    ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0600), 0) << name;
+  // Back on the creation's entry (5): two down to "データセーブ", the
+  // first slot, yes.
+  Steps s = StepsFrom(1440, MadeCharacter(false));
+  s.taps(kDown, 2).tap(kDecide).tap(kDecide).tap(kDecide).wait(20);
+  std::string log;
+  ASSERT_EQ(Run("click:1", s.close(), &log, kNameDialogs, 60), 0) << log;  // a hang ends in 124
+  std::ifstream in(dir_ / "save0.dat", std::ios::binary);
+  const std::string save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(save.substr(0, 2), "QM") << log;
+  const std::vector<unsigned char> saved = SystemData();
+  ASSERT_EQ(saved.size(), 26u) << log;
+  EXPECT_EQ(saved[0], 1);  // the one roll
+  for (const char* name : {"save0.dat.tmp", "systemdata.dat.tmp"}) EXPECT_TRUE(fs::is_fifo(dir_ / name)) << name;
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".tove-part-"), std::string::npos) << e.path();
+}
+
+// A termination signal while a dialog of the game holds its thread (the
+// name of a new character is asked; the dialog stays open): the game's
+// own end never comes, the watchdog ends it by the signal, and the
+// settings file is written first with the run's counters (the roll made
+// before the dialog opened). Without that the run would leave no file.
+TEST_F(DungeonRun, ATerminationSignalWhileADialogIsOpenStillWritesTheSettings) {
+  ProgramCopy game("tove-dungeon-signal");
+  // Into the town and onto the creation's entry, which rolls the points and
+  // asks the name.
+  std::string s = Key(1160, kDecide) + Key(1262, kDecide);
+  for (int i = 0; i < 5; ++i) s += Key(1300 + 2 * i, kDown);
+  s += Key(1312, kDecide);
+  game.Start("", "click:1", "wait:60000", s, 120);
+  ASSERT_TRUE(tove_testing::WaitUntil([&] { return game.File("run.log").find("step: wait:60000") != std::string::npos; }))
+      << game.File("run.log");
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  ASSERT_TRUE(tove_testing::WaitUntil([&] { return game.Ended(); })) << game.File("run.log");
+  const auto took = std::chrono::steady_clock::now() - sent;
+  const std::string log = game.File("run.log");
+  EXPECT_NE(log.find("ended by signal 15"), std::string::npos) << log;
+  // 0.7 s of grace and the write; the bound is loose for a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  const std::string saved = game.File("systemdata.dat");
+  ASSERT_EQ(saved.size(), 26u) << log;
+  EXPECT_EQ(saved[0], 1);   // the roll
+  EXPECT_EQ(saved[24], 1);  // MIDI, as the start-up dialog left it
+  for (const auto& e : fs::directory_iterator(game.Dir()))
+    EXPECT_EQ(e.path().filename().string().find(".tove-part-"), std::string::npos) << e.path();
 }
 
 TEST_F(DungeonRun, ThePartyWalksOntoTheFirstQuestsFirstFloor) {

@@ -11,6 +11,7 @@
 #include "game/flow/DungeonMain.h"
 #include "game/flow/tests/GameTestKit.h"
 #include "game/save/SaveFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/FreshProcess.h"
 
 namespace {
@@ -135,10 +136,11 @@ TEST(SaveGame, LoadsThatFailChangeNothingAndFailedSavesAreReported) {
       EXPECT_TRUE(game.mapsAsked.empty());
     }
     EXPECT_FALSE(game.saveGame(5));
-    fs::create_directory("save1.dat.tmp");
-    std::ofstream("save1.dat.tmp/keep") << "x";
     game.m_ria = 5;
-    EXPECT_FALSE(game.saveGame(1));
+    {
+      tove_testing::FileSizeLimit full(10);  // the disk is full
+      EXPECT_FALSE(game.saveGame(1));
+    }
     ASSERT_TRUE(game.loadGame(1));
     EXPECT_EQ(game.m_ria, 777);
   }));

@@ -1,13 +1,17 @@
 #include "game/save/SaveFile.h"
+#include "game/save/SystemData.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
+#include <set>
 #include <time.h>
 #include <cstdio>
 #include <sstream>
@@ -15,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "testing/FileSizeLimit.h"
 #include "testing/ProcessExit.h"
 #include "testing/TempGameFolder.h"
+#include "testing/Watchdog.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/tests/LZSSRing.h"
 
@@ -222,7 +228,10 @@ TEST_F(SaveFileTest, WrittenFileReadsBackByItsDescription) {
   std::string text;
   ASSERT_TRUE(TextOf(file, text));
   EXPECT_EQ(text, expected);
-  EXPECT_FALSE(fs::exists(folder / "save2.dat.tmp"));
+  // No temporary is left beside it.
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder.Path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"save2.dat"});
 }
 
 TEST_F(SaveFileTest, TextsThatDoNotPackAreStoredAsTheyAre) {
@@ -388,12 +397,63 @@ TEST_F(SaveFileTest, TextsOf64KBAreRefusedAndTheOldSaveStays) {
 TEST_F(SaveFileTest, AWriteThatFailsIsReportedAndKeepsTheOldSave) {
   ASSERT_EQ(WriteSaveFile("save0.dat", FixtureGame()), 0);
   const Bytes old = ReadBytes("save0.dat");
-  fs::create_directory(folder / "save0.dat.tmp");
-  std::ofstream(folder / "save0.dat.tmp/keep") << "x";
   SaveGame other = FixtureGame();
   other.ria = 1;
-  EXPECT_EQ(WriteSaveFile("save0.dat", other), 2);
+  {
+    tove_testing::FileSizeLimit full(10);  // the disk is full
+    EXPECT_EQ(WriteSaveFile("save0.dat", other), 2);
+  }
   EXPECT_EQ(ReadBytes("save0.dat"), old);
+}
+
+// Both of the game's files are written beside what others or a killed game
+// left at temporary names: a pipe at the fixed name earlier builds wrote
+// through holds neither write (nor is it opened or removed), and the
+// regular files a killed write left behind are deleted.
+TEST_F(SaveFileTest, PipesAtTemporaryNamesHoldNeitherASaveNorTheSettings) {
+  const SaveGame game = FixtureGame();
+  SystemData settings;
+  settings.battleCount = 9;
+  struct Case {
+    const char* name;
+    std::function<int()> write;
+  };
+  const Case cases[] = {
+      {"save2.dat", [&] { return WriteSaveFile("save2.dat", game); }},
+      {"systemdata.dat", [&] { return WriteSystemData(settings, "systemdata.dat"); }},
+  };
+  std::set<std::string> want;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    for (int round = 0; round < 2; ++round) {  // a new file, then over the old one
+      if (round == 0) {
+        ASSERT_EQ(mkfifo((name + ".tmp").c_str(), 0600), 0);
+      }
+      std::ofstream(folder / ("." + name + ".tove-part-Zq81xk")) << "half";
+      const auto start = std::chrono::steady_clock::now();
+      {
+        tove_testing::Watchdog guard(std::chrono::seconds(10), "writing " + name + " beside a pipe");
+        EXPECT_EQ(c.write(), 0);
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      EXPECT_TRUE(fs::is_fifo(folder / (name + ".tmp")));
+    }
+    want.insert({name, name + ".tmp"});
+  }
+  // The regular leftover at an earlier build's name goes as well.
+  std::ofstream(folder / "save3.dat.tmp") << "half";
+  ASSERT_EQ(WriteSaveFile("save3.dat", game), 0);
+  want.insert("save3.dat");
+  std::set<std::string> got;
+  for (const auto& e : fs::directory_iterator(folder.Path())) got.insert(e.path().filename().string());
+  EXPECT_EQ(got, want);
+  SaveGame back;
+  ASSERT_EQ(ReadSaveFile("save2.dat", back), 0);
+  EXPECT_EQ(back.ria, game.ria);
+  SystemData read;
+  ASSERT_TRUE(ReadSystemData(read, "systemdata.dat"));
+  EXPECT_EQ(read.battleCount, 9);
 }
 
 // A process killed at any moment of a save leaves the old save or the new

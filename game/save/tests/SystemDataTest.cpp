@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "testing/FileSizeLimit.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Watchdog.h"
 #include "toveSDK/frame/ErrorLog.h"
@@ -24,6 +27,12 @@ class SystemDataFile : public ::testing::Test {
   std::vector<std::uint8_t> ReadBytes() {
     const std::string bytes = folder.Read("systemdata.dat");
     return {bytes.begin(), bytes.end()};
+  }
+  // The names in the folder: no temporary may be left.
+  std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.Path())) names.insert(e.path().filename().string());
+    return names;
   }
   tove_testing::TempGameFolder folder{"tove-systemdata"};
   std::string path = folder / "systemdata.dat";
@@ -57,7 +66,7 @@ TEST_F(SystemDataFile, RecordRoundTripsByteForByte) {
   fs::remove(path);
   ASSERT_EQ(WriteSystemData(d, path), 0);
   EXPECT_EQ(ReadBytes(), kFullRecord);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
 }
 
 TEST_F(SystemDataFile, NoFileGivesTheDefaults) {
@@ -167,15 +176,56 @@ TEST_F(SystemDataFile, NoRegularFileGivesTheDefaultsAtOnceAndIsLogged) {
 
 TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {
   WriteBytes(kFullRecord);
-  // The temporary's name is taken by a folder: the new record cannot be
-  // written (whatever the user's rights).
-  fs::create_directory(path + ".tmp");
-  std::ofstream(path + ".tmp/keep") << "x";
+  // The disk is full: the new record cannot be written (whatever the
+  // user's rights).
   SystemData d;
   Err.OutString("");
-  EXPECT_EQ(WriteSystemData(d, path), 1);
+  {
+    tove_testing::FileSizeLimit full(10);
+    EXPECT_EQ(WriteSystemData(d, path), 1);
+  }
   EXPECT_EQ(ReadBytes(), kFullRecord);
   EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
+}
+
+// The record published for an end by the watchdog: written from another
+// thread, not written twice, written again once it changed or once its
+// write failed.
+TEST_F(SystemDataFile, ThePublishedRecordIsWrittenFromAnyThreadWhenNotOnTheDiskYet) {
+  auto writeFromAnotherThread = [] {
+    int r = -2;
+    std::thread([&r] { r = WritePublishedSystemData(); }).join();
+    return r;
+  };
+  SystemData d;
+  d.battleCount = 3;
+  PublishSystemData(d, path);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 3);
+  // On the disk already (here, by the destructor's write): not again.
+  d.battleCount = 4;
+  ASSERT_EQ(WriteSystemData(d, path), 0);
+  fs::remove(path);
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  EXPECT_FALSE(fs::exists(path));
+  // A newer record is.
+  d.battleCount = 5;
+  PublishSystemData(d, path);
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 5);
+  // A record whose write failed is tried again.
+  d.battleCount = 6;
+  {
+    tove_testing::FileSizeLimit full(10);
+    EXPECT_EQ(WriteSystemData(d, path), 1);
+  }
+  EXPECT_EQ(writeFromAnotherThread(), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 6);
+  EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
 }
 
 TEST_F(SystemDataFile, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {
@@ -186,7 +236,7 @@ TEST_F(SystemDataFile, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {
   Err.OutString("");
   EXPECT_EQ(WriteSystemData(d, path), 2);
   EXPECT_TRUE(fs::exists(path + "/keep"));
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
   EXPECT_NE(Err.GetLastMessage().find("WriteSystemData"), std::string::npos);
 }
 

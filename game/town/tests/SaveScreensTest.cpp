@@ -30,6 +30,7 @@
 #include "game/town/SaveScreens.h"
 #include "platform/image/BmpImage.h"
 #include "platform/fs/Path.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/FreshProcess.h"
 #include "testing/Watchdog.h"
 #include "toveSDK/frame/ErrorLog.h"
@@ -237,15 +238,17 @@ TEST(SaveScreen, ConfirmedSlotsAreSavedAndCancelsStepBack) {
     ASSERT_EQ(ReadSaveFile("save2.dat", saved), 0);
     EXPECT_EQ(saved.ria, 42);
 
-    // A slot that cannot be written is reported, never as saved.
-    fs::create_directory("save0.dat.tmp");
-    std::ofstream("save0.dat.tmp/keep") << "x";
+    // A slot that cannot be written (the disk is full) is reported, never
+    // as saved.
     t.results.clear();
     t.frame(step, true);
     for (int i = 0; i < 6; ++i) t.frame(step);
     t.tap(step, kDecide);
     for (int i = 0; i < 6; ++i) t.frame(step);
-    t.tap(step, kDecide);
+    {
+      tove_testing::FileSizeLimit full(10);
+      t.tap(step, kDecide);
+    }
     EXPECT_EQ(std::find(t.results.begin(), t.results.end(), 109), t.results.end());
     EXPECT_NE(std::find(t.results.begin(), t.results.end(), 116), t.results.end());
     EXPECT_FALSE(fs::exists("save0.dat"));
@@ -261,7 +264,8 @@ TEST(SaveScreen, ConfirmedSlotsAreSavedAndCancelsStepBack) {
 }
 
 // The rest of the process runs as an ordinary user (nobody when the test
-// runs as root, whose writes no mode stops), owning the current folder.
+// runs as root, whom the owner's bits of a mode do not stop), owning the
+// current folder.
 // False when that cannot be had.
 bool BecomeOrdinaryUser(std::string& why) {
   if (geteuid() != 0) return true;
@@ -291,13 +295,10 @@ std::string BytesOf(const char* path) {
 // A file whose own mode forbids writing is not replaced, though its folder
 // would allow the rename: the save is reported as failed and the file keeps
 // its bytes and mode. A writable file gets the new save and keeps its mode.
+// Checked as whoever runs the test (root in the usual set-up, whom only a
+// mode without any write bit stops) and then as an ordinary user.
 TEST(SaveScreen, AWriteProtectedSlotIsNotReplacedAndTheSaveFails) {
   IN_FRESH_PROCESS(WithTown([](Town& t) {
-    std::string why;
-    if (!BecomeOrdinaryUser(why)) {
-      std::printf("skipped: %s\n", why.c_str());
-      return;
-    }
     t.game.m_characters = {Chara("アン")};
     t.game.m_ria = 77;
     auto step = [&](int* s) { return t.game.runSaveMenu(s); };
@@ -305,63 +306,81 @@ TEST(SaveScreen, AWriteProtectedSlotIsNotReplacedAndTheSaveFails) {
       const char* what;
       int slot;
       int mode;  // of the old file; 0: none
-      bool saved;
+      bool savedByRoot, savedByUser;
     };
     const Case cases[] = {
-        {"read-only", 0, 0444, false},
-        {"read-only for the owner, writable for others", 1, 0466, false},
-        {"the owner's alone", 2, 0600, true},
-        {"writable for the group", 3, 0664, true},
-        {"a new slot", 4, 0, true},
+        {"read-only", 0, 0444, false, false},
+        {"read-only for the owner, writable for others", 1, 0466, true, false},
+        {"the owner's alone", 2, 0600, true, true},
+        {"writable for the group", 3, 0664, true, true},
+        {"a new slot", 4, 0, true, true},
     };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      const std::string name = SaveSlotFileName(c.slot);
-      const std::string old = "old save";
-      if (c.mode != 0) {
-        std::ofstream(name, std::ios::binary) << old;
-        ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(c.mode)), 0);
-      }
-      t.results.clear();
-      t.frame(step, true);
-      for (int i = 0; i < 6; ++i) t.frame(step);
-      for (int i = 0; i < c.slot; ++i) t.tap(step, kDown);
-      t.tap(step, kDecide);
-      for (int i = 0; i < 6; ++i) t.frame(step);
-      t.tap(step, kDecide);
-      const bool saved = std::find(t.results.begin(), t.results.end(), 109) != t.results.end();
-      const bool failed = std::find(t.results.begin(), t.results.end(), 116) != t.results.end();
-      EXPECT_EQ(saved, c.saved);
-      EXPECT_EQ(failed, !c.saved);
-      EXPECT_EQ(t.screen, 0);
-      SaveGame back;
-      if (c.saved) {
-        ASSERT_EQ(ReadSaveFile(name, back), 0);
-        EXPECT_EQ(back.ria, 77);
+    auto check = [&](bool root) {
+      SCOPED_TRACE(root ? "as root" : "as an ordinary user");
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = SaveSlotFileName(c.slot);
+        const std::string old = "old save";
+        fs::remove(name);
         if (c.mode != 0) {
+          std::ofstream(name, std::ios::binary) << old;
+          ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(c.mode)), 0);
+        }
+        const bool want = root ? c.savedByRoot : c.savedByUser;
+        t.results.clear();
+        t.frame(step, true);
+        for (int i = 0; i < 6; ++i) t.frame(step);
+        for (int i = 0; i < c.slot; ++i) t.tap(step, kDown);
+        t.tap(step, kDecide);
+        for (int i = 0; i < 6; ++i) t.frame(step);
+        t.tap(step, kDecide);
+        const bool saved = std::find(t.results.begin(), t.results.end(), 109) != t.results.end();
+        const bool failed = std::find(t.results.begin(), t.results.end(), 116) != t.results.end();
+        EXPECT_EQ(saved, want);
+        EXPECT_EQ(failed, !want);
+        EXPECT_EQ(t.screen, 0);
+        SaveGame back;
+        if (want) {
+          ASSERT_EQ(ReadSaveFile(name, back), 0);
+          EXPECT_EQ(back.ria, 77);
+          if (c.mode != 0) {
+            EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
+          }
+        } else {
+          EXPECT_EQ(BytesOf(name.c_str()), old);
           EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
         }
-      } else {
-        EXPECT_EQ(BytesOf(name.c_str()), old);
-        EXPECT_EQ(ModeOf(name.c_str()), static_cast<unsigned>(c.mode));
+        // Nothing but the game's own files is left in the folder.
+        for (const auto& e : fs::directory_iterator("."))
+          EXPECT_EQ(e.path().filename().string().find(".tove-part-"), std::string::npos) << e.path();
       }
-      EXPECT_FALSE(fs::exists(name + ".tmp"));
-    }
 
-    // The settings file likewise: kept when write-protected, replaced with
-    // its mode otherwise.
-    for (const int mode : {0444, 0640}) {
-      SCOPED_TRACE(mode);
-      std::ofstream(kSystemDataFile, std::ios::binary) << std::string(26, '\x07');
-      ASSERT_EQ(chmod(kSystemDataFile, static_cast<mode_t>(mode)), 0);
-      t.game.m_battleCount = 5;
-      t.game.writeSystemData();
-      SystemData d;
-      ASSERT_TRUE(ReadSystemData(d));
-      EXPECT_EQ(d.battleCount, mode == 0444 ? 0x07070707 : 5);
-      EXPECT_EQ(ModeOf(kSystemDataFile), static_cast<unsigned>(mode));
-      ASSERT_EQ(chmod(kSystemDataFile, 0644), 0);
+      // The settings file likewise: kept when write-protected, replaced
+      // with its mode otherwise.
+      for (const int mode : {0444, 0640}) {
+        SCOPED_TRACE(mode);
+        std::ofstream(kSystemDataFile, std::ios::binary) << std::string(26, '\x07');
+        ASSERT_EQ(chmod(kSystemDataFile, static_cast<mode_t>(mode)), 0);
+        t.game.m_battleCount = 5;
+        t.game.writeSystemData();
+        SystemData d;
+        ASSERT_TRUE(ReadSystemData(d));
+        EXPECT_EQ(d.battleCount, mode == 0444 ? 0x07070707 : 5);
+        EXPECT_EQ(ModeOf(kSystemDataFile), static_cast<unsigned>(mode));
+        ASSERT_EQ(chmod(kSystemDataFile, 0644), 0);
+      }
+    };
+    const bool root = geteuid() == 0;
+    check(root);
+    if (!root) return;
+    for (int slot = 0; slot < 5; ++slot) fs::remove(SaveSlotFileName(slot));
+    fs::remove(kSystemDataFile);
+    std::string why;
+    if (!BecomeOrdinaryUser(why)) {
+      std::printf("skipped as an ordinary user: %s\n", why.c_str());
+      return;
     }
+    check(false);
   }));
 }
 

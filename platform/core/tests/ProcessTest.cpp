@@ -1,10 +1,13 @@
 #include "platform/core/Process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>  // also brings std::chrono; <chrono> itself does not build with CP932 literals
 
 TEST(Process, ModulePathIsTheRunningProgram) {
   char path[MAX_PATH];
@@ -28,4 +31,59 @@ TEST(Process, ActivationRequestReachesTheListener) {
   EXPECT_EQ(TakeActivationRequests(), 0);
   StopActivationListener();
   EXPECT_FALSE(RequestActivation(key.c_str()));
+}
+
+// A termination signal while the program's thread is held where it never
+// pumps (a dialog's own loop, a blocked write): the watchdog runs the flush
+// and then ends the program by the signal; a flush that never returns
+// delays that end by kTerminationFlushMs at most.
+namespace {
+
+int g_flushMark = -1;
+
+void WriteMark() { (void)!::write(g_flushMark, "flushed", 7); }
+void NeverReturn() {
+  WriteMark();
+  for (;;) ::pause();
+}
+
+}  // namespace
+
+TEST(Process, TheWatchdogRunsTheFlushBeforeItEndsTheProgram) {
+  struct Case {
+    const char* what;
+    void (*flush)();
+  };
+  for (const Case& c : {Case{"a flush that returns", WriteMark}, Case{"a flush that never returns", NeverReturn},
+                        Case{"no flush", nullptr}}) {
+    SCOPED_TRACE(c.what);
+    int mark[2];
+    ASSERT_EQ(::pipe(mark), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(mark[0]);
+      g_flushMark = mark[1];
+      InstallTerminationHandler();
+      SetTerminationFlush(c.flush);
+      ::kill(::getpid(), SIGTERM);
+      // Held: nothing here takes the request up.
+      for (;;) ::pause();
+    }
+    ::close(mark[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto took = std::chrono::steady_clock::now() - start;
+    char got[16] = {};
+    const ssize_t n = ::read(mark[0], got, sizeof got);
+    ::close(mark[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0u), c.flush != nullptr ? "flushed" : "");
+    EXPECT_GE(took, std::chrono::milliseconds(kTerminationGraceMs));
+    // The bound is loose for a busy machine; without its own bound a
+    // flush that never returns would hold the child for ever.
+    EXPECT_LT(took, std::chrono::milliseconds(kTerminationGraceMs + kTerminationFlushMs + 3000));
+  }
 }

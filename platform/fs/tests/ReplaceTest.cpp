@@ -1,13 +1,12 @@
 // Replacing whole files: modes kept, targets that are no writable file left
 // alone, no temporary left behind, write-protection respected for an
-// ordinary user. (The power cut itself: game/save/tests/PowerCutTest.cpp.)
+// ordinary user and for root, leftovers of killed writers swept without
+// being opened. (The power cut itself: game/save/tests/PowerCutTest.cpp.)
 #include "platform/fs/Replace.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,13 +18,25 @@
 #include <set>
 #include <string>
 
+#include "testing/FileSizeLimit.h"
 #include "testing/ProcessExit.h"
+#include "testing/Watchdog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::fs::ReplaceFile;
 using platform::fs::ReplaceResult;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 class Replace : public ::testing::Test {
  protected:
@@ -39,14 +50,6 @@ class Replace : public ::testing::Test {
     fs::remove_all(dir, ignored);
   }
   std::string Path(const char* name) const { return dir + "/" + name; }
-  static std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static unsigned Mode(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-  }
   // Only the named files are in the folder: no temporary is left.
   void ExpectOnly(std::initializer_list<const char*> names) const {
     std::set<std::string> want(names.begin(), names.end()), got;
@@ -94,9 +97,9 @@ TEST_F(Replace, TargetsThatAreNoFileAreLeftAlone) {
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0666), 0);
   int err = 0;
   // A FIFO without a reader must not block the writer.
-  EXPECT_EQ(ReplaceFile(Path("pipe"), "new", 3, std::string(), &err), ReplaceResult::kNotWritable);
+  EXPECT_EQ(ReplaceFile(Path("pipe"), "new", 3, &err), ReplaceResult::kNotWritable);
   EXPECT_TRUE(fs::is_fifo(Path("pipe")));
-  EXPECT_EQ(ReplaceFile(Path("folder"), "new", 3, std::string(), &err), ReplaceResult::kNotWritable);
+  EXPECT_EQ(ReplaceFile(Path("folder"), "new", 3, &err), ReplaceResult::kNotWritable);
   EXPECT_EQ(err, EISDIR);
   EXPECT_TRUE(fs::exists(Path("folder/keep")));
   ExpectOnly({"folder", "pipe"});
@@ -105,23 +108,15 @@ TEST_F(Replace, TargetsThatAreNoFileAreLeftAlone) {
 TEST_F(Replace, AWriteThatFailsKeepsTheOldFileAndLeavesNoTemporary) {
   const std::string target = Path("save.dat");
   std::ofstream(target) << "old";
-  // A file-size limit makes the write fail as a full disk would.
-  struct rlimit before {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 10;
-  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string big(100, 'n');
   int err = 0;
-  const ReplaceResult named = ReplaceFile(target, big.data(), big.size(), target + ".tmp", &err);
-  const int namedErr = err;
-  const ReplaceResult fresh = ReplaceFile(target, big.data(), big.size(), std::string(), &err);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, handler);
-  EXPECT_EQ(named, ReplaceResult::kWriteFailed);
-  EXPECT_EQ(namedErr, EFBIG);
-  EXPECT_EQ(fresh, ReplaceResult::kWriteFailed);
+  ReplaceResult r;
+  {
+    tove_testing::FileSizeLimit full(10);
+    r = ReplaceFile(target, big.data(), big.size(), &err);
+  }
+  EXPECT_EQ(r, ReplaceResult::kWriteFailed);
+  EXPECT_EQ(err, EFBIG);
   EXPECT_EQ(Bytes(target), "old");
   ExpectOnly({"save.dat"});
 }
@@ -141,31 +136,113 @@ TEST_F(Replace, TemporariesAreNamedForTheirTargetAndNeverShared) {
   ExpectOnly({"x.ini"});
 }
 
-// As an ordinary user (nobody, in a child, when the test runs as root): a
-// write-protected file stays unless the caller asks to replace it anyway.
+// Only the named target's own leftovers go, and only regular files: a pipe
+// of such a name is neither opened (that would hang) nor removed.
+TEST_F(Replace, LeftTemporariesOfATargetAreSweptWithoutBeingOpened) {
+  struct Case {
+    const char* name;
+    char kind;  // 'f' file, 'p' pipe, 'd' folder, 'l' link to a file outside
+    bool temporaryName, removed;
+  };
+  const Case cases[] = {
+      {".save0.dat.tove-part-Ab12Cd", 'f', true, true},
+      {".save0.dat.tove-part-000000", 'f', true, true},
+      {".save0.dat.tove-part-zzzzzz", 'p', true, false},
+      {".save0.dat.tove-part-folder", 'd', true, false},
+      {".save0.dat.tove-part-linked", 'l', true, false},
+      {".save1.dat.tove-part-Ab12Cd", 'f', true, false},    // another target's
+      {".save0.dat.tove-part-Ab12C", 'f', false, false},    // five letters
+      {".save0.dat.tove-part-Ab1_Cd", 'f', false, false},   // not a letter or digit
+      {"save0.dat.tove-part-Ab12Cd", 'f', false, false},    // not hidden
+      {".save0.dat.tove-part-Ab12Cde", 'f', false, false},  // seven
+      {"save0.dat.tmp", 'f', false, false},                 // no name of this routine
+  };
+  const std::string outside = dir + "-outside";
+  std::ofstream(outside) << "keep";
+  for (const Case& c : cases) {
+    const std::string path = Path(c.name);
+    switch (c.kind) {
+      case 'f': std::ofstream(path) << "x"; break;
+      case 'p': ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); break;
+      case 'd': ASSERT_TRUE(fs::create_directory(path)); break;
+      case 'l': fs::create_symlink(outside, path); break;
+    }
+  }
+  std::ofstream(Path("save0.dat")) << "old";
+  {
+    tove_testing::Watchdog guard(std::chrono::seconds(10), "sweeping beside a pipe");
+    EXPECT_EQ(platform::fs::RemoveTemporariesOf(Path("save0.dat")), 2);
+    // A replacement leaves none of its own.
+    EXPECT_EQ(ReplaceFile(Path("save0.dat"), "new", 3), ReplaceResult::kReplaced);
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(Path(c.name))), !c.removed) << c.name;
+    EXPECT_EQ(platform::fs::IsReplaceTemporaryName(c.name), c.temporaryName) << c.name;
+  }
+  EXPECT_EQ(Bytes(outside), "keep");
+  EXPECT_EQ(Bytes(Path("save0.dat")), "new");
+  fs::remove(outside);
+}
+
+// Which files count as write-protected, in the calling process: a mode
+// without any write bit stops root too; an ordinary user is stopped by the
+// bits that apply to it. Asked for, a write-protected file is replaced.
+// 0 when every case went as expected, else the number of the first that
+// did not.
+int CheckWriteProtection(const std::string& dir, bool root) {
+  struct Case {
+    unsigned mode;
+    bool replacedByRoot, replacedByUser;
+  };
+  const Case cases[] = {
+      {0444, false, false},
+      {0400, false, false},
+      {0000, false, false},
+      {0466, true, false},  // the owner may not write, others may
+      {0644, true, true},
+      {0200, true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    const std::string target = dir + "/save" + std::to_string(n) + ".dat";
+    std::ofstream(target) << "old";
+    if (chmod(target.c_str(), c.mode) != 0) return 100 + n;
+    const bool want = root ? c.replacedByRoot : c.replacedByUser;
+    int err = 0;
+    const ReplaceResult r = ReplaceFile(target, "new", 3, &err);
+    if (r != (want ? ReplaceResult::kReplaced : ReplaceResult::kNotWritable)) return n;
+    if (!want && err != EACCES) return 20 + n;
+    const bool readable = root || (c.mode & 0400) != 0;
+    if (readable && Bytes(target) != (want ? "new" : "old")) return 40 + n;
+    if (Mode(target) != c.mode) return 60 + n;
+    if (!want && ReplaceFile(target, "new", 3, &err, true) != ReplaceResult::kReplaced) return 80 + n;
+    if ((readable && Bytes(target) != "new") || Mode(target) != c.mode) return 90 + n;
+  }
+  return 0;
+}
+
+// As whoever runs the test, and as an ordinary user (nobody, in a child)
+// when that is root.
 TEST_F(Replace, WriteProtectedFilesStayUnlessAskedFor) {
+  const bool root = geteuid() == 0;
+  EXPECT_EQ(CheckWriteProtection(dir, root), 0) << (root ? "as root" : "as a user");
+  if (!root) return;
   const passwd* nobody = getpwnam("nobody");
-  if (geteuid() == 0 && nobody == nullptr) GTEST_SKIP() << "no user nobody to drop to";
-  if (geteuid() == 0) ASSERT_EQ(chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody to drop to";
+  const std::string mine = Path("nobody");
+  ASSERT_TRUE(fs::create_directory(mine));
+  for (const std::string& folder : {dir, mine}) ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) tove_testing::ExitProcessNow(10);
-    const std::string target = Path("save.dat");
-    std::ofstream(target) << "old";
-    if (chmod(target.c_str(), 0444) != 0) tove_testing::ExitProcessNow(11);
-    int err = 0;
-    if (ReplaceFile(target, "new", 3, target + ".tmp", &err) != ReplaceResult::kNotWritable || err != EACCES)
-      tove_testing::ExitProcessNow(12);
-    if (Bytes(target) != "old" || Mode(target) != 0444 || fs::exists(target + ".tmp")) tove_testing::ExitProcessNow(13);
-    if (ReplaceFile(target, "new", 3, std::string(), &err, true) != ReplaceResult::kReplaced) tove_testing::ExitProcessNow(14);
-    if (Bytes(target) != "new" || Mode(target) != 0444) tove_testing::ExitProcessNow(15);
-    tove_testing::ExitProcessNow(0);
+    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) tove_testing::ExitProcessNow(99);
+    tove_testing::ExitProcessNow(CheckWriteProtection(mine, false));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no drop, 12 replaced, 13 changed, 14/15 not replaced when asked";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "as nobody (99: no drop)";
 }
 
 }  // namespace
