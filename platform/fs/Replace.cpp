@@ -123,7 +123,7 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
 }
 
 ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, const std::string& temporary,
-                          int* error, bool replaceWriteProtected) {
+                          int* error, bool replaceWriteProtected, const std::function<void()>& beforeRename) {
   auto fail = [&](ReplaceResult r, int err) {
     if (error != nullptr) *error = err;
     errno = err;
@@ -169,6 +169,7 @@ ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::siz
     ::unlink(temp.c_str());
     return fail(ReplaceResult::kWriteFailed, err);
   }
+  if (beforeRename) beforeRename();
   const ReplaceResult r = CommitReplacement(fd, temp, target);
   if (r != ReplaceResult::kReplaced) return fail(r, errno);
   return r;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform::fs {
@@ -53,9 +54,12 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
 // the old one's mode. A new file gets 0666 less the umask. `temporary` names the temporary file beside the
 // target (created or emptied, not followed when it is a link); empty makes
 // a fresh one with OpenTemporaryBeside. On failure *error (when given)
-// holds the errno of the failing call.
+// holds the errno of the failing call. beforeRename (when given) runs once
+// the temporary holds the whole new content, just before it is flushed and
+// renamed: the moment a killed process leaves the temporary behind, which
+// crash tests stop at.
 ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size,
                           const std::string& temporary = std::string(), int* error = nullptr,
-                          bool replaceWriteProtected = false);
+                          bool replaceWriteProtected = false, const std::function<void()>& beforeRename = {});
 
 }  // namespace platform::fs
