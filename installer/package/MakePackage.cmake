@@ -2,7 +2,7 @@
 # file "UNINST.UIS" (Shift-JIS, CR LF) listing the game's files, and the
 # files. Run with -DINSTALLER=... -DDUNGEON=... -DSOURCE=... -DOUT=...
 # and, when the build makes the game's data folder, -DDATA=<build>/gamedata/data
-# and -DSETUP=<build>/gamedata/setup (the installer's logo, the game's icon).
+# and -DSETUP=<build>/gamedata/setup (the game's icon).
 #
 # The installer takes every file from its own folder by the file-name part
 # of its [File] key, so the package folder is flat: each file of the data
@@ -24,22 +24,19 @@ file(READ ${SOURCE}/README.txt readme)
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE ${OUT}/README.txt.utf8 "${readme}")
 
-# The generator's pictures for the package (when the build makes data): the
-# installer's logo stays in the package as "setup-logo.bmp", the picture the
-# installer shows when its setup file names no logo of its own; the game's
-# icon is installed beside the program (the launcher's Icon= finds it there).
+# The generator's icon of the game for the package (when the build makes
+# data), installed beside the program (the launcher's Icon= finds it there).
+# The installer's logo is built into the program itself.
 set(have_icon OFF)
+file(REMOVE ${OUT}/setup-logo.bmp)  # older packages shipped the logo as a file
 if(DEFINED SETUP AND NOT SETUP STREQUAL "")
-  foreach(f logo.bmp Dungeon.png)
-    if(NOT EXISTS ${SETUP}/${f})
-      message(FATAL_ERROR "The generator's ${SETUP}/${f} is missing: build the target gamedata first")
-    endif()
-  endforeach()
-  file(COPY_FILE ${SETUP}/logo.bmp ${OUT}/setup-logo.bmp ONLY_IF_DIFFERENT)
+  if(NOT EXISTS ${SETUP}/Dungeon.png)
+    message(FATAL_ERROR "The generator's ${SETUP}/Dungeon.png is missing: build the target gamedata first")
+  endif()
   file(COPY_FILE ${SETUP}/Dungeon.png ${OUT}/Dungeon.png ONLY_IF_DIFFERENT)
   set(have_icon ON)
 else()
-  file(REMOVE ${OUT}/setup-logo.bmp ${OUT}/Dungeon.png)
+  file(REMOVE ${OUT}/Dungeon.png)
 endif()
 
 set(have_game OFF)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "installer/BuiltInLogo.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
 #include "testing/WaitUntil.h"
@@ -499,28 +500,50 @@ TEST_F(Wizard, RelativeSetupFileArgumentIsTakenFromTheStartFolder) {
   EXPECT_FALSE(form->Closed());
 }
 
-// The logo area shows the setup file's picture, else the built-in one
-// shipped beside the program; the read-me box wraps its long lines.
-TEST_F(Wizard, LogoAndReadMeBox) {
-  WriteFile(package + "/" + kBuiltInLogoName, "BM");
-  WriteFile(package + "/own.bmp", "BM");
+// The logo area shows the setup file's picture, else the picture built
+// into the program, in both modes (the uninstaller runs from the shared
+// copy, with no package beside it); the read-me box wraps its long lines.
+// The window has no title-bar buttons; a close box a window manager shows
+// all the same is Cancel.
+TEST_F(Wizard, LogoFrameAndReadMeBox) {
   struct Case {
     const char* logoKey;
-    std::string shown;
+    bool uninstall;
+    std::string file;  // the file shown; empty: the built-in picture
   } cases[] = {
-      {"", package + "/" + kBuiltInLogoName},
-      {"Logo=own.bmp\n", package + "/own.bmp"},
-      {"Logo=missing.bmp\n", package + "/" + kBuiltInLogoName},
+      {"", false, ""},
+      {"Logo=own.bmp\n", false, package + "/own.bmp"},
+      {"Logo=missing.bmp\n", false, ""},
+      {"", true, ""},
+      {"Logo=own.bmp\n", true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.logoKey);
+    SCOPED_TRACE(std::string(c.logoKey) + (c.uninstall ? " uninstall" : " install"));
     TearDown();
     SetUp();
-    WriteFile(package + "/" + kBuiltInLogoName, "BM");
     WriteFile(package + "/own.bmp", "BM");
-    Package(std::string("[Install]\nSoftName=Game\n") + c.logoKey + "[File]\nreadme.txt=|\n");
-    Activate();
-    EXPECT_EQ(form->Find("imgLogo")->picture, c.shown);
+    const std::string text = std::string("[Install]\nSoftName=Game\n") + c.logoKey +
+                             "[File]\nreadme.txt=|\n[UnInstall]\nInstalledFolder=" + home + "/opt/G\n";
+    WriteFile(package + "/UNINST.UIS", text);
+    if (c.uninstall) Activate({package + "/UNINST.UIS"});
+    else Activate();
+    ASSERT_EQ(main->UninstallMode, c.uninstall);
+    const CFormState::Control* logo = form->Find("imgLogo");
+    EXPECT_EQ(logo->picture, c.file);
+    EXPECT_EQ(logo->pictureData, c.file.empty() ? BuiltInLogo() : std::string());
     EXPECT_TRUE(form->Find("mmReadMe")->spec.wrap);
+    EXPECT_FALSE(form->TitleBarButtons());
+    EXPECT_EQ(form->CloseBoxButton(), "btnCancel");
   }
+  // In a build with game data the built-in picture is the generated logo.
+  if (!BuiltInLogo().empty()) {
+    EXPECT_EQ(BuiltInLogo().substr(0, 2), "BM");
+  }
+
+  // The window manager's close box asks the Cancel question.
+  form->SetScript("close answer:yes");
+  form->Run();
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, "作業が完了していませんが中断しますか。");
+  EXPECT_TRUE(form->Closed());
 }

@@ -73,10 +73,15 @@ def main():
             with open(os.path.join(package, "Dungeon.png"), "rb") as a:
                 icon = os.path.join(target, "Dungeon.png")
                 check(os.path.isfile(icon) and open(icon, "rb").read() == a.read(), "game icon installed beside the game")
-        if os.path.exists(os.path.join(package, "Dungeon.png")):
-            # The package's own logo, shown while the setup file names none.
-            logo = os.path.join(package, "setup-logo.bmp")
-            check(os.path.isfile(logo) and open(logo, "rb").read(2) == b"BM", "package carries the installer's logo")
+        # The installer's logo is built into the program (the uninstaller,
+        # a copy of it, shows it with no package beside it): the generated
+        # picture's bytes are in the program, and no logo file is shipped.
+        logo = os.path.join(package, os.pardir, os.pardir, "gamedata", "setup", "logo.bmp")
+        if os.path.exists(os.path.join(package, "Dungeon.png")) and os.path.isfile(logo):
+            with open(logo, "rb") as a, open(os.path.join(package, "install"), "rb") as b:
+                picture = a.read()
+                check(picture[:2] == b"BM" and picture in b.read(), "the install program carries the logo")
+        check(not os.path.exists(os.path.join(package, "setup-logo.bmp")), "no logo file beside the program")
         copy = os.path.join(target, "UNINST.UIS")
         check(os.path.isfile(copy), "installed copy of the setup file")
         text = open(copy, encoding="cp932").read()
