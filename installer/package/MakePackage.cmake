@@ -20,7 +20,11 @@ set(max_files 1502)
 
 file(MAKE_DIRECTORY ${OUT})
 file(COPY ${INSTALLER} DESTINATION ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The read-me in two forms: "README.txt" in CP932 with CR LF, the text the
+# wizard's read-me page shows, and "README-UTF8.txt" in UTF-8 with LF, the
+# copy installed as doc/README.txt for a Linux desktop's viewers and cat.
 file(READ ${SOURCE}/README.txt readme)
+file(WRITE ${OUT}/README-UTF8.txt "${readme}")
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE ${OUT}/README.txt.utf8 "${readme}")
 
@@ -57,7 +61,7 @@ if(DEFINED DATA AND NOT DATA STREQUAL "")
   list(SORT data_files)
 endif()
 
-set(file_count 1)  # README.txt
+set(file_count 1)  # README-UTF8.txt
 if(have_game)
   math(EXPR file_count "${file_count} + 1")
 endif()
@@ -133,9 +137,7 @@ endforeach()
 # --- the setup file --------------------------------------------------------------
 # The size the installation takes: every installed file, in KB rounded up (the
 # installer compares it with the free space in KB), and as text in MB.
-file(SIZE ${OUT}/README.txt.utf8 size)  # CP932 is never longer than its UTF-8
-math(EXPR total_bytes "${total_bytes} + ${size}")
-foreach(f Dungeon Dungeon.png)
+foreach(f README-UTF8.txt Dungeon Dungeon.png)
   if(EXISTS ${OUT}/${f})
     file(SIZE ${OUT}/${f} size)
     math(EXPR total_bytes "${total_bytes} + ${size}")
@@ -170,7 +172,7 @@ string(APPEND t "Publisher=Tove Dungeon Project\n")
 string(APPEND t "[UnInstallOption]\n")
 string(APPEND t "Registry=1\n")
 string(APPEND t "[File]\n")
-string(APPEND t "README.txt=%INSTALLDIR%|doc|0|お読みください\n")
+string(APPEND t "README-UTF8.txt=%INSTALLDIR%|doc|0|お読みください|0|0|31|README.txt\n")
 if(have_game)
   string(APPEND t "Dungeon=|||トーブダンジョン\n")
 endif()
