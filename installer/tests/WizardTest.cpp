@@ -172,6 +172,69 @@ TEST_F(Wizard, MissingReadMeSkipsItsPageBothWays) {
   EXPECT_EQ(main->Step, 0);
 }
 
+namespace {
+// Notes what the folder page shows each time the window is let repaint.
+class WatchingForm : public CScriptedForm {
+ public:
+  void PumpMessages() override {
+    CScriptedForm::PumpMessages();
+    std::string seen;
+    for (const char* c : {"Animate", "stSearchFile", "lblDiskUse"}) seen += std::string(c) + (Visible(c) ? "+" : "-") + " ";
+    for (const char* c : {"btnNext", "btnRetry", "btnCancel", "lblFolder", "edtFolderInput", "btnBrowseFolder"})
+      if (Enabled(c)) seen += std::string(c) + " enabled ";
+    shown.push_back(seen);
+  }
+  std::vector<std::string> shown;
+};
+}  // namespace
+
+// A proposed folder of "%SearchFileDir%" searches below the system folders
+// while the animation runs: the page is locked and says so, and every look
+// the window gets shows that; after it the page is as before, with the
+// folder found or, failing that, the NonHitFolder.
+TEST_F(Wizard, FolderSearchRunsWithTheAnimation) {
+  struct Case {
+    const char* what;
+    bool present;
+    std::string proposed;
+  } cases[] = {
+      {"found below the Windows folder", true, home + "/.local/lib/tove-setup/Old/Game"},
+      {"not found", false, home + "/opt/New"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    main.reset();
+    auto watching = std::make_unique<WatchingForm>();
+    WatchingForm* w = watching.get();
+    form = std::move(watching);
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    main->FormCreate();
+    SetUiForm(form.get());
+    // Folders to walk through, one of them skipped by name.
+    std::filesystem::create_directories(home + "/.local/lib/tove-setup/A/B");
+    WriteFile(home + "/.local/lib/tove-setup/Temp/old.key", "skipped");
+    std::filesystem::remove_all(home + "/.local/lib/tove-setup/Old");
+    if (c.present) WriteFile(home + "/.local/lib/tove-setup/Old/Game/old.key", "old");
+    Package("[Install]\nSoftName=Game\nFolder=%SearchFileDir%\\old.key\nNonHitFolder=%PROGRAMFILESDIR%\\New\n"
+            "[File]\nreadme.txt=|\n");
+    Activate();
+    w->shown.clear();
+    form->Click("btnNext");
+    ASSERT_EQ(Page(), "pnlConfirmation");
+    EXPECT_EQ(form->Text("edtFolderInput"), c.proposed);
+    ASSERT_GE(w->shown.size(), c.present ? 3u : 2u) << "the search lets the window repaint";
+    for (const std::string& seen : w->shown) EXPECT_EQ(seen, "Animate+ stSearchFile+ lblDiskUse- ");
+    EXPECT_FALSE(form->Visible("Animate"));
+    EXPECT_FALSE(form->Visible("stSearchFile"));
+    EXPECT_TRUE(form->Visible("lblDiskUse"));
+    for (const char* b : {"btnNext", "btnRetry", "btnCancel", "lblFolder", "edtFolderInput", "btnBrowseFolder"})
+      EXPECT_TRUE(form->Enabled(b)) << b;
+  }
+}
+
 TEST_F(Wizard, FreeSpaceMustExceedTheNeed) {
   Package("[Install]\nSoftName=Game\nInstallSizeInt=100\nFolder=%PROGRAMFILESDIR%\\Game\n[File]\nreadme.txt=|\n");
   SetDiskFreeBytesSource(FakeFree);
