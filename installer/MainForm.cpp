@@ -1,5 +1,6 @@
 #include "installer/MainForm.h"
 
+#include "installer/BuiltInLogo.h"
 #include "installer/PassText.h"
 #include "installer/RegAPI.h"
 #include "installer/SetupFile.h"
@@ -11,7 +12,6 @@
 
 const char* const kSetupProductName = "ヴェルナセットアップ";
 const char* const kSharedUninstallerName = "zvunin";
-const char* const kBuiltInLogoName = "setup-logo.bmp";
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 namespace {
@@ -50,8 +50,12 @@ TfrmMainForm::TfrmMainForm(IForm& form) : f_(form) {
 void TfrmMainForm::BuildControls() {
   IForm& f = f_;
   f.SetCaption("アンインストーラ");
+  // A dialog border without title-bar buttons; where a window manager shows
+  // a close box all the same, it is the wizard's own Cancel.
+  f.SetTitleBarButtons(false);
   ControlSpec logo = Spec("imgLogo", "", ControlKind::Image, 8, 8, 97, 241);
   f.AddControl(logo);
+  f.SetPictureData("imgLogo", BuiltInLogo());
 
   auto panel = [&](const char* name, int x, int w, bool visible) {
     ControlSpec p = Spec(name, "", ControlKind::Panel, x, 0, w, 257, "", visible);
@@ -144,6 +148,7 @@ void TfrmMainForm::BuildControls() {
   f.AddControl(Spec("btnNext", "Panel1", ControlKind::Button, 330, 2, 80, 32, kNext));
   f.AddControl(Spec("btnCancel", "Panel1", ControlKind::Button, 414, 2, 80, 32, kCancel));
   f.SetCancelButton("btnCancel");
+  f.SetCloseBoxButton("btnCancel");
 
   f.OnClick("btnNext", [this] { btnNextClick(); });
   f.OnClick("btnRetry", [this] { btnRetryClick(); });
@@ -248,10 +253,9 @@ void TfrmMainForm::FormActivate(const std::vector<std::string>& arguments, const
     f_.SetChecked("cbCreateStartupIcon", Settings.CreateStartup);
     f_.SetVisible("cbCreateStartupIcon", Settings.CreateStartup);
     if (Settings.ChangeMessage) f_.SetText("cbRunProgram", Settings.RunProgramMessage);
-    // The built-in logo is a picture shipped beside the program (a binary
-    // cannot hold pictures here); the setup file's Logo replaces it.
-    if (Settings.Logo.empty() || !f_.LoadPicture("imgLogo", InstallerFolder + Settings.Logo))
-      f_.LoadPicture("imgLogo", InstallerFolder + kBuiltInLogoName);
+    // The setup file's picture replaces the built-in logo (which stays
+    // when the file cannot be loaded).
+    if (!Settings.Logo.empty()) f_.LoadPicture("imgLogo", InstallerFolder + Settings.Logo);
     // The group list: the proposed group, then the names without extension
     // (folders included) in the programs folder, in the order found.
     std::vector<std::string> groups{Settings.GroupName};

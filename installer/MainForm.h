@@ -21,8 +21,6 @@ struct TFileInfo;
 extern const char* const kSetupProductName;
 // The shared uninstaller's file name in the Windows folder.
 extern const char* const kSharedUninstallerName;
-// The logo shown when the setup file names none: a picture beside the program.
-extern const char* const kBuiltInLogoName;
 // "Software\Microsoft\Windows\CurrentVersion\Uninstall" under HKEY_LOCAL_MACHINE.
 extern const char* const kUninstallKey;
 

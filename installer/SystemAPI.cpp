@@ -7,6 +7,7 @@
 
 #include "installer/RegAPI.h"
 #include "installer/SetupFile.h"
+#include "installer/StepPoint.h"
 #include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
 #include "platform/shell/DesktopEntry.h"
@@ -339,7 +340,7 @@ std::string CreateShortcut(const std::string& group, const std::string& name, co
   // A group in the applications menu becomes a sub-menu of its own.
   if (kind != 0 && kind != 3 && kind != 4 && !group.empty() &&
       tove_shell::SlashPath(ExcludeTrailingDelimiter(GetShellFolder(kind))) == tove_shell::ApplicationsFolder())
-    tove_shell::UpdateMenuGroup(group);
+    tove_shell::UpdateMenuGroup(group, [] { StepPoint("menu-file"); });
   return file;
 }
 

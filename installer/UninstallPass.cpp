@@ -161,7 +161,7 @@ void TfrmMainForm::RemoveShortcutFolders() {
   }
   if (!Settings.GroupName.empty()) {
     tove_shell::RemoveEmptyFolder(ProgramsFolder + "\\" + Settings.GroupName);
-    tove_shell::UpdateMenuGroup(Settings.GroupName);
+    tove_shell::UpdateMenuGroup(Settings.GroupName, [] { StepPoint("menu-file"); });
   }
 }
 
@@ -271,7 +271,7 @@ void TfrmMainForm::RemoveUninstallMenuEntry() {
   std::string group = ExcludeTrailingDelimiter(Settings.GroupName);
   if (!group.empty()) {
     tove_shell::RemoveEmptyFolder(ExcludeTrailingDelimiter(ExtractFilePath(file)));
-    tove_shell::UpdateMenuGroup(group);
+    tove_shell::UpdateMenuGroup(group, [] { StepPoint("menu-file"); });
   }
   StepPoint("remove-menu");
 }

@@ -2,7 +2,7 @@
 # file "UNINST.UIS" (Shift-JIS, CR LF) listing the game's files, and the
 # files. Run with -DINSTALLER=... -DDUNGEON=... -DSOURCE=... -DOUT=...
 # and, when the build makes the game's data folder, -DDATA=<build>/gamedata/data
-# and -DSETUP=<build>/gamedata/setup (the installer's logo, the game's icon).
+# and -DSETUP=<build>/gamedata/setup (the game's icon).
 #
 # The installer takes every file from its own folder by the file-name part
 # of its [File] key, so the package folder is flat: each file of the data
@@ -20,26 +20,27 @@ set(max_files 1502)
 
 file(MAKE_DIRECTORY ${OUT})
 file(COPY ${INSTALLER} DESTINATION ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The read-me in two forms: "README.txt" in CP932 with CR LF, the text the
+# wizard's read-me page shows, and "README-UTF8.txt" in UTF-8 with LF, the
+# copy installed as doc/README.txt for a Linux desktop's viewers and cat.
 file(READ ${SOURCE}/README.txt readme)
+file(WRITE ${OUT}/README-UTF8.txt "${readme}")
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE ${OUT}/README.txt.utf8 "${readme}")
 
-# The generator's pictures for the package (when the build makes data): the
-# installer's logo stays in the package as "setup-logo.bmp", the picture the
-# installer shows when its setup file names no logo of its own; the game's
-# icon is installed beside the program (the launcher's Icon= finds it there).
+# The generator's icon of the game for the package (when the build makes
+# data), installed beside the program (the launcher's Icon= finds it there).
+# The installer's logo is built into the program itself.
 set(have_icon OFF)
+file(REMOVE ${OUT}/setup-logo.bmp)  # older packages shipped the logo as a file
 if(DEFINED SETUP AND NOT SETUP STREQUAL "")
-  foreach(f logo.bmp Dungeon.png)
-    if(NOT EXISTS ${SETUP}/${f})
-      message(FATAL_ERROR "The generator's ${SETUP}/${f} is missing: build the target gamedata first")
-    endif()
-  endforeach()
-  file(COPY_FILE ${SETUP}/logo.bmp ${OUT}/setup-logo.bmp ONLY_IF_DIFFERENT)
+  if(NOT EXISTS ${SETUP}/Dungeon.png)
+    message(FATAL_ERROR "The generator's ${SETUP}/Dungeon.png is missing: build the target gamedata first")
+  endif()
   file(COPY_FILE ${SETUP}/Dungeon.png ${OUT}/Dungeon.png ONLY_IF_DIFFERENT)
   set(have_icon ON)
 else()
-  file(REMOVE ${OUT}/setup-logo.bmp ${OUT}/Dungeon.png)
+  file(REMOVE ${OUT}/Dungeon.png)
 endif()
 
 set(have_game OFF)
@@ -60,7 +61,7 @@ if(DEFINED DATA AND NOT DATA STREQUAL "")
   list(SORT data_files)
 endif()
 
-set(file_count 1)  # README.txt
+set(file_count 1)  # README-UTF8.txt
 if(have_game)
   math(EXPR file_count "${file_count} + 1")
 endif()
@@ -136,9 +137,7 @@ endforeach()
 # --- the setup file --------------------------------------------------------------
 # The size the installation takes: every installed file, in KB rounded up (the
 # installer compares it with the free space in KB), and as text in MB.
-file(SIZE ${OUT}/README.txt.utf8 size)  # CP932 is never longer than its UTF-8
-math(EXPR total_bytes "${total_bytes} + ${size}")
-foreach(f Dungeon Dungeon.png)
+foreach(f README-UTF8.txt Dungeon Dungeon.png)
   if(EXISTS ${OUT}/${f})
     file(SIZE ${OUT}/${f} size)
     math(EXPR total_bytes "${total_bytes} + ${size}")
@@ -173,7 +172,7 @@ string(APPEND t "Publisher=Tove Dungeon Project\n")
 string(APPEND t "[UnInstallOption]\n")
 string(APPEND t "Registry=1\n")
 string(APPEND t "[File]\n")
-string(APPEND t "README.txt=%INSTALLDIR%|doc|0|お読みください\n")
+string(APPEND t "README-UTF8.txt=%INSTALLDIR%|doc|0|お読みください|0|0|31|README.txt\n")
 if(have_game)
   string(APPEND t "Dungeon=|||トーブダンジョン\n")
 endif()

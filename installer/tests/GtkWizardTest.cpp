@@ -4,6 +4,8 @@
 
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
+#include "platform/dialog/testing/GtkDriver.h"
+#include "testing/ImageMagick.h"
 #include "testing/Utf8.h"
 
 using tove_testing::U8;
@@ -69,4 +71,61 @@ TEST_F(GtkWizard, InstallsThroughTheWindow) {
   gtk->Click("btnNext");
   gtk->PumpMessages();
   EXPECT_TRUE(gtk->Closed());
+}
+
+// The uninstaller runs from the shared copy, with no package beside it: its
+// logo area shows the program's own picture, pixel for pixel the generated
+// logo as ImageMagick reads it. The window asks for a dialog frame without
+// title-bar buttons; a close box a window manager shows all the same asks
+// the Cancel question.
+TEST_F(GtkWizard, UninstallerShowsTheBuiltInLogoInADialogFrame) {
+  const std::string logo = TOVE_GENERATED_LOGO;
+  if (!Exists(logo)) GTEST_SKIP() << "this build makes no game data (no " << logo << ")";
+  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
+  WriteFile(home + "/opt/Game/UNINST.UIS",
+            "[Install]\nSoftName=ゲーム\nProjectName=G\n[UnInstall]\nInstalledFolder=" + home + "/opt/Game\n");
+  gtk->Show();
+  main->FormActivate({home + "/opt/Game/UNINST.UIS"}, home + "/.local/lib/tove-setup/zvunin");
+  ASSERT_TRUE(main->UninstallMode);
+  const std::string caption = "ゲームアンインストール";
+  ASSERT_EQ(gtk->Caption(), caption);
+  tove_dialog_test::Settle();
+
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> shown = tove_dialog_test::ShownPixels(caption, "imgLogo", w, h);
+  EXPECT_EQ(w, 97);
+  EXPECT_EQ(h, 241);
+  std::vector<std::uint32_t> expected = imagemagick::Dump(logo, false, tmp);
+  ASSERT_EQ(expected.size(), 97u * 241u);
+  ASSERT_EQ(shown.size(), expected.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected[i];
+  EXPECT_EQ(differing, 0u) << "of " << shown.size() << " pixels; the first is " << std::hex << shown[0] << " for "
+                           << expected[0];
+
+  tove_dialog_test::WindowFrameHints frame;
+  ASSERT_TRUE(tove_dialog_test::WindowFrame(caption, frame));
+  EXPECT_TRUE(frame.dialog);
+  // Motif bits: the one function is moving (4); the decorations are the
+  // border (2) and the title (8), without menu, minimise or maximise.
+  EXPECT_EQ(frame.functions, 4) << "no minimise, maximise, resize or close";
+  EXPECT_EQ(frame.decorations, 2 | 8) << "no window menu, no title-bar buttons";
+
+  // The close box is the wizard's Cancel: its question, and No keeps the window.
+  {
+    tove_dialog_test::MessageBoxAnswer no(mrNo);
+    ASSERT_TRUE(tove_dialog_test::SendCloseBox(caption));
+    EXPECT_TRUE(no.Answered());
+    EXPECT_EQ(no.Text(), U8(u8"作業が完了していませんが中断しますか。"));
+  }
+  EXPECT_FALSE(gtk->Closed());
+  EXPECT_TRUE(tove_dialog_test::WindowShown(caption));
+  // Once the pass has begun Cancel is disabled, and so is the close box.
+  gtk->SetEnabled("btnCancel", false);
+  {
+    tove_dialog_test::MessageBoxAnswer yes(mrYes);
+    ASSERT_TRUE(tove_dialog_test::SendCloseBox(caption));
+    EXPECT_FALSE(yes.Answered());
+  }
+  EXPECT_FALSE(gtk->Closed());
 }

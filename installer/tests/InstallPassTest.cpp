@@ -1,6 +1,8 @@
 // The install and uninstall passes over the setup tables, without display.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "installer/InstallSystem.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
@@ -274,6 +276,48 @@ TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
   EXPECT_TRUE(Exists(target() + "/r"));  // registered files are never deleted
   EXPECT_FALSE(main->DeleteFailed);
   EXPECT_TRUE(form->Messages().empty());
+}
+
+// A file the pass cannot delete stays, the pass goes on with the rest and
+// finishes, and its finish page says that some files stayed; the run ends
+// with exit code 1. The folders that still hold something stay too.
+TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
+  struct Case {
+    const char* what;
+    bool rootMayDelete;  // root deletes it all the same
+    std::function<void(const std::string& file)> block;
+  } cases[] = {
+      {"a folder stands where the file was", false,
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         WriteFile(file + "/inside", "x");
+       }},
+      {"its folder may not be written", true,
+       [](const std::string& file) { chmod(std::filesystem::path(file).parent_path().c_str(), 0555); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.rootMayDelete && geteuid() == 0) continue;
+    TearDown();
+    SetUp();
+    std::filesystem::remove_all(target());
+    WriteFile(package + "/a", "a");
+    WriteFile(package + "/b", "b");
+    Install("[Install]\nSoftName=Game\nProjectName=G\n[File]\na=%INSTALLDIR%|data\nb=|\n");
+    c.block(target() + "/data/a");
+    main->btnNextClick();
+    chmod((target() + "/data").c_str(), 0755);
+    EXPECT_TRUE(main->DeleteFailed);
+    EXPECT_TRUE(Exists(target() + "/data/a"));
+    EXPECT_FALSE(Exists(target() + "/b"));
+    EXPECT_FALSE(Exists(target() + "/UNINST.UIS"));
+    EXPECT_EQ(form->Text("btnNext"), "完了");
+    EXPECT_EQ(form->Text("lblInstallingMessage"), "Gameのアンインストールが終了しました。完了ボタンをクリックしてください");
+    EXPECT_EQ(form->Text("lblinstallFolder"), "※一部のファイル(フォルダ)は削除できませんでした");
+    EXPECT_TRUE(form->Visible("lblinstallFolder"));
+    EXPECT_EQ(main->ExitCode, 1);
+    EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"));
+  }
 }
 
 // An installed copy without [UnInstall] (a reinstall killed before its keys

@@ -125,6 +125,14 @@ TEST_F(Macros, ShortcutsAreValidDesktopEntries) {
   EXPECT_EQ(desk, home + "/Desktop\\Game.desktop");
   EXPECT_NE(ReadFile(tove_shell::NativePath(desk)).find("Path=" + home + "/opt/G\n"), std::string::npos);
   EXPECT_EQ(CreateShortcut("g", "Auto", home + "/opt/G/game", "", "", "", 0, 3), home + "/.config/autostart\\Auto.desktop");
+  // The send-to folder (4) takes no group either; a work folder with a
+  // folder macro goes through the macro (with a separator added and taken
+  // off again).
+  std::string sendTo = CreateShortcut("g", "Send", home + "/opt/G/game", "", "%WINDIR%\\work", "", 0, 4);
+  EXPECT_EQ(sendTo, home + "/.local/share/tove-setup/sendto\\Send.desktop");
+  EXPECT_NE(ReadFile(tove_shell::NativePath(sendTo)).find("Path=" + home + "/.local/lib/tove-setup/work\n"),
+            std::string::npos)
+      << ReadFile(tove_shell::NativePath(sendTo));
 
   // Every file written is executable, describes itself and has an icon:
   // the program's own picture once one is installed beside it.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "installer/BuiltInLogo.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
 #include "testing/WaitUntil.h"
@@ -169,6 +170,69 @@ TEST_F(Wizard, MissingReadMeSkipsItsPageBothWays) {
   form->Click("btnRetry");
   EXPECT_EQ(Page(), "pnlWelCome");
   EXPECT_EQ(main->Step, 0);
+}
+
+namespace {
+// Notes what the folder page shows each time the window is let repaint.
+class WatchingForm : public CScriptedForm {
+ public:
+  void PumpMessages() override {
+    CScriptedForm::PumpMessages();
+    std::string seen;
+    for (const char* c : {"Animate", "stSearchFile", "lblDiskUse"}) seen += std::string(c) + (Visible(c) ? "+" : "-") + " ";
+    for (const char* c : {"btnNext", "btnRetry", "btnCancel", "lblFolder", "edtFolderInput", "btnBrowseFolder"})
+      if (Enabled(c)) seen += std::string(c) + " enabled ";
+    shown.push_back(seen);
+  }
+  std::vector<std::string> shown;
+};
+}  // namespace
+
+// A proposed folder of "%SearchFileDir%" searches below the system folders
+// while the animation runs: the page is locked and says so, and every look
+// the window gets shows that; after it the page is as before, with the
+// folder found or, failing that, the NonHitFolder.
+TEST_F(Wizard, FolderSearchRunsWithTheAnimation) {
+  struct Case {
+    const char* what;
+    bool present;
+    std::string proposed;
+  } cases[] = {
+      {"found below the Windows folder", true, home + "/.local/lib/tove-setup/Old/Game"},
+      {"not found", false, home + "/opt/New"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    main.reset();
+    auto watching = std::make_unique<WatchingForm>();
+    WatchingForm* w = watching.get();
+    form = std::move(watching);
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    main->FormCreate();
+    SetUiForm(form.get());
+    // Folders to walk through, one of them skipped by name.
+    std::filesystem::create_directories(home + "/.local/lib/tove-setup/A/B");
+    WriteFile(home + "/.local/lib/tove-setup/Temp/old.key", "skipped");
+    std::filesystem::remove_all(home + "/.local/lib/tove-setup/Old");
+    if (c.present) WriteFile(home + "/.local/lib/tove-setup/Old/Game/old.key", "old");
+    Package("[Install]\nSoftName=Game\nFolder=%SearchFileDir%\\old.key\nNonHitFolder=%PROGRAMFILESDIR%\\New\n"
+            "[File]\nreadme.txt=|\n");
+    Activate();
+    w->shown.clear();
+    form->Click("btnNext");
+    ASSERT_EQ(Page(), "pnlConfirmation");
+    EXPECT_EQ(form->Text("edtFolderInput"), c.proposed);
+    ASSERT_GE(w->shown.size(), c.present ? 3u : 2u) << "the search lets the window repaint";
+    for (const std::string& seen : w->shown) EXPECT_EQ(seen, "Animate+ stSearchFile+ lblDiskUse- ");
+    EXPECT_FALSE(form->Visible("Animate"));
+    EXPECT_FALSE(form->Visible("stSearchFile"));
+    EXPECT_TRUE(form->Visible("lblDiskUse"));
+    for (const char* b : {"btnNext", "btnRetry", "btnCancel", "lblFolder", "edtFolderInput", "btnBrowseFolder"})
+      EXPECT_TRUE(form->Enabled(b)) << b;
+  }
 }
 
 TEST_F(Wizard, FreeSpaceMustExceedTheNeed) {
@@ -499,28 +563,50 @@ TEST_F(Wizard, RelativeSetupFileArgumentIsTakenFromTheStartFolder) {
   EXPECT_FALSE(form->Closed());
 }
 
-// The logo area shows the setup file's picture, else the built-in one
-// shipped beside the program; the read-me box wraps its long lines.
-TEST_F(Wizard, LogoAndReadMeBox) {
-  WriteFile(package + "/" + kBuiltInLogoName, "BM");
-  WriteFile(package + "/own.bmp", "BM");
+// The logo area shows the setup file's picture, else the picture built
+// into the program, in both modes (the uninstaller runs from the shared
+// copy, with no package beside it); the read-me box wraps its long lines.
+// The window has no title-bar buttons; a close box a window manager shows
+// all the same is Cancel.
+TEST_F(Wizard, LogoFrameAndReadMeBox) {
   struct Case {
     const char* logoKey;
-    std::string shown;
+    bool uninstall;
+    std::string file;  // the file shown; empty: the built-in picture
   } cases[] = {
-      {"", package + "/" + kBuiltInLogoName},
-      {"Logo=own.bmp\n", package + "/own.bmp"},
-      {"Logo=missing.bmp\n", package + "/" + kBuiltInLogoName},
+      {"", false, ""},
+      {"Logo=own.bmp\n", false, package + "/own.bmp"},
+      {"Logo=missing.bmp\n", false, ""},
+      {"", true, ""},
+      {"Logo=own.bmp\n", true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.logoKey);
+    SCOPED_TRACE(std::string(c.logoKey) + (c.uninstall ? " uninstall" : " install"));
     TearDown();
     SetUp();
-    WriteFile(package + "/" + kBuiltInLogoName, "BM");
     WriteFile(package + "/own.bmp", "BM");
-    Package(std::string("[Install]\nSoftName=Game\n") + c.logoKey + "[File]\nreadme.txt=|\n");
-    Activate();
-    EXPECT_EQ(form->Find("imgLogo")->picture, c.shown);
+    const std::string text = std::string("[Install]\nSoftName=Game\n") + c.logoKey +
+                             "[File]\nreadme.txt=|\n[UnInstall]\nInstalledFolder=" + home + "/opt/G\n";
+    WriteFile(package + "/UNINST.UIS", text);
+    if (c.uninstall) Activate({package + "/UNINST.UIS"});
+    else Activate();
+    ASSERT_EQ(main->UninstallMode, c.uninstall);
+    const CFormState::Control* logo = form->Find("imgLogo");
+    EXPECT_EQ(logo->picture, c.file);
+    EXPECT_EQ(logo->pictureData, c.file.empty() ? BuiltInLogo() : std::string());
     EXPECT_TRUE(form->Find("mmReadMe")->spec.wrap);
+    EXPECT_FALSE(form->TitleBarButtons());
+    EXPECT_EQ(form->CloseBoxButton(), "btnCancel");
   }
+  // In a build with game data the built-in picture is the generated logo.
+  if (!BuiltInLogo().empty()) {
+    EXPECT_EQ(BuiltInLogo().substr(0, 2), "BM");
+  }
+
+  // The window manager's close box asks the Cancel question.
+  form->SetScript("close answer:yes");
+  form->Run();
+  ASSERT_EQ(form->Messages().size(), 1u);
+  EXPECT_EQ(form->Messages()[0].text, "作業が完了していませんが中断しますか。");
+  EXPECT_TRUE(form->Closed());
 }

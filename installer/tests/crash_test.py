@@ -10,7 +10,12 @@ $TOVE_INSTALL_STEP_LOG). After each kill:
 - every installed file is whole, of version 1 or of version 2;
 - the installed UNINST.UIS still names its folder, and the registered
   uninstall command runs, exits 0, and leaves nothing of the game: no file,
-  no temporary, no folder, no shortcut, no registry value or entry.
+  no temporary, no folder, no shortcut, no registry value or entry; the
+  home holds what an uninstall after an install that was not killed leaves.
+
+A first install killed at each of its menu-file writes (the temporary of
+the group's sub-menu file exists then) is run again and removed: nothing
+of it may stay either.
 
 Usage: crash_test.py <install program>
 """
@@ -50,10 +55,13 @@ def make_package(folder, program, version):
     os.chmod(os.path.join(folder, "game.sh"), 0o755)
     lines = ["[Install]", "SoftName=Crash Game", "ProjectName=CrashGame", "Version=%d" % version,
              "PackegeMethod=2", "IgNoreTimeStamp=1",
-             "RegistStartMenu=1", "CreateDesktop=1", "Registry=1", "[UnInstallOption]", "Registry=1", "[File]"]
+             "RegistStartMenu=1", "CreateDesktop=1", "GroupName=Crash Group", "ConfirmationGroupAuto=0", "Registry=1",
+             "[UnInstallOption]", "Registry=1", "[File]"]
     for name, (sub, _) in FILES.items():
         lines.append("%s=%s|%s" % (name, "%INSTALLDIR%" if sub else "", sub))
-    lines += ["[StartMenuItem]", "1=Crash Game|game.sh||0",
+    # A desktop shortcut, and one in the group's sub-menu (whose menu files
+    # are rewritten at each entry the group gains or loses).
+    lines += ["[StartMenuItem]", "1=Crash Game|game.sh||0", "2=Crash Game|game.sh||1",
               "[Registry]", "1=%%INSTALLDIR%%|Software\\Crash\\Game\\Folder|2|0",
               "2=%d|Software\\Crash\\Game\\Version|2|1" % version,
               "[DeleteKey]", "1=2|Software\\Crash"]
@@ -78,6 +86,18 @@ def fresh_home(root, env):
     return home, e
 
 
+def home_listing(home):
+    return sorted(os.path.relpath(os.path.join(d, n), home) for d, ds, fs in os.walk(home) for n in ds + fs)
+
+
+def uninstall(home, e):
+    """Runs the registered uninstall command; False when there is none."""
+    entry = read_store(home, "HKEY_LOCAL_MACHINE").get(UNINSTALL_KEY, {})
+    if "UNINSTALLSTRING" not in entry:
+        return None
+    return run(shlex.split(unquote(entry["UNINSTALLSTRING"])), e)
+
+
 def installed_state(home):
     target = os.path.join(home, ".local", "opt", "Crash Game")
     return target, os.path.join(home, "Desktop", "Crash Game.desktop")
@@ -93,6 +113,30 @@ def main():
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("XDG_") and k not in ("TOVE_REGISTRY_DIR", "TOVE_INSTALL_KILL_AT")}
 
+        # What an install and its uninstall leave in a home (the folders a
+        # desktop has, made on the way), and the steps of a first install.
+        home, e = fresh_home(root, env)
+        first_log = os.path.join(root, "first.log")
+        check(run([os.path.join(v1, "install")], e, {"TOVE_INSTALL_STEP_LOG": first_log}).returncode == 0,
+              "first install")
+        r = uninstall(home, e)
+        check(r is not None and r.returncode == 0, "uninstall of a whole install")
+        baseline = home_listing(home)
+        check(not any(".tove-part-" in p or "menus" in p or "Crash" in p for p in baseline),
+              "an uninstall leaves nothing of the game: %s" % baseline)
+        first_menu = [s for s in open(first_log).read().split() if s.startswith("menu-file:")]
+        check(len(first_menu) >= 2, "an install writes the menu files: %s" % first_menu)
+        for step in first_menu:
+            home, e = fresh_home(root, env)
+            r = run([os.path.join(v1, "install")], e, {"TOVE_INSTALL_KILL_AT": step})
+            check(r.returncode == -signal.SIGKILL, "first install %s: killed there (exit %d)" % (step, r.returncode))
+            check(run([os.path.join(v1, "install")], e).returncode == 0, "first install %s: run again" % step)
+            r = uninstall(home, e)
+            check(r is not None and r.returncode == 0, "first install %s: uninstalled" % step)
+            left = home_listing(home)
+            check(left == baseline, "first install %s: the home holds %s, not %s" % (step, left, baseline))
+            shutil.rmtree(home, ignore_errors=True)
+
         # Every step a whole reinstall reaches.
         home, e = fresh_home(root, env)
         check(run([os.path.join(v1, "install")], e).returncode == 0, "first install")
@@ -105,7 +149,7 @@ def main():
         steps = [s for s in steps if not s.startswith("copy-block:") or int(s.split(":")[1]) <= 12
                  or int(s.split(":")[1]) % 25 == 0]
         kinds = {s.split(":")[0] for s in steps}
-        check({"copy-block", "file", "shortcut", "registry", "setup-copy", "entry", "uninstaller"} <= kinds,
+        check({"copy-block", "file", "shortcut", "menu-file", "registry", "setup-copy", "entry", "uninstaller"} <= kinds,
               "the reinstall reaches every kind of step: %s" % sorted(kinds))
         print("%d steps: %s" % (len(steps), " ".join(steps)))
 
@@ -137,6 +181,8 @@ def main():
             check(UNINSTALL_KEY not in read_store(home, "HKEY_LOCAL_MACHINE"), step + ": uninstall entry removed")
             check(not any(k.startswith("SOFTWARE\\CRASH") for k in read_store(home, "HKEY_CURRENT_USER")),
                   step + ": registry values removed")
+            left = home_listing(home)
+            check(left == baseline, "%s: the home holds %s, not %s" % (step, left, baseline))
             shutil.rmtree(home, ignore_errors=True)
     finally:
         shutil.rmtree(root, ignore_errors=True)

@@ -196,7 +196,7 @@ def check_package_step(cmake, script, source, installer):
         uninstall(home, env)
         check(not os.path.exists(target), "made-up installation removed")
 
-        # One file more than the installer's table takes (README.txt is the
+        # One file more than the installer's table takes (the read-me is the
         # other entry): the step must fail and say why.
         big = os.path.join(work, "big")
         for i in range(1502):

@@ -63,9 +63,17 @@ def main():
               and "アプリケーションの追加と削除" not in shown, "finish page names the uninstaller's menu entry")
 
         # Files.
-        check(os.path.isfile(os.path.join(target, "doc", "README.txt")), "README installed under doc")
-        with open(os.path.join(package, "README.txt"), "rb") as a, open(os.path.join(target, "doc", "README.txt"), "rb") as b:
-            check(a.read() == b.read(), "README copied byte for byte")
+        # The read-me page shows the package's CP932 text with CR LF; the
+        # installed copy is that text in UTF-8 with LF, as iconv makes it.
+        installed_readme = os.path.join(target, "doc", "README.txt")
+        check(os.path.isfile(installed_readme), "README installed under doc")
+        page = open(os.path.join(package, "README.txt"), "rb").read()
+        check(b"\r\n" in page and page.decode("cp932").startswith("トーブダンジョン"), "the page's read-me is CP932 with CR LF")
+        utf8 = subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", os.path.join(package, "README.txt")],
+                              capture_output=True, check=True).stdout.replace(b"\r\n", b"\n")
+        with open(installed_readme, "rb") as b:
+            installed = b.read()
+            check(installed == utf8 and b"\r" not in installed, "installed README is the page's text in UTF-8 with LF")
         if has_game:
             game = os.path.join(target, "Dungeon")
             check(os.path.isfile(game) and os.access(game, os.X_OK), "Dungeon installed and executable")
@@ -73,10 +81,15 @@ def main():
             with open(os.path.join(package, "Dungeon.png"), "rb") as a:
                 icon = os.path.join(target, "Dungeon.png")
                 check(os.path.isfile(icon) and open(icon, "rb").read() == a.read(), "game icon installed beside the game")
-        if os.path.exists(os.path.join(package, "Dungeon.png")):
-            # The package's own logo, shown while the setup file names none.
-            logo = os.path.join(package, "setup-logo.bmp")
-            check(os.path.isfile(logo) and open(logo, "rb").read(2) == b"BM", "package carries the installer's logo")
+        # The installer's logo is built into the program (the uninstaller,
+        # a copy of it, shows it with no package beside it): the generated
+        # picture's bytes are in the program, and no logo file is shipped.
+        logo = os.path.join(package, os.pardir, os.pardir, "gamedata", "setup", "logo.bmp")
+        if os.path.exists(os.path.join(package, "Dungeon.png")) and os.path.isfile(logo):
+            with open(logo, "rb") as a, open(os.path.join(package, "install"), "rb") as b:
+                picture = a.read()
+                check(picture[:2] == b"BM" and picture in b.read(), "the install program carries the logo")
+        check(not os.path.exists(os.path.join(package, "setup-logo.bmp")), "no logo file beside the program")
         copy = os.path.join(target, "UNINST.UIS")
         check(os.path.isfile(copy), "installed copy of the setup file")
         text = open(copy, encoding="cp932").read()
@@ -116,10 +129,15 @@ def main():
             if shutil.which("desktop-file-validate"):
                 r = subprocess.run(["desktop-file-validate", uninstall_entry], capture_output=True)
                 check(r.returncode == 0, "valid desktop entry: " + r.stdout.decode() + r.stderr.decode())
-        readme = open(os.path.join(target, "doc", "README.txt"), "rb").read().decode("cp932")
+        readme = open(os.path.join(target, "doc", "README.txt"), "rb").read().decode("utf-8")
         for words in ("「トーブダンジョンのアンインストール」", "save0.dat", "save4.dat", "systemdata.dat"):
             check(words in readme, "read-me names " + words)
         check("空のウィンドウ" not in readme, "read-me describes the game as it is")
+        # What the game shows: MP3 cannot be chosen, the title's choice is
+        # "GAME START", and the quest choice forms the party first.
+        check("音声（MP3、" not in readme and "MP3 は選べません" in readme, "read-me offers no MP3")
+        check("「GAME START」" in readme and "「スタート」" not in readme, "read-me names the title's choice")
+        check("パーティを組んでからクエストを選ぶ" in readme, "read-me asks for the party before the quest")
 
         # Registry.
         hklm = read_store(home, "HKEY_LOCAL_MACHINE")

@@ -28,7 +28,7 @@ UNINSTALL_KEY = "SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\UNINSTALL\\CRASHG
 # What a desktop session has before the game comes (".local/opt" is where
 # programs go, the "Program Files" of the home); it stays.
 USERS = ["Desktop", ".config", ".local", ".local/opt", ".local/share", ".local/share/applications"]
-MENU_ENTRY = os.path.join(".local", "share", "applications", "Crash Gameのアンインストール.desktop")
+MENU_ENTRY = os.path.join(".local", "share", "applications", "Crash Group", "Crash Gameのアンインストール.desktop")
 
 
 def fresh_home(root, env):
@@ -99,8 +99,8 @@ def main():
         check_nothing_left("whole uninstall", home, runtime)
         steps = open(log).read().split() if os.path.exists(log) else []
         kinds = {s.split(":")[0] for s in steps}
-        check({"remove-file", "remove-shortcut", "remove-value", "remove-key", "remove-menu", "remove-entry",
-               "remove-setup"} <= kinds, "the uninstall reaches every kind of step: %s" % sorted(kinds))
+        check({"remove-file", "remove-shortcut", "remove-value", "remove-key", "remove-menu", "menu-file",
+               "remove-entry", "remove-setup"} <= kinds, "the uninstall reaches every kind of step: %s" % sorted(kinds))
         print("%d steps: %s" % (len(steps), " ".join(steps)))
 
         for step in steps:

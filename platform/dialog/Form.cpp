@@ -136,6 +136,15 @@ bool CFormState::LoadPicture(const std::string& name, const std::string& file) {
   Control* c = FindMutable(name);
   if (!c || !tove_shell::FileExists(file)) return false;
   c->picture = file;
+  c->pictureData.clear();
+  Changed(name);
+  return true;
+}
+bool CFormState::SetPictureData(const std::string& name, const std::string& bytes) {
+  Control* c = FindMutable(name);
+  if (!c || bytes.empty()) return false;
+  c->picture.clear();
+  c->pictureData = bytes;
   Changed(name);
   return true;
 }

@@ -115,6 +115,9 @@ class IForm {
   virtual void SetFocus(const std::string& name) = 0;
   // Picture file into an image control; false when it cannot be loaded.
   virtual bool LoadPicture(const std::string& name, const std::string& file) = 0;
+  // A picture file's bytes (BMP, PNG...) into an image control, for a
+  // picture the program carries in itself; false when there are none.
+  virtual bool SetPictureData(const std::string& name, const std::string& bytes) = 0;
   virtual void SetPictureMode(const std::string& name, bool stretch, bool center) = 0;
 
   // Handlers: a button's click, an edit's or combo box's change.
@@ -125,8 +128,14 @@ class IForm {
   // The button that Enter presses wherever the focus is ("" none).
   virtual void SetDefaultButton(const std::string& name) = 0;
   // The button that the window's close box presses ("" the close box does
-  // nothing, the installer's wizard).
+  // nothing).
   virtual void SetCloseBoxButton(const std::string& name) = 0;
+  // The window's frame: true (at first) the window manager's usual one;
+  // false a dialog border with its title and no title-bar buttons (no
+  // window menu, minimise, maximise or close box), the installer's wizard.
+  // A window manager that shows a close box all the same gets the close
+  // box button's click from it.
+  virtual void SetTitleBarButtons(bool shown) = 0;
   // Keeps the window above every other one (a dialog over a full-screen game).
   virtual void SetKeepAbove(bool above) = 0;
   // The window's background (0x00RRGGBB); the installer's wizard keeps its
@@ -177,12 +186,15 @@ class CFormState : public IForm {
   std::vector<std::string> Items(const std::string& name) const override;
   void SetFocus(const std::string& name) override { focus_ = name; }
   bool LoadPicture(const std::string& name, const std::string& file) override;
+  bool SetPictureData(const std::string& name, const std::string& bytes) override;
   void SetPictureMode(const std::string& name, bool stretch, bool center) override;
   void OnClick(const std::string& name, std::function<void()> handler) override;
   void OnChange(const std::string& name, std::function<void()> handler) override;
   void SetCancelButton(const std::string& name) override { cancel_ = name; }
   void SetDefaultButton(const std::string& name) override { default_ = name; }
   void SetCloseBoxButton(const std::string& name) override { closeBox_ = name; }
+  void SetTitleBarButtons(bool shown) override { titleBarButtons_ = shown; }
+  bool TitleBarButtons() const { return titleBarButtons_; }
   void SetKeepAbove(bool above) override { keepAbove_ = above; }
   void SetFormColor(unsigned rgb) override { formColor_ = rgb; }
   unsigned FormColor() const { return formColor_; }
@@ -205,7 +217,8 @@ class CFormState : public IForm {
     ControlSpec spec;
     int progressMax = 0, progress = 0;
     std::vector<std::string> items;
-    std::string picture;
+    std::string picture;      // the file LoadPicture loaded
+    std::string pictureData;  // the bytes SetPictureData gave
     bool stretch = true, center = true;
     std::function<void()> onClick, onChange;
   };
@@ -241,6 +254,7 @@ class CFormState : public IForm {
   std::string cancel_;
   std::string default_;
   std::string closeBox_;
+  bool titleBarButtons_ = true;
   bool keepAbove_ = false;
   unsigned formColor_ = 0x000080;
   bool positioned_ = false;

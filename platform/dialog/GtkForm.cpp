@@ -84,6 +84,12 @@ class CGtkForm : public CFormState {
                      }),
                      this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&CGtkForm::OnKey), this);
+    // GTK sets the frame's functions when it realizes the window: ours go
+    // after its own.
+    g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                             static_cast<CGtkForm*>(self)->ApplyFrame();
+                           }),
+                           this);
     css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n";
     provider_ = gtk_css_provider_new();
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider_),
@@ -94,6 +100,7 @@ class CGtkForm : public CFormState {
     gtk_widget_destroy(window_);
     PumpMessages();
     g_object_unref(provider_);
+    for (auto& p : pictures_) g_object_unref(p.second);
   }
 
   void SetCaption(const std::string& caption) override {
@@ -219,15 +226,24 @@ class CGtkForm : public CFormState {
       if (err) g_error_free(err);
       return false;
     }
-    const Control* c = Find(name);
-    if (c->stretch) {
-      GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pb, c->spec.w, c->spec.h, GDK_INTERP_BILINEAR);
-      g_object_unref(pb);
-      pb = scaled;
-    }
-    gtk_image_set_from_pixbuf(GTK_IMAGE(Widget(name)), pb);
-    g_object_unref(pb);
+    KeepPicture(name, pb);
     return true;
+  }
+
+  bool SetPictureData(const std::string& name, const std::string& bytes) override {
+    if (!CFormState::SetPictureData(name, bytes)) return false;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pb) KeepPicture(name, GDK_PIXBUF(g_object_ref(pb)));
+    g_object_unref(loader);
+    return pb != nullptr;
+  }
+
+  void SetPictureMode(const std::string& name, bool stretch, bool center) override {
+    CFormState::SetPictureMode(name, stretch, center);
+    ShowPicture(name);
   }
 
   void Click(const std::string& name) override {
@@ -251,7 +267,11 @@ class CGtkForm : public CFormState {
   }
   void SetCloseBoxButton(const std::string& name) override {
     CFormState::SetCloseBoxButton(name);
-    gtk_window_set_deletable(GTK_WINDOW(window_), !name.empty());
+    ApplyFrame();
+  }
+  void SetTitleBarButtons(bool shown) override {
+    CFormState::SetTitleBarButtons(shown);
+    ApplyFrame();
   }
   void SetFormColor(unsigned rgb) override {
     CFormState::SetFormColor(rgb);
@@ -262,7 +282,7 @@ class CGtkForm : public CFormState {
     CFormState::SetKeepAbove(above);
     gtk_window_set_keep_above(GTK_WINDOW(window_), above);
     gtk_window_set_modal(GTK_WINDOW(window_), above);
-    gtk_window_set_type_hint(GTK_WINDOW(window_), above ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+    ApplyFrame();
   }
 
   void SetPosition(int x, int y) override {
@@ -406,6 +426,46 @@ class CGtkForm : public CFormState {
     return it == widgets_.end() ? nullptr : it->second;
   }
 
+  // The frame the window manager is asked for. Without title-bar buttons:
+  // a dialog (window managers give those no minimise or maximise button),
+  // not deletable, and through the Motif hints most of them read a border
+  // and title only, whose one function is moving.
+  void ApplyFrame() {
+    GtkWindow* w = GTK_WINDOW(window_);
+    gtk_window_set_type_hint(w, keepAbove_ || !titleBarButtons_ ? GDK_WINDOW_TYPE_HINT_DIALOG
+                                                                : GDK_WINDOW_TYPE_HINT_NORMAL);
+    gtk_window_set_deletable(w, titleBarButtons_ && !closeBox_.empty());
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    if (gw && !titleBarButtons_) {
+      gdk_window_set_decorations(gw, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
+      gdk_window_set_functions(gw, GDK_FUNC_MOVE);
+    }
+  }
+
+  // The picture as loaded is kept; the control shows it at its own size
+  // when stretched.
+  void KeepPicture(const std::string& name, GdkPixbuf* pb) {
+    auto it = pictures_.find(name);
+    if (it != pictures_.end()) g_object_unref(it->second);
+    pictures_[name] = pb;
+    ShowPicture(name);
+  }
+  void ShowPicture(const std::string& name) {
+    auto it = pictures_.find(name);
+    const Control* c = Find(name);
+    GtkWidget* w = Widget(name);
+    if (it == pictures_.end() || !c || !w) return;
+    GdkPixbuf* pb = it->second;
+    const bool scale = c->stretch && (gdk_pixbuf_get_width(pb) != c->spec.w || gdk_pixbuf_get_height(pb) != c->spec.h);
+    if (scale) {
+      GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pb, c->spec.w, c->spec.h, GDK_INTERP_BILINEAR);
+      gtk_image_set_from_pixbuf(GTK_IMAGE(w), scaled);
+      g_object_unref(scaled);
+    } else {
+      gtk_image_set_from_pixbuf(GTK_IMAGE(w), pb);
+    }
+  }
+
   // Puts the kept state of a control on screen.
   void Sync(const std::string& name) {
     GtkWidget* w = Widget(name);
@@ -523,6 +583,7 @@ class CGtkForm : public CFormState {
   std::map<std::string, GtkWidget*> containers_;
   std::map<std::string, GtkWidget*> textViews_;
   std::map<GtkWidget*, std::string> names_;
+  std::map<std::string, GdkPixbuf*> pictures_;
   std::map<std::string, std::vector<std::string>> itemsShown_;
   bool updating_ = false;
 };

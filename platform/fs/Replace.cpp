@@ -157,7 +157,7 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
 }
 
 ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, int* error,
-                          bool replaceWriteProtected) {
+                          bool replaceWriteProtected, const std::function<void()>& beforeRename) {
   auto fail = [&](ReplaceResult r, int err) {
     if (error != nullptr) *error = err;
     errno = err;
@@ -201,6 +201,7 @@ ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::siz
     ::unlink(temp.c_str());
     return fail(ReplaceResult::kWriteFailed, err);
   }
+  if (beforeRename) beforeRename();
   const ReplaceResult r = CommitReplacement(fd, temp, target);
   if (r != ReplaceResult::kReplaced) return fail(r, errno);
   return r;

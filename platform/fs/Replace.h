@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform::fs {
@@ -67,8 +68,11 @@ ReplaceResult CommitReplacement(int fd, const std::string& temporary, const std:
 // a-w alone); write-protected files are not replaced unless
 // replaceWriteProtected asks to, as a rename alone would. The new file
 // keeps the old one's mode; a new file gets 0666 less the umask. On failure
-// *error (when given) holds the errno of the failing call.
+// *error (when given) holds the errno of the failing call. beforeRename
+// (when given) runs once the temporary holds the whole new content, just
+// before it is flushed and renamed: the moment a killed process leaves the
+// temporary behind, which crash tests stop at.
 ReplaceResult ReplaceFile(const std::string& target, const void* bytes, std::size_t size, int* error = nullptr,
-                          bool replaceWriteProtected = false);
+                          bool replaceWriteProtected = false, const std::function<void()>& beforeRename = {});
 
 }  // namespace platform::fs

@@ -120,7 +120,7 @@ std::string MenuGroupDirectoryFile(const std::string& group) {
   return DataHome() + "/desktop-directories/" + GroupStem(group) + ".directory";
 }
 
-bool UpdateMenuGroup(const std::string& groupIn) {
+bool UpdateMenuGroup(const std::string& groupIn, const std::function<void()>& step) {
   // "Group" and "Group\\" are one group (the group box may keep a separator).
   std::string group = TrimGroup(groupIn);
   if (group.empty()) return true;
@@ -132,12 +132,17 @@ bool UpdateMenuGroup(const std::string& groupIn) {
     for (char& c : id)
       if (c == '/') c = '-';
   std::string menu = MenuGroupFile(group), directory = MenuGroupDirectoryFile(group);
+  // A run killed while it rewrote one of the files left its temporary
+  // beside it: it goes first, either way, so that the folders can go too.
+  RemoveStaleTemporaries(ExtractFolder(menu));
+  RemoveStaleTemporaries(ExtractFolder(directory));
   if (ids.empty()) {
-    DeleteFilePath(menu);
-    DeleteFilePath(directory);
-    // Their folders are ours to make; emptied, they go too.
-    RemoveEmptyFoldersUpTo(ExtractFolder(menu), HomeFolder());
-    RemoveEmptyFoldersUpTo(ExtractFolder(directory), HomeFolder());
+    for (const std::string& file : {menu, directory})
+      if (DeleteFilePath(file) && step) step();
+    // Their folders are ours to make; emptied, they go too, and so do the
+    // ones a killed run emptied (never the configuration or data folder).
+    RemoveEmptyFoldersUpTo(ExtractFolder(menu), ConfigHome(), step);
+    RemoveEmptyFoldersUpTo(ExtractFolder(directory), DataHome(), step);
     return true;
   }
   std::string name = XmlEscape(SjisToUtf8(group));
@@ -150,7 +155,7 @@ bool UpdateMenuGroup(const std::string& groupIn) {
   xml += "    </Include>\n  </Menu>\n</Menu>\n";
   std::string entry = "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(SjisToUtf8(group)) + "\n";
   return ForceFolders(ExtractFolder(menu)) && ForceFolders(ExtractFolder(directory)) &&
-         WriteFileReplacing(menu, xml) && WriteFileReplacing(directory, entry);
+         WriteFileReplacing(menu, xml, step) && WriteFileReplacing(directory, entry, step);
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

@@ -1,6 +1,7 @@
 // Shortcuts as freedesktop.org desktop entries (".desktop" files).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,13 @@ bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e);
 // as a sub-menu named after the group: a merged menu file in
 // ConfigHome()/menus/applications-merged and a directory entry in
 // DataHome()/desktop-directories, both rewritten from the entries the
-// folder holds, and both removed when it holds none. False when a file
-// could not be written.
-bool UpdateMenuGroup(const std::string& group);
+// folder holds, and both removed when it holds none, with the folders
+// that leaves empty. Temporaries a killed rewrite left in the two folders
+// go first. False when a file could not be written. `step` (when given)
+// runs wherever a kill would leave the work half done: while a file's new
+// text sits in its temporary, after each file deleted and each folder
+// removed.
+bool UpdateMenuGroup(const std::string& group, const std::function<void()>& step = {});
 // The two files of a group's sub-menu (Shift-JIS paths).
 std::string MenuGroupFile(const std::string& group);
 std::string MenuGroupDirectoryFile(const std::string& group);

@@ -89,13 +89,17 @@ bool RemoveEmptyFolder(const std::string& path) {
   return !n.empty() && ::rmdir(n.c_str()) == 0;
 }
 
-void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop) {
+void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop, const std::function<void()>& removed) {
   std::string n = NativePath(folder), top = NativePath(stop);
   while (n.size() > 1 && n.back() == '/') n.pop_back();
   while (top.size() > 1 && top.back() == '/') top.pop_back();
   if (top.empty()) return;
   while (n.size() > top.size() + 1 && n.compare(0, top.size() + 1, top + "/") == 0) {
-    if (::rmdir(n.c_str()) != 0) return;
+    if (::rmdir(n.c_str()) == 0) {
+      if (removed) removed();
+    } else if (errno != ENOENT) {
+      return;
+    }
     n = ParentOf(n);
   }
 }
@@ -282,10 +286,10 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
              : CopyResult::WriteFailed;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, const std::function<void()>& beforeRename) {
   // The installer replaces the files it wrote itself, as its copies do,
   // also when a copy from read-only media made them write-protected.
-  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size(), nullptr, true) ==
+  return platform::fs::ReplaceFile(NativePath(path), bytes.data(), bytes.size(), nullptr, true, beforeRename) ==
          platform::fs::ReplaceResult::kReplaced;
 }
 

@@ -31,8 +31,12 @@ bool ForceFolders(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
 bool DeleteFilePath(const std::string& path);
 // Removes the folder when empty, then each parent left empty, stopping
-// below `stop` (never stop itself, nor anything outside it).
-void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop);
+// below `stop` (never stop itself, nor anything outside it). A folder that
+// is already gone is passed over to its parent (a run killed half-way
+// removed it); one that stays (not empty, not ours to remove) ends the
+// walk. `removed` (when given) runs after each folder removed.
+void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop,
+                            const std::function<void()>& removed = {});
 // Last-write time in nanoseconds since the epoch; 0 when missing.
 std::int64_t FileWriteTime(const std::string& path);
 bool SetFileWriteTime(const std::string& path, std::int64_t ns);
@@ -80,7 +84,9 @@ CopyResult CopyFileReplacing(const std::string& source, const std::string& dest,
 // flushed and renamed over the old one, whose mode the new file keeps. A
 // write-protected file is replaced too (the installer's own files, as its
 // copies replace them); a folder or a special file is not (false).
-bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+// beforeRename (when given) runs while the temporary holds the new bytes.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& beforeRename = {});
 
 // The temporaries of the two writers above are named "." + the target's
 // name + kTemporaryMark + six letters or digits. A process killed mid-way

@@ -149,4 +149,99 @@ bool WindowPosition(const std::string& caption, int& x, int& y) {
   return true;
 }
 
+bool WindowFrame(const std::string& caption, WindowFrameHints& hints) {
+  GtkWidget* window = FindWindow(caption);
+  GdkWindow* gw = window != nullptr ? gtk_widget_get_window(window) : nullptr;
+  if (gw == nullptr) return false;
+  gdk_display_sync(gdk_display_get_default());
+  hints = WindowFrameHints{};
+  GdkAtom type = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  // Format 32 properties come as longs.
+  if (gdk_property_get(gw, gdk_atom_intern_static_string("_NET_WM_WINDOW_TYPE"), gdk_atom_intern_static_string("ATOM"),
+                       0, 16, FALSE, &type, &format, &length, &data)) {
+    const GdkAtom* atoms = reinterpret_cast<const GdkAtom*>(data);
+    for (gint i = 0; i < length / static_cast<gint>(sizeof(GdkAtom)); ++i)
+      if (atoms[i] == gdk_atom_intern_static_string("_NET_WM_WINDOW_TYPE_DIALOG")) hints.dialog = true;
+    g_free(data);
+  }
+  data = nullptr;
+  GdkAtom motif = gdk_atom_intern_static_string("_MOTIF_WM_HINTS");
+  if (gdk_property_get(gw, motif, motif, 0, 5 * 4, FALSE, &type, &format, &length, &data)) {
+    // flags, functions, decorations, input mode, status; flag bits 1 and 2
+    // say the functions and the decorations are given.
+    const long* v = reinterpret_cast<const long*>(data);
+    if (length >= static_cast<gint>(3 * sizeof(long))) {
+      if (v[0] & 1) hints.functions = v[1];
+      if (v[0] & 2) hints.decorations = v[2];
+    }
+    g_free(data);
+  }
+  return true;
+}
+
+bool SendCloseBox(const std::string& caption) {
+  GtkWidget* window = FindWindow(caption);
+  GdkWindow* gw = window != nullptr ? gtk_widget_get_window(window) : nullptr;
+  if (gw == nullptr) return false;
+  GdkEvent* ev = gdk_event_new(GDK_DELETE);
+  ev->any.window = GDK_WINDOW(g_object_ref(gw));
+  ev->any.send_event = TRUE;
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  Settle();
+  return true;
+}
+
+MessageBoxAnswer::MessageBoxAnswer(int result) : result_(result) {
+  // Seldom enough that Settle finds the queue quiet between two looks.
+  source_ = g_timeout_add(100, reinterpret_cast<GSourceFunc>(&MessageBoxAnswer::Poll), this);
+}
+MessageBoxAnswer::~MessageBoxAnswer() {
+  if (!answered_) g_source_remove(source_);
+}
+int MessageBoxAnswer::Poll(void* self) {
+  MessageBoxAnswer* a = static_cast<MessageBoxAnswer*>(self);
+  GList* all = gtk_window_list_toplevels();
+  for (GList* i = all; i != nullptr && !a->answered_; i = i->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(i->data) || !gtk_widget_get_visible(GTK_WIDGET(i->data))) continue;
+    gchar* text = nullptr;
+    g_object_get(i->data, "text", &text, nullptr);
+    a->text_ = text != nullptr ? text : "";
+    g_free(text);
+    a->answered_ = true;
+    gtk_dialog_response(GTK_DIALOG(i->data), a->result_);
+  }
+  g_list_free(all);
+  return a->answered_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::string& control, int& width,
+                                       int& height) {
+  std::vector<std::uint32_t> px;
+  width = height = 0;
+  GtkWidget* widget = FindControl(caption, control);
+  GtkWidget* window = FindWindow(caption);
+  if (widget == nullptr || window == nullptr || !gtk_widget_get_mapped(widget)) return px;
+  Settle();
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(widget, window, 0, 0, &x, &y)) return px;
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y, a.width, a.height);
+  if (pb == nullptr) return px;
+  width = gdk_pixbuf_get_width(pb);
+  height = gdk_pixbuf_get_height(pb);
+  const int stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
+  const guchar* p = gdk_pixbuf_get_pixels(pb);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const guchar* q = p + row * stride + col * channels;
+      px.push_back(static_cast<std::uint32_t>(q[0]) << 16 | static_cast<std::uint32_t>(q[1]) << 8 | q[2]);
+    }
+  g_object_unref(pb);
+  return px;
+}
+
 }  // namespace tove_dialog_test

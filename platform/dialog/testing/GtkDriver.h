@@ -4,7 +4,9 @@
 // state. For tests run under a virtual X server (xvfb-run -a).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tove_dialog_test {
 
@@ -31,6 +33,39 @@ bool ShownSensitive(const std::string& caption, const std::string& control);
 // screen.
 bool WindowShown(const std::string& caption);
 bool WindowPosition(const std::string& caption, int& x, int& y);
+
+// What the window asks of the window manager, read back from the X
+// server's properties of its window: whether its type is a dialog, and the
+// Motif hints' function and decoration bits (-1 when it sets none).
+struct WindowFrameHints {
+  bool dialog = false;
+  long functions = -1, decorations = -1;
+};
+bool WindowFrame(const std::string& caption, WindowFrameHints& hints);
+// The window manager's close: the delete event its close box sends.
+bool SendCloseBox(const std::string& caption);
+// While it lives, answers the next message box that GTK shows (from inside
+// the box's own modal loop) with `result` (an MsgResult), keeping its text.
+class MessageBoxAnswer {
+ public:
+  explicit MessageBoxAnswer(int result);
+  ~MessageBoxAnswer();
+  MessageBoxAnswer(const MessageBoxAnswer&) = delete;
+  MessageBoxAnswer& operator=(const MessageBoxAnswer&) = delete;
+  bool Answered() const { return answered_; }
+  const std::string& Text() const { return text_; }  // UTF-8
+
+ private:
+  static int Poll(void* self);
+  int result_;
+  unsigned source_ = 0;
+  bool answered_ = false;
+  std::string text_;
+};
+// The pixels the control shows on the screen (0x00RRGGBB, top row first),
+// read back from the X server; empty when it is not shown.
+std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::string& control, int& width,
+                                       int& height);
 
 // Lets GTK handle everything pending (the X events sent above included).
 void Settle();

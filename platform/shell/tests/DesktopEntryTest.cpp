@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
@@ -13,6 +14,13 @@
 using tove_testing::U8;
 
 using namespace tove_shell;
+
+namespace {
+void Write(const std::string& native, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(native).parent_path());
+  std::ofstream(native, std::ios::binary) << bytes;
+}
+}  // namespace
 
 TEST(DesktopEntry, QuotesExecArgumentsAndPassesTheValidator) {
   tove_testing::TempGameFolder t;
@@ -64,7 +72,17 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
   e.command = {"/bin/true"};
   ASSERT_TRUE(WriteDesktopEntry(SjisPath(folder) + "/Play.desktop", e));
   ASSERT_TRUE(WriteDesktopEntry(SjisPath(folder) + "/Tools/Edit.desktop", e));
-  ASSERT_TRUE(UpdateMenuGroup(group));
+  // While each file's new text sits in its temporary the step runs: a
+  // kill there leaves that temporary, which the next run takes away.
+  std::vector<std::string> temporaries;
+  auto step = [&] {
+    for (const std::string& f : {MenuGroupFile(group), MenuGroupDirectoryFile(group)})
+      for (const FolderEntry& e : ListFolder(f.substr(0, f.rfind('/'))))
+        if (IsTemporaryName(e.name)) temporaries.push_back(e.name);
+  };
+  ASSERT_TRUE(UpdateMenuGroup(group, step));
+  ASSERT_EQ(temporaries.size(), 2u);
+  EXPECT_EQ(temporaries[0].rfind("." + MenuGroupFile(group).substr(MenuGroupFile(group).rfind('/') + 1), 0), 0u);
   std::string menu, dir;
   ASSERT_TRUE(ReadWholeFile(MenuGroupFile(group), menu));
   ASSERT_TRUE(ReadWholeFile(MenuGroupDirectoryFile(group), dir));
@@ -76,8 +94,28 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(MenuGroupDirectoryFile(group)) + "'").c_str()), 0);
   }
   std::filesystem::remove_all(folder);
-  ASSERT_TRUE(UpdateMenuGroup(group + "\\"));  // the same group
+  // Temporaries of killed rewrites go with the files, and so do the menu
+  // folders that leaves empty; the configuration and data folders stay.
+  const std::string merged = t.Path() + "/.config/menus/applications-merged";
+  const std::string directories = t.Path() + "/.local/share/desktop-directories";
+  Write(merged + "/.tove-6162.menu.tove-part-Ab12Cd", "<Menu>");
+  Write(directories + "/.tove-6162.directory.tove-part-Zz90aB", "[Desktop Entry]");
+  Write(merged + "/other.menu", "not ours");
+  int steps = 0;
+  ASSERT_TRUE(UpdateMenuGroup(group + "\\", [&] { ++steps; }));  // the same group
   EXPECT_FALSE(FileExists(MenuGroupFile(group)));
   EXPECT_FALSE(FileExists(MenuGroupDirectoryFile(group)));
+  EXPECT_FALSE(std::filesystem::exists(directories));
+  EXPECT_TRUE(std::filesystem::exists(merged + "/other.menu"));
+  EXPECT_EQ(steps, 3);  // two files deleted, one folder removed
+  // A run killed after the sub-menu folder went finishes the rest.
+  std::filesystem::remove(merged + "/other.menu");
+  std::filesystem::remove(merged);
+  std::filesystem::create_directories(directories);
+  ASSERT_TRUE(UpdateMenuGroup(group));
+  EXPECT_FALSE(std::filesystem::exists(t.Path() + "/.config/menus"));
+  EXPECT_FALSE(std::filesystem::exists(directories));
+  EXPECT_TRUE(std::filesystem::exists(t.Path() + "/.config"));
+  EXPECT_TRUE(std::filesystem::exists(t.Path() + "/.local/share"));
   setenv("HOME", oldHome.c_str(), 1);
 }
