@@ -617,15 +617,19 @@ int CFile::MakeTemporaryName(std::string& name) {
   return pfs::MakeTemporaryFile("TVE", name) ? 0 : 2;
 }
 
-bool CFile::IsGameFolderName(const std::string& name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+bool CFile::IsGameFolderName(const std::string& name) { return GameFolderNameFault(name).empty(); }
+
+std::string CFile::GameFolderNameFault(const std::string& name) {
+  const std::string outside = "ゲームのフォルダの外を指す";
+  if (name.empty()) return "名前が空";
+  if (name[0] == '\\' || name[0] == '/') return outside;
   // Walked by character, so the second byte of a two-byte character is
   // never taken for a separator, a dot or a colon.
   std::size_t componentStart = 0;
   bool componentIsDots = true;
   for (std::size_t i = 0; i <= name.size();) {
     if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-      if (componentIsDots && i - componentStart == 2) return false;  // ".."
+      if (componentIsDots && i - componentStart == 2) return outside;  // ".."
       if (i == name.size()) break;
       ++i;
       componentStart = i;
@@ -633,11 +637,12 @@ bool CFile::IsGameFolderName(const std::string& name) {
       continue;
     }
     const std::size_t length = platform::fs::CharLength(name, i);
-    if (length == 1 && name[i] == ':') return false;
+    if (length == 1 && name[i] == ':') return outside;
     if (length != 1 || name[i] != '.') componentIsDots = false;
     i += length;
   }
-  return !platform::fs::IsSpecialFile(MakeAbsolutePath(name));
+  if (platform::fs::IsSpecialFile(MakeAbsolutePath(name))) return std::string("開けない (") + pfs::kNotRegularFileReason + ")";
+  return std::string();
 }
 
 void ReportRefusedFile(const char* who, const std::string& fileName, const std::string& reason) {

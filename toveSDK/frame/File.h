@@ -153,6 +153,10 @@ class CFile {
   // separator), no ':' (drives, devices such as "CON:"), no ".." component,
   // and nothing that exists under it is a device, pipe or socket.
   static bool IsGameFolderName(const std::string& name);
+  // Why a name is not taken by IsGameFolderName (Shift-JIS, for the
+  // caller's report): "ゲームのフォルダの外を指す" or
+  // "開けない (not a regular file)"; empty when it is taken.
+  static std::string GameFolderNameFault(const std::string& name);
   static int MakeTemporaryName(std::string& name);
 
  private:
