@@ -203,7 +203,10 @@ int CFile::Read(const std::string& name) {
 int CFile::ReadFromArchive(const std::string& name, const std::string& absolute, std::FILE*& file, DWORD& size,
                            DWORD& stored) {
   std::string folder = absolute;
-  if (GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) return 1;
+  if (GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) {
+    m_missing = true;  // no folder, so no archive standing for it
+    return 1;
+  }
   std::string member = absolute.substr(folder.size());
   std::string archive = folder;
   archive.back() = '.';
