@@ -21,6 +21,7 @@ int CAppMainWindow::MainThread() {
   game->m_inputMode = s.mouseInput;
   game->m_app = CAppManager::GetApp();
   game->runGame();
+  m_exitCode = game->getExitCode();
   g_pDungeonMain.Reset();
   return 0;
 }

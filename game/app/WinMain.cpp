@@ -6,7 +6,8 @@
 // show the start-up dialog (Cancel ends here, before any window exists;
 // without a display to show it on the program ends with 1),
 // then run the application; when its window has gone the application is
-// destroyed and the guard released.
+// destroyed and the guard released. Damaged game data stops the game at
+// start with a message and exit code 1.
 #include <string>
 
 #include "game/app/AppMainWindow.h"
@@ -31,11 +32,14 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showC
   // as a cancelled dialog does (0).
   if (dialog < 0) return 1;
   if (dialog != 0) return 0;
+  // A game that stopped at start on damaged data ends with 1.
+  int exitCode = 0;
   {
     CAppMainWindow app(g_startupSettings);
     app.Run();
+    exitCode = app.GetExitCode();
   }
-  return 0;
+  return exitCode;
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ void CDungeonMain::runGame() {
   m_input->setMouseMode(m_inputMode);
   publishSystemData();
   loadDefinitions();
+  // Running on what was left of damaged definitions would be a game with
+  // no classes or no quests: it stops here and says why.
+  if (!m_dataFaults.empty()) {
+    reportDamagedData();
+    return;
+  }
 
   bool first = true;
   while (m_app == nullptr || m_app->PumpMessages()) {

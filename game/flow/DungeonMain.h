@@ -188,8 +188,16 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   void endPlay();
   void resetViewState();
   // Fills the definition registries from the data folder, once, before the
-  // opening.
+  // opening. A definition file or archive that is there but damaged or
+  // unreadable is logged and listed in m_dataFaults.
   virtual void loadDefinitions();
+  // The game cannot run on damaged definitions: says so in a message box
+  // over the game window (and on stderr), naming each damaged file and the
+  // reason, and makes the program's exit code 1.
+  virtual void reportDamagedData();
+  // The program's exit code once runGame has returned: 0, or 1 when the
+  // game stopped at start on damaged data.
+  int getExitCode() const { return m_exitCode; }
 
   // --- state stack (forwarded to the state stack service) --------------------
   void pushState(const Count_Ptr<CDungeonStateBase>& state);
@@ -322,6 +330,8 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CTimer m_frameTimer;
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
+  std::vector<std::string> m_dataFaults;  // "<file>: <reason>" of each damaged definition file
+  int m_exitCode = 0;
   // The battles' slash (blue, orange) and impact animations, made by
   // beginPlay and freed by endPlay.
   auto_array<CSlashMake> m_slashes;

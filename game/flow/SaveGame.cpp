@@ -7,6 +7,13 @@
 #include "game/save/SaveFile.h"
 #include "toveSDK/frame/File.h"
 
+namespace {
+
+// The words the current map name carries between floors: no floor files.
+bool IsSceneWord(const std::string& name) { return name == "街" || name == "全滅"; }
+
+}  // namespace
+
 bool CDungeonMain::saveGame(int slot) {
   if (slot < 0 || slot >= kSaveSlotCount) return false;
   SaveGame game;
@@ -42,11 +49,19 @@ bool CDungeonMain::loadGame(int slot) {
     if (character.Get() != nullptr) character.Get()->changed = true;
   }
 
-  // The floor is loaded from a name inside the game folder only. A save
-  // made in the town names the town's scene word, which is no map: the
+  // The floor is loaded from a name inside the game folder only; any other
+  // is refused and told (a floor that cannot be read is told by loadMap). A
+  // save made in the town names the town's scene word, which is no map: the
   // current map name then stays as it is.
   bool mapLoaded = false;
-  if (game.hasMapName && CFile::IsGameFolderName(game.mapName)) mapLoaded = loadMap(game.mapName);
+  if (game.hasMapName && !IsSceneWord(game.mapName)) {
+    const std::string fault = CFile::GameFolderNameFault(game.mapName);
+    if (fault.empty()) {
+      mapLoaded = loadMap(game.mapName);
+    } else {
+      ReportRefusedFile("CDungeonMain::loadGame", game.mapName, fault);
+    }
+  }
   if (game.hasPosition) {
     // A saved cell off the floor, or a direction that is none of the four,
     // keeps the start cell the map load chose.

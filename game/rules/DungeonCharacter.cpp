@@ -137,8 +137,13 @@ void CDungeonCharacter::redrawFace(bool load) {
   plane->Clear(nullptr);
   // The path comes from a save file or a typed name: only a file inside
   // the game folder is opened (never an absolute path, "..", a device or a
-  // pipe); anything else keeps the black face.
-  if (!load || charaPic.empty() || !CFile::IsGameFolderName(charaPic)) return;
+  // pipe); anything else keeps the black face and is told. A picture that
+  // cannot be read or decoded is told by the picture loader.
+  if (!load || charaPic.empty()) return;
+  if (const std::string fault = CFile::GameFolderNameFault(charaPic); !fault.empty()) {
+    ReportRefusedFile("CDungeonCharacter::setCharaPic", charaPic, fault);
+    return;
+  }
 
   CFastPlane picture;
   if (picture.Load(charaPic, true) == 0) {

@@ -2,6 +2,7 @@
 
 
 #include "game/rules/DefineValues.h"
+#include "game/rules/RuleDefinitions.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
@@ -107,7 +108,7 @@ void CDungeonItemReader::OnParam(int index, int number, std::string& text, bool 
   }
 }
 
-void CDungeonItemReader::load() {
+void CDungeonItemReader::load(std::vector<std::string>* faults) {
   SetRegistNumber(1);
   CloseOutputs();
   ClearItemTable();
@@ -115,7 +116,7 @@ void CDungeonItemReader::load() {
     const std::string name = "data/define/item" + std::to_string(n) + ".txt";
     SetFileName(name);
     CFile file;
-    if (file.Read(name) != 0) break;  // later files are not tried
+    if (!ReadDefinitionFile(file, name, faults)) break;  // later files are not tried
     const char* bytes = static_cast<const char*>(file.GetMemory());
     loadFile(n, bytes != nullptr ? std::string_view(bytes, file.GetSize()) : std::string_view());
   }

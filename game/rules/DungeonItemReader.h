@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/rules/DungeonItem.h"
 #include "toveSDK/frame/TextDefine.h"
@@ -13,8 +14,10 @@ class CDungeonItemReader : public CTextDefineFileConvert {
   ~CDungeonItemReader() override;
 
   // Empties the item table and reads the item files in order, stopping at
-  // the first that cannot be read; numbering runs on across files.
-  void load();
+  // the first that cannot be read; numbering runs on across files. A file
+  // that is there but cannot be used is logged and listed in `faults`
+  // (ReadDefinitionFile).
+  void load(std::vector<std::string>* faults = nullptr);
   // The n-th item file (1 to 10) from its bytes: its records join the table
   // after those read so far.
   void loadFile(int n, std::string_view bytes);

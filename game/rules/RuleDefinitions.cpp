@@ -8,34 +8,46 @@
 #include "game/rules/DungeonQuestDefineReader.h"
 #include "toveSDK/frame/File.h"
 
-std::string ReadDefinitionText(const std::string& name) {
+bool ReadDefinitionFile(CFile& file, const std::string& name, std::vector<std::string>* faults) {
+  if (file.Read(name) == 0) return true;
+  if (file.IsReadMissing()) return false;
+  ReportRefusedFile("LoadRuleDefinitions", name, file.GetReadFault());
+  if (faults != nullptr) faults->push_back(name + ": " + file.GetReadFault());
+  return false;
+}
+
+std::string ReadDefinitionText(const std::string& name, std::vector<std::string>* faults) {
   CFile file;
-  if (file.Read(name) != 0 || file.GetMemory() == nullptr) return std::string();
+  if (!ReadDefinitionFile(file, name, faults) || file.GetMemory() == nullptr) return std::string();
   return std::string(static_cast<const char*>(file.GetMemory()), file.GetSize());
 }
 
-void LoadRuleDefinitions() {
+bool LoadRuleDefinitions(std::vector<std::string>* faults) {
+  std::vector<std::string> found;
   {
-    std::istringstream in(ReadDefinitionText("data/define/enemy.txt"));
+    std::istringstream in(ReadDefinitionText("data/define/enemy.txt", &found));
     CDungeonEnemyReader reader;
     reader.load(in);
   }
   {
-    std::istringstream in(ReadDefinitionText("data/define/class.txt"));
+    std::istringstream in(ReadDefinitionText("data/define/class.txt", &found));
     CDungeonClassReader reader;
     reader.load(in);
   }
   {
     CDungeonItemReader reader;
-    reader.load();
+    reader.load(&found);
   }
   CDungeonQuestDefineReader quests;
   {
-    std::istringstream in(ReadDefinitionText("data/define/quest.txt"));
+    std::istringstream in(ReadDefinitionText("data/define/quest.txt", &found));
     quests.load(in, QuestList);
   }
   {
-    std::istringstream in(ReadDefinitionText("data/define/netquest.txt"));
+    std::istringstream in(ReadDefinitionText("data/define/netquest.txt", &found));
     quests.load(in, NetQuestList);
   }
+  const bool whole = found.empty();
+  if (faults != nullptr) faults->insert(faults->end(), found.begin(), found.end());
+  return whole;
 }

@@ -36,6 +36,9 @@ int CDungeonMain::runItemShop(int* townScreen, ShopWork* shop) {
       CFile file;
       if (file.Read(kShopCatalogueFile) == 0) {
         shop->catalogue = ShopCatalogue(std::string(static_cast<const char*>(file.GetMemory()), file.GetSize()));
+      } else if (!file.IsReadMissing()) {
+        // A catalogue that is there but damaged leaves the shop empty, told.
+        ReportRefusedFile("CDungeonMain::runItemShop", kShopCatalogueFile, file.GetReadFault());
       }
       int widest = 0;
       for (const CDungeonItem& item : shop->catalogue) {

@@ -249,22 +249,25 @@ void SetMidiMasterVolume(int hundredthsOfDb) {
 
 int MidiMasterVolume() { return g_masterVolume.load(); }
 
-int MidiSequencer::Open(const char* path) {
+int MidiSequencer::Open(const char* path, std::string* why) {
   Close();
-  std::FILE* f = path != nullptr ? platform::fs::OpenRegularStream(path) : nullptr;
+  std::FILE* f = path != nullptr ? platform::fs::OpenRegularStream(path, false, why) : nullptr;
   if (f == nullptr) return 1;
   std::vector<std::uint8_t> bytes;
   std::uint8_t buf[65536];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
-  return OpenMemory(bytes.data(), bytes.size());
+  return OpenMemory(bytes.data(), bytes.size(), why);
 }
 
-int MidiSequencer::OpenMemory(const std::uint8_t* data, std::size_t size) {
+int MidiSequencer::OpenMemory(const std::uint8_t* data, std::size_t size, std::string* why) {
   Close();
   MidiSong song;
-  if (data == nullptr || !song.Parse(data, size)) return 2;
+  if (data == nullptr || !song.Parse(data, size)) {
+    if (why != nullptr) *why = data == nullptr ? "no data" : song.error();
+    return 2;
+  }
   SharedSynth* synth = AcquireSynth();
   if (synth == nullptr) return 3;
   std::lock_guard<std::mutex> lock(synth->mutex);

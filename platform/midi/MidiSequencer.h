@@ -46,10 +46,11 @@ class MidiSequencer {
   MidiSequencer& operator=(const MidiSequencer&) = delete;
 
   // Opens a song file (native path). 0 done; 1 the file cannot be read;
-  // 2 not a Standard MIDI File; 3 no synthesizer.
-  int Open(const char* path);
+  // 2 not a Standard MIDI File; 3 no synthesizer. For 1 and 2, `why`
+  // (when given) receives the reason, such as "no MThd header".
+  int Open(const char* path, std::string* why = nullptr);
   // The same for a file image in memory (copied: the caller may free it).
-  int OpenMemory(const std::uint8_t* data, std::size_t size);
+  int OpenMemory(const std::uint8_t* data, std::size_t size, std::string* why = nullptr);
   void Close();
   bool IsOpen() const;
   // The device id of an open sequencer (1 and up, unique in the process), 0 when closed.

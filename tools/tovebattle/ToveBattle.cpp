@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(data, ec);
     if (ec) return Refuse("cannot enter " + data);
     CFile::RefreshCurrentFolder();
-    LoadRuleDefinitions();
+    // Each damaged file is on stderr already, with the reason.
+    if (!LoadRuleDefinitions()) return Refuse("damaged definitions in " + data);
   }
   std::string text;
   if (!classesFile.empty()) {

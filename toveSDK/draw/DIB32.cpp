@@ -175,7 +175,7 @@ int CDIB32Base::Load(const std::string& fileName, bool) {
   const int read = file.Read(fileName);  // an unread file is recognised by no decoder
   std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
   if (loader->Load(&file) != 0) {
-    ReportRefusedPicture("CDIB32::Load", fileName, read);
+    ReportRefusedPicture("CDIB32::Load", fileName, file, read);
     return 1;
   }
   int w = 0, h = 0;
@@ -201,8 +201,10 @@ int CDIB32Base::Load(const std::string& fileName, bool) {
 
 int CDIB32Base::LoadAlphaImage(const std::string& fileName) {
   CFile file;
-  if (file.Read(fileName) != 0) return 1;
-  return LoadAlphaImageFromMemory(file.GetMemory(), file.GetSize());
+  const int read = file.Read(fileName);
+  const int r = read != 0 ? 1 : LoadAlphaImageFromMemory(file.GetMemory(), file.GetSize());
+  if (r != 0) ReportRefusedPicture("CDIB32::LoadAlphaImage", fileName, file, read);
+  return r;
 }
 
 int CDIB32Base::LoadAlphaImageFromMemory(const void* data, std::size_t size) {
@@ -240,7 +242,7 @@ int CDIB32Base::LoadThroughLoader(const std::string& fileName) {
   const int read = file.Read(fileName);  // an unread file is recognised by no decoder
   std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
   if (loader->Load(&file) != 0) {
-    ReportRefusedPicture("CDIB32::Load", fileName, read);
+    ReportRefusedPicture("CDIB32::Load", fileName, file, read);
     return 1;
   }
   int w = 0, h = 0;

@@ -263,8 +263,8 @@ int CDIBitmap::Create(int width, int height, int bitCount) {
   return 0;
 }
 
-void ReportRefusedPicture(const char* who, const std::string& fileName, int readResult) {
-  Err.Out("%s %s: %s", who, fileName.c_str(), readResult != 0 ? "ファイルが読めない" : "読める形式の画像でない");
+void ReportRefusedPicture(const char* who, const std::string& fileName, const CFile& file, int readResult) {
+  ReportRefusedFile(who, fileName, readResult != 0 ? file.GetReadFault() : std::string("読める形式の画像でない"));
 }
 
 int CDIBitmap::Load(const std::string& fileName, int bitCount) {
@@ -272,7 +272,7 @@ int CDIBitmap::Load(const std::string& fileName, int bitCount) {
   const int read = file.Read(fileName);  // an unread file is recognised by no decoder
   std::unique_ptr<CGraphicLoader> loader(GraphicLoaderFactory().GetFactory()->Create());
   if (loader->Load(&file) != 0) {
-    ReportRefusedPicture("CDIBitmap::Load", fileName, read);
+    ReportRefusedPicture("CDIBitmap::Load", fileName, file, read);
     return 1;
   }
   int w = 0, h = 0;

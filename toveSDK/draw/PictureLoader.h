@@ -123,6 +123,7 @@ class PrototypeFactory {
 PrototypeFactory<CGraphicLoader>& GraphicLoaderFactory();
 
 // Logs a picture file that no loader took: "<who> <file>: reason", the
-// reason being that the file could not be read (readResult of CFile::Read
-// not 0) or that its bytes are no picture of a known kind.
-void ReportRefusedPicture(const char* who, const std::string& fileName, int readResult);
+// reason being why the file could not be read (readResult of CFile::Read
+// not 0: the file's GetReadFault, such as "ファイルがない") or that its
+// bytes are no picture of a known kind.
+void ReportRefusedPicture(const char* who, const std::string& fileName, const CFile& file, int readResult);

@@ -137,16 +137,24 @@ long long FileSizeOf(std::FILE* f) {
 }
 
 // Opens a plain file or an archive for reading. A missing one is no fault
-// (an archive may stand for the folder); anything else in its place that is
-// refused, such as a pipe or a device that would block every read, is
-// logged with the reason.
-std::FILE* OpenForReading(const std::string& path) {
-  std::string why;
+// (`absent`: an archive may stand for the folder); anything else in its
+// place that is refused, such as a pipe or a device that would block every
+// read, is logged with the reason, which `why` receives.
+std::FILE* OpenForReading(const std::string& path, bool& absent, std::string& why) {
   std::FILE* f = pfs::OpenFile(path, "rb", &why);
-  if (f == nullptr && errno != ENOENT && errno != ENOTDIR) {
-    Err.Out("CFile::ReadDirectで%sを開けない (%s)", path.c_str(), why.c_str());
-  }
+  absent = f == nullptr && (errno == ENOENT || errno == ENOTDIR);
+  if (f == nullptr && !absent) Err.Out("CFile::ReadDirectで%sを開けない (%s)", path.c_str(), why.c_str());
   return f;
+}
+
+// The archive standing for a file's folder, named as the file was
+// (data/define/a.txt -> data/define.dat); the full path when the name has
+// no folder part.
+std::string ArchiveShownName(const std::string& name, const std::string& archive) {
+  std::string folder = name;
+  if (CFile::GetParentFolder(folder) != 0 || folder.size() < 2 || folder.size() >= name.size()) return archive;
+  folder.back() = '.';
+  return folder + "dat";
 }
 
 }  // namespace
@@ -192,89 +200,139 @@ int CFile::Read(const std::string& name) {
   return rc;
 }
 
-int CFile::ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD& size, DWORD& stored) {
+int CFile::ReadFromArchive(const std::string& name, const std::string& absolute, std::FILE*& file, DWORD& size,
+                           DWORD& stored) {
   std::string folder = absolute;
-  if (GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) return 1;
+  if (GetParentFolder(folder) != 0 || folder.empty() || folder.size() >= absolute.size()) {
+    m_missing = true;  // no folder, so no archive standing for it
+    return 1;
+  }
   std::string member = absolute.substr(folder.size());
   std::string archive = folder;
   archive.back() = '.';
   archive += "dat";
 
-  std::FILE* f = OpenForReading(archive);
-  if (!f) return 1;
-  auto fail = [&](int code) {
+  const std::string shown = ArchiveShownName(name, archive);
+  bool absent = false;
+  std::string why;
+  std::FILE* f = OpenForReading(archive, absent, why);
+  if (!f) {
+    m_missing = absent;
+    if (!absent) m_fault = shown + "が開けない (" + why + ")";
+    return 1;
+  }
+  // Every fault of an archive that is there is told: a cut or overwritten
+  // archive is damage, not a missing file.
+  auto fail = [&](int code, const std::string& fault) {
     std::fclose(f);
+    m_fault = fault;
     return code;
   };
+  auto damaged = [&](int code, const std::string& what) { return fail(code, shown + "が壊れている (" + what + ")"); };
   long long archiveSize = FileSizeOf(f);
-  if (archiveSize < tove_pack::kHeaderSize) return fail(1);
+  if (archiveSize < 0) return fail(1, shown + "の大きさが分からない");
+  if (archiveSize < tove_pack::kHeaderSize) return damaged(1, "見出しより短い");
   BYTE header[tove_pack::kHeaderSize];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header) return fail(1);
+  if (std::fread(header, 1, sizeof header, f) != sizeof header) return fail(1, shown + "が読めない");
   int kind = tove_pack::KindOfMagic(reinterpret_cast<const char*>(header));
-  if (kind == 0) return fail(1);
+  if (kind == 0) return damaged(1, "アーカイブの印がない");
   DWORD count = tove_pack::ReadLE32(header + 8);
-  if (count == 0) return fail(1);
-  ToLowerSJIS(member);
   const size_t entrySize = kind == 2 ? tove_pack::kEntrySizePacked : tove_pack::kEntrySizePlain;
+  if (count > static_cast<unsigned long long>(archiveSize - tove_pack::kHeaderSize) / entrySize) {
+    return damaged(1, "項目表が途中で切れている");
+  }
+  ToLowerSJIS(member);
   BYTE raw[tove_pack::kEntrySizePacked];
   for (DWORD i = 0; i < count; ++i) {
-    if (std::fread(raw, 1, entrySize, f) != entrySize) return fail(1);
+    if (std::fread(raw, 1, entrySize, f) != entrySize) return fail(1, shown + "が読めない");
     tove_pack::Entry e = tove_pack::ParseEntry(raw, kind);
     ToLowerSJIS(e.name);
     if (e.name != member) continue;
     // The member must lie inside the archive, and a packed member cannot
     // claim more than its stored bytes can unpack to.
-    if (!tove_pack::EntryFits(e, static_cast<unsigned long long>(archiveSize))) return fail(4);
-    if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return fail(1);
+    if (!tove_pack::EntryFits(e, static_cast<unsigned long long>(archiveSize))) {
+      const bool cut = static_cast<unsigned long long>(e.offset) + e.stored > static_cast<unsigned long long>(archiveSize);
+      return damaged(4, e.name + (cut ? "が途中で切れている" : "の大きさが合わない"));
+    }
+    if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return fail(1, shown + "が読めない");
     size = e.size;
     stored = e.stored;
     m_fromArchive = true;
+    m_archiveName = shown;
     file = f;
     return 0;
   }
-  return fail(1);
+  // No such member (an archive of no entries included): the file is missing.
+  std::fclose(f);
+  m_missing = true;
+  m_fault = "ファイルがない (" + shown + "にもない)";
+  return 1;
 }
 
 int CFile::ReadDirect(const std::string& name) {
-  if (name.empty()) return -1;
+  m_fault.clear();
+  m_missing = false;
+  if (name.empty()) {
+    m_fault = "名前が空";
+    return -1;
+  }
   Close();
   m_name = name;
+  m_archiveName.clear();
 
   std::string absolute = MakeAbsolutePath(name);
   DWORD size = 0;
   DWORD stored = 0;
-  std::FILE* f = OpenForReading(absolute);
+  bool absent = false;
+  std::string why;
+  std::FILE* f = OpenForReading(absolute, absent, why);
   if (f) {
     long long fileSize = FileSizeOf(f);
     // The content block holds size + 1 bytes and the size is 32-bit.
     if (fileSize < 0 || fileSize >= 0xFFFFFFFFll) {
       std::fclose(f);
+      m_fault = fileSize < 0 ? "大きさが分からない" : "大きすぎる";
       return 2;
     }
     size = stored = static_cast<DWORD>(fileSize);
   } else {
-    int rc = ReadFromArchive(absolute, f, size, stored);
+    int rc = ReadFromArchive(name, absolute, f, size, stored);
     if (rc != 0) {
+      // A plain file refused in its place is the first reason; the archive
+      // counts only when it was there.
+      if (!absent) {
+        const std::string archiveFault = m_missing ? std::string() : m_fault;
+        m_fault = "開けない (" + why + ")" + (archiveFault.empty() ? "" : "、" + archiveFault);
+        m_missing = false;
+      } else if (m_missing && m_fault.empty()) {
+        m_fault = "ファイルがない";
+      }
       Close();
       return rc;
     }
   }
+  auto fault = [this](const std::string& text) {
+    m_fault = text;
+    Close();
+  };
+  const std::string source = m_archiveName;  // empty for a plain file
 
   BYTE* block = new (std::nothrow) BYTE[static_cast<size_t>(size) + 1];
   if (!block) {
     std::fclose(f);
-    Close();
+    fault("メモリが足りない");
     return 3;
   }
   block[size] = 0;
 
   bool ok;
+  bool unpacked = true;
   if (stored != size) {
     BYTE* packed = new (std::nothrow) BYTE[stored ? stored : 1];
     if (!packed) {
       std::fclose(f);
       delete[] block;
-      Close();
+      fault("メモリが足りない");
       return 4;
     }
     ok = std::fread(packed, 1, stored, f) == stored;
@@ -282,24 +340,31 @@ int CFile::ReadDirect(const std::string& name) {
       auto codec = std::make_unique<CLZSS>();
       BYTE* out = block;
       // A member that does not unpack to its full size is damaged.
-      ok = codec->Decode(packed, stored, &out, size, false) == 0;
+      unpacked = codec->Decode(packed, stored, &out, size, false) == 0;
+      ok = unpacked;
     }
     delete[] packed;
   } else {
     ok = std::fread(block, 1, size, f) == size;
   }
   if (!ok) {
+    const int err = errno;
+    const bool error = std::ferror(f) != 0;
     std::fclose(f);
     delete[] block;
-    Close();
+    if (!unpacked) {
+      fault(source + "が壊れている (" + GetFileName(absolute) + "が展開できない)");
+    } else {
+      fault((source.empty() ? std::string() : source + "が") + "読めない (" +
+            (error ? std::strerror(err) : "途中で終わっている") + ")");
+    }
     return 4;
   }
   if (std::fclose(f) != 0) {
     delete[] block;
-    Close();
+    fault("閉じられない");
     return 5;
   }
-
   m_data = block;
   m_size = size;
   if (size >= 4 && std::memcmp(block, tove_pack::kScrambleTag, 4) == 0) {
@@ -555,15 +620,19 @@ int CFile::MakeTemporaryName(std::string& name) {
   return pfs::MakeTemporaryFile("TVE", name) ? 0 : 2;
 }
 
-bool CFile::IsGameFolderName(const std::string& name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+bool CFile::IsGameFolderName(const std::string& name) { return GameFolderNameFault(name).empty(); }
+
+std::string CFile::GameFolderNameFault(const std::string& name) {
+  const std::string outside = "ゲームのフォルダの外を指す";
+  if (name.empty()) return "名前が空";
+  if (name[0] == '\\' || name[0] == '/') return outside;
   // Walked by character, so the second byte of a two-byte character is
   // never taken for a separator, a dot or a colon.
   std::size_t componentStart = 0;
   bool componentIsDots = true;
   for (std::size_t i = 0; i <= name.size();) {
     if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-      if (componentIsDots && i - componentStart == 2) return false;  // ".."
+      if (componentIsDots && i - componentStart == 2) return outside;  // ".."
       if (i == name.size()) break;
       ++i;
       componentStart = i;
@@ -571,9 +640,14 @@ bool CFile::IsGameFolderName(const std::string& name) {
       continue;
     }
     const std::size_t length = platform::fs::CharLength(name, i);
-    if (length == 1 && name[i] == ':') return false;
+    if (length == 1 && name[i] == ':') return outside;
     if (length != 1 || name[i] != '.') componentIsDots = false;
     i += length;
   }
-  return !platform::fs::IsSpecialFile(MakeAbsolutePath(name));
+  if (platform::fs::IsSpecialFile(MakeAbsolutePath(name))) return std::string("開けない (") + pfs::kNotRegularFileReason + ")";
+  return std::string();
+}
+
+void ReportRefusedFile(const char* who, const std::string& fileName, const std::string& reason) {
+  Err.Out("%s %s: %s", who, fileName.c_str(), reason.c_str());
 }

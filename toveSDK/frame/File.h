@@ -94,6 +94,16 @@ class CFile {
   // from save files and other players.)
   int Read(const std::string& name);
   int ReadDirect(const std::string& name);
+  // Why the last read failed, for the caller's report (Shift-JIS; empty
+  // after a read that worked): "ファイルがない" when the file is nowhere,
+  // else what stood in the way, such as "開けない (not a regular file)" or
+  // "data/define.datが壊れている (...)" for the archive standing for the
+  // folder.
+  const std::string& GetReadFault() const { return m_fault; }
+  // True when the last read failed only because the file is nowhere: no
+  // plain file, and no archive or a sound archive without the member.
+  // False for a file or an archive that is there but could not be used.
+  bool IsReadMissing() const { return m_missing; }
   // Hands in a block of memory the object does not own, as if read (no tag
   // test). For the program's own use; names never select this.
   int SetMemoryImage(const void* data, DWORD size);
@@ -143,10 +153,15 @@ class CFile {
   // separator), no ':' (drives, devices such as "CON:"), no ".." component,
   // and nothing that exists under it is a device, pipe or socket.
   static bool IsGameFolderName(const std::string& name);
+  // Why a name is not taken by IsGameFolderName (Shift-JIS, for the
+  // caller's report): "ゲームのフォルダの外を指す" or
+  // "開けない (not a regular file)"; empty when it is taken.
+  static std::string GameFolderNameFault(const std::string& name);
   static int MakeTemporaryName(std::string& name);
 
  private:
-  int ReadFromArchive(const std::string& absolute, std::FILE*& file, DWORD& size, DWORD& stored);
+  int ReadFromArchive(const std::string& name, const std::string& absolute, std::FILE*& file, DWORD& size,
+                      DWORD& stored);
 
   std::FILE* m_stream = nullptr;
   BYTE* m_data = nullptr;
@@ -157,4 +172,12 @@ class CFile {
   bool m_temporary = false;
   bool m_fromArchive = false;
   bool m_memoryImage = false;
+  std::string m_archiveName;  // the archive the content came from, as the name gave it
+  std::string m_fault;
+  bool m_missing = false;
 };
+
+// Logs a file that was refused, the one form of every such report:
+// "<who> <file>: <reason>", for example
+// "CSound::Load data/sound/a.wav: Waveファイルでない".
+void ReportRefusedFile(const char* who, const std::string& fileName, const std::string& reason);

@@ -103,8 +103,9 @@ CMIDIOutputMCI::~CMIDIOutputMCI() {
 int CMIDIOutputMCI::Open(const char* name) {
   Close();
   const std::string song = name != nullptr ? name : "";
+  m_songName = song;
   if (m_songFile.Read(song) != 0) {
-    Err.OutString("CMIDIOutputMCI::Openで読み込むファイルが無い" + song);
+    Err.OutString("CMIDIOutputMCI::Openで読み込むファイルが無い" + song + " (" + m_songFile.GetReadFault() + ")");
     return 1;
   }
   if (m_songFile.CreateTemporary() != 0) {
@@ -117,7 +118,14 @@ int CMIDIOutputMCI::Open(const char* name) {
 int CMIDIOutputMCI::OpenDevice() {
   auto sequencer = std::make_unique<MidiSequencer>();
   const std::string element = platform::fs::ToNativePath(CFile::MakeAbsolutePath(m_songFile.GetName()));
-  if (m_songFile.GetName().empty() || sequencer->Open(element.c_str()) != 0) {
+  std::string why;
+  const int opened = m_songFile.GetName().empty() ? 1 : sequencer->Open(element.c_str(), &why);
+  if (opened == 2) {
+    // The song itself is at fault, not the device.
+    ReportRefusedFile("CMIDIOutputMCI::Play", m_songName, "MIDIファイルでない (" + why + ")");
+    return 1;
+  }
+  if (opened != 0) {
     Err.Out("CMIDIOutput::MIDIデバイスがオープンできない。");
     return 1;
   }
@@ -267,17 +275,20 @@ int CMIDIOutputDM::Open(const char* name) {
   Close();
   const std::string song = name != nullptr ? name : "";
   if (m_songFile.Read(song) != 0) {
-    Err.OutString("CMIDIOutputDM::Openで読み込むファイルが無い" + song);
+    Err.OutString("CMIDIOutputDM::Openで読み込むファイルが無い" + song + " (" + m_songFile.GetReadFault() + ")");
     return 1;
   }
   auto segment = std::make_unique<MidiSequencer>();
-  switch (segment->OpenMemory(static_cast<const std::uint8_t*>(m_songFile.GetMemory()), m_songFile.GetSize())) {
+  std::string why;
+  switch (segment->OpenMemory(static_cast<const std::uint8_t*>(m_songFile.GetMemory()), m_songFile.GetSize(), &why)) {
     case 0:
       break;
     case 3:
       return 4;  // the instruments (the synthesizer) could not be had
     default:
-      return 2;  // no segment: not a Standard MIDI File
+      // No segment: not a Standard MIDI File.
+      ReportRefusedFile("CMIDIOutputDM::Open", song, "MIDIファイルでない (" + why + ")");
+      return 2;
   }
   m_segment = std::move(segment);
   return 0;

@@ -51,7 +51,8 @@ class CMIDIOutputMCI : public CSoundBase, public CWinHook {
   int Open(const char* name) override;
   // 0 done; 1 the device would not close.
   int Close() override;
-  // 0 playing; 1 the device would not open; 2 play refused.
+  // 0 playing; 1 the device would not open (or the song is no Standard
+  // MIDI File: logged with its name and the reason); 2 play refused.
   int Play() override;
   // 0 done (or nothing to do); 1 no device; 2 play refused.
   int Resume() override;
@@ -84,6 +85,7 @@ class CMIDIOutputMCI : public CSoundBase, public CWinHook {
   bool PlayFrom(int ms);
 
   CFile m_songFile;
+  std::string m_songName;  // as Open was given it (the copy's name differs)
   int m_resumePos = 0;
   int m_deviceId = -1;
   int m_pauseCount = 0;
@@ -118,8 +120,9 @@ class CMIDIOutputDM : public CSoundBase {
  public:
   CMIDIOutputDM();
   ~CMIDIOutputDM() override;
-  // 0 done; 1 the song was not found; 2 not a song (no segment); 4 the
-  // instruments could not be loaded (no synthesizer).
+  // 0 done; 1 the song was not found; 2 not a song (no segment; logged with
+  // the name and the reason); 4 the instruments could not be loaded (no
+  // synthesizer).
   int Open(const char* name) override;
   int Close() override;
   // 0 playing; -2 nothing loaded; 1 the segment cannot be played.

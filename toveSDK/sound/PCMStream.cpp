@@ -8,6 +8,7 @@
 #include "platform/decode/AudioDecoder.h"
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/File.h"
 #include "toveSDK/sound/Acm.h"
 
 namespace wendLib {
@@ -352,11 +353,11 @@ bool wdMmioFile::Open(const char* name) {
   m_name = name != nullptr ? name : "";
   m_mmio = mmioOpen(m_name.c_str(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
   if (m_mmio == nullptr) {
-    Err.Out("CSound::LoadWaveFile : mmioOpenの失敗");
+    ReportRefusedFile("CSound::LoadWaveFile", m_name, "mmioOpenの失敗");
     return false;
   }
   auto fail = [this](const char* text) {
-    if (text) Err.Out("%s", text);
+    if (text) ReportRefusedFile("CSound::LoadWaveFile", m_name, text);
     mmioClose(m_mmio, 0);
     m_mmio = nullptr;
     m_format.clear();
@@ -368,18 +369,18 @@ bool wdMmioFile::Open(const char* name) {
   MMCKINFO fmt{};
   fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
   if (mmioDescend(m_mmio, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || fmt.cksize < 16)
-    return fail("CSound::LoadWaveFile : fmtチャンクが指定できない");
+    return fail("fmtチャンクが指定できない");
   m_format.assign(std::max<DWORD>(fmt.cksize, sizeof(WAVEFORMATEX)), 0);
   if (mmioRead(m_mmio, reinterpret_cast<char*>(m_format.data()), static_cast<LONG>(fmt.cksize)) !=
       static_cast<LONG>(fmt.cksize))
-    return fail("CSound::LoadWaveFile : fmtチャンクが指定できない");
+    return fail("fmtチャンクが指定できない");
   // A short record has no extra bytes, whatever its last bytes said.
   if (fmt.cksize < sizeof(WAVEFORMATEX)) reinterpret_cast<WAVEFORMATEX*>(m_format.data())->cbSize = 0;
   mmioAscend(m_mmio, &fmt, 0);
   MMCKINFO data{};
   data.ckid = mmioFOURCC('d', 'a', 't', 'a');
   if (mmioDescend(m_mmio, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
-    return fail("CSound::LoadWaveFile : データチャンクに行けない");
+    return fail("データチャンクに行けない");
   m_dataSize = data.cksize;
   m_dataStart = data.dwDataOffset;
   return true;

@@ -167,7 +167,12 @@ int CSound::Load(const std::string& name) {
   return LoadLocked(name);
 }
 
-int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveImage& out) {
+int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveImage& out, const std::string& name) {
+  // Every refusal names the file; the reasons are the sound library's own.
+  auto refused = [&name](int code, const char* reason) {
+    ReportRefusedFile("CSound::Load", name, reason);
+    return code;
+  };
   out = WaveImage();
   MMIOINFO info{};
   info.fccIOProc = FOURCC_MEM;
@@ -175,8 +180,7 @@ int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveIma
   info.cchBuffer = static_cast<LONG>(imageSize);
   HMMIO mmio = mmioOpen(nullptr, &info, MMIO_READ);
   if (mmio == nullptr) {
-    Err.Out("CSound::Load : mmioOpenの失敗");
-    return 2;
+    return refused(2, "mmioOpenの失敗");
   }
 
   WAVEFORMATEX& format = out.pcm;
@@ -189,17 +193,15 @@ int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveIma
   if (mmioDescend(mmio, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) {
     mmioClose(mmio, 0);
     if (acm.Open(image, imageSize) != 0) {
-      Err.Out("CSound::Load : Waveファイルでない");
-      return 3;
+      return refused(3, "Waveファイルでない");
     }
   } else {
     MMCKINFO fmt{};
     fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
     // A format shorter than its PCM fields cannot describe anything.
     if (mmioDescend(mmio, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || fmt.cksize < 16) {
-      Err.Out("CSound::Load : fmtチャンクが指定できない");
       mmioClose(mmio, 0);
-      return 4;
+      return refused(4, "fmtチャンクが指定できない");
     }
     formatInPlace = reinterpret_cast<const WAVEFORMATEX*>(image + fmt.dwDataOffset);
     formatBytes = fmt.cksize;
@@ -209,9 +211,8 @@ int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveIma
     MMCKINFO dataChunk{};
     dataChunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
     if (mmioDescend(mmio, &dataChunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
-      Err.Out("CSound::Load : データチャンクに行けない");
       mmioClose(mmio, 0);
-      return 5;
+      return refused(5, "データチャンクに行けない");
     }
     data = image + dataChunk.dwDataOffset;
     dataSize = dataChunk.cksize;
@@ -227,15 +228,13 @@ int CSound::ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveIma
   } else if (format.wFormatTag != WAVE_FORMAT_PCM) {
     // The format record as the file holds it, extra bytes included.
     if (formatBytes < sizeof(WAVEFORMATEX) || acm.OpenWave(formatInPlace, formatBytes, data, dataSize) != 0) {
-      Err.Out("CSound::非対応のWAVE FORMAT");
-      return 6;
+      return refused(6, "非対応のWAVE FORMAT");
     }
     chosen = acm.GetDestFormat();
     size = acm.GetDestSize();
   } else if (format.nAvgBytesPerSec == 0) {
     // Positions and the length divide by the byte rate.
-    Err.Out("CSound::非対応のWAVE FORMAT");
-    return 6;
+    return refused(6, "非対応のWAVE FORMAT");
   }
   out.format = chosen;
   out.size = size;
@@ -267,12 +266,14 @@ int CSound::LoadLocked(const std::string& nameIn) {
 
   CFile file;
   if (file.Read(name) != 0) {
-    Err.OutString("CSound::Load " + name + "のファイル読み込み時のエラー");
+    Err.OutString("CSound::Load " + name + "のファイル読み込み時のエラー (" + file.GetReadFault() + ")");
     return 1;
   }
   CAcm acm;
   WaveImage wave;
-  if (int rc = ReadWaveImage(static_cast<const BYTE*>(file.GetMemory()), file.GetSize(), acm, wave); rc != 0) return rc;
+  if (int rc = ReadWaveImage(static_cast<const BYTE*>(file.GetMemory()), file.GetSize(), acm, wave, name); rc != 0) {
+    return rc;
+  }
   const WAVEFORMATEX* chosen = wave.format;
   const BYTE* data = wave.data;
   DWORD size = wave.size;

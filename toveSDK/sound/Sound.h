@@ -105,8 +105,9 @@ class CSound : public CSoundBase {
     const BYTE* data = nullptr;             // PCM bytes (when acm is not open)
     DWORD size = 0;                         // the buffer's bytes
   };
-  // 0, or Load's codes 2 to 6 (logged).
-  static int ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveImage& out);
+  // 0, or Load's codes 2 to 6, logged as "CSound::Load <name>: <reason>".
+  static int ReadWaveImage(const BYTE* image, DWORD imageSize, CAcm& acm, WaveImage& out,
+                           const std::string& name = std::string());
 
   const std::string& GetFileName() const { return m_fileName; }
   int GetPauseCount() const { return m_pauseCount; }

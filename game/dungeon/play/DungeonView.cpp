@@ -101,7 +101,11 @@ bool ClipToView(int& x, int w, int h, RECT& src) {
 
 bool CDungeonMain::loadMap(const std::string& mapName) {
   CFile file;
-  if (file.Read(mapName) != 0) return false;
+  if (file.Read(mapName) != 0) {
+    // The town menu takes the player back without a word; the log says why.
+    ReportRefusedFile("CDungeonMain::loadMap", mapName, file.GetReadFault());
+    return false;
+  }
   m_mapName = mapName;
   const char* bytes = static_cast<const char*>(file.GetMemory());
   m_map.loadText(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? file.GetSize() : 0), mapName);

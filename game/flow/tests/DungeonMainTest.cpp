@@ -3,6 +3,7 @@
 // order, the display fallback, and the scenes of runGame in their order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -283,7 +284,15 @@ class ScriptedScenes : public CDungeonMain {
     script.erase(script.begin());
     return v;
   }
-  void loadDefinitions() override { log.push_back("definitions"); }
+  std::vector<std::string> damaged;  // the faults loadDefinitions finds
+  void loadDefinitions() override {
+    log.push_back("definitions");
+    m_dataFaults = damaged;
+  }
+  void reportDamagedData() override {
+    log.push_back("damaged:" + std::to_string(m_dataFaults.size()));
+    CDungeonMain::reportDamagedData();
+  }
   bool runOpening() override {
     log.push_back("opening");
     return opening;
@@ -336,6 +345,8 @@ struct SceneCase {
   std::vector<bool> maps;
   std::vector<int> dungeons;
   std::vector<std::string> log;
+  std::vector<std::string> damaged = {};
+  int exitCode = 0;
 };
 
 void RunScenes(const SceneCase& c) {
@@ -346,8 +357,12 @@ void RunScenes(const SceneCase& c) {
     game.quests = c.quests;
     game.maps = c.maps;
     game.dungeons = c.dungeons;
+    game.damaged = c.damaged;
+    // Its message box on the scripted form, never a real window.
+    if (!c.damaged.empty()) setenv("TOVE_DIALOG_SCRIPT", "", 1);
     game.runGame();
     EXPECT_EQ(game.log, c.log);
+    EXPECT_EQ(game.getExitCode(), c.exitCode);
   });
 }
 
@@ -364,6 +379,8 @@ TEST(DungeonMainScenes, RunGameGoesThroughTheScenesInTheirOrder) {
        true, {0, 3}, {2, 2, 2}, {"", "q1.map", "q2.map"}, {false, true}, {2},
        {"definitions", "opening", "title0", "town2", "quest:", "town2", "quest:q1.map", "map:q1.map!", "town2",
         "quest:q2.map", "map:q2.map", "dungeon2@1,1,0", "title3"}},
+      {"damaged definitions stop the game before the opening, with exit code 1",
+       true, {0}, {}, {}, {}, {}, {"definitions", "damaged:1"}, {"data/define/quest.txt: damaged"}, 1},
   };
   for (const SceneCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,10 @@
 #include "game/save/SaveFile.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FreshProcess.h"
+#include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/File.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -177,6 +181,61 @@ TEST(SaveGame, FloorNamesOutsideTheGameFolderAndBadCellsAreRefused) {
       EXPECT_EQ(game.m_direction, c.wantDirection);
     }
   }));
+}
+
+// Floors a save names, or the first quest's floor, that cannot be loaded:
+// the real loadMap and loadGame tell each with its name and the reason
+// (the game goes on in the town, as before).
+TEST(SaveGame, RefusedFloorsAreToldWithTheirNameAndReason) {
+  IN_FRESH_PROCESS(tove_game_test::RunWithMain<CDungeonMain>(
+      VideoDisplayFormat::RGB565, [](tove_game_test::ScriptedApp&, CDungeonMain& game, CManualTimeSource&) {
+        fs::create_directories("data/map");
+        std::ofstream("data/map/b1.map", std::ios::binary) << "MapName=B1\nSize=2,1\n[MapData]\n0000000000000000\n";
+        std::ofstream("data/map/cut.map", std::ios::binary) << "MapName=B1\nSize=2,2\n[MapData]\n";
+        ASSERT_EQ(mkfifo("data/map/pipe.map", 0600), 0);
+        // An archive standing for a folder of floors, cut short.
+        std::vector<BYTE> archive;
+        const std::string floor = "MapName=G\nSize=1,1\n[MapData]\n00000000\n";
+        ASSERT_EQ(tove_pack::PackArchive({{"gate.map", std::vector<BYTE>(floor.begin(), floor.end())}}, false, archive),
+                  0);
+        fs::create_directories("quest");
+        std::ofstream("quest.dat", std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                           static_cast<std::streamsize>(archive.size() - 5));
+        struct Case {
+          const char* what;
+          std::string mapName;
+          bool fromSave;  // through a save file, else the quest's floor loaded at once
+          std::string text;  // the last text logged ("" nothing logged)
+        } cases[] = {
+            {"the first quest's floor missing", "data/map/gate.map", false,
+             "CDungeonMain::loadMap data/map/gate.map: ファイルがない"},
+            {"a cut floor archive", "quest/gate.map", false,
+             "CDungeonMain::loadMap quest/gate.map: quest.datが壊れている (gate.mapが途中で切れている)"},
+            {"a save naming a missing floor", "data/map/gone.map", true,
+             "CDungeonMain::loadMap data/map/gone.map: ファイルがない"},
+            {"a save naming a pipe", "data/map/pipe.map", true,
+             "CDungeonMain::loadGame data/map/pipe.map: 開けない (not a regular file)"},
+            {"a save naming a floor outside", "../b1.map", true,
+             "CDungeonMain::loadGame ../b1.map: ゲームのフォルダの外を指す"},
+            {"a save naming an absolute path", "/etc/passwd", true,
+             "CDungeonMain::loadGame /etc/passwd: ゲームのフォルダの外を指す"},
+            {"a save naming a damaged floor", "data/map/cut.map", true,
+             "CAquaDungeonMap::load data/map/cut.map 3行目: グリッドの行が2行足りない（空のまま）"},
+            {"a save made in the town", "街", true, ""},
+            {"a save on a floor that loads", "data/map/b1.map", true, ""},
+        };
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.what);
+          Err.OutString("");
+          if (c.fromSave) {
+            std::ofstream("save0.dat", std::ios::binary) << "MapName=" << c.mapName << "\nPos=0 0 1\nRia=1\nParty=";
+            EXPECT_TRUE(game.loadGame(0));
+          } else {
+            EXPECT_FALSE(game.loadMap(c.mapName));
+          }
+          EXPECT_EQ(Err.GetLastMessage(), c.text);
+        }
+      }));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "testing/BoundDisplay.h"
 #include "testing/TempGameFolder.h"
 #include "toveSDK/draw/FastPlane.h"
+#include "toveSDK/frame/ErrorLog.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +112,35 @@ TEST_F(CharacterFaceTest, OnlyPicturesInsideTheGameFolderAreOpened) {
   CDungeonCharacter c(true);
   c.setCharaPic("sub/face.bmp");
   ExpectCovered(c.face.Get(), 0, 0, 40, 40);
+}
+
+TEST_F(CharacterFaceTest, RefusedPicturesAreToldWithTheirNameAndReason) {
+  const std::vector<std::uint32_t> white(40 * 40, 0xFFFFFF);
+  const std::vector<std::uint8_t> whole = BmpEncode24(40, 40, white.data());
+  folder_.Write("face/cut.bmp", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 30));
+  folder_.Write("face/junk.bmp", std::string(500, 'j'));
+  ASSERT_EQ(mkfifo((folder_ / "face/pipe.bmp").c_str(), 0600), 0);
+  struct Case {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"face/none.bmp", "CDIB32::Load face/none.bmp: ファイルがない"},
+      {"face/cut.bmp", "CDIB32::Load face/cut.bmp: 読める形式の画像でない"},
+      {"face/junk.bmp", "CDIB32::Load face/junk.bmp: 読める形式の画像でない"},
+      {"face/pipe.bmp", "CDungeonCharacter::setCharaPic face/pipe.bmp: 開けない (not a regular file)"},
+      {"../face.bmp", "CDungeonCharacter::setCharaPic ../face.bmp: ゲームのフォルダの外を指す"},
+      {"/etc/face.bmp", "CDungeonCharacter::setCharaPic /etc/face.bmp: ゲームのフォルダの外を指す"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // As a save file names it.
+    CDungeonCharacter character(true);
+    Err.OutString("");
+    std::istringstream save(std::string("CharaPic=") + c.path + "\n\n");
+    character.read(save);
+    EXPECT_EQ(Err.GetLastMessage(), c.text);
+    ExpectCovered(character.face.Get(), 0, 0, 0, 0);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/rules/QuestDefinition.h"
 #include "game/rules/RuleDefinitions.h"
 #include "testing/TempGameFolder.h"
+#include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
@@ -62,6 +63,68 @@ TEST_F(RuleDefinitionsTest, MissingFilesGiveEmptyTexts) {
   EXPECT_TRUE(ClassRegistry.empty()) << "a block without ボーナス is dropped";
   EXPECT_TRUE(ItemTable.empty());
   EXPECT_TRUE(QuestList.empty());
+}
+
+// The definitions packed as the game ships them, in data/define.dat: a
+// sound archive loads whole (a file it lacks is only missing), a cut or
+// overwritten one is a fault naming each file it spoils and the reason.
+TEST_F(RuleDefinitionsTest, DamagedArchivesAreFaultsAndMissingFilesAreNot) {
+  std::vector<tove_pack::Member> members = {
+      {"enemy.txt", {}}, {"class.txt", {}}, {"item1.txt", {}}, {"quest.txt", {}}};
+  const std::string texts[] = {"name=スライム\nhp=30\nexp=2\nria=5\nimg1=s.bmp\ncom1=通常攻撃\n",
+                               "クラス名=BERSERK\nボーナス=1,2,3,4,5,6\n", "name=剣\npow=1\nria=10\nkind=刀\n",
+                               "name=Q\nnormal=m\nlevel=2\n"};
+  for (std::size_t i = 0; i < members.size(); ++i) members[i].bytes.assign(texts[i].begin(), texts[i].end());
+  std::vector<BYTE> archive;
+  ASSERT_EQ(tove_pack::PackArchive(members, false, archive), 0);
+  const std::string whole(archive.begin(), archive.end());
+
+  // netquest.txt is in no archive: missing, no fault.
+  folder_.Write("data/define.dat", whole);
+  std::vector<std::string> faults;
+  EXPECT_TRUE(LoadRuleDefinitions(&faults));
+  EXPECT_TRUE(faults.empty());
+  EXPECT_EQ(FindEnemy("スライム").Get()->getRia(), 5);
+  EXPECT_EQ(QuestList.size(), 1u);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> faults;
+  } cases[] = {
+      // The table, enemy.txt and class.txt are whole; the members the cut
+      // goes through or leaves out are not.
+      {"cut in item1.txt", whole.substr(0, whole.size() - texts[3].size() - 2),
+       {"data/define/item1.txt: data/define.datが壊れている (item1.txtが途中で切れている)",
+        "data/define/quest.txt: data/define.datが壊れている (quest.txtが途中で切れている)"}},
+      {"cut in class.txt", whole.substr(0, 12 + 4 * 40 + texts[0].size() + 3),
+       {"data/define/class.txt: data/define.datが壊れている (class.txtが途中で切れている)",
+        "data/define/item1.txt: data/define.datが壊れている (item1.txtが途中で切れている)",
+        "data/define/quest.txt: data/define.datが壊れている (quest.txtが途中で切れている)"}},
+      {"cut in its table", whole.substr(0, 60),
+       {"data/define/enemy.txt: data/define.datが壊れている (項目表が途中で切れている)",
+        "data/define/class.txt: data/define.datが壊れている (項目表が途中で切れている)",
+        "data/define/item1.txt: data/define.datが壊れている (項目表が途中で切れている)",
+        "data/define/quest.txt: data/define.datが壊れている (項目表が途中で切れている)",
+        "data/define/netquest.txt: data/define.datが壊れている (項目表が途中で切れている)"}},
+      {"overwritten", std::string(whole.size(), 'x'),
+       {"data/define/enemy.txt: data/define.datが壊れている (アーカイブの印がない)",
+        "data/define/class.txt: data/define.datが壊れている (アーカイブの印がない)",
+        "data/define/item1.txt: data/define.datが壊れている (アーカイブの印がない)",
+        "data/define/quest.txt: data/define.datが壊れている (アーカイブの印がない)",
+        "data/define/netquest.txt: data/define.datが壊れている (アーカイブの印がない)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Write("data/define.dat", c.bytes);
+    faults.clear();
+    Err.OutString("");
+    EXPECT_FALSE(LoadRuleDefinitions(&faults));
+    EXPECT_EQ(faults, c.faults);
+    // Each is logged as it is met, the last one last.
+    EXPECT_EQ(Err.GetLastMessage(), "LoadRuleDefinitions " + c.faults.back().substr(0, c.faults.back().find(':')) +
+                                        c.faults.back().substr(c.faults.back().find(':')));
+  }
 }
 
 }  // namespace

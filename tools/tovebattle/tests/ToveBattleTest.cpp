@@ -109,7 +109,11 @@ TEST_F(HarnessFiles, BadArgumentsAreRefusedWithAReason) {
       {"--party " + folder / "missing.txt", "cannot read"},
       {"--enemies " + folder / "enemy.txt", "no party"},
       {"--enemies " + folder / "enemy.txt --party " + folder / "party.txt --enemy nobody", "no such enemy"},
+      {"--data " + folder / "damaged", "damaged definitions in"},
   };
+  // A data folder whose definition archive is no archive.
+  folder.MakeFolder("damaged/data");
+  folder.Write("damaged/data/define.dat", std::string(200, 'x'));
   for (const Case& c : cases) {
     const HarnessRun run = RunHarness(c.args);
     EXPECT_EQ(run.status, 2) << c.args;

@@ -2,6 +2,7 @@
 #include "toveSDK/frame/ErrorLog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -319,7 +320,14 @@ TEST_F(PictureFiles, UnreadableFilesFailWithOneAndAreLoggedWithTheirReason) {
   CDIB32 d;
   Err.OutString("");
   EXPECT_EQ(d.Load("missing.bmp", false), 1);
-  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::Load missing.bmp: ファイルが読めない");
+  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::Load missing.bmp: ファイルがない");
+  ASSERT_EQ(mkfifo("pipe.bmp", 0600), 0);
+  Err.OutString("");
+  EXPECT_EQ(d.Load("pipe.bmp", false), 1);
+  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::Load pipe.bmp: 開けない (not a regular file)");
+  Err.OutString("");
+  EXPECT_EQ(d.Load("missing.kfa", false), 1);
+  EXPECT_EQ(Err.GetLastMessage(), "CDIB32::LoadAlphaImage missing.kfa: ファイルがない");
   Put("junk.bmp", std::vector<std::uint8_t>(3000, 0x42));
   Err.OutString("");
   EXPECT_EQ(d.Load("junk.bmp", false), 1);

@@ -3,8 +3,11 @@
 #include "toveSDK/frame/File.h"
 
 #include "platform/fs/Path.h"
+#include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/LZSS.h"
 #include "testing/TempGameFolder.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -181,15 +184,27 @@ TEST_F(FileFolder, BadArchivesAreNotFoundOrFailed) {
   tove_pack::WriteLE32(&hugeSize[12 + 36], 0xFFFFFFFFu);  // would wrap size + 1
   Bytes damagedPacked = BuildArchive(2, {{"m.txt", B(std::string(200, 'q')), true}});
   tove_pack::WriteLE32(&damagedPacked[12 + 36], 2000);  // more than the stream gives
+  Bytes shortStream = BuildArchive(2, {{"m.txt", B(std::string(200, 'q')), true}});
+  tove_pack::WriteLE32(&shortStream[12 + 36], 210);  // possible, but the stream ends first
+  Bytes otherMember = BuildArchive(1, {{"n.txt", B("n")}});
+  // Each archive is there, so each is told as damaged (with what is wrong)
+  // unless it is sound and only lacks the member.
   struct Case {
     const char* what;
     Bytes archive;
     int code;
+    const char* fault;
   } cases[] = {
-      {"wrong magic", wrongMagic, 1},    {"no entries", noEntries, 1},
-      {"truncated table", truncatedTable, 1}, {"member cut short", truncatedData, 4},
-      {"offset outside", offsetOutside, 4},   {"size 0xFFFFFFFF", hugeSize, 4},
-      {"packed stream too short", damagedPacked, 4}, {"empty file", Bytes(), 1},
+      {"wrong magic", wrongMagic, 1, "d\\etc.datが壊れている (アーカイブの印がない)"},
+      {"no entries", noEntries, 1, "ファイルがない (d\\etc.datにもない)"},
+      {"other member", otherMember, 1, "ファイルがない (d\\etc.datにもない)"},
+      {"truncated table", truncatedTable, 1, "d\\etc.datが壊れている (項目表が途中で切れている)"},
+      {"member cut short", truncatedData, 4, "d\\etc.datが壊れている (m.txtが途中で切れている)"},
+      {"offset outside", offsetOutside, 4, "d\\etc.datが壊れている (m.txtが途中で切れている)"},
+      {"size 0xFFFFFFFF", hugeSize, 4, "d\\etc.datが壊れている (m.txtの大きさが合わない)"},
+      {"packed size beyond the stream", damagedPacked, 4, "d\\etc.datが壊れている (m.txtの大きさが合わない)"},
+      {"packed stream too short", shortStream, 4, "d\\etc.datが壊れている (m.txtが展開できない)"},
+      {"empty file", Bytes(), 1, "d\\etc.datが壊れている (見出しより短い)"},
   };
   for (const Case& c : cases) {
     Put("d/etc.dat", c.archive);
@@ -197,7 +212,36 @@ TEST_F(FileFolder, BadArchivesAreNotFoundOrFailed) {
     EXPECT_EQ(f.Read("d\\etc\\m.txt"), c.code) << c.what;
     EXPECT_EQ(f.GetMemory(), nullptr) << c.what;
     EXPECT_EQ(f.GetSize(), 0u) << c.what;
+    EXPECT_EQ(f.GetReadFault(), c.fault) << c.what;
+    EXPECT_EQ(f.IsReadMissing(), std::string(c.fault).rfind("ファイルがない", 0) == 0) << c.what;
   }
+}
+
+TEST_F(FileFolder, ReadFaultsTellMissingFromRefused) {
+  CFile f;
+  EXPECT_EQ(f.Read("data\\none.txt"), 1);
+  EXPECT_EQ(f.GetReadFault(), "ファイルがない");
+  EXPECT_TRUE(f.IsReadMissing());
+  // A pipe in the place of the file, and in the place of the archive.
+  stdfs::create_directories(root_ / "p");
+  ASSERT_EQ(mkfifo((root_ / "p/a.txt").c_str(), 0600), 0);
+  EXPECT_EQ(f.Read("p\\a.txt"), 1);
+  EXPECT_EQ(f.GetReadFault(), std::string("開けない (") + platform::fs::kNotRegularFileReason + ")");
+  EXPECT_FALSE(f.IsReadMissing());
+  ASSERT_EQ(mkfifo((root_ / "q.dat").c_str(), 0600), 0);
+  EXPECT_EQ(f.Read("q\\b.txt"), 1);
+  EXPECT_EQ(f.GetReadFault(), std::string("q.datが開けない (") + platform::fs::kNotRegularFileReason + ")");
+  EXPECT_FALSE(f.IsReadMissing());
+  // A read that works clears the fault.
+  Put("data/a.txt", B("a"));
+  ASSERT_EQ(f.Read("data\\a.txt"), 0);
+  EXPECT_EQ(f.GetReadFault(), "");
+  EXPECT_FALSE(f.IsReadMissing());
+}
+
+TEST(FileReports, RefusedFilesNameTheFileAndTheReason) {
+  ReportRefusedFile("CSound::Load", "data/sound/a.wav", "Waveファイルでない");
+  EXPECT_EQ(Err.GetLastMessage(), "CSound::Load data/sound/a.wav: Waveファイルでない");
 }
 
 TEST_F(FileFolder, ScrambledContentIsDescrambledAndTagHidden) {

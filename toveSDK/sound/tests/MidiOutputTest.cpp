@@ -154,9 +154,10 @@ TEST_F(MidiOutputTest, DirectMusicReportsWhatCannotBeLoaded) {
   CMIDIOutput out;
   ASSERT_NE(dynamic_cast<CMIDIOutputDM*>(out.GetDevice()), nullptr);
   EXPECT_EQ(out.Open("none.mid"), 1);
-  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutputDM::Openで読み込むファイルが無いnone.mid");
+  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutputDM::Openで読み込むファイルが無いnone.mid (ファイルがない)");
   WriteFile("bad.mid", Bytes(100, 'x'));
   EXPECT_EQ(out.Open("bad.mid"), 2);  // no segment
+  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutputDM::Open bad.mid: MIDIファイルでない (no MThd header)");
   EXPECT_EQ(out.Play(), -2);
   SetMidiSoundFont("/no/such/font.sf2");
   EXPECT_EQ(out.Open("song.mid"), 4);  // the instruments cannot be loaded
@@ -283,11 +284,33 @@ TEST_F(MidiOutputTest, MissingSongsAreReported) {
   CMIDIOutput::SelectDevice(2);
   CMIDIOutput out;
   EXPECT_EQ(out.Open("none.mid"), 1);
-  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutputMCI::Openで読み込むファイルが無いnone.mid");
-  WriteFile("bad.mid", Bytes(100, 'x'));
-  EXPECT_EQ(out.Open("bad.mid"), 0);  // read only: the device judges it at Play
+  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutputMCI::Openで読み込むファイルが無いnone.mid (ファイルがない)");
+  // Damaged songs are read at Open and judged at Play: the song is blamed,
+  // by its own name (not the temporary copy's), never the device.
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* text;
+  } cases[] = {
+      {"bad.mid", Bytes(100, 'x'), "CMIDIOutputMCI::Play bad.mid: MIDIファイルでない (no MThd header)"},
+      {"cut.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0},
+       "CMIDIOutputMCI::Play cut.mid: MIDIファイルでない (track longer than the file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.bytes);
+    EXPECT_EQ(out.Open(c.name), 0);
+    EXPECT_EQ(out.Play(), 1);
+    EXPECT_EQ(Err.GetLastMessage(), c.text);
+  }
+  // The same from inside an archive, whose copy has a name of its own.
+  std::vector<tove_pack::Member> members = {{"damaged.mid", Bytes(50, 'y')}};
+  Bytes archive;
+  ASSERT_EQ(tove_pack::PackArchive(members, false, archive), 0);
+  WriteFile("music.dat", archive);
+  EXPECT_EQ(out.Open("music/damaged.mid"), 0);
   EXPECT_EQ(out.Play(), 1);
-  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutput::MIDIデバイスがオープンできない。");
+  EXPECT_EQ(Err.GetLastMessage(), "CMIDIOutputMCI::Play music/damaged.mid: MIDIファイルでない (no MThd header)");
 }
 
 TEST_F(MidiOutputTest, WithoutAnyMidiOutputEverySongIsSilent) {

@@ -2,6 +2,7 @@
 // by sox and lame, heard through the manual output clock and compared with
 // the tools' own decoding; the sound interface's rules around it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -127,19 +128,22 @@ TEST_F(SoundTest, BrokenFilesFailWithTheirCodeAndText) {
   Bytes truncated = riff({{"fmt ", fmt(1, 88200)}, {"data", pcm}});
   truncated[truncated.size() - 204] = 0xFF;  // data chunk claims more than the file holds
   WriteFile("truncated.wav", truncated);
+  ASSERT_EQ(mkfifo("pipe.wav", 0600), 0);  // a pipe where a sound belongs is refused, never waited on
+  // Every refusal names the file and the reason.
   struct Case {
     const char* name;
     int code;
     const char* text;
   } cases[] = {
-      {"missing.wav", 1, "CSound::Load missing.wavのファイル読み込み時のエラー"},
-      {"text.wav", 3, "CSound::Load : Waveファイルでない"},
-      {"nofmt.wav", 4, "CSound::Load : fmtチャンクが指定できない"},
-      {"shortfmt.wav", 4, "CSound::Load : fmtチャンクが指定できない"},
-      {"nodata.wav", 5, "CSound::Load : データチャンクに行けない"},
-      {"truncated.wav", 5, "CSound::Load : データチャンクに行けない"},
-      {"unknown.wav", 6, "CSound::非対応のWAVE FORMAT"},
-      {"zerorate.wav", 6, "CSound::非対応のWAVE FORMAT"},
+      {"missing.wav", 1, "CSound::Load missing.wavのファイル読み込み時のエラー (ファイルがない)"},
+      {"pipe.wav", 1, "CSound::Load pipe.wavのファイル読み込み時のエラー (開けない (not a regular file))"},
+      {"text.wav", 3, "CSound::Load text.wav: Waveファイルでない"},
+      {"nofmt.wav", 4, "CSound::Load nofmt.wav: fmtチャンクが指定できない"},
+      {"shortfmt.wav", 4, "CSound::Load shortfmt.wav: fmtチャンクが指定できない"},
+      {"nodata.wav", 5, "CSound::Load nodata.wav: データチャンクに行けない"},
+      {"truncated.wav", 5, "CSound::Load truncated.wav: データチャンクに行けない"},
+      {"unknown.wav", 6, "CSound::Load unknown.wav: 非対応のWAVE FORMAT"},
+      {"zerorate.wav", 6, "CSound::Load zerorate.wav: 非対応のWAVE FORMAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,6 +71,37 @@ TEST_F(StreamTest, MmioReaderReadsTheDataChunkOnly) {
   EXPECT_EQ(r.getPosition(), -1);
 }
 
+TEST_F(StreamTest, MmioReaderNamesTheDamagedFile) {
+  Wave("a.wav", "-b 16", 22050, 1);
+  const Bytes whole = ReadFile("a.wav");
+  // RIFF WAVE and then nothing: no format; the format and no data chunk
+  // (each RIFF size told to match what is left).
+  Bytes noFormat(whole.begin(), whole.begin() + 12);
+  noFormat[4] = 4;
+  noFormat[5] = noFormat[6] = noFormat[7] = 0;
+  Bytes noData(whole.begin(), whole.begin() + 36);
+  noData[4] = 28;
+  noData[5] = noData[6] = noData[7] = 0;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* text;
+  } cases[] = {
+      {"nofmt.wav", noFormat, "CSound::LoadWaveFile nofmt.wav: fmtチャンクが指定できない"},
+      {"nodata.wav", noData, "CSound::LoadWaveFile nodata.wav: データチャンクに行けない"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.bytes);
+    wdMmioFile r;
+    EXPECT_FALSE(r.Open(c.name));
+    EXPECT_EQ(Err.GetLastMessage(), c.text);
+  }
+  wdMmioFile r;
+  EXPECT_FALSE(r.Open("missing.wav"));
+  EXPECT_EQ(Err.GetLastMessage(), "CSound::LoadWaveFile missing.wav: mmioOpenの失敗");
+}
+
 TEST_F(StreamTest, Mp3ReaderDescribesTheFramesBetweenTheTags) {
   Wave("src.wav", "-b 16", 44100, 2);
   Sh("lame --quiet -b 128 --add-id3v2 --tt title --ta artist src.wav tagged.mp3");
