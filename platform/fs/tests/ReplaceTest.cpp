@@ -146,7 +146,9 @@ TEST_F(Replace, TemporariesAreNamedForTheirTargetAndNeverShared) {
 TEST_F(Replace, WriteProtectedFilesStayUnlessAskedFor) {
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() == 0 && nobody == nullptr) GTEST_SKIP() << "no user nobody to drop to";
-  if (geteuid() == 0) ASSERT_EQ(chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
