@@ -8,6 +8,7 @@
 #include "game/flow/MusicService.h"
 #include "game/flow/StateStack.h"
 #include "game/save/SystemData.h"
+#include "platform/dialog/Form.h"
 #include "toveSDK/kernels/SurfaceInfo.h"
 #include "toveSDK/kernels/SimdRows.h"
 #include "toveSDK/frame/ErrorLog.h"
@@ -32,6 +33,14 @@ CDungeonMain::CDungeonMain() {
   m_states.Set(new CDungeonStateStack(this, &m_frameMs));
   m_network.Set(new CDungeonNetwork(this));
   SetDungeonHost(this);
+  // Every dialog of the game (text input, network, messages) is modal and
+  // stops the frames while it is open: the window shows the last frame
+  // drawn before it, also when that frame's present was held back (the
+  // first frame after the window got the focus back from the previous
+  // dialog). The display of the thread that opens the dialog.
+  SetModalOpeningHandler([] {
+    if (CFastDraw* draw = CFastDraw::GetBound()) draw->ShowHeldFrame();
+  });
 }
 
 CDungeonMain::~CDungeonMain() {

@@ -228,6 +228,7 @@ std::string Unblank(const std::string& s) {
 }  // namespace
 
 int CScriptedForm::MessageBox(const std::string& text, const std::string& caption, MsgKind kind, unsigned buttons) {
+  ModalOpening();
   int result = (buttons & mbYes) ? mrYes : mrOK;
   if (!answers_.empty()) {
     result = answers_.front();
@@ -279,6 +280,7 @@ std::string JapaneseMessagesLocale() {
 }
 
 bool CScriptedForm::BrowseFolder(const FolderBrowseRequest& request, std::string& chosen) {
+  ModalOpening();
   lastBrowse_ = request;
   std::string status;
   int ok = 0;
@@ -298,6 +300,7 @@ bool CScriptedForm::BrowseFolder(const FolderBrowseRequest& request, std::string
 }
 
 void CScriptedForm::Run() {
+  ModalOpening();
   while (!closed_ && next_ < steps_.size()) {
     std::string step = steps_[next_++];
     size_t colon = step.find(':');
@@ -336,6 +339,23 @@ void CScriptedForm::Changed(const std::string& name) {
   if (c && (c->spec.kind == ControlKind::Label || c->spec.kind == ControlKind::Button) && !c->spec.text.empty())
     log_(name + ": " + tove_shell::SjisToUtf8(c->spec.text));
   if (c && c->spec.kind == ControlKind::RadioButton && c->spec.checked) log_(name + ": checked");
+}
+
+namespace {
+std::function<void()>& ModalOpeningHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+}  // namespace
+
+std::function<void()> SetModalOpeningHandler(std::function<void()> handler) {
+  std::function<void()> previous = std::move(ModalOpeningHandler());
+  ModalOpeningHandler() = std::move(handler);
+  return previous;
+}
+
+void ModalOpening() {
+  if (ModalOpeningHandler()) ModalOpeningHandler()();
 }
 
 std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {

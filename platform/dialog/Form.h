@@ -325,3 +325,11 @@ void AddDialogControl(IForm& form, const std::string& name, ControlKind kind, co
                       int w, int h);
 // The GTK form alone (nullptr without a display).
 std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight);
+
+// What the program does right before any form goes modal (Run, MessageBox,
+// BrowseFolder; both backends), on the thread that opens it: a program whose
+// own window is not redrawn while the form is open puts its last picture on
+// screen there. Returns the handler it replaces (empty: none).
+std::function<void()> SetModalOpeningHandler(std::function<void()> handler);
+// Called by the backends as a form goes modal: runs the handler.
+void ModalOpening();

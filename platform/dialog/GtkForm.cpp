@@ -319,6 +319,7 @@ class CGtkForm : public CFormState {
     if (buttons & mbNo) gtk_dialog_add_button(GTK_DIALOG(d), U("いいえ(_N)").c_str(), mrNo);
     if (buttons & mbAll) gtk_dialog_add_button(GTK_DIALOG(d), U("すべて(_A)").c_str(), mrAll);
     if ((buttons & mbOK) || !(buttons & (mbYes | mbNo | mbAll))) gtk_dialog_add_button(GTK_DIALOG(d), "OK", mrOK);
+    ModalOpening();
     int r = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     if (r == GTK_RESPONSE_DELETE_EVENT || r < 0) r = (buttons & mbNo) ? mrNo : (buttons & mbYes) ? mrCancel : mrOK;
@@ -391,6 +392,7 @@ class CGtkForm : public CFormState {
       if (GTK_IS_FILE_CHOOSER_WIDGET(c->data)) g_signal_connect_after(c->data, "default-size-changed", G_CALLBACK(fit), d);
     g_list_free(children);
     bool picked = false;
+    ModalOpening();
     if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
       gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
       chosen = FolderBrowseResult(request, start, f ? tove_shell::SjisPath(f) : std::string());
@@ -409,6 +411,7 @@ class CGtkForm : public CFormState {
     PumpMessages();
   }
   void Run() override {
+    ModalOpening();
     Show();
     while (!closed_) gtk_main_iteration_do(TRUE);
   }

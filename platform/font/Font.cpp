@@ -19,7 +19,9 @@
 #include "platform/fs/Codepage.h"
 #include "platform/gdi/GdiObjects.h"
 
-namespace {
+// The glyph cache's types live in a named namespace, not an unnamed one:
+// TovFont (named by every HFONT, so not internal to this file) points at them.
+namespace tove_font {
 
 // One rendered character: coverage bytes (0/1 for monochrome, 0..255 for
 // gray), its box relative to the pen on the baseline (top upwards) and the
@@ -41,6 +43,13 @@ struct SizedFace {
   bool fixed = false;  // fontconfig says mono or dual (half/full) spacing
   std::map<std::uint64_t, std::unique_ptr<Glyph>> glyphs;
 };
+
+}  // namespace tove_font
+
+namespace {
+
+using tove_font::Glyph;
+using tove_font::SizedFace;
 
 struct FontSystem {
   std::mutex lock;
@@ -72,7 +81,7 @@ const char* const kDefaultFamily = "IPAPGothic";
 
 struct TovFont : TovGdiObject {
   TovFont() : TovGdiObject(FONT) {}
-  SizedFace* sized = nullptr;
+  tove_font::SizedFace* sized = nullptr;
   int height = 0;   // cell height (tmHeight)
   int ascent = 0;
   int weight = 0;

@@ -121,6 +121,7 @@ int CFastDraw::ChangeDisplay(bool fullScreen) {
 void CFastDraw::BeginChangeDisplay() {
   inChange_ = true;
   changed_ = false;
+  heldFrame_ = false;  // the primary that holds it goes
   if (!CDirectDrawBase::HasDevice()) return;
   conversion_.Release();
   primary_.Release();
@@ -202,21 +203,41 @@ void CFastDraw::DrawLayers() { DrawLayerLists(this); }
 void CFastDraw::OnDraw(const RECT*, bool runLayers) {
   if (lostCheck_) {
     CAppBase* app = CAppManager::GetApp();
+    bool remade = false;
     if (app == nullptr || app->PumpMessages()) {
+      remade = primary_.GetVideoSurface() != nullptr && VideoIsSurfaceLost(primary_.GetVideoSurface());
       CheckLost();
       lostCheck_ = false;
     }
-    return;  // this frame is not shown either way
+    // This frame is not shown either way. It still goes onto the primary
+    // (without the layers, which belong to a shown frame), so that a modal
+    // dialog opening before the next present can show it (ShowHeldFrame);
+    // not after the display was re-made, which took the back plane's
+    // picture with it.
+    heldFrame_ = !remade && ComposePrimary();
+    return;
   }
   if (primary_.GetVideoSurface() == nullptr) return;
   if (runLayers) DrawLayers();
+  if (!ComposePrimary()) return;
+  heldFrame_ = false;
+  VideoPresent(primary_.GetVideoSurface());
+}
 
+void CFastDraw::ShowHeldFrame() {
+  if (!heldFrame_) return;
+  heldFrame_ = false;
+  VideoPresent(primary_.GetVideoSurface());
+}
+
+bool CFastDraw::ComposePrimary() {
+  if (primary_.GetVideoSurface() == nullptr) return false;
   CFastPlane* source = &back_;
   if (primary_.GetSurfaceType() == SURFACE_PAL8) {
     conversion_.Copy(&back_, 0, 0);
     source = &conversion_;
   }
-  if (source->GetSurfaceType() == SURFACE_NONE) return;
+  if (source->GetSurfaceType() == SURFACE_NONE) return false;
 
   RECT s{0, 0, width_, height_};
   RECT d{0, 0, width_, height_};
@@ -228,7 +249,7 @@ void CFastDraw::OnDraw(const RECT*, bool runLayers) {
 
   // The primary is the client area, so window and full screen present the
   // same way (the client origin is (0, 0)).
-  if (primary_.Lock() != 0) return;
+  if (primary_.Lock() != 0) return false;
   SurfaceInfo* screen = primary_.GetSurfaceInfo();
   const InPlaceKernelEntry* fill = FindInPlaceKernel(InPlaceOp::Clear, primary_.GetSurfaceType());
   KernelArgs fillArgs;
@@ -249,5 +270,5 @@ void CFastDraw::OnDraw(const RECT*, bool runLayers) {
   strip(d.right, d.top, width_, d.bottom);
   strip(0, d.bottom, width_, height_);
   primary_.Unlock();
-  VideoPresent(primary_.GetVideoSurface());
+  return true;
 }

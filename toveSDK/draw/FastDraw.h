@@ -43,6 +43,13 @@ public:
   LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
   // Presents the back plane (layers first when runLayers).
   virtual void OnDraw(const RECT* dirty = nullptr, bool runLayers = true);
+  // Shows the last frame when its present was held back (the first
+  // present after an activation shows nothing); nothing when the last
+  // frame was shown. For the moment before a modal dialog opens: no frame
+  // is presented while it is open, so the window would otherwise show an
+  // older picture all that time (the frame before a dialog that follows
+  // another is the one after the activation).
+  void ShowHeldFrame();
 
   // A width or height of 0 keeps the current one; bit depth 0 means 16.
   // 0 on success; the ChangeDisplay code when the change failed.
@@ -84,6 +91,9 @@ protected:
 
 private:
   void Construct();
+  // Puts the back plane onto the primary at the screen offset (not shown
+  // yet); false when there is nothing to put it on.
+  bool ComposePrimary();
 
   CDirectDrawBase directDraw_;
   bool fullScreen_ = false;
@@ -101,6 +111,7 @@ private:
   std::list<CLayerBase*> afterLayers_;
   std::list<CLayerBase*> dcLayers_;
   bool lostCheck_ = false;
+  bool heldFrame_ = false;  // the primary holds a frame that was not shown
 };
 
 // The screen's bits a pixel, cached; RefreshDisplayBpp reads it again.

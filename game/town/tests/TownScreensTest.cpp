@@ -26,6 +26,7 @@
 #include "game/rules/QuestDefinition.h"
 #include "game/save/SaveFile.h"
 #include "game/town/Town.h"
+#include "platform/dialog/Form.h"
 #include "platform/input/testing/EventInjection.h"
 #include "testing/FreshProcess.h"
 #include "testing/ImageMagick.h"
@@ -373,6 +374,53 @@ TEST_F(TownScreens, CreationAsksAgainAndRollsAgainAfterNo) {
       EXPECT_EQ(c->getClass()->getName(), "MESSIAH");
       EXPECT_EQ(game.m_charactersCreated, 2);
     });
+  });
+}
+
+// A dialog takes the window's focus and gives it back as it closes, and the
+// first frame after that is not presented (the display's check after an
+// activation). The nickname dialog opens one frame after the name's, so
+// while it is open the window would show the frame from before the name
+// was given. It shows, as each dialog opens, the frame drawn before it:
+// the same picture as the one presented right after the dialog, and the
+// name is on the sheet while the nickname is asked.
+TEST_F(TownScreens, CreationShowsTheNameWhileTheNicknameIsAsked) {
+  IN_FRESH_PROCESS({
+    setenv("TOVE_DIALOG_SCRIPT", "set:1000=Alice\\sLiddell click:1", 1);
+    setenv("TOVE_DIALOG_CHILD_SCRIPT", "set:1000=Al click:1", 1);
+    Script s;
+    s.lastPump = s.taps(10, {kDown, kDown, kDown, kDown, kDown, kZ}) + 12;
+    std::vector<Frame> atOpening, after;
+    bool pendingAfter = false;
+    s.atPump = [&](int) {
+      if (!pendingAfter) return;
+      pendingAfter = false;
+      Frame f;
+      if (tove_game_test::ReadPresented(&f.px, &f.w, &f.h)) after.push_back(f);
+    };
+    InTown(s, [&](CDungeonMain& game) {
+      const std::function<void()> games = SetModalOpeningHandler(nullptr);
+      ASSERT_TRUE(games);
+      SetModalOpeningHandler([&] {
+        games();
+        Frame f;
+        if (tove_game_test::ReadPresented(&f.px, &f.w, &f.h)) atOpening.push_back(f);
+        pendingAfter = true;
+        // Seen at the next pump, as a real dialog's window closing gives
+        // the focus back.
+        EXPECT_TRUE(PushFocusEvent(GetHWnd(), true));
+      });
+      game.runTownMenu();
+      SetModalOpeningHandler(games);
+    });
+    ASSERT_EQ(atOpening.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(DifferencesOutside(atOpening[i], after[i], {}), 0) << "dialog " << i;
+    // The sheet's first line at (157, 47), 12 pixels high: "名前：" alone
+    // as the name is asked, with the name after it as the nickname is.
+    const RECT nameLine{157, 47, 320, 59};
+    EXPECT_GT(WhiteIn(atOpening[1], nameLine), WhiteIn(atOpening[0], nameLine) + 20);
+    EXPECT_GT(WhiteIn(atOpening[0], nameLine), 0);
   });
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/dialog/Form.h"
 #include "testing/TempGameFolder.h"
@@ -216,4 +219,27 @@ TEST(FolderBrowse, OpensAtTheProposalOrItsNearestExistingParent) {
   EXPECT_EQ(FolderBrowseResult(r, FolderBrowseStart(r), base + "/opt"), base + "/opt");
   r.initial.clear();
   EXPECT_EQ(FolderBrowseResult(r, "", base + "/opt"), base + "/opt");
+}
+
+// The program's handler runs as each form goes modal, before anything of
+// it happens: the form itself, a message box and a folder browser (opened
+// from the form's own click). Setting a handler hands back the one before.
+TEST(ScriptedForm, ModalOpeningHandlerRunsBeforeEachModalStep) {
+  CScriptedForm f = MakeForm("set:edt=typed click:btn");
+  std::vector<std::string> seen;
+  const std::function<void()> none = SetModalOpeningHandler([&] { seen.push_back(f.Text("edt")); });
+  EXPECT_FALSE(none);
+  f.OnClick("btn", [&] {
+    f.MessageBox("q", "c", MsgKind::Information, mbOK);
+    std::string chosen;
+    f.BrowseFolder(FolderBrowseRequest{}, chosen);
+    f.Close();
+  });
+  f.Run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "typed", "typed"}));
+  const std::function<void()> ours = SetModalOpeningHandler(nullptr);
+  EXPECT_TRUE(ours);
+  CScriptedForm g = MakeForm("");
+  g.Run();
+  EXPECT_EQ(seen.size(), 3u);
 }

@@ -232,7 +232,9 @@ TEST_F(Replace, WriteProtectedFilesStayUnlessAskedFor) {
   if (nobody == nullptr) GTEST_SKIP() << "no user nobody to drop to";
   const std::string mine = Path("nobody");
   ASSERT_TRUE(fs::create_directory(mine));
-  for (const std::string& folder : {dir, mine}) ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  for (const std::string& folder : {dir, mine}) {
+    ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -139,6 +139,49 @@ TEST_F(FastDrawTest, ActivationSkipsOneFrame) {
   EXPECT_EQ(screen_.Presents(), before + 1);
 }
 
+// The frame whose present the activation held back is what a dialog
+// opening next shows: that frame, as it was finished, not what the back
+// plane holds by then; once, and never a frame that was shown already or
+// one the re-made display or a mode change took with it.
+TEST_F(FastDrawTest, HeldBackFrameIsShownOnceBeforeADialog) {
+  ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
+  draw_->back_.SetFillColor(RGB(0, 0, 255));
+  draw_->back_.Clear();
+  draw_->OnDraw();
+  const int shown = screen_.Presents();
+  draw_->ShowHeldFrame();  // the last frame was shown: nothing to show
+  EXPECT_EQ(screen_.Presents(), shown);
+
+  draw_->WndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+  PaintBack();
+  draw_->OnDraw();  // held back
+  EXPECT_EQ(screen_.Presents(), shown);
+  EXPECT_EQ(Fields(Shown()[100 * 320 + 37]), 0x001Fu);
+  draw_->back_.Clear();  // the next frame has begun when the dialog opens
+  draw_->ShowHeldFrame();
+  EXPECT_EQ(screen_.Presents(), shown + 1);
+  const auto held = Shown();
+  EXPECT_EQ(Fields(held[0]), Word(0, 0));
+  EXPECT_EQ(Fields(held[100 * 320 + 37]), Word(37, 100));
+  draw_->ShowHeldFrame();
+  EXPECT_EQ(screen_.Presents(), shown + 1);
+
+  // Held back, then the display lost and re-made at that present: its
+  // picture went with the planes.
+  draw_->WndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+  screen_.LoseAllSurfaces();
+  draw_->OnDraw();
+  draw_->ShowHeldFrame();
+  EXPECT_EQ(screen_.Presents(), shown + 1);
+  // Held back, then the display mode changed.
+  draw_->WndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+  PaintBack();
+  draw_->OnDraw();
+  ASSERT_EQ(draw_->SetDisplay(false, 320, 240, 0), 0);
+  draw_->ShowHeldFrame();
+  EXPECT_EQ(screen_.Presents(), shown + 1);
+}
+
 // Records the order in which planes come back.
 std::vector<std::string> g_restored;
 struct NamedPlane : CFastPlane {
