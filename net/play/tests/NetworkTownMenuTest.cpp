@@ -193,6 +193,16 @@ struct TownRun {
   }
 };
 
+// A pump step that runs a peer's network for one frame and keeps the
+// messages it shows.
+std::function<void()> RunPeer(CDungeonNetwork& peer, std::deque<std::string>& heard) {
+  return [&peer, &heard] {
+    peer.update(16);
+    std::string m;
+    while (peer.popMessage(m)) heard.push_back(m);
+  };
+}
+
 // A main object on the generated data with the window and input made.
 template <class Body>
 void InNetworkTown(Body body) {
@@ -348,11 +358,7 @@ TEST(NetworkTownMenu, ListeningThroughDialog131AClientJoinsAndChatTypedOnTabReac
     CDungeonNetwork client(&theirs);
     std::deque<std::string> heard;
     TownRun run(app);
-    run.eachPump = [&] {
-      client.update(16);
-      std::string m;
-      while (client.popMessage(m)) heard.push_back(m);
-    };
+    run.eachPump = RunPeer(client, heard);
     std::vector<int> offline, listening;
     // Offline without characters: load, connect, listen.
     run.when(nullptr, [&] { offline = EnabledValues(game.topMenu()); });
@@ -427,11 +433,9 @@ TEST(NetworkTownMenu, ConnectingThroughDialog132AndTheHostGoingAway) {
     std::deque<std::string> hostHeard;
     bool hostUp = true;
     TownRun run(app);
+    const std::function<void()> runHost = RunPeer(host, hostHeard);
     run.eachPump = [&] {
-      if (!hostUp) return;
-      host.update(16);
-      std::string m;
-      while (host.popMessage(m)) hostHeard.push_back(m);
+      if (hostUp) runHost();
     };
     std::vector<int> connected, dropped;
     std::vector<ShownLine> beforeDrop, afterDrop;
@@ -633,11 +637,7 @@ TEST(NetworkTownMenu, TheHostCancelsTheQuestChoiceThenDisbandsTheParty) {
     client.serverLink.socket->SetBindAddress(kLoopback1 + 1, 0);
     std::deque<std::string> heard;
     TownRun run(app);
-    run.eachPump = [&] {
-      client.update(16);
-      std::string m;
-      while (client.popMessage(m)) heard.push_back(m);
-    };
+    run.eachPump = RunPeer(client, heard);
     std::vector<int> beforeDisband, afterDisband;
     std::size_t slotsAfterCancel = 0;
     int menusWhileChoosing = -1;
