@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
   InstallTerminationHandler();
   // When the game's thread cannot take the request up (held in a dialog's
   // own loop or in a blocked write), the watchdog still writes the
-  // settings and counters the game last published.
-  SetTerminationFlush([] { WritePublishedSystemData(); });
+  // settings and counters the game last published, after the write of the
+  // file that is under way, if any, has ended.
+  SetTerminationFlush([] { WritePublishedSystemData(kTerminationFlushMs); });
   // The command line as one string, as the entry function receives it (the
   // game reads none of it).
   std::string commandLine;

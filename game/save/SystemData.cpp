@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>  // brings std::chrono; <chrono> itself does not build with CP932 literals
 #include <vector>
 
 #include "game/save/FileReplace.h"
@@ -39,8 +40,8 @@ Published& ThePublished() {
 }
 
 // Held for a whole write of the record.
-std::mutex& WriteLock() {
-  static std::mutex* m = new std::mutex;
+std::timed_mutex& WriteLock() {
+  static std::timed_mutex* m = new std::timed_mutex;
   return *m;
 }
 
@@ -110,7 +111,7 @@ int WriteSystemData(const SystemData& data, const std::string& path) {
   std::uint8_t record[kSystemDataSize];
   EncodeSystemData(data, record);
   Publish(record, path);
-  std::lock_guard<std::mutex> writing(WriteLock());
+  std::lock_guard<std::timed_mutex> writing(WriteLock());
   return WriteRecord(record, path);
 }
 
@@ -120,9 +121,10 @@ void PublishSystemData(const SystemData& data, const std::string& path) {
   Publish(record, path);
 }
 
-int WritePublishedSystemData() {
-  std::unique_lock<std::mutex> writing(WriteLock(), std::try_to_lock);
-  if (!writing.owns_lock()) return -1;
+int WritePublishedSystemData(int waitMs) {
+  // The write under way ends first; what it wrote is compared below.
+  std::unique_lock<std::timed_mutex> writing(WriteLock(), std::defer_lock);
+  if (!writing.try_lock_for(std::chrono::milliseconds(waitMs > 0 ? waitMs : 0))) return -1;
   std::uint8_t record[kSystemDataSize];
   std::string path;
   {

@@ -45,9 +45,12 @@ int WriteSystemData(const SystemData& data, const std::string& path = kSystemDat
 // loop or in a blocked write, ended by the watchdog) must still keep the
 // run's counters. The game's thread publishes the record it would write
 // now (every frame); WritePublishedSystemData, from any thread, writes the
-// last record published unless that very record was written last. It never
-// waits: while a write of the record is under way (it may be the one that
-// is stuck) it gives up at once. 0 written or nothing to write; else as
-// WriteSystemData, -1 for a write under way.
+// last record published unless that very record was written last. While
+// another write of the record is under way (the orderly end's own, slow on
+// a loaded disk) it waits for that write, waitMs at most, and then writes
+// only when the record published differs from the one that write left on
+// the disk (or that write failed); a write still under way after waitMs
+// (stuck on a hung file system) is left alone. 0 written or nothing to
+// write; else as WriteSystemData, -1 for a write still under way.
 void PublishSystemData(const SystemData& data, const std::string& path = kSystemDataFile);
-int WritePublishedSystemData();
+int WritePublishedSystemData(int waitMs);

@@ -168,9 +168,9 @@ std::atomic<bool> g_terminationTaken{false};
 int g_terminationPipe[2] = {-1, -1};
 std::atomic<void (*)()> g_terminationFlush{nullptr};
 
-// Runs the flush on a thread of its own and waits for it at most
-// kTerminationFlushMs: a write stuck on a hung file system must not keep
-// the program from ending.
+// Runs the flush on a thread of its own and waits for it to finish, at
+// most kTerminationFlushMs: a write stuck on a hung file system must not
+// keep the program from ending.
 void RunTerminationFlush() {
   void (*flush)() = g_terminationFlush.load();
   if (flush == nullptr) return;

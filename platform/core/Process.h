@@ -61,10 +61,17 @@ inline constexpr int kOrderlyEndMs = 2000;
 void InstallTerminationHandler();
 // What the program must keep even when the watchdog ends it (the files an
 // orderly end writes): run just before, on a thread of its own, while the
-// program's other threads may be stuck where they are (so it must not wait
-// on them); the watchdog ends the program after kTerminationFlushMs at most
-// even when it has not returned. One function; null clears it.
-inline constexpr int kTerminationFlushMs = 300;
+// program's other threads may be stuck where they are (so it must wait on
+// them no longer than its own bound). A flush that has begun is let finish:
+// a loaded disk may take a second or more to flush a small file, and a
+// program ended between writing a file's new content and renaming it into
+// place loses that content. Only a flush still running kTerminationFlushMs
+// after it began (a write stuck on a hung file system) is given up, and the
+// program ends all the same. A few seconds: whoever follows a termination
+// signal with SIGKILL waits far longer (systemd 90 s, docker stop 10 s,
+// which the grace, the orderly end and this bound together stay below).
+// One function; null clears it.
+inline constexpr int kTerminationFlushMs = 5000;
 void SetTerminationFlush(void (*flush)());
 bool TerminationRequested();
 // The request was taken up: the program is closing in order.

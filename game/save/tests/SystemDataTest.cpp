@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -14,7 +18,55 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Watchdog.h"
+#include "testing/WaitUntil.h"
 #include "toveSDK/frame/ErrorLog.h"
+
+// A loaded disk, in this test program: flushing a regular file (fsync)
+// waits while the disk is held, and may fail; the flushes begun are
+// counted. Every file the game writes whole is flushed after its new
+// content is written and before it is renamed into place, so a held disk
+// holds a write of systemdata.dat just where a loaded one does.
+namespace slow_disk {
+std::mutex lock;
+std::condition_variable changed;
+bool held = false;
+bool failNext = false;  // the next flush begun fails with EIO
+int begun = 0;
+
+void Hold(bool failFirst) {
+  std::lock_guard<std::mutex> hold(lock);
+  held = true;
+  failNext = failFirst;
+  begun = 0;
+}
+void Release() {
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    held = false;
+  }
+  changed.notify_all();
+}
+int Begun() {
+  std::lock_guard<std::mutex> hold(lock);
+  return begun;
+}
+}  // namespace slow_disk
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::unique_lock<std::mutex> hold(slow_disk::lock);
+    ++slow_disk::begun;
+    const bool fail = slow_disk::failNext;
+    slow_disk::failNext = false;
+    slow_disk::changed.wait(hold, [] { return !slow_disk::held; });
+    if (fail) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -194,7 +246,7 @@ TEST_F(SystemDataFile, FailedWriteKeepsTheOldFileAndIsReportedAndLogged) {
 TEST_F(SystemDataFile, ThePublishedRecordIsWrittenFromAnyThreadWhenNotOnTheDiskYet) {
   auto writeFromAnotherThread = [] {
     int r = -2;
-    std::thread([&r] { r = WritePublishedSystemData(); }).join();
+    std::thread([&r] { r = WritePublishedSystemData(0); }).join();
     return r;
   };
   SystemData d;
@@ -226,6 +278,78 @@ TEST_F(SystemDataFile, ThePublishedRecordIsWrittenFromAnyThreadWhenNotOnTheDiskY
   ASSERT_TRUE(ReadSystemData(d, path));
   EXPECT_EQ(d.battleCount, 6);
   EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
+}
+
+// The watchdog's flush while the orderly end's own write of the file is
+// under way on a loaded disk (its new content written, not yet flushed and
+// renamed): the flush waits for that write instead of giving up (the
+// program would be ended in the middle of it), and then writes the record
+// published last only when the disk does not hold it yet.
+TEST_F(SystemDataFile, ThePublishedRecordWaitsForAWriteUnderWayAndThenWritesOnlyWhatTheDiskLacks) {
+  struct Case {
+    const char* what;
+    bool newerPublished;     // while the write is under way
+    bool writeUnderWayFails;
+    int battlesOnDisk;       // afterwards
+    int flushesOfTheFlush;   // the published record's own writes (one flush each)
+  };
+  const Case cases[] = {
+      {"a newer record published meanwhile is written after it", true, false, 8, 1},
+      {"the record under way is the last published: nothing more", false, false, 7, 0},
+      {"the write under way fails: its record is written", false, true, 7, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    tove_testing::Watchdog guard(std::chrono::seconds(120), c.what);
+    SystemData d;
+    d.battleCount = 7;
+    slow_disk::Hold(c.writeUnderWayFails);
+    int underWay = -2;
+    std::thread orderlyEnd([&] { underWay = WriteSystemData(d, path); });
+    ASSERT_TRUE(tove_testing::WaitUntil([] { return slow_disk::Begun() == 1; }));
+    if (c.newerPublished) {
+      SystemData newer = d;
+      newer.battleCount = 8;
+      PublishSystemData(newer, path);
+    }
+    // The disk is let go a while later (how long does not matter: the
+    // flush must wait for the write however long it takes).
+    std::thread disk([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      slow_disk::Release();
+    });
+    EXPECT_EQ(WritePublishedSystemData(60000), 0);
+    disk.join();
+    orderlyEnd.join();
+    EXPECT_EQ(underWay, c.writeUnderWayFails ? 1 : 0);
+    EXPECT_EQ(slow_disk::Begun() - 1, c.flushesOfTheFlush);
+    SystemData onDisk;
+    ASSERT_TRUE(ReadSystemData(onDisk, path));
+    EXPECT_EQ(onDisk.battleCount, c.battlesOnDisk);
+    EXPECT_EQ(Names(), std::set<std::string>{"systemdata.dat"});
+  }
+}
+
+// A write under way that does not end (a hung file system) is waited for
+// as long as asked and no longer; the record stays published for later.
+TEST_F(SystemDataFile, ThePublishedRecordWaitsForAStuckWriteOnlyAsLongAsAsked) {
+  tove_testing::Watchdog guard(std::chrono::seconds(120), "a flush behind a stuck write");
+  SystemData d;
+  d.battleCount = 3;
+  slow_disk::Hold(false);
+  std::thread stuck([&] { EXPECT_EQ(WriteSystemData(d, path), 0); });
+  ASSERT_TRUE(tove_testing::WaitUntil([] { return slow_disk::Begun() == 1; }));
+  d.battleCount = 4;
+  PublishSystemData(d, path);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WritePublishedSystemData(400), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  slow_disk::Release();
+  stuck.join();
+  EXPECT_EQ(WritePublishedSystemData(0), 0);
+  ASSERT_TRUE(ReadSystemData(d, path));
+  EXPECT_EQ(d.battleCount, 4);
 }
 
 TEST_F(SystemDataFile, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {

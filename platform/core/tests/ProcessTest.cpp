@@ -35,13 +35,21 @@ TEST(Process, ActivationRequestReachesTheListener) {
 
 // A termination signal while the program's thread is held where it never
 // pumps (a dialog's own loop, a blocked write): the watchdog runs the flush
-// and then ends the program by the signal; a flush that never returns
-// delays that end by kTerminationFlushMs at most.
+// and then ends the program by the signal. A flush that takes its time (a
+// file flushed to a loaded disk) is let finish; one that never returns (a
+// hung file system) holds that end for kTerminationFlushMs and no longer.
 namespace {
 
 int g_flushMark = -1;
 
 void WriteMark() { (void)!::write(g_flushMark, "flushed", 7); }
+// A flush that takes its time: a second, as a small file's flush to a
+// loaded disk may; well within kTerminationFlushMs.
+constexpr int kSlowFlushMs = 1000;
+void SlowWrite() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSlowFlushMs));
+  WriteMark();
+}
 void NeverReturn() {
   WriteMark();
   for (;;) ::pause();
@@ -53,9 +61,11 @@ TEST(Process, TheWatchdogRunsTheFlushBeforeItEndsTheProgram) {
   struct Case {
     const char* what;
     void (*flush)();
+    int atLeastMs;  // after the grace
   };
-  for (const Case& c : {Case{"a flush that returns", WriteMark}, Case{"a flush that never returns", NeverReturn},
-                        Case{"no flush", nullptr}}) {
+  for (const Case& c : {Case{"a flush that returns", WriteMark, 0}, Case{"a slow flush", SlowWrite, kSlowFlushMs},
+                        Case{"a flush that never returns", NeverReturn, kTerminationFlushMs},
+                        Case{"no flush", nullptr, 0}}) {
     SCOPED_TRACE(c.what);
     int mark[2];
     ASSERT_EQ(::pipe(mark), 0);
@@ -81,7 +91,7 @@ TEST(Process, TheWatchdogRunsTheFlushBeforeItEndsTheProgram) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0u), c.flush != nullptr ? "flushed" : "");
-    EXPECT_GE(took, std::chrono::milliseconds(kTerminationGraceMs));
+    EXPECT_GE(took, std::chrono::milliseconds(kTerminationGraceMs + c.atLeastMs));
     // The bound is loose for a busy machine; without its own bound a
     // flush that never returns would hold the child for ever.
     EXPECT_LT(took, std::chrono::milliseconds(kTerminationGraceMs + kTerminationFlushMs + 3000));
