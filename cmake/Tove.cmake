@@ -33,6 +33,16 @@ if(TOVE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   set(TOVE_POOL_ALLOCATOR OFF)
 endif()
+# ThreadSanitizer: a build of its own (it excludes AddressSanitizer), for
+# looking at the threads' locks and shared data; not part of scripts/test.
+if(TOVE_TSAN)
+  if(TOVE_SANITIZE OR TOVE_FUZZ)
+    message(FATAL_ERROR "TOVE_TSAN cannot be combined with TOVE_SANITIZE or TOVE_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  set(TOVE_POOL_ALLOCATOR OFF)
+endif()
 # Coverage: every object counts its lines (gcov); the test helpers that end
 # a process at once flush the counters first (testing/ProcessExit.h reads
 # TOVE_COVERAGE). What is measured is what the tests run, so the benchmarks

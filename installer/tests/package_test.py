@@ -8,6 +8,7 @@ copy of the setup file. Checks files, desktop entries (desktop-file-validate),
 registry values and the uninstall entry, then that nothing is left.
 """
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -18,6 +19,22 @@ from registry_store import read_store, unquote
 
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ToveDungeon"
 failures = []
+SOURCE_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def game_strings(path, pattern, body=None):
+    """The quoted strings a game source gives (so the read-me is checked
+    against what the game shows, not against a copy of the read-me)."""
+    text = open(os.path.join(SOURCE_ROOT, path), encoding="utf-8").read()
+    if body is not None:
+        m = re.search(body, text, re.S)
+        if m is None:
+            raise SystemExit("%s: no match for %r: update the read-me check" % (path, body))
+        text = m.group(1)
+    found = re.findall(pattern, text)
+    if not found:
+        raise SystemExit("%s: no match for %r: update the read-me check" % (path, pattern))
+    return found
 
 
 def check(cond, what):
@@ -138,6 +155,21 @@ def main():
         check("音声（MP3、" not in readme and "MP3 は選べません" in readme, "read-me offers no MP3")
         check("「GAME START」" in readme and "「スタート」" not in readme, "read-me names the title's choice")
         check("パーティを組んでからクエストを選ぶ" in readme, "read-me asks for the party before the quest")
+        # The camp menu's entries, the title the game's window and title
+        # screen show (named once, beside the package's name), and the input
+        # choice of the start-up dialog and of the option screen, as the game
+        # has them. Lines wrap anywhere, so they are compared joined.
+        flat = re.sub(r"\n\s*", "", readme)
+        camp = game_strings("game/dungeon/play/CampMenu.cpp", r'addLabel\(0, "([^"]+)"',
+                            r"::NewCampMenu\(\) \{(.*?)\n\}")
+        check("キャンプメニュー（%s）" % "、".join(camp) in flat, "read-me lists the camp menu as %s" % camp)
+        title = game_strings("game/app/StartupDialog.h", r'kCaption = "([^"]+)"')[0]
+        check(flat.count(title) == 1 and re.search("トーブダンジョンは[^。]*「%s」" % title, flat) is not None,
+              "read-me names the title %s once, beside the package's name" % title)
+        mouse = game_strings("game/app/StartupDialog.cpp", r'\{kMouse, 1, "([^"]+)"')[0]
+        option_mouse = game_strings("game/screens/Options.cpp", r'\{2, \{"Keyboard or Joypad", "([^"]+)"\}\}')[0]
+        check("設定画面で入力を「%s」に（オプション画面では「%s」に）" % (mouse, option_mouse) in flat,
+              "read-me names the mouse choice of both screens")
 
         # Registry.
         hklm = read_store(home, "HKEY_LOCAL_MACHINE")

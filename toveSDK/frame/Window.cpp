@@ -11,16 +11,25 @@ namespace {
 std::atomic<bool> g_fullScreen{false};
 std::atomic<bool> g_classRegistered{false};
 std::atomic<int> g_imeState{-1};  // unknown until first switched
+std::atomic<void (*)()> g_hookListTouched{nullptr};
+
+void HookListTouched() {
+  if (void (*observer)() = g_hookListTouched.load()) observer();
+}
 }  // namespace
 
 // --- hook chain ----------------------------------------------------------------
 
+void CWinHookList::SetTouchObserver(void (*observer)()) { g_hookListTouched = observer; }
+
 void CWinHookList::Add(CWinHook* hook) {
+  HookListTouched();
   CCriticalLock lock(m_lock);
   m_hooks.push_back(hook);
 }
 
 void CWinHookList::Remove(CWinHook* hook) {
+  HookListTouched();
   CCriticalLock lock(m_lock);
   if (m_walking > 0) {
     // A walk is running on this thread (the lock is ours): blank the entries

@@ -38,6 +38,10 @@ class CWinHookList {
   LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC previous);
   // Number of live entries.
   int Count();
+  // Called on the calling thread each time Add or Remove is entered, before
+  // the chain's lock is taken (null: nothing), for any window: lets a test
+  // see which of its own locks a caller holds when it touches a chain.
+  static void SetTouchObserver(void (*observer)());
 
  private:
   void Compact();

@@ -29,25 +29,50 @@ std::vector<CSound*>& LiveSounds() {
   return *sounds;
 }
 
-// The shared DirectSound object sits under the same lock, so that no two
-// locks are ever taken in opposite orders.
+// The shared DirectSound object and its use count sit under the same lock.
+// The object itself is made and destroyed outside it: it joins and leaves
+// the window's hook chain, whose lock is held while the hooks run, and its
+// own hook restores sounds under SoundLock. So the order is always the hook
+// chain's lock, then SoundLock; SoundLock is never held while the chain is
+// touched.
 std::unique_ptr<CDirectSound> g_ds;
 int g_dsUses = 0;
+
+// Makes and destroys the object one at a time: a first use waits until an
+// object a last use let go is gone, and a use taken meanwhile waits until
+// the object it shares exists. Taken before the hook chain's lock and
+// SoundLock, never while either is held.
+CCriticalSection& DeviceLifeLock() {
+  static auto* lock = new CCriticalSection;
+  return *lock;
+}
 
 }  // namespace
 
 void AddRefDirectSound() {
-  CCriticalLock lock(SoundLock());
-  if (g_dsUses++ == 0) {
-    g_ds.reset();
-    g_ds = std::make_unique<CDirectSound>();
+  CCriticalLock life(DeviceLifeLock());
+  {
+    CCriticalLock lock(SoundLock());
+    if (g_dsUses > 0) {
+      ++g_dsUses;
+      return;
+    }
   }
+  auto made = std::make_unique<CDirectSound>();
+  CCriticalLock lock(SoundLock());
+  g_ds = std::move(made);
+  g_dsUses = 1;
 }
 
 void ReleaseDirectSound() {
-  CCriticalLock lock(SoundLock());
-  if (g_dsUses == 0) return;
-  if (--g_dsUses == 0) g_ds.reset();  // releases every live sound's buffer first
+  CCriticalLock life(DeviceLifeLock());
+  std::unique_ptr<CDirectSound> gone;
+  {
+    CCriticalLock lock(SoundLock());
+    if (g_dsUses == 0) return;
+    if (--g_dsUses == 0) gone = std::move(g_ds);
+  }
+  gone.reset();  // leaves the hook chain, then releases every live sound's buffer
 }
 
 CDirectSound* GetDirectSound() {
@@ -70,9 +95,12 @@ CDirectSound::CDirectSound() : m_comReady(COMInitialize() == 0) {
 }
 
 CDirectSound::~CDirectSound() {
+  // Out of the chain first: once Remove returns, no message is passing this
+  // hook (the chain's lock is held while one does), so none meets the
+  // device half released.
+  if (m_hooked) RemoveWinHook(this);
   ReleaseObjects();
   if (m_comReady) COMUninitialize();
-  if (m_hooked) RemoveWinHook(this);
 }
 
 int CDirectSound::Init() {

@@ -42,8 +42,12 @@ class CDirectSound : public CWinHook {
 
 // The shared DirectSound object: one CDirectSound with a use count shared
 // by every CSound, the streaming player and its buffer writer. The first use
-// makes it (deleting any left over), the last one deletes it. Thread-safe:
-// the streaming thread takes a use for its buffer writer.
+// makes it, the last one deletes it; a use taken meanwhile waits until the
+// object is whole again. Thread-safe: the streaming thread takes a use for
+// its buffer writer. The object is made and deleted without the sounds' lock
+// held, since it joins and leaves the window's hook chain, whose lock comes
+// first (its hook restores sounds under the sounds' lock): never call these
+// from a window hook.
 void AddRefDirectSound();
 void ReleaseDirectSound();
 // The object as held now (null when no user exists).

@@ -219,6 +219,42 @@ TEST_F(BattleTest, GuardEvadeAilmentsAndMissingCpKeepABattlerFromActing) {
   }
 }
 
+// The CP is paid when the action comes; a member short of it is told and
+// loses the turn (never an action without its cost), the enemy, whose CP is
+// optional, acts all the same.
+TEST_F(BattleTest, AnActionCostsItsCpAndAMemberShortOfItLosesTheTurn) {
+  constexpr int kFireStorm = 901;  // dark magic, 4 CP
+  ASSERT_EQ(GetCommandById(kFireStorm).cpCost, 4);
+  struct Case {
+    const char* what;
+    int actor;
+    int cp;
+    bool acts;
+    int cpAfter;
+  };
+  const Case cases[] = {
+      {"a member with just the cost", 1, 4, true, 0},
+      {"a member one short", 1, 3, false, 3},
+      {"the enemy without any", 0, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    members.clear();
+    host.party.clear();
+    makeEnemy("スライム", 1000).addAction(GetCommandById(kFireStorm));
+    addMember("アリス", 500);
+    CDungeonBattle& b = start();
+    Dice dice;
+    b.command[0] = 0;
+    b.command[1] = kFireStorm;
+    b.battleCp[c.actor] = c.cp;
+    b.executeAction(c.actor, true);
+    const int target = c.actor == 0 ? 1 : 0;
+    EXPECT_EQ(b.battleHp[target] < (target == 0 ? 1000 : 500), c.acts) << c.what;
+    EXPECT_EQ(saw("アリスはCPが足りない！"), !c.acts) << c.what;
+    EXPECT_EQ(b.battleCp[c.actor], c.cpAfter) << c.what;
+  }
+}
+
 TEST_F(BattleTest, TurnStartRaisesAndResistancesLastOneTurnAndLeaveAnItemsOwn) {
   addMember("アリス", 50, 50, 20);
   CDungeonCharacter& bob = addMember("ボブ", 50, 60, 30);

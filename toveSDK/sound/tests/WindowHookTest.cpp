@@ -1,7 +1,13 @@
 // The sound objects inside a real application window: the end of a MIDI
-// song comes back as a posted message through the window's hook chain, and
-// activating the application restores lost sound buffers.
+// song comes back as a posted message through the window's hook chain,
+// activating the application restores lost sound buffers, and the sound
+// device joins and leaves the chain without holding the sounds' lock.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/midi/MidiSequencer.h"
 #include "toveSDK/frame/AppBase.h"
@@ -10,6 +16,7 @@
 #include "toveSDK/sound/Sound.h"
 #include "toveSDK/sound/tests/SoundTestKit.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
+#include "testing/WaitUntil.h"
 
 using namespace tove_sound_test;
 
@@ -82,6 +89,57 @@ TEST_F(WindowHookTest, ActivationRestoresLostSounds) {
         s.SetLooping(true);
         EXPECT_EQ(s.Play(), 0);
         EXPECT_TRUE(s.IsPlaying());  // restored by the hook: Play starts at once
+        Close();
+        while (PumpMessages()) {
+        }
+        return 0;
+      }
+    } app;
+    EXPECT_EQ(app.Run(), 0);
+    LeaveChildFolder();
+  });
+}
+
+// The device's hook restores sounds under the sounds' lock while the chain's
+// lock is held, so whoever touches the chain must not hold the sounds' lock
+// (two threads would wait for each other). Each touch of a chain by the
+// watched thread asks another thread to take the sounds' lock (through
+// GetDirectSoundUseCount): held by the toucher, it is not free until the
+// touch is over.
+std::thread::id g_watched;
+int g_touches = 0;
+int g_underSoundLock = 0;
+std::vector<std::thread> g_probes;
+
+void ProbeSoundLock() {
+  if (std::this_thread::get_id() != g_watched) return;
+  ++g_touches;
+  if (g_underSoundLock > 0) return;  // one wait to the limit is enough
+  auto taken = std::make_shared<std::atomic<bool>>(false);
+  g_probes.emplace_back([taken] {
+    GetDirectSoundUseCount();
+    *taken = true;
+  });
+  if (!tove_testing::WaitUntil([&] { return taken->load(); })) ++g_underSoundLock;
+}
+
+TEST_F(WindowHookTest, TheDeviceJoinsAndLeavesTheChainOutsideTheSoundLock) {
+  IN_FRESH_PROCESS({
+    struct CDeviceApp : CAppBase {
+      int MainThread() override {
+        g_watched = std::this_thread::get_id();
+        CWinHookList::SetTouchObserver(&ProbeSoundLock);
+        {
+          CSound first;  // makes the device, which joins the chain
+          EXPECT_EQ(g_touches, 1);
+          CSound second;  // shares it
+          EXPECT_EQ(GetDirectSoundUseCount(), 2);
+        }  // the last use destroys it, which leaves the chain
+        EXPECT_EQ(GetDirectSound(), nullptr);
+        CWinHookList::SetTouchObserver(nullptr);
+        for (std::thread& t : g_probes) t.join();
+        EXPECT_EQ(g_touches, 2);
+        EXPECT_EQ(g_underSoundLock, 0) << "the hook chain was touched under the sounds' lock";
         Close();
         while (PumpMessages()) {
         }
