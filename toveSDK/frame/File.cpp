@@ -5,6 +5,7 @@
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/LZSS.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -128,14 +129,6 @@ size_t LastCharAt(const std::string& path, pfs::LeadBytes lead) {
   return last;
 }
 
-// Size of an open file, or -1; also rewinds it.
-long long FileSizeOf(std::FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  long long size = ftello(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
-  return size;
-}
-
 // Opens a plain file or an archive for reading. A missing one is no fault
 // (`absent`: an archive may stand for the folder); anything else in its
 // place that is refused, such as a pipe or a device that would block every
@@ -169,16 +162,63 @@ bool tove_pack::EntryFits(const Entry& e, unsigned long long archiveSize) {
   return e.stored == e.size || e.size <= MaxUnpacked(e.stored);
 }
 
+long long tove_pack::FileSizeOf(std::FILE* f) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  long long size = ftello(f);
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+tove_pack::TableScan::TableScan(const BYTE* header, unsigned long long archiveSize) : m_size(archiveSize) {
+  if (archiveSize < static_cast<unsigned long long>(kHeaderSize)) return;
+  m_kind = KindOfMagic(reinterpret_cast<const char*>(header));
+  if (m_kind == 0) return;
+  m_count = ReadLE32(header + 8);
+  m_room = (archiveSize - kHeaderSize) / EntrySize();
+}
+
+unsigned long long tove_pack::TableScan::NextOffset() const {
+  return kHeaderSize + static_cast<unsigned long long>(m_taken) * EntrySize();
+}
+
+bool tove_pack::TableScan::RunsIntoMemberBytes() const {
+  return CountRunsPast() && NextOffset() + EntrySize() > m_dataStart;
+}
+
+bool tove_pack::TableScan::More() const {
+  return m_kind != 0 && m_taken < m_count && m_taken < m_room && !RunsIntoMemberBytes();
+}
+
+tove_pack::Entry tove_pack::TableScan::Take(const BYTE* bytes) {
+  Entry e = ParseEntry(bytes, m_kind);
+  ++m_taken;
+  if (!EntryFits(e, m_size)) {
+    if (m_firstMisfit == 0) m_firstMisfit = m_taken;
+  } else if (e.stored > 0 && e.offset >= NextOffset()) {
+    // Bytes of a member that lie past its own entry: the table, when its
+    // count is wrong, ends before them. (Bytes inside the header or the
+    // entries already read are no sign of where the table ends.)
+    m_dataStart = std::min<unsigned long long>(m_dataStart, e.offset);
+  }
+  return e;
+}
+
+std::string tove_pack::TableScan::Damage() const {
+  if (CountRunsPast() && !RunsIntoMemberBytes()) return "項目表が途中で切れている";
+  if (m_firstMisfit != 0) return std::to_string(m_firstMisfit) + "番目の項目がアーカイブに収まらない";
+  return std::string();
+}
+
 int tove_pack::ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table) {
   table.clear();
-  kind = size >= static_cast<size_t>(kHeaderSize) ? KindOfMagic(reinterpret_cast<const char*>(data)) : 0;
+  TableScan scan(data, size);
+  kind = scan.Kind();
   if (kind == 0) return 1;
-  DWORD count = ReadLE32(data + 8);
-  const size_t entrySize = kind == 2 ? kEntrySizePacked : kEntrySizePlain;
-  if (count > (size - kHeaderSize) / entrySize) return 2;
-  table.reserve(count);
-  for (DWORD i = 0; i < count; ++i) {
-    table.push_back(ParseEntry(data + kHeaderSize + entrySize * i, kind));
+  if (scan.CountRunsPast()) return 2;
+  table.reserve(scan.Count());
+  while (scan.More()) {
+    const BYTE* at = data + scan.NextOffset();
+    table.push_back(scan.Take(at));
     if (!EntryFits(table.back(), size)) return 3;
   }
   return 0;
@@ -229,23 +269,21 @@ int CFile::ReadFromArchive(const std::string& name, const std::string& absolute,
     return code;
   };
   auto damaged = [&](int code, const std::string& what) { return fail(code, shown + "が壊れている (" + what + ")"); };
-  long long archiveSize = FileSizeOf(f);
+  long long archiveSize = tove_pack::FileSizeOf(f);
   if (archiveSize < 0) return fail(1, shown + "の大きさが分からない");
   if (archiveSize < tove_pack::kHeaderSize) return damaged(1, "見出しより短い");
   BYTE header[tove_pack::kHeaderSize];
   if (std::fread(header, 1, sizeof header, f) != sizeof header) return fail(1, shown + "が読めない");
-  int kind = tove_pack::KindOfMagic(reinterpret_cast<const char*>(header));
-  if (kind == 0) return damaged(1, "アーカイブの印がない");
-  DWORD count = tove_pack::ReadLE32(header + 8);
-  const size_t entrySize = kind == 2 ? tove_pack::kEntrySizePacked : tove_pack::kEntrySizePlain;
-  if (count > static_cast<unsigned long long>(archiveSize - tove_pack::kHeaderSize) / entrySize) {
-    return damaged(1, "項目表が途中で切れている");
-  }
+  tove_pack::TableScan scan(header, static_cast<unsigned long long>(archiveSize));
+  if (scan.Kind() == 0) return damaged(1, "アーカイブの印がない");
   ToLowerSJIS(member);
+  const size_t entrySize = scan.EntrySize();
   BYTE raw[tove_pack::kEntrySizePacked];
-  for (DWORD i = 0; i < count; ++i) {
+  // In file order as far as the table goes; the first match wins, even in
+  // a table that is damaged further on.
+  while (scan.More()) {
     if (std::fread(raw, 1, entrySize, f) != entrySize) return fail(1, shown + "が読めない");
-    tove_pack::Entry e = tove_pack::ParseEntry(raw, kind);
+    tove_pack::Entry e = scan.Take(raw);
     ToLowerSJIS(e.name);
     if (e.name != member) continue;
     // The member must lie inside the archive, and a packed member cannot
@@ -262,6 +300,9 @@ int CFile::ReadFromArchive(const std::string& name, const std::string& absolute,
     file = f;
     return 0;
   }
+  // Not in a damaged table: it may be one of the entries lost, so the
+  // archive is damaged rather than the file missing.
+  if (scan.Damaged()) return damaged(1, scan.Damage());
   // No such member (an archive of no entries included): the file is missing.
   std::fclose(f);
   m_missing = true;
@@ -287,7 +328,7 @@ int CFile::ReadDirect(const std::string& name) {
   std::string why;
   std::FILE* f = OpenForReading(absolute, absent, why);
   if (f) {
-    long long fileSize = FileSizeOf(f);
+    long long fileSize = tove_pack::FileSizeOf(f);
     // The content block holds size + 1 bytes and the size is 32-bit.
     if (fileSize < 0 || fileSize >= 0xFFFFFFFFll) {
       std::fclose(f);

@@ -48,9 +48,61 @@ unsigned long long MaxUnpacked(DWORD stored);
 // archiveSize bytes, and a packed member claims no more than its stored
 // bytes can unpack to.
 bool EntryFits(const Entry& e, unsigned long long archiveSize);
+
+// The one reading of an entry table, shared by CFile, the folder walk and
+// the tools: entries in file order, as far as they lie wholly inside the
+// archive (the cut). When the count claims more entries than the archive
+// can hold, the table also ends where it would run into the bytes of a
+// member listed before it: a table never goes on into member data, so an
+// archive whose count alone is wrong keeps every entry it really has.
+//
+// The scan tells a damaged table from a sound one that simply lacks a
+// name. Damaged: an entry read does not fit the archive (EntryFits), or the
+// count runs past the end and the entries go on up to the cut without
+// meeting member bytes (the archive is cut inside its table). Bytes that
+// are no table (noise after the header) give entries whose offsets and
+// sizes point outside the archive, so they are told as damage.
+class TableScan {
+ public:
+  TableScan() = default;
+  // header: the archive's first kHeaderSize bytes (only read when the
+  // archive is that long); archiveSize: the whole archive in bytes.
+  TableScan(const BYTE* header, unsigned long long archiveSize);
+
+  int Kind() const { return m_kind; }  // 1, 2, or 0: no archive
+  size_t EntrySize() const { return m_kind == 2 ? kEntrySizePacked : kEntrySizePlain; }
+  DWORD Count() const { return m_count; }
+  // The count claims more entries than lie inside the archive.
+  bool CountRunsPast() const { return m_kind != 0 && m_count > m_room; }
+  // Whether there is a next entry to read; its bytes start at NextOffset().
+  bool More() const;
+  unsigned long long NextOffset() const;
+  // Takes the next entry's EntrySize() bytes (read at NextOffset()).
+  Entry Take(const BYTE* bytes);
+  // Once More() is false: whether the table read is damaged, and why
+  // (Shift-JIS, for the reader's report; empty when it is sound).
+  bool Damaged() const { return !Damage().empty(); }
+  std::string Damage() const;
+
+ private:
+  bool RunsIntoMemberBytes() const;
+
+  int m_kind = 0;
+  unsigned long long m_size = 0;
+  DWORD m_count = 0;
+  unsigned long long m_room = 0;  // entries wholly inside the archive
+  DWORD m_taken = 0;
+  DWORD m_firstMisfit = 0;  // 1-based number of the first entry that does not fit; 0 none
+  unsigned long long m_dataStart = ~0ull;  // lowest offset of member bytes listed so far
+};
+
+// Size of an open file in bytes, or -1; leaves it positioned at its start.
+long long FileSizeOf(std::FILE* f);
+
 // Reads the header and entry table of a whole archive in memory (the
-// tools). 0 done: kind and table filled; 1 no archive; 2 the table runs
-// past the end; 3 an entry fails EntryFits.
+// tools, which refuse a damaged archive whole) with the scan above. 0 done:
+// kind and table filled; 1 no archive; 2 the count runs past the end; 3 an
+// entry fails EntryFits (the table ends with it).
 int ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table);
 }  // namespace tove_pack
 
@@ -87,9 +139,11 @@ class CFile {
   CFile& operator=(const CFile&) = delete;
 
   // Reading. Results: -1 empty name, 0 read, 1 not found (no plain file and
-  // no archive member), 2 size unknown, 3 no memory, 4 read or unpack failed
-  // (also a member that does not fit its archive, or packed bytes that do
-  // not unpack to the member's size), 5 close failed. (6, a bad memory-image
+  // no archive member; IsReadMissing is false when the archive is there but
+  // damaged, such as a name not in a damaged entry table), 2 size unknown,
+  // 3 no memory, 4 read or unpack failed (also a member that does not fit
+  // its archive, or packed bytes that do not unpack to the member's size),
+  // 5 close failed. (6, a bad memory-image
   // name, no longer occurs: a name is always a file name, since names come
   // from save files and other players.)
   int Read(const std::string& name);
@@ -101,7 +155,8 @@ class CFile {
   // folder.
   const std::string& GetReadFault() const { return m_fault; }
   // True when the last read failed only because the file is nowhere: no
-  // plain file, and no archive or a sound archive without the member.
+  // plain file, and no archive or a sound archive without the member (see
+  // tove_pack::TableScan for what makes a table sound).
   // False for a file or an archive that is there but could not be used.
   bool IsReadMissing() const { return m_missing; }
   // Hands in a block of memory the object does not own, as if read (no tag

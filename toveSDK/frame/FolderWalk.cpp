@@ -52,7 +52,7 @@ void CDir::SetFolder(const std::string& folder) {
 void CDir::CloseArchive() {
   if (m_archive) std::fclose(m_archive);
   m_archive = nullptr;
-  m_entriesLeft = 0;
+  m_scan = tove_pack::TableScan();
 }
 
 void CDir::Close() {
@@ -77,16 +77,16 @@ int CDir::FindNext(std::string& path) {
       m_child.reset();
     }
     if (m_archive) {
-      const size_t size = m_extended ? tove_pack::kEntrySizePacked : tove_pack::kEntrySizePlain;
+      // The entries as CFile reads them: in file order, up to the cut.
+      const size_t size = m_scan.EntrySize();
       BYTE raw[tove_pack::kEntrySizePacked];
       bool failed = false;
-      while (m_entriesLeft > 0) {
+      while (m_scan.More()) {
         if (std::fread(raw, 1, size, m_archive) != size) {
           failed = true;
           break;
         }
-        --m_entriesLeft;
-        tove_pack::Entry e = tove_pack::ParseEntry(raw, m_extended ? 2 : 1);
+        tove_pack::Entry e = m_scan.Take(raw);
         if (!WildcardMatch(e.name, m_pattern)) continue;
         std::string candidate = m_archivePrefix + e.name;
         if (!FileExists(candidate)) {
@@ -137,16 +137,14 @@ int CDir::FindNext(std::string& path) {
       std::FILE* f = platform::fs::OpenFile(full, "rb");
       if (f) {
         BYTE header[tove_pack::kHeaderSize];
-        int kind = 0;
-        if (std::fread(header, 1, sizeof header, f) == sizeof header) {
-          kind = tove_pack::KindOfMagic(reinterpret_cast<const char*>(header));
-        }
-        if (kind != 0) {
-          m_archive = f;
-          m_entriesLeft = tove_pack::ReadLE32(header + 8);
-          m_extended = kind == 2;
-          m_archivePrefix = full.substr(0, full.rfind('.')) + "\\";
-          continue;
+        const long long size = tove_pack::FileSizeOf(f);
+        if (size >= tove_pack::kHeaderSize && std::fread(header, 1, sizeof header, f) == sizeof header) {
+          m_scan = tove_pack::TableScan(header, static_cast<unsigned long long>(size));
+          if (m_scan.Kind() != 0) {
+            m_archive = f;
+            m_archivePrefix = full.substr(0, full.rfind('.')) + "\\";
+            continue;
+          }
         }
         std::fclose(f);
       }

@@ -12,6 +12,7 @@
 
 #include "platform/core/wintypes.h"
 #include "platform/fs/Path.h"
+#include "toveSDK/frame/File.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +61,7 @@ class CDir {
   size_t m_next = 0;
   std::unique_ptr<CDir> m_child;
   std::FILE* m_archive = nullptr;
-  DWORD m_entriesLeft = 0;
-  bool m_extended = false;
+  tove_pack::TableScan m_scan;  // of the open archive
   std::string m_archivePrefix;
   std::shared_ptr<EnteredFolders> m_entered;  // set while walking
   int m_depth = 0;                           // levels below the walked folder

@@ -1,7 +1,7 @@
 // The real Dungeon program on a data folder whose definition archive
-// (data/define.dat) is cut in half, overwritten with other bytes, or no
-// regular file at all: the game must not run on with no classes and no
-// quests. It names the archive and the reason on stderr, says in a message
+// (data/define.dat) is cut in half, overwritten with other bytes, noise
+// after its header, or no regular file at all: the game must not run on
+// with no classes and no quests. It names the archive and the reason on stderr, says in a message
 // box that its data is damaged, and ends at once with exit code 1.
 #include <sys/stat.h>
 
@@ -43,6 +43,9 @@ TEST_F(DamagedDataRun, ADamagedDefinitionArchiveStopsTheGameWithAMessage) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 16);
   }
+  // Its header (magic and count) kept, the rest noise: no table.
+  std::vector<char> noisy = garbage;
+  std::copy(whole.begin(), whole.begin() + 12, noisy.begin());
   struct Case {
     const char* what;
     std::vector<char> bytes;  // empty: a named pipe in the archive's place
@@ -50,6 +53,7 @@ TEST_F(DamagedDataRun, ADamagedDefinitionArchiveStopsTheGameWithAMessage) {
   } cases[] = {
       {"cut in half", std::vector<char>(whole.begin(), whole.begin() + whole.size() / 2), u8"が途中で切れている"},
       {"overwritten", garbage, u8"data/define.datが壊れている (アーカイブの印がない)"},
+      {"noise after the header", noisy, u8"data/define.datが壊れている (1番目の項目がアーカイブに収まらない)"},
       {"a named pipe", {}, u8"data/define.datが開けない (not a regular file)"},
   };
   for (const Case& c : cases) {
@@ -74,6 +78,27 @@ TEST_F(DamagedDataRun, ADamagedDefinitionArchiveStopsTheGameWithAMessage) {
     EXPECT_NE(log.find(reason, shown), std::string::npos) << log;
     EXPECT_NE(log.find(tove_testing::U8(u8"ゲームを入れ直してください。 -> 1"), shown), std::string::npos) << log;
   }
+}
+
+// The count raised to 1000 with all its entries intact: the entries end
+// where the members' bytes begin, so every definition file is read and the
+// game plays as usual, up to the first quest's first floor (which needs the
+// classes and the quests), and ends with 0.
+TEST_F(DamagedDataRun, AnArchiveWhoseCountAloneIsWrongPlays) {
+  std::vector<char> raised = Archive();
+  ASSERT_GT(raised.size(), 1000u);
+  raised[8] = static_cast<char>(0xE8);  // 1000, little-endian
+  raised[9] = 3;
+  raised[10] = raised[11] = 0;
+  LinkDataButTheDefinitions();
+  PutArchive(raised);
+  std::string log;
+  ASSERT_EQ(Run("click:1", FirstQuestFloor() + Shot(1800, "floor") + "1810:close", &log, kNameDialogs), 0) << log;
+  EXPECT_EQ(log.find("LoadRuleDefinitions"), std::string::npos) << log;
+  const Picture floor = Capture("floor"), cockpit = Data(u8"battle/Cockpit.bmp");
+  const std::vector<bool> mask = PlayScreenMask();
+  EXPECT_EQ(Differences(floor, cockpit, &mask), 0);
+  EXPECT_GT(Changed(floor, cockpit, Rect{5, 5, 185, 185}), 180 * 180 / 2);
 }
 
 }  // namespace

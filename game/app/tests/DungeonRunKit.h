@@ -235,6 +235,16 @@ class DungeonRunFixture : public ::testing::Test {
     for (int i = 0; i < classRow; ++i) s += Key(1374 + 4 * i, kDown);
     return s + Key(1390, kDecide) + Key(1410, kDecide);
   }
+  // From the title through the making of アリス (MadeCharacter) to the
+  // first quest's first floor, shown and taking input from frame 1800:
+  // "クエスト選択" forms the party (decide takes アリス in, cancel ends the
+  // formation), then opens the quests; the first is decided and its
+  // scenario page waits for a key. Needs the classes and the quests.
+  std::string FirstQuestFloor() {
+    std::string s = MadeCharacter(false);
+    for (int i = 0; i < 5; ++i) s += Key(1440 + 2 * i, kUp);
+    return s + Key(1460, kDecide) + Key(1490, kDecide) + Key(1520, kCancel) + Key(1560, kDecide) + Key(1700, kDecide);
+  }
   // The dialog scripts are UTF-8 (the form turns their texts into Shift-JIS
   // itself), while narrow literals here are Shift-JIS already.
   static inline const std::string kNameDialogs =

@@ -267,14 +267,8 @@ TEST_F(DungeonRun, ATerminationSignalWhileADialogIsOpenStillWritesTheSettings) {
 }
 
 TEST_F(DungeonRun, ThePartyWalksOntoTheFirstQuestsFirstFloor) {
-  // Up to "クエスト選択": its first choice forms the party (decide takes
-  // アリス in, cancel ends the formation), its second opens the quests;
-  // the first is decided and its scenario page waits for a key.
-  std::string s = MadeCharacter(false);
-  for (int i = 0; i < 5; ++i) s += Key(1440 + 2 * i, kUp);
-  s += Key(1460, kDecide) + Key(1490, kDecide) + Key(1520, kCancel) + Key(1560, kDecide) + Key(1700, kDecide);
   // Decide on the floor opens the camp menu over the view.
-  s += Shot(1800, "floor") + Key(1810, kDecide) + Shot(1850, "camp") + "1860:close";
+  std::string s = FirstQuestFloor() + Shot(1800, "floor") + Key(1810, kDecide) + Shot(1850, "camp") + "1860:close";
   std::string log;
   ASSERT_EQ(Run("click:1", s, &log, kNameDialogs), 0) << log;
 

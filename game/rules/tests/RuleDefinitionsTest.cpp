@@ -67,7 +67,9 @@ TEST_F(RuleDefinitionsTest, MissingFilesGiveEmptyTexts) {
 
 // The definitions packed as the game ships them, in data/define.dat: a
 // sound archive loads whole (a file it lacks is only missing), a cut or
-// overwritten one is a fault naming each file it spoils and the reason.
+// overwritten one is a fault naming each file it spoils and the reason,
+// and each file it lacks (netquest.txt): a table whose entries point past
+// the end is damaged and cannot vouch for what it does not list.
 TEST_F(RuleDefinitionsTest, DamagedArchivesAreFaultsAndMissingFilesAreNot) {
   std::vector<tove_pack::Member> members = {
       {"enemy.txt", {}}, {"class.txt", {}}, {"item1.txt", {}}, {"quest.txt", {}}};
@@ -96,13 +98,16 @@ TEST_F(RuleDefinitionsTest, DamagedArchivesAreFaultsAndMissingFilesAreNot) {
       // goes through or leaves out are not.
       {"cut in item1.txt", whole.substr(0, whole.size() - texts[3].size() - 2),
        {"data/define/item1.txt: data/define.datが壊れている (item1.txtが途中で切れている)",
-        "data/define/quest.txt: data/define.datが壊れている (quest.txtが途中で切れている)"}},
+        "data/define/quest.txt: data/define.datが壊れている (quest.txtが途中で切れている)",
+        "data/define/netquest.txt: data/define.datが壊れている (3番目の項目がアーカイブに収まらない)"}},
       {"cut in class.txt", whole.substr(0, 12 + 4 * 40 + texts[0].size() + 3),
        {"data/define/class.txt: data/define.datが壊れている (class.txtが途中で切れている)",
         "data/define/item1.txt: data/define.datが壊れている (item1.txtが途中で切れている)",
-        "data/define/quest.txt: data/define.datが壊れている (quest.txtが途中で切れている)"}},
+        "data/define/quest.txt: data/define.datが壊れている (quest.txtが途中で切れている)",
+        "data/define/netquest.txt: data/define.datが壊れている (2番目の項目がアーカイブに収まらない)"}},
+      // enemy.txt's entry is whole (its bytes are not), the others are lost.
       {"cut in its table", whole.substr(0, 60),
-       {"data/define/enemy.txt: data/define.datが壊れている (項目表が途中で切れている)",
+       {"data/define/enemy.txt: data/define.datが壊れている (enemy.txtが途中で切れている)",
         "data/define/class.txt: data/define.datが壊れている (項目表が途中で切れている)",
         "data/define/item1.txt: data/define.datが壊れている (項目表が途中で切れている)",
         "data/define/quest.txt: data/define.datが壊れている (項目表が途中で切れている)",

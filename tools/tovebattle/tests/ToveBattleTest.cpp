@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -119,6 +121,42 @@ TEST_F(HarnessFiles, BadArgumentsAreRefusedWithAReason) {
     EXPECT_EQ(run.status, 2) << c.args;
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << c.args << "\n" << run.out;
   }
+}
+
+// The generated data's definition archive, damaged two ways. Noise after
+// its header (magic and count) is no table: the harness names the damaged
+// files with the reason and refuses (2), never falling back to "no party".
+// The count raised past the end with every entry intact is a table whose
+// entries are all there: the battle is the one the intact archive gives.
+TEST_F(HarnessFiles, DefinitionArchiveWithNoiseOrARaisedCount) {
+  std::ifstream in(std::string(TOVE_GAMEDATA_DIR) + "/data/define.dat", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1000u);
+  std::string noisy = whole;
+  unsigned x = 4711;
+  for (size_t i = 12; i < noisy.size(); ++i) {
+    x = x * 1103515245u + 12345u;
+    noisy[i] = static_cast<char>(x >> 16);
+  }
+  std::string raised = whole;
+  raised.replace(8, 4, std::string("\xE8\x03\0\0", 4));  // 1000
+  folder.Write("intact/data/define.dat", whole);
+  folder.Write("noisy/data/define.dat", noisy);
+  folder.Write("raised/data/define.dat", raised);
+
+  const HarnessRun damaged = RunHarness("--data " + folder / "noisy");
+  EXPECT_EQ(damaged.status, 2) << damaged.out;
+  EXPECT_NE(damaged.out.find("damaged definitions in"), std::string::npos) << damaged.out;
+  EXPECT_NE(damaged.out.find(U8(u8"data/define/enemy.txt: data/define.datが壊れている (")), std::string::npos)
+      << damaged.out;
+  EXPECT_EQ(damaged.out.find("no party"), std::string::npos) << damaged.out;
+
+  const HarnessRun intact = RunHarness("--data " + folder / "intact" + " --seed 5 --frame-ms 20");
+  ASSERT_EQ(intact.status, 0) << intact.out;
+  ASSERT_NE(intact.out.find("result: "), std::string::npos) << intact.out;
+  const HarnessRun played = RunHarness("--data " + folder / "raised" + " --seed 5 --frame-ms 20");
+  EXPECT_EQ(played.status, 0) << played.out;
+  EXPECT_EQ(played.out, intact.out);
 }
 
 // The frames on request: the battle screen draws them, ImageMagick reads

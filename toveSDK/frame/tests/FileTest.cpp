@@ -217,6 +217,109 @@ TEST_F(FileFolder, BadArchivesAreNotFoundOrFailed) {
   }
 }
 
+// The entry table is read in file order as far as it lies inside the
+// archive. A member found there is read; a name not found is missing when
+// the table is sound and damage when the table is (the count runs past a
+// cut inside the table, or an entry read does not fit the archive).
+TEST_F(FileFolder, EntriesAreReadUpToTheCut) {
+  const std::string alpha = "alpha: longer than one entry of the table, so entries never hide it";
+  const std::string beta = "beta: the second member, also longer than one entry of the table";
+  const std::string missing = "ファイルがない (d\\etc.datにもない)";
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    const size_t entry = kind == 2 ? 44 : 40;
+    const Bytes sound = BuildArchive(kind, {{"a.txt", B(alpha)}, {"b.txt", B(beta)}});
+    Bytes raised = sound;
+    tove_pack::WriteLE32(&raised[8], 1000);
+    // Raised, with a slot of other bytes between the entries and the
+    // members' bytes: the entries go on into what is no member.
+    Bytes slot = raised;
+    slot.insert(slot.begin() + static_cast<long>(12 + 2 * entry), entry, BYTE{0xEE});
+    for (size_t i = 0; i < 2; ++i) {
+      BYTE* e = &slot[12 + entry * i + 32];
+      tove_pack::WriteLE32(e, tove_pack::ReadLE32(e) + static_cast<DWORD>(entry));
+    }
+    // Cut inside the entry of its third member: the members' bytes are gone.
+    Bytes three = BuildArchive(kind, {{"a.txt", B(alpha)}, {"b.txt", B(beta)}, {"c.txt", B("c")}});
+    const Bytes cutTable(three.begin(), three.begin() + static_cast<long>(12 + 2 * entry + entry / 2));
+    // b's bytes said to lie outside the archive.
+    Bytes misfit = sound;
+    tove_pack::WriteLE32(&misfit[12 + entry + 32], 0xFFFFFF00u);
+    struct Lookup {
+      const char* name;
+      int code;
+      std::string result;  // the content when read, else the fault
+    };
+    struct Case {
+      const char* what;
+      Bytes archive;
+      std::vector<Lookup> lookups;
+    } cases[] = {
+        {"sound", sound, {{"a.txt", 0, alpha}, {"B.TXT", 0, beta}, {"c.txt", 1, missing}}},
+        // The entries end where the first member's bytes begin: the count
+        // alone is wrong, and no entry was lost.
+        {"count raised to 1000", raised, {{"a.txt", 0, alpha}, {"b.txt", 0, beta}, {"c.txt", 1, missing}}},
+        {"count raised, a slot of other bytes after the entries",
+         slot,
+         {{"a.txt", 0, alpha}, {"b.txt", 0, beta}, {"c.txt", 1, "d\\etc.datが壊れている (3番目の項目がアーカイブに収まらない)"}}},
+        {"cut inside the table",
+         cutTable,
+         {{"a.txt", 4, "d\\etc.datが壊れている (a.txtが途中で切れている)"},
+          {"c.txt", 1, "d\\etc.datが壊れている (項目表が途中で切れている)"},
+          {"x.txt", 1, "d\\etc.datが壊れている (項目表が途中で切れている)"}}},
+        {"an entry that does not fit",
+         misfit,
+         {{"a.txt", 0, alpha},
+          {"b.txt", 4, "d\\etc.datが壊れている (b.txtが途中で切れている)"},
+          {"c.txt", 1, "d\\etc.datが壊れている (2番目の項目がアーカイブに収まらない)"}}},
+    };
+    for (const Case& c : cases) {
+      Put("d/etc.dat", c.archive);
+      for (const Lookup& l : c.lookups) {
+        SCOPED_TRACE(std::string(c.what) + ", " + l.name);
+        CFile f;
+        EXPECT_EQ(f.Read(std::string("d\\etc\\") + l.name), l.code);
+        if (l.code == 0) {
+          EXPECT_EQ(Content(f), l.result);
+          EXPECT_TRUE(f.IsFromArchive());
+        } else {
+          EXPECT_EQ(f.GetMemory(), nullptr);
+          EXPECT_EQ(f.GetReadFault(), l.result);
+          EXPECT_EQ(f.IsReadMissing(), l.result == missing);
+        }
+      }
+    }
+  }
+}
+
+// Noise after an intact header (magic and count) is no table: every name,
+// those the archive held and any other, is damage, never a missing file.
+TEST_F(FileFolder, NoiseAfterTheHeaderIsDamageNotAMissingFile) {
+  std::string text(6000, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+  for (int kind : {1, 2}) {
+    const Bytes sound = BuildArchive(kind, {{"enemy.txt", B(text), kind == 2},
+                                            {"class.txt", B(text.substr(100)), false},
+                                            {"quest.txt", B(text.substr(0, 300)), kind == 2}});
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", seed " + std::to_string(seed));
+      Bytes noisy = sound;
+      unsigned x = seed;
+      for (size_t i = tove_pack::kHeaderSize; i < noisy.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        noisy[i] = static_cast<BYTE>(x >> 16);
+      }
+      Put("d/etc.dat", noisy);
+      for (const char* name : {"enemy.txt", "class.txt", "quest.txt", "other.txt"}) {
+        CFile f;
+        EXPECT_NE(f.Read(std::string("d\\etc\\") + name), 0) << name;
+        EXPECT_FALSE(f.IsReadMissing()) << name;
+        EXPECT_EQ(f.GetReadFault().rfind("d\\etc.datが壊れている (", 0), 0u) << name << ": " << f.GetReadFault();
+      }
+    }
+  }
+}
+
 TEST_F(FileFolder, ReadFaultsTellMissingFromRefused) {
   CFile f;
   EXPECT_EQ(f.Read("data\\none.txt"), 1);
