@@ -6,6 +6,7 @@
 #include "installer/InstallSystem.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
+#include "testing/OrdinaryUser.h"
 #include "testing/Utf8.h"
 #include "platform/shell/testing/PeFixture.h"
 
@@ -280,7 +281,8 @@ TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
 
 // A file the pass cannot delete stays, the pass goes on with the rest and
 // finishes, and its finish page says that some files stayed; the run ends
-// with exit code 1. The folders that still hold something stay too.
+// with exit code 1. The folders that still hold something stay too. A
+// folder's mode does not stop root: that case runs as an ordinary user.
 TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
   struct Case {
     const char* what;
@@ -295,9 +297,7 @@ TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
       {"its folder may not be written", true,
        [](const std::string& file) { chmod(std::filesystem::path(file).parent_path().c_str(), 0555); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.rootMayDelete && geteuid() == 0) continue;
+  auto check = [&](const Case& c) {
     TearDown();
     SetUp();
     std::filesystem::remove_all(target());
@@ -317,6 +317,19 @@ TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
     EXPECT_TRUE(form->Visible("lblinstallFolder"));
     EXPECT_EQ(main->ExitCode, 1);
     EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.rootMayDelete || geteuid() != 0) {
+      check(c);
+      continue;
+    }
+    const int code = tove_testing::RunAsOrdinaryUser(tmp.Path(), [&] {
+      check(c);
+      return HasFailure() ? 1 : 0;
+    });
+    if (code == tove_testing::kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(code, 0) << "as an ordinary user";
   }
 }
 
