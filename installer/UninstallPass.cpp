@@ -256,11 +256,16 @@ void TfrmMainForm::RemoveSharedUninstaller() {
     if (command == uninstaller || command.rfind(uninstaller + " ", 0) == 0) return;
   }
   if (!tove_shell::FileExists(uninstaller)) return;
-  const std::vector<std::string> own = ReadOwnFolders();
+  // The others had their turn before (FinishRemoval): the ones left to go
+  // are the uninstaller's folder and the folders above it.
+  const std::string folder = ExcludeTrailingDelimiter(ExtractFilePath(uninstaller));
+  std::vector<std::string> holding;
+  for (const std::string& f : ReadOwnFolders())
+    if (folder == f || folder.compare(0, f.size() + 1, f + "/") == 0) holding.push_back(f);
   tove_shell::DeleteFilePath(uninstaller);
   tove_shell::DeleteFilePath(OwnFoldersFile());
-  SweepTemporaries(ExtractFilePath(uninstaller));
-  RemoveOwnFolders(own);
+  SweepTemporaries(folder);
+  RemoveOwnFolders(holding);
 }
 
 bool TfrmMainForm::SetupFileStillRegistered(const std::string& setupFile) {
