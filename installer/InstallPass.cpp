@@ -1,11 +1,14 @@
 #include "installer/MainForm.h"
 
 #include "installer/InstallSystem.h"
+#include "installer/OwnFolders.h"
 #include "installer/PassText.h"
 #include "installer/SetupFile.h"
 #include "installer/StepPoint.h"
 #include "installer/SystemAPI.h"
 #include "platform/dialog/Form.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/DesktopEntry.h"
 #include "platform/shell/Files.h"
 
 // The install pass: the files, the shortcuts, the registry values and the
@@ -23,12 +26,14 @@ void TfrmMainForm::InstallPass(const std::string& folder) {
   f_.SetVisible("pnlDisposition", true);
   f_.PumpMessages();
 
+  const std::string group = ExcludeTrailingDelimiter(f_.Text("cmbGroupName"));
+  RecordOwnFolders(folder, group);
   ProcessFiles(folder, false);
   f_.SetVisible("lblinstallFolder", false);
   f_.PumpMessages();
   if (Settings.RegistStartMenu && Settings.StartMenuCount > 0) {
     f_.SetText("statProgress", "スタートメニューの設定をしています");
-    ProcessShortcuts(folder, ExcludeTrailingDelimiter(f_.Text("cmbGroupName")), false);
+    ProcessShortcuts(folder, group, false);
   }
   bool registered = false;
   if (Settings.Registry && Settings.RegistryCount > 0) {
@@ -39,6 +44,10 @@ void TfrmMainForm::InstallPass(const std::string& folder) {
     PassFailed = !RegisterUninstall(folder);
     registered = !PassFailed;
   }
+  // Of the folders listed before the pass, the ones it did not make after
+  // all (a shortcut whose target is missing, a pass stopped early) are no
+  // installation's.
+  if (Settings.UnInstall && !Settings.ProjectName.empty() && UpdateOwnFolders()) StepPoint("folder-list");
   if (PassFailed) {
     f_.SetText("lblInstallingMessage", "インストールを中断しました。完了ボタンをクリックしてください");
   } else {
@@ -61,6 +70,54 @@ void TfrmMainForm::InstallPass(const std::string& folder) {
   f_.SetVisible("PrgAll", false);
   f_.SetEnabled("btnNext", true);
   f_.SetText("btnNext", kFinishCaption);
+}
+
+void TfrmMainForm::RecordOwnFolders(const std::string& installFolder, const std::string& group) {
+  if (!Settings.UnInstall || Settings.ProjectName.empty()) return;
+  // The registry store and the shared uninstaller's folder.
+  std::vector<std::string> bases = {tove_shell::SjisPath(RegStoreFolder()), GetWindowsFolder()};
+  // The folders above the install folder ("Program Files" among them; the
+  // install folder itself and those below it are the setup file's).
+  const std::string install = Slash(ExcludeTrailingDelimiter(installFolder));
+  const std::size_t cut = install.rfind('/');
+  if (cut != std::string::npos && cut > 0) bases.push_back(install.substr(0, cut));
+  // The system folders [File] rows install into (the folders below them
+  // are the rows' own, removed by the uninstall pass when emptied).
+  static const struct {
+    const char* macro;
+    std::string (*folder)();
+  } kSystemFolders[] = {{"%WINDIR%", GetWindowsFolder},
+                        {"%SYSTEMDIR%", GetSystemFolder},
+                        {"%PROGRAMFILESDIR%", GetProgramFilesFolder},
+                        {"%DOSCOMMANDDIR%", GetDosCommandFolder}};
+  for (int i = 0; i < Settings.FileCount; ++i) {
+    const TFileInfo& fi = FileInfos[i];
+    if (IsOSUnsupported(fi.OSMask) || ContainsText("%INSTALLDIR%", fi.BaseFolder) ||
+        ContainsText("%SEARCHFILEDIR%", fi.BaseFolder))
+      continue;
+    for (const auto& s : kSystemFolders)
+      if (ContainsText(s.macro, fi.BaseFolder)) {
+        bases.push_back(s.folder());
+        break;
+      }
+  }
+  // The shell folders the shortcuts go into (their group and sub-folders
+  // are the shortcuts' own), and the sub-menu's two folders.
+  auto shortcutIn = [&](int kind) {
+    bases.push_back(GetShellFolder(kind));
+    if (ShortcutMakesMenuGroup(kind, group))
+      for (const std::string& f : tove_shell::MenuGroupFolders()) bases.push_back(f);
+  };
+  if (Settings.RegistStartMenu) {
+    const std::vector<int> rows = ShortcutRows();
+    for (int i = 0; i < Settings.StartMenuCount; ++i) {
+      const int kind = StartMenus[i].FolderKind;
+      if (rows[i] >= 0 && ((kind == 0 && f_.Checked("cbCreateDesktopIcon")) || (kind >= 1 && kind <= 9)))
+        shortcutIn(kind);
+    }
+  }
+  if (!UninstallMenuEntryName().empty()) shortcutIn(1);
+  if (UpdateOwnFolders(bases)) StepPoint("folder-list");
 }
 
 std::string TfrmMainForm::TargetFolder(const TFileInfo& f, const std::string& installFolder) {

@@ -62,12 +62,17 @@ class TfrmMainForm {
   // False when a program could not be started (a message named it).
   bool RunFinishPrograms();
   void UninstallPass();
-  // Deletes the shared uninstaller when no uninstall entry names it any more.
+  // Deletes the shared uninstaller when no uninstall entry names it any
+  // more, with the list of our own folders and the ones that held it.
   void RemoveSharedUninstaller();
   // The last steps of an uninstall, after its setup file is gone: the
-  // install folder when empty, the empty registry store, the shared
-  // uninstaller when unused.
+  // install folder when empty, the folders our layer made that are left
+  // empty (OwnFolders.h), the shared uninstaller when unused.
   void FinishRemoval(const std::string& installFolder);
+  // Lists the folders the install pass into that folder and group is about
+  // to make besides those of its setup file (OwnFolders.h): only for an
+  // installation that registers its uninstall.
+  void RecordOwnFolders(const std::string& installFolder, const std::string& group);
   // True when an uninstall entry's command names this setup file.
   static bool SetupFileStillRegistered(const std::string& setupFile);
   // The uninstaller's menu entry: "<SoftName>のアンインストール" in the
@@ -102,6 +107,9 @@ class TfrmMainForm {
   void RemoveFiles(const std::string& installFolder);
   void RemoveFileFolders(const std::string& installFolder);
   void RemoveShortcutFolders();
+  // For each row of StartMenus, the FileInfos row its target names (the
+  // first [File] key equal to it); -1 when none does.
+  std::vector<int> ShortcutRows() const;
   bool ReadMeShown() const;
   // Shows a failure and closes the window; the program ends with ExitCode 1.
   void Fail(const std::string& text);

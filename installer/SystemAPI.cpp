@@ -337,11 +337,14 @@ std::string CreateShortcut(const std::string& group, const std::string& name, co
   if (!tove_shell::ForceFolders(folder)) return {};
   std::string file = folder + "\\" + shown + kShortcutExtension;
   if (!tove_shell::WriteDesktopEntry(file, e)) return {};
-  // A group in the applications menu becomes a sub-menu of its own.
-  if (kind != 0 && kind != 3 && kind != 4 && !group.empty() &&
-      tove_shell::SlashPath(ExcludeTrailingDelimiter(GetShellFolder(kind))) == tove_shell::ApplicationsFolder())
-    tove_shell::UpdateMenuGroup(group, [] { StepPoint("menu-file"); });
+  if (ShortcutMakesMenuGroup(kind, group)) tove_shell::UpdateMenuGroup(group, [] { StepPoint("menu-file"); });
   return file;
+}
+
+// A group in the applications menu becomes a sub-menu of its own.
+bool ShortcutMakesMenuGroup(int kind, const std::string& group) {
+  return kind != 0 && kind != 3 && kind != 4 && !group.empty() &&
+         tove_shell::SlashPath(ExcludeTrailingDelimiter(GetShellFolder(kind))) == tove_shell::ApplicationsFolder();
 }
 
 // --- macros ------------------------------------------------------------------

@@ -59,6 +59,9 @@ bool ShellExecuteFile(const std::string& fileName, const std::string& parameters
 // The icon of a shortcut to target: an image file beside it named after it
 // (or "icon"), else the desktop's icon name for programs.
 std::string ShortcutIcon(const std::string& target);
+// Whether a shortcut of that kind in that group goes into a sub-menu of the
+// applications menu of its own (UpdateMenuGroup).
+bool ShortcutMakesMenuGroup(int kind, const std::string& group);
 // Writes a desktop entry (executable, with an icon and a description);
 // returns its file ("" when none was written).
 std::string CreateShortcut(const std::string& group, const std::string& name, const std::string& target,

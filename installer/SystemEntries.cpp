@@ -16,18 +16,25 @@
 // uninstall entry; the older installation removed before the folder page;
 // the programs started at the finish.
 
-void TfrmMainForm::ProcessShortcuts(const std::string& installFolder, const std::string& group, bool uninstall) {
+std::vector<int> TfrmMainForm::ShortcutRows() const {
   std::vector<std::string> keys = LoadedSetup.ReadSection("File");
   for (std::string& k : keys) k = Upper(k);
   int count = std::min<int>(static_cast<int>(keys.size()), Settings.FileCount);
-  for (int i = 0; i < Settings.StartMenuCount; ++i) {
-    TStartMenu& m = StartMenus[i];
-    int match = -1;
+  std::vector<int> rows(static_cast<std::size_t>(std::max(Settings.StartMenuCount, 0)), -1);
+  for (std::size_t i = 0; i < rows.size(); ++i)
     for (int k = 0; k < count; ++k)
-      if (keys[k] == m.TargetFile) {
-        match = k;
+      if (keys[k] == StartMenus[i].TargetFile) {
+        rows[i] = k;
         break;
       }
+  return rows;
+}
+
+void TfrmMainForm::ProcessShortcuts(const std::string& installFolder, const std::string& group, bool uninstall) {
+  const std::vector<int> rows = ShortcutRows();
+  for (int i = 0; i < Settings.StartMenuCount; ++i) {
+    TStartMenu& m = StartMenus[i];
+    int match = rows[i];
     if (match < 0) continue;
     if (!uninstall) {
       const TFileInfo& fi = FileInfos[match];

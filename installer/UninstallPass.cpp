@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "installer/OwnFolders.h"
 #include "installer/PassText.h"
 #include "installer/RegAPI.h"
 #include "installer/SetupFile.h"
@@ -226,30 +227,45 @@ void TfrmMainForm::RemoveFiles(const std::string& installFolder) {
   }
 }
 
-// What is left once the setup file is gone: its folder, the registry
-// store's folder when the store is empty, and the shared uninstaller when
-// no entry names it. Run again after a kill, this finishes the job.
+// What is left once the setup file is gone: its folder, the folders our
+// layer made for the installations that are left empty (the registry
+// store's among them, once the temporaries of killed rewrites are gone),
+// and the shared uninstaller when no entry names it. Run again after a
+// kill, this finishes the job: each folder goes on its own, whether the
+// ones in it went in this run or in the killed one.
 void TfrmMainForm::FinishRemoval(const std::string& installFolder) {
   if (!installFolder.empty()) {
     SweepTemporaries(installFolder);
     tove_shell::RemoveEmptyFolder(installFolder);
   }
-  RegRemoveEmptyStoreFolder();
+  RegSweepStoreFolder();
+  RemoveOwnFolders(ReadOwnFolders(), [] { StepPoint("remove-folder"); });
   RemoveSharedUninstaller();
 }
 
 void TfrmMainForm::RemoveSharedUninstaller() {
   // The shared copy serves every entry whose command starts it; it goes
-  // with the last of them, and so do the folders it leaves empty.
+  // with the last of them, and so do the list of our folders beside it and
+  // the folders that held them. Nothing is left to run the uninstall again
+  // after the program itself, so it goes first of the three: a run killed
+  // before leaves it to finish the rest, and a list that outlives a kill is
+  // taken over by the next install.
   std::string uninstaller = Slash(GetWindowsFolder()) + "/" + kSharedUninstallerName;
   for (const std::string& name : RegSubKeyNames(RegRoot::LocalMachine, kUninstallKey)) {
     std::string command = RegistryReadString(0, kUninstallKey, name, "UnInstallString", "");
     if (command == uninstaller || command.rfind(uninstaller + " ", 0) == 0) return;
   }
   if (!tove_shell::FileExists(uninstaller)) return;
+  // The others had their turn before (FinishRemoval): the ones left to go
+  // are the uninstaller's folder and the folders above it.
+  const std::string folder = ExcludeTrailingDelimiter(ExtractFilePath(uninstaller));
+  std::vector<std::string> holding;
+  for (const std::string& f : ReadOwnFolders())
+    if (folder == f || folder.compare(0, f.size() + 1, f + "/") == 0) holding.push_back(f);
   tove_shell::DeleteFilePath(uninstaller);
-  SweepTemporaries(ExtractFilePath(uninstaller));
-  tove_shell::RemoveEmptyFoldersUpTo(ExtractFilePath(uninstaller), tove_shell::HomeFolder());
+  tove_shell::DeleteFilePath(OwnFoldersFile());
+  SweepTemporaries(folder);
+  RemoveOwnFolders(holding);
 }
 
 bool TfrmMainForm::SetupFileStillRegistered(const std::string& setupFile) {

@@ -1,11 +1,16 @@
 // The install and uninstall passes over the setup tables, without display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "installer/InstallSystem.h"
+#include "installer/OwnFolders.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
+#include "testing/OrdinaryUser.h"
 #include "testing/Utf8.h"
 #include "platform/shell/testing/PeFixture.h"
 
@@ -205,22 +210,43 @@ class Uninstall : public InstallerSandbox {
   std::string target() const { return home + "/opt/Game"; }
   // Installs the setup text's package through the passes and records the
   // uninstall information, as the wizard does.
-  void Install(const std::string& text) {
+  void Install(const std::string& text) { InstallInto(text, target()); }
+  void InstallInto(const std::string& text, const std::string& folder) {
     Setup(text);
-    main->ProcessFiles(target(), false);
-    if (Settings.RegistStartMenu) main->ProcessShortcuts(target(), Settings.GroupName, false);
-    if (Settings.Registry) main->ProcessRegistryItems(target(), false);
+    main->RecordOwnFolders(folder, ExcludeTrailingDelimiter(Settings.GroupName));
+    main->ProcessFiles(folder, false);
+    if (Settings.RegistStartMenu) main->ProcessShortcuts(folder, Settings.GroupName, false);
+    if (Settings.Registry) main->ProcessRegistryItems(folder, false);
     form->SetText("cmbGroupName", Settings.GroupName);
-    main->RegisterUninstall(target());
+    main->RegisterUninstall(folder);
     // Start again as the uninstaller, from the installed copy.
     ResetSetupData();
-    ASSERT_TRUE(ReadSetupFile(target() + "/UNINST.UIS", true));
+    ASSERT_TRUE(ReadSetupFile(folder + "/UNINST.UIS", true));
     main->UninstallMode = true;
+  }
+  // A new window and fresh tables for the next run of the program.
+  void NewRun() {
+    ResetSetupData();
+    form = std::make_unique<CScriptedForm>();
+    main = std::make_unique<TfrmMainForm>(*form);
+    main->BuildControls();
+    main->FormCreate();
+    SetUiForm(form.get());
+  }
+  // Every file and folder below the home, relative to it.
+  std::vector<std::string> HomeListing() const {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+      left.push_back(std::filesystem::relative(e.path(), home).string());
+    std::sort(left.begin(), left.end());
+    return left;
   }
 };
 
 TEST_F(Uninstall, RemovesFilesShortcutsValuesAndFoldersDeepestFirst) {
   for (const char* n : {"a", "b", "c", "d"}) WriteFile(package + "/" + n, n);
+  std::string apps = home + "/.local/share/applications";
+  std::filesystem::create_directories(apps);  // the user's menu folder
   WriteFile(package + "/game", "#!/bin/sh\n");
   Install("[Install]\nSoftName=Game\nProjectName=G\nRegistStartMenu=1\nGroupName=Grp\nRegistry=1\n"
           "[UnInstallOption]\nRegistry=1\n"
@@ -229,7 +255,6 @@ TEST_F(Uninstall, RemovesFilesShortcutsValuesAndFoldersDeepestFirst) {
           "[Registry]\n1=v|Software\\Game\\K\\V|2|0\n"
           "[DeleteKey]\n1=2|Software\\Game\n2=2|\\\n");
   RegistryWriteString(2, "Software\\Keep", "K", "v", "x");
-  std::string apps = home + "/.local/share/applications";
   ASSERT_TRUE(Exists(apps + "/Grp/Sub/Game.desktop"));
   ASSERT_TRUE(Exists(target() + "/x/y/z/a"));
   ASSERT_TRUE(RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"));
@@ -280,7 +305,8 @@ TEST_F(Uninstall, ProtectedSystemFilesStayQuietly) {
 
 // A file the pass cannot delete stays, the pass goes on with the rest and
 // finishes, and its finish page says that some files stayed; the run ends
-// with exit code 1. The folders that still hold something stay too.
+// with exit code 1. The folders that still hold something stay too. A
+// folder's mode does not stop root: that case runs as an ordinary user.
 TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
   struct Case {
     const char* what;
@@ -295,9 +321,7 @@ TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
       {"its folder may not be written", true,
        [](const std::string& file) { chmod(std::filesystem::path(file).parent_path().c_str(), 0555); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.rootMayDelete && geteuid() == 0) continue;
+  auto check = [&](const Case& c) {
     TearDown();
     SetUp();
     std::filesystem::remove_all(target());
@@ -317,6 +341,19 @@ TEST_F(Uninstall, FailedDeleteIsNamedOnTheFinishPage) {
     EXPECT_TRUE(form->Visible("lblinstallFolder"));
     EXPECT_EQ(main->ExitCode, 1);
     EXPECT_FALSE(RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.rootMayDelete || geteuid() != 0) {
+      check(c);
+      continue;
+    }
+    const int code = tove_testing::RunAsOrdinaryUser(tmp.Path(), [&] {
+      check(c);
+      return HasFailure() ? 1 : 0;
+    });
+    if (code == tove_testing::kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(code, 0) << "as an ordinary user";
   }
 }
 
@@ -359,6 +396,9 @@ TEST_F(Uninstall, TemporariesOfKilledCopiesGoBothWays) {
 
 TEST_F(Uninstall, StartupAndProgramsFoldersStayWithoutAGroup) {
   WriteFile(package + "/game", "#!/bin/sh\n");
+  // The user's folders (the install made neither).
+  std::filesystem::create_directories(home + "/.config/autostart");
+  std::filesystem::create_directories(home + "/.local/share/applications");
   Install("[Install]\nSoftName=Game\nProjectName=G\nRegistStartMenu=1\n"
           "[File]\ngame=|\n[StartMenuItem]\n1=Auto|game||3\n2=Menu|game||1\n");
   ASSERT_TRUE(Exists(home + "/.config/autostart/Auto.desktop"));
@@ -372,6 +412,7 @@ TEST_F(Uninstall, StartupAndProgramsFoldersStayWithoutAGroup) {
 }
 
 TEST_F(Uninstall, NoFileRowsRemovesOnlyTheEmptyInstallFolder) {
+  std::filesystem::create_directories(home + "/opt");  // the user's "Program Files"
   Install("[Install]\nSoftName=Game\nProjectName=G\n");
   ASSERT_TRUE(Exists(target() + "/UNINST.UIS"));
   main->btnNextClick();
@@ -388,6 +429,86 @@ TEST_F(Uninstall, FoldersStillInUseStay) {
   EXPECT_FALSE(Exists(target() + "/data/deep"));
   EXPECT_EQ(ReadFile(target() + "/data/saved.dat"), "mine");
   EXPECT_FALSE(main->DeleteFailed);
+}
+
+// Besides the folders of its setup file an install makes the folders of
+// our layer that are missing: the registry store, the shared uninstaller's
+// folder, the system folders of [File] rows, the folders above the install
+// folder, the shell folders of the shortcuts and the sub-menu's two
+// folders. An uninstall removes them when an install made them, never when
+// the user had them. An install over an older one keeps what the first
+// listed, and so does a second product beside the first: they go with the
+// last uninstall.
+TEST_F(Uninstall, OnlyTheFoldersAnInstallMadeGo) {
+  const std::vector<std::string> made = {
+      ".config", ".config/autostart", ".config/menus", ".config/menus/applications-merged", ".config/tove",
+      ".config/tove/registry", ".local", ".local/lib", ".local/lib/tove-setup", ".local/lib/tove-setup/system",
+      ".local/share", ".local/share/applications", ".local/share/desktop-directories", ".local/share/tove-setup",
+      ".local/share/tove-setup/sendto", "Desktop", "opt"};
+  const std::string game =
+      "[Install]\nSoftName=Game\nProjectName=G\nRegistStartMenu=1\nGroupName=Grp\nRegistry=1\n"
+      "[UnInstallOption]\nRegistry=1\nSFFileNoDelete=0\n"
+      "[File]\ngame=|\nw=%WINDIR%|sys\ns=%SYSTEMDIR%|x\n"
+      "[StartMenuItem]\n1=Play|game||1\n2=Desk|game||0\n3=Auto|game||3\n4=Send|game||4\n"
+      "[Registry]\n1=v|Software\\Game\\K\\V|2|0\n[DeleteKey]\n1=2|Software\\Game\n";
+  const std::string other = "[Install]\nSoftName=Other\nProjectName=O\nRegistStartMenu=1\nGroupName=Grp2\n"
+                            "[File]\ngame=|\n[StartMenuItem]\n1=Play|game||1\n";
+  const std::string otherFolder = home + "/opt/Other";
+  struct Case {
+    const char* what;
+    bool usersFolders;  // the home holds them all, empty, before the install
+    bool twice;         // the game installed over itself
+    bool otherProduct;  // another product beside it, removed last
+  } cases[] = {
+      {"a fresh home", false, false, false},
+      {"the user's empty folders", true, false, false},
+      {"installed over itself", false, true, false},
+      {"beside another product", false, false, true},
+  };
+  auto relative = [&](std::vector<std::string> folders) {
+    for (std::string& f : folders) f = std::filesystem::relative(f, home).string();
+    std::sort(folders.begin(), folders.end());
+    return folders;
+  };
+  auto uninstall = [&](const std::string& folder) {
+    NewRun();
+    ASSERT_TRUE(ReadSetupFile(folder + "/UNINST.UIS", true));
+    main->UninstallMode = true;
+    main->btnNextClick();
+    EXPECT_EQ(main->ExitCode, 0);
+  };
+  for (const char* n : {"game", "w", "s"}) WriteFile(package + "/" + n, n);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    if (c.usersFolders)
+      for (const std::string& f : made) std::filesystem::create_directories(home + "/" + f);
+    const std::vector<std::string> before = HomeListing();
+    for (int run = 0; run < (c.twice ? 2 : 1); ++run) {
+      NewRun();
+      form->SetChecked("cbCreateDesktopIcon", true);
+      InstallInto(game, target());
+      ASSERT_TRUE(Exists(home + "/Desktop/Desk.desktop"));
+      EXPECT_EQ(relative(ReadOwnFolders()), c.usersFolders ? std::vector<std::string>{} : made);
+    }
+    if (c.otherProduct) {
+      NewRun();
+      InstallInto(other, otherFolder);
+      uninstall(target());
+      // What the other product still uses stays; the rest goes.
+      EXPECT_TRUE(Exists(home + "/.local/lib/tove-setup/zvunin"));
+      EXPECT_TRUE(Exists(home + "/.config/tove/registry"));
+      EXPECT_TRUE(Exists(home + "/.config/menus/applications-merged"));
+      EXPECT_FALSE(Exists(home + "/Desktop"));
+      EXPECT_FALSE(Exists(home + "/.config/autostart"));
+      EXPECT_EQ(relative(ReadOwnFolders()), made);
+      uninstall(otherFolder);
+    } else {
+      uninstall(target());
+    }
+    EXPECT_EQ(HomeListing(), before);
+  }
 }
 
 TEST_F(Uninstall, GroupKeptWithItsSeparatorStillLosesItsSubMenu) {

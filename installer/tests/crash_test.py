@@ -11,11 +11,15 @@ $TOVE_INSTALL_STEP_LOG). After each kill:
 - the installed UNINST.UIS still names its folder, and the registered
   uninstall command runs, exits 0, and leaves nothing of the game: no file,
   no temporary, no folder, no shortcut, no registry value or entry; the
-  home holds what an uninstall after an install that was not killed leaves.
+  home is empty again, as an uninstall after an install that was not
+  killed leaves it (the folders the installer made there go too).
 
 A first install killed at each of its menu-file writes (the temporary of
-the group's sub-menu file exists then) is run again and removed: nothing
-of it may stay either.
+the group's sub-menu file exists then) and after it listed the folders it
+is about to make is run again and removed: nothing of it may stay either.
+The reinstall steps run in an empty home and, every other step, in one
+that holds the installer's folders, empty, before the first install: those
+stay.
 
 Usage: crash_test.py <install program>
 """
@@ -79,8 +83,10 @@ def run(argv, env, extra=None):
     return subprocess.run(argv, env=e, capture_output=True, timeout=60)
 
 
-def fresh_home(root, env):
+def fresh_home(root, env, users=()):
     home = tempfile.mkdtemp(dir=root)
+    for d in users:
+        os.makedirs(os.path.join(home, d), exist_ok=True)
     e = dict(env)
     e["HOME"] = home
     return home, e
@@ -113,20 +119,26 @@ def main():
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("XDG_") and k not in ("TOVE_REGISTRY_DIR", "TOVE_INSTALL_KILL_AT")}
 
-        # What an install and its uninstall leave in a home (the folders a
-        # desktop has, made on the way), and the steps of a first install.
+        # The folders the installer makes in an empty home besides the
+        # game's, what an install and its uninstall leave there (nothing),
+        # and the steps of a first install.
         home, e = fresh_home(root, env)
         first_log = os.path.join(root, "first.log")
         check(run([os.path.join(v1, "install")], e, {"TOVE_INSTALL_STEP_LOG": first_log}).returncode == 0,
               "first install")
+        users_folders = [p for p in home_listing(home) if os.path.isdir(os.path.join(home, p)) and "Crash" not in p]
+        check(".config/tove/registry" in users_folders and ".local/lib/tove-setup" in users_folders,
+              "the installer's folders: %s" % users_folders)
         r = uninstall(home, e)
         check(r is not None and r.returncode == 0, "uninstall of a whole install")
         baseline = home_listing(home)
-        check(not any(".tove-part-" in p or "menus" in p or "Crash" in p for p in baseline),
-              "an uninstall leaves nothing of the game: %s" % baseline)
-        first_menu = [s for s in open(first_log).read().split() if s.startswith("menu-file:")]
-        check(len(first_menu) >= 2, "an install writes the menu files: %s" % first_menu)
-        for step in first_menu:
+        check(baseline == [], "an uninstall leaves nothing in an empty home: %s" % baseline)
+        first_steps = open(first_log).read().split()
+        first_kills = [s for s in first_steps if s.startswith("menu-file:") or s.startswith("folder-list:")]
+        check(len([s for s in first_kills if s.startswith("menu-file:")]) >= 2,
+              "an install writes the menu files: %s" % first_steps)
+        check(first_steps[:1] == ["folder-list:1"], "an install lists its folders first: %s" % first_steps)
+        for step in first_kills:
             home, e = fresh_home(root, env)
             r = run([os.path.join(v1, "install")], e, {"TOVE_INSTALL_KILL_AT": step})
             check(r.returncode == -signal.SIGKILL, "first install %s: killed there (exit %d)" % (step, r.returncode))
@@ -153,8 +165,10 @@ def main():
               "the reinstall reaches every kind of step: %s" % sorted(kinds))
         print("%d steps: %s" % (len(steps), " ".join(steps)))
 
-        for step in steps:
-            home, e = fresh_home(root, env)
+        for n, step in enumerate(steps):
+            # The folders the installer makes, a user's before the install.
+            users = users_folders if n % 2 else []
+            home, e = fresh_home(root, env, users)
             target, desktop = installed_state(home)
             if not check(run([os.path.join(v1, "install")], e).returncode == 0, step + ": first install"):
                 continue
@@ -182,7 +196,7 @@ def main():
             check(not any(k.startswith("SOFTWARE\\CRASH") for k in read_store(home, "HKEY_CURRENT_USER")),
                   step + ": registry values removed")
             left = home_listing(home)
-            check(left == baseline, "%s: the home holds %s, not %s" % (step, left, baseline))
+            check(left == users, "%s: the home holds %s, not %s" % (step, left, users))
             shutil.rmtree(home, ignore_errors=True)
     finally:
         shutil.rmtree(root, ignore_errors=True)

@@ -105,7 +105,7 @@ std::string LockFile(RegRoot root) {
   return folder + name;
 }
 
-void RemoveEmptyStoreFolder(int heldRoot);
+void SweepStoreTemporaries(int heldRoot);
 
 // The store of one root while a call works on it; the lock file keeps two
 // processes from interleaving their rewrites. Its holder removes it on
@@ -141,13 +141,15 @@ class Store {
       ::close(lockFd_);
     }
   }
-  // Writes the store; a store without keys leaves no file, and the default
-  // store folder goes with its last file.
+  // Writes the store; a store without keys leaves no file (and no
+  // temporary of a killed rewrite). The folder stays: whether it goes is
+  // for the one who made it to say (the installer removes it when its
+  // install made it).
   bool Save() {
     const std::string file = tove_shell::SjisPath(StoreFile(root_));
     if (keys_.empty()) {
       if (tove_shell::PathExists(file) && !tove_shell::DeleteFilePath(file)) return false;
-      RemoveEmptyStoreFolder(static_cast<int>(root_));
+      SweepStoreTemporaries(static_cast<int>(root_));
       return true;
     }
     tove_shell::ForceFolders(tove_shell::SjisPath(RegStoreFolder()));
@@ -184,11 +186,9 @@ class Store {
 
 // Removes the temporaries that killed rewrites left of each root no one is
 // rewriting now (the caller holds heldRoot's lock; the others are tried
-// without waiting, and a busy root's are left alone), then the store folder
-// when that leaves it empty, and the default folder's parent "tove" too.
-void RemoveEmptyStoreFolder(int heldRoot) {
-  const std::string folder = RegStoreFolder();
-  const std::string native = tove_shell::SjisPath(folder);
+// without waiting, and a busy root's are left alone).
+void SweepStoreTemporaries(int heldRoot) {
+  const std::string native = tove_shell::SjisPath(RegStoreFolder());
   if (!tove_shell::FolderExists(native)) return;
   for (int r = 0; r < static_cast<int>(std::size(kRootNames)); ++r) {
     std::optional<Store> other;
@@ -203,8 +203,6 @@ void RemoveEmptyStoreFolder(int heldRoot) {
           e.name.compare(0, prefix.size(), prefix) == 0)
         tove_shell::DeleteFilePath(native + "/" + e.name);
   }
-  if (tove_shell::RemoveEmptyFolder(native) && folder == DefaultStoreFolder())
-    tove_shell::RemoveEmptyFolder(tove_shell::SjisPath(folder.substr(0, folder.rfind('/'))));
 }
 
 RegRoot Checked(RegRoot r) {
@@ -341,7 +339,7 @@ std::string RegStoreFolder() {
   return DefaultStoreFolder();
 }
 
-void RegRemoveEmptyStoreFolder() { RemoveEmptyStoreFolder(-1); }
+void RegSweepStoreFolder() { SweepStoreTemporaries(-1); }
 
 const char* RegRootName(RegRoot root) { return kRootNames[static_cast<int>(Checked(root))]; }
 

@@ -48,10 +48,12 @@ struct RegValue {
 // Store folder (UTF-8 Linux path); empty restores the default.
 void RegSetStoreFolder(const std::string& folder);
 std::string RegStoreFolder();
-// Removes the store folder when it holds no store file: first the
-// temporaries that killed rewrites left there (only of roots no process is
-// rewriting now), and with the default folder its parent "tove" when empty.
-void RegRemoveEmptyStoreFolder();
+// Removes the temporaries that killed rewrites left in the store folder
+// (only of roots no process is rewriting now). The folder itself stays,
+// as it does when its last store file goes: it is made when the first
+// value is written, and only its maker knows whether it is its own to
+// remove.
+void RegSweepStoreFolder();
 // "HKEY_LOCAL_MACHINE" and the others.
 const char* RegRootName(RegRoot root);
 

@@ -119,6 +119,9 @@ std::string MenuGroupFile(const std::string& group) {
 std::string MenuGroupDirectoryFile(const std::string& group) {
   return DataHome() + "/desktop-directories/" + GroupStem(group) + ".directory";
 }
+std::vector<std::string> MenuGroupFolders() {
+  return {ExtractFolder(MenuGroupFile("")), ExtractFolder(MenuGroupDirectoryFile(""))};
+}
 
 bool UpdateMenuGroup(const std::string& groupIn, const std::function<void()>& step) {
   // "Group" and "Group\\" are one group (the group box may keep a separator).
@@ -137,12 +140,9 @@ bool UpdateMenuGroup(const std::string& groupIn, const std::function<void()>& st
   RemoveStaleTemporaries(ExtractFolder(menu));
   RemoveStaleTemporaries(ExtractFolder(directory));
   if (ids.empty()) {
+    // The folders stay: they may be the user's (MenuGroupFolders).
     for (const std::string& file : {menu, directory})
       if (DeleteFilePath(file) && step) step();
-    // Their folders are ours to make; emptied, they go too, and so do the
-    // ones a killed run emptied (never the configuration or data folder).
-    RemoveEmptyFoldersUpTo(ExtractFolder(menu), ConfigHome(), step);
-    RemoveEmptyFoldersUpTo(ExtractFolder(directory), DataHome(), step);
     return true;
   }
   std::string name = XmlEscape(SjisToUtf8(group));

@@ -28,16 +28,19 @@ bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e);
 // as a sub-menu named after the group: a merged menu file in
 // ConfigHome()/menus/applications-merged and a directory entry in
 // DataHome()/desktop-directories, both rewritten from the entries the
-// folder holds, and both removed when it holds none, with the folders
-// that leaves empty. Temporaries a killed rewrite left in the two folders
-// go first. False when a file could not be written. `step` (when given)
-// runs wherever a kill would leave the work half done: while a file's new
-// text sits in its temporary, after each file deleted and each folder
-// removed.
+// folder holds, and both removed when it holds none. Their folders are
+// made when missing and never removed here: a user may have had them
+// before (the installer removes the ones its install made). Temporaries a
+// killed rewrite left in the two folders go first. False when a file could
+// not be written. `step` (when given) runs wherever a kill would leave the
+// work half done: while a file's new text sits in its temporary, and after
+// each file deleted.
 bool UpdateMenuGroup(const std::string& group, const std::function<void()>& step = {});
 // The two files of a group's sub-menu (Shift-JIS paths).
 std::string MenuGroupFile(const std::string& group);
 std::string MenuGroupDirectoryFile(const std::string& group);
+// The two folders those files go in (Shift-JIS paths).
+std::vector<std::string> MenuGroupFolders();
 
 // Splits a command line into its arguments the way Windows programs do for
 // their own command lines, without escape characters: blanks separate,

@@ -89,21 +89,6 @@ bool RemoveEmptyFolder(const std::string& path) {
   return !n.empty() && ::rmdir(n.c_str()) == 0;
 }
 
-void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop, const std::function<void()>& removed) {
-  std::string n = NativePath(folder), top = NativePath(stop);
-  while (n.size() > 1 && n.back() == '/') n.pop_back();
-  while (top.size() > 1 && top.back() == '/') top.pop_back();
-  if (top.empty()) return;
-  while (n.size() > top.size() + 1 && n.compare(0, top.size() + 1, top + "/") == 0) {
-    if (::rmdir(n.c_str()) == 0) {
-      if (removed) removed();
-    } else if (errno != ENOENT) {
-      return;
-    }
-    n = ParentOf(n);
-  }
-}
-
 bool DeleteFilePath(const std::string& path) {
   std::string n = NativePath(path);
   struct stat st;

@@ -30,13 +30,6 @@ bool ForceFolders(const std::string& path);
 // Removes the folder only when it is empty; true when it was removed.
 bool RemoveEmptyFolder(const std::string& path);
 bool DeleteFilePath(const std::string& path);
-// Removes the folder when empty, then each parent left empty, stopping
-// below `stop` (never stop itself, nor anything outside it). A folder that
-// is already gone is passed over to its parent (a run killed half-way
-// removed it); one that stays (not empty, not ours to remove) ends the
-// walk. `removed` (when given) runs after each folder removed.
-void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& stop,
-                            const std::function<void()>& removed = {});
 // Last-write time in nanoseconds since the epoch; 0 when missing.
 std::int64_t FileWriteTime(const std::string& path);
 bool SetFileWriteTime(const std::string& path, std::int64_t ns);

@@ -2,8 +2,6 @@
 // the command moves, and each screen's results over scripted key input;
 // the character sheet's equipment rules and view-only mode.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +30,7 @@
 #include "platform/fs/Path.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FreshProcess.h"
+#include "testing/OrdinaryUser.h"
 #include "testing/Watchdog.h"
 #include "toveSDK/frame/ErrorLog.h"
 
@@ -263,25 +262,6 @@ TEST(SaveScreen, ConfirmedSlotsAreSavedAndCancelsStepBack) {
   }));
 }
 
-// The rest of the process runs as an ordinary user (nobody when the test
-// runs as root, whom the owner's bits of a mode do not stop), owning the
-// current folder.
-// False when that cannot be had.
-bool BecomeOrdinaryUser(std::string& why) {
-  if (geteuid() != 0) return true;
-  const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr) {
-    why = "no user nobody";
-    return false;
-  }
-  if (chown(".", nobody->pw_uid, nobody->pw_gid) != 0 || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-      setuid(nobody->pw_uid) != 0) {
-    why = "cannot become nobody";
-    return false;
-  }
-  return geteuid() != 0;
-}
-
 unsigned ModeOf(const char* path) {
   struct stat st {};
   return stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -376,7 +356,7 @@ TEST(SaveScreen, AWriteProtectedSlotIsNotReplacedAndTheSaveFails) {
     for (int slot = 0; slot < 5; ++slot) fs::remove(SaveSlotFileName(slot));
     fs::remove(kSystemDataFile);
     std::string why;
-    if (!BecomeOrdinaryUser(why)) {
+    if (!tove_testing::BecomeOrdinaryUser(".", why)) {
       std::printf("skipped as an ordinary user: %s\n", why.c_str());
       return;
     }

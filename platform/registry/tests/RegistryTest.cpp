@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "testing/TempGameFolder.h"
 
@@ -184,34 +187,35 @@ TEST_F(RegistryStore, EmptyKeysAndStoresLeaveNothingBehind) {
 }
 
 // A rewrite killed before its rename leaves a temporary beside the store
-// files; the store folder still goes with the last store file, and the
-// explicit sweep removes a folder that holds nothing else. Files that are
-// not our temporaries keep the folder.
-TEST_F(RegistryStore, TemporariesOfKilledRewritesGoWithTheStoreFolder) {
+// files; the temporaries of every root no one is rewriting go when a store
+// file goes, and with the explicit sweep. Files that are not our
+// temporaries stay, and so does the folder: its maker removes it.
+TEST_F(RegistryStore, TemporariesOfKilledRewritesGoWithTheLastStoreFile) {
   UseRuntimeFolder();
   const std::string reg = dir.Path() + "/reg";
   auto plant = [&](const std::string& name) { std::ofstream(reg + "/" + name, std::ios::binary) << "REGEDIT4\r\n"; };
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(reg)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
 
   ASSERT_TRUE(RegSetValue(RegRoot::CurrentUser, "Software\\Game", "x", RegValue::Dword(1)));
   ASSERT_TRUE(RegSetValue(RegRoot::LocalMachine, "Software\\Game", "y", RegValue::Dword(2)));
   plant(".HKEY_CURRENT_USER.reg.tove-part-Ab12Cd");
   plant(".HKEY_LOCAL_MACHINE.reg.tove-part-Zz99Yy");
   EXPECT_TRUE(RegDeleteTree(RegRoot::LocalMachine, "Software"));
-  EXPECT_TRUE(std::filesystem::exists(reg + "/HKEY_CURRENT_USER.reg"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"HKEY_CURRENT_USER.reg"});  // no root is being rewritten
   EXPECT_TRUE(RegDeleteTree(RegRoot::CurrentUser, "Software"));
-  EXPECT_FALSE(std::filesystem::exists(reg));
+  EXPECT_EQ(entries(), std::vector<std::string>{});
 
-  // A folder of temporaries alone (no rewrite left to remove it).
-  std::filesystem::create_directories(reg);
-  plant(".HKEY_CLASSES_ROOT.reg.tove-part-q1w2e3");
-  RegRemoveEmptyStoreFolder();
-  EXPECT_FALSE(std::filesystem::exists(reg));
-  // Anything else keeps it, and is kept.
-  std::filesystem::create_directories(reg);
   plant(".HKEY_CLASSES_ROOT.reg.tove-part-q1w2e3");
   plant("notes.txt");
-  RegRemoveEmptyStoreFolder();
-  EXPECT_TRUE(std::filesystem::exists(reg + "/notes.txt"));
-  EXPECT_FALSE(std::filesystem::exists(reg + "/.HKEY_CLASSES_ROOT.reg.tove-part-q1w2e3"));
+  RegSweepStoreFolder();
+  EXPECT_EQ(entries(), std::vector<std::string>{"notes.txt"});
+  std::filesystem::remove(reg + "/notes.txt");
+  RegSweepStoreFolder();  // an empty folder stays
+  EXPECT_TRUE(std::filesystem::is_directory(reg));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(runtime), std::filesystem::directory_iterator()), 0);
 }

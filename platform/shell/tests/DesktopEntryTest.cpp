@@ -94,10 +94,11 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(MenuGroupDirectoryFile(group)) + "'").c_str()), 0);
   }
   std::filesystem::remove_all(folder);
-  // Temporaries of killed rewrites go with the files, and so do the menu
-  // folders that leaves empty; the configuration and data folders stay.
+  // Temporaries of killed rewrites go with the files; the folders stay,
+  // emptied, with what else they hold: they may be the user's.
   const std::string merged = t.Path() + "/.config/menus/applications-merged";
   const std::string directories = t.Path() + "/.local/share/desktop-directories";
+  EXPECT_EQ(MenuGroupFolders(), (std::vector<std::string>{SjisPath(merged), SjisPath(directories)}));
   Write(merged + "/.tove-6162.menu.tove-part-Ab12Cd", "<Menu>");
   Write(directories + "/.tove-6162.directory.tove-part-Zz90aB", "[Desktop Entry]");
   Write(merged + "/other.menu", "not ours");
@@ -105,17 +106,9 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
   ASSERT_TRUE(UpdateMenuGroup(group + "\\", [&] { ++steps; }));  // the same group
   EXPECT_FALSE(FileExists(MenuGroupFile(group)));
   EXPECT_FALSE(FileExists(MenuGroupDirectoryFile(group)));
-  EXPECT_FALSE(std::filesystem::exists(directories));
+  EXPECT_TRUE(std::filesystem::is_empty(directories));
+  EXPECT_EQ(ListFolder(SjisPath(merged)).size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(merged + "/other.menu"));
-  EXPECT_EQ(steps, 3);  // two files deleted, one folder removed
-  // A run killed after the sub-menu folder went finishes the rest.
-  std::filesystem::remove(merged + "/other.menu");
-  std::filesystem::remove(merged);
-  std::filesystem::create_directories(directories);
-  ASSERT_TRUE(UpdateMenuGroup(group));
-  EXPECT_FALSE(std::filesystem::exists(t.Path() + "/.config/menus"));
-  EXPECT_FALSE(std::filesystem::exists(directories));
-  EXPECT_TRUE(std::filesystem::exists(t.Path() + "/.config"));
-  EXPECT_TRUE(std::filesystem::exists(t.Path() + "/.local/share"));
+  EXPECT_EQ(steps, 2);  // the two files deleted
   setenv("HOME", oldHome.c_str(), 1);
 }

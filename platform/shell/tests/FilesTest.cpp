@@ -45,39 +45,6 @@ TEST(Files, FoldersAreMadeAndRemovedOnlyWhenEmpty) {
   EXPECT_FALSE(DeleteFilePath(SjisPath(t.Path()) + "/a"));  // never a folder
 }
 
-// The walk up from a folder goes on past folders a killed run removed
-// already, and ends at the first that stays or at the stop.
-TEST(Files, EmptyParentsGoUpToTheStopPastFoldersAlreadyGone) {
-  tove_testing::TempGameFolder t;
-  struct Case {
-    const char* what;
-    const char* make;   // folders made below the top ("" none)
-    const char* keep;   // a file that keeps its folder ("" none)
-    const char* start;  // where the walk starts
-    std::vector<const char*> left;
-    int removed;
-  } cases[] = {
-      {"all empty", "s/a/b/c", "", "s/a/b/c", {"s"}, 3},
-      {"start already gone", "s/a/b", "", "s/a/b/c", {"s"}, 2},
-      {"two already gone", "s/a", "", "s/a/b/c", {"s"}, 1},
-      {"a parent in use", "s/a/b/c", "s/a/f", "s/a/b/c", {"s", "s/a", "s/a/f"}, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(t / "s");
-    std::filesystem::create_directories(t / c.make);
-    if (*c.keep) Write(t / c.keep, "x");
-    int removed = 0;
-    RemoveEmptyFoldersUpTo(SjisPath(t / c.start), SjisPath(t / "s"), [&] { ++removed; });
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(t.Path()))
-      left.push_back(std::filesystem::relative(e.path(), t.Path()).string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
-    EXPECT_EQ(removed, c.removed);
-  }
-}
-
 TEST(Files, CopyReplacesThroughTemporaryFile) {
   tove_testing::TempGameFolder t;
   for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(100000)}) {
