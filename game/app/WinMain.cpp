@@ -17,9 +17,36 @@
 #include "game/save/SystemData.h"
 #include "platform/core/Process.h"
 #include "platform/core/wintypes.h"
+#include "platform/dialog/Form.h"
+#include "platform/video/DesktopWindow.h"
+#include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/Thread.h"
 
 namespace {
+
+// Every dialog and message box the game opens belongs to the game's window
+// (the start-up dialog, which comes before the window, to none): on the
+// same windowing system, transient for it, and given the focus with the
+// time of the key press or click that opened it.
+DialogOwner GameWindowOwner() {
+  DialogOwner owner;
+  switch (VideoDesktopSystem()) {
+    case DesktopSystem::X11:
+      owner.system = DialogWindowSystem::X11;
+      break;
+    case DesktopSystem::Wayland:
+      owner.system = DialogWindowSystem::Wayland;
+      break;
+    default:
+      break;
+  }
+  DesktopWindowInfo window;
+  if (VideoDesktopWindow(GetHWnd(), window)) {
+    owner.x11Window = window.x11Window;
+    owner.userTime = window.userTime;
+  }
+  return owner;
+}
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand) {
   SeedRandom();
@@ -27,6 +54,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showC
   CSingleInstanceGuard guard;
   if (!guard.IsValid()) return 0;
   ReadStartupSettings(g_startupSettings);
+  SetDialogOwnerSource(&GameWindowOwner);
   const int dialog = ShowStartupDialog(g_startupSettings);
   // Without a display the program ends at once and says so (1), rather than
   // as a cancelled dialog does (0).

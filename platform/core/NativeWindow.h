@@ -13,6 +13,10 @@
 // thread becomes the event thread (the one whose message pump drains SDL's
 // events). False when SDL's video cannot start.
 bool EnsureNativeVideo();
+// The same start for a program that can go on without a display (it asks
+// which display its windows will be on before it makes any): false, and
+// nothing started, where EnsureNativeVideo would end the program.
+bool TryNativeVideo();
 // True on the event thread.
 bool IsNativeEventThread();
 

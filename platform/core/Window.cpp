@@ -500,21 +500,45 @@ bool DisplayDriverAccepted() {
 
 // --- native side ---------------------------------------------------------------------
 
-bool EnsureNativeVideo() {
-  static std::mutex initLock;
-  std::lock_guard<std::mutex> lk(initLock);
+namespace {
+
+std::mutex g_videoStartLock;
+
+// Starts SDL's video on the calling thread, which becomes the event thread;
+// false with the reason, and nothing started, when there is no display.
+// Under g_videoStartLock.
+bool StartNativeVideo(std::string& why) {
   if (VideoUp()) return true;
   // Closing the last window is a WM_CLOSE like any other, not a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
   if (!DisplayDriverAccepted()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY names a display that can be reached");
+    why = "neither DISPLAY nor WAYLAND_DISPLAY names a display that can be reached";
+    return false;
   }
   g_eventThread = GetCurrentThreadId();
   g_ime = SDL_IsTextInputActive() ? 1 : 0;
   SDL_ShowCursor(g_cursorCount.load() >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;
+}
+
+}  // namespace
+
+bool EnsureNativeVideo() {
+  std::lock_guard<std::mutex> lk(g_videoStartLock);
+  std::string why;
+  if (!StartNativeVideo(why)) NoDisplay(why.c_str());
+  return true;
+}
+
+bool TryNativeVideo() {
+  std::lock_guard<std::mutex> lk(g_videoStartLock);
+  std::string why;
+  return StartNativeVideo(why);
 }
 
 bool IsNativeEventThread() { return VideoUp() && g_eventThread.load() == GetCurrentThreadId(); }

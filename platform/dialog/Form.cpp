@@ -358,6 +358,21 @@ void ModalOpening() {
   if (ModalOpeningHandler()) ModalOpeningHandler()();
 }
 
+namespace {
+std::function<DialogOwner()>& DialogOwnerSource() {
+  static std::function<DialogOwner()> source;
+  return source;
+}
+}  // namespace
+
+std::function<DialogOwner()> SetDialogOwnerSource(std::function<DialogOwner()> source) {
+  std::function<DialogOwner()> previous = std::move(DialogOwnerSource());
+  DialogOwnerSource() = std::move(source);
+  return previous;
+}
+
+DialogOwner CurrentDialogOwner() { return DialogOwnerSource() ? DialogOwnerSource()() : DialogOwner{}; }
+
 std::unique_ptr<IForm> CreateForm(int clientWidth, int clientHeight) {
   if (const char* env = std::getenv("TOVE_DIALOG_SCRIPT")) {
     std::string script = env;

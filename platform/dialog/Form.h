@@ -326,6 +326,28 @@ void AddDialogControl(IForm& form, const std::string& name, ControlKind kind, co
 // The GTK form alone (nullptr without a display).
 std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight);
 
+// The window that the program's forms belong to, as the desktop knows it.
+// platform/dialog knows nothing of the program's own windows: the program
+// names its main window once through SetDialogOwnerSource, and the GTK
+// backend asks as it opens its display (to use the windowing system the
+// program's windows are on: a form and its owner on two systems, as GTK on
+// Wayland over an SDL window on XWayland, could not be related) and each
+// time a form, message box or folder browser is shown. Under X11 the form is
+// then transient for the owner's window and is shown with the user time of
+// the key press or click that opened it, so that the window manager gives
+// it the focus instead of asking for attention. A form that is shown itself
+// is the owner of its own message boxes and folder browser.
+enum class DialogWindowSystem { Unknown, X11, Wayland };
+struct DialogOwner {
+  DialogWindowSystem system = DialogWindowSystem::Unknown;
+  unsigned long x11Window = 0;  // 0: no window (yet)
+  unsigned long userTime = 0;   // X server time; 0: not known
+};
+// Returns the source it replaces (empty: none, every form stands alone).
+std::function<DialogOwner()> SetDialogOwnerSource(std::function<DialogOwner()> source);
+// What the source gives now (an empty owner without a source).
+DialogOwner CurrentDialogOwner();
+
 // What the program does right before any form goes modal (Run, MessageBox,
 // BrowseFolder; both backends), on the thread that opens it: a program whose
 // own window is not redrawn while the form is open puts its last picture on

@@ -1,9 +1,17 @@
 // The installer's window on GTK 3.
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
@@ -28,6 +36,11 @@ std::string Mnemonic(const std::string& sjis) {
   }
   return U(out);
 }
+
+// The key under which each control's widget carries its ControlKind (plus
+// one), for the tests' driver (testing/GtkDriver.h) to tell controls from
+// the widgets inside them.
+constexpr const char* kControlKindKey = "tove-control-kind";
 
 std::string Css(unsigned c) {
   char buf[16];
@@ -63,9 +76,45 @@ class JapaneseMessages {
   bool hadLanguage_ = false;
 };
 
+// Whether the window manager of the widget's screen has that name (X11).
+bool WindowManagerIs(GtkWidget* widget, const char* name) {
+#ifdef GDK_WINDOWING_X11
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  if (GDK_IS_X11_SCREEN(screen)) return g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), name) == 0;
+#endif
+  return false;
+}
+
+// One axis of a container's layout: a nondecreasing map of the template's
+// edges (0, the container's extent, and the start and end of each span)
+// that keeps the gap between any two edges and gives each span {start,
+// end, need} at least the length it needs. Spans that lay apart stay
+// apart, and a span inside another stays inside it.
+std::map<int, int> MapAxis(const std::vector<std::array<int, 3>>& spans, int extent) {
+  std::set<int> edges{0, extent};
+  std::multimap<int, std::pair<int, int>> byEnd;  // end: start, need
+  for (const auto& s : spans) {
+    if (s[1] <= s[0]) continue;  // an empty span moves with its start only
+    edges.insert(s[0]);
+    edges.insert(s[1]);
+    byEnd.emplace(s[1], std::make_pair(s[0], s[2]));
+  }
+  std::map<int, int> mapped;
+  int lastEdge = *edges.begin(), lastMapped = lastEdge;
+  for (int e : edges) {
+    int m = lastMapped + (e - lastEdge);
+    auto range = byEnd.equal_range(e);
+    for (auto it = range.first; it != range.second; ++it) m = std::max(m, mapped[it->second.first] + it->second.second);
+    mapped[e] = m;
+    lastEdge = e;
+    lastMapped = m;
+  }
+  return mapped;
+}
+
 class CGtkForm : public CFormState {
  public:
-  CGtkForm(int w, int h) {
+  CGtkForm(int w, int h) : clientWidth_(w), clientHeight_(h) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window_, "frmMainForm");
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
@@ -90,14 +139,21 @@ class CGtkForm : public CFormState {
                              static_cast<CGtkForm*>(self)->ApplyFrame();
                            }),
                            this);
-    css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n";
+    // Entries and buttons in the compact style of a dialog template's
+    // rows (GTK's own are taller than 14 dialog units); what still does
+    // not fit its rectangle makes room for itself (Layout).
+    css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n"
+           "window#frmMainForm entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n"
+           "window#frmMainForm button { min-height: 0; min-width: 0; padding: 1px 4px; }\n";
     provider_ = gtk_css_provider_new();
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider_),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_css_provider_load_from_data(provider_, css_.c_str(), -1, nullptr);
   }
   ~CGtkForm() override {
+    if (layoutSource_ != 0) g_source_remove(layoutSource_);
     gtk_widget_destroy(window_);
+    if (ownerWindow_ != nullptr) g_object_unref(ownerWindow_);
     PumpMessages();
     g_object_unref(provider_);
     for (auto& p : pictures_) g_object_unref(p.second);
@@ -158,10 +214,13 @@ class CGtkForm : public CFormState {
         break;
       case ControlKind::Edit:
         w = gtk_entry_new();
+        // As wide as its rectangle, not the 20 characters GTK asks for.
+        gtk_entry_set_width_chars(GTK_ENTRY(w), 0);
         g_signal_connect(w, "changed", G_CALLBACK(&CGtkForm::OnEdited), this);
         break;
       case ControlKind::ComboBox:
         w = gtk_combo_box_text_new_with_entry();
+        gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(w))), 0);
         g_signal_connect(w, "changed", G_CALLBACK(&CGtkForm::OnEdited), this);
         break;
       case ControlKind::Memo: {
@@ -192,6 +251,7 @@ class CGtkForm : public CFormState {
         break;
     }
     gtk_widget_set_name(w, spec.name.c_str());
+    g_object_set_data(G_OBJECT(w), kControlKindKey, GINT_TO_POINTER(static_cast<int>(spec.kind) + 1));
     gtk_widget_set_size_request(w, spec.w, spec.h);
     gtk_widget_set_no_show_all(w, TRUE);
     GtkWidget* parent = fixed_;
@@ -288,7 +348,7 @@ class CGtkForm : public CFormState {
   void SetPosition(int x, int y) override {
     CFormState::SetPosition(x, y);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
-    gtk_window_move(GTK_WINDOW(window_), x, y);
+    MoveToPosition();
   }
   // Closed is GTK's own simple input context (keys as typed); open is the
   // desktop's input method (IBus, Fcitx...). The entry's context menu lets
@@ -312,7 +372,7 @@ class CGtkForm : public CFormState {
                           : kind == MsgKind::Error ? GTK_MESSAGE_ERROR
                           : kind == MsgKind::Confirmation ? GTK_MESSAGE_QUESTION
                                                           : GTK_MESSAGE_INFO;
-    GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+    GtkWidget* d = gtk_message_dialog_new(ShownWindow(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                           U(text).c_str());
     gtk_window_set_title(GTK_WINDOW(d), U(caption.empty() ? caption_ : caption).c_str());
     if (buttons & mbYes) gtk_dialog_add_button(GTK_DIALOG(d), U("はい(_Y)").c_str(), mrYes);
@@ -320,6 +380,7 @@ class CGtkForm : public CFormState {
     if (buttons & mbAll) gtk_dialog_add_button(GTK_DIALOG(d), U("すべて(_A)").c_str(), mrAll);
     if ((buttons & mbOK) || !(buttons & (mbYes | mbNo | mbAll))) gtk_dialog_add_button(GTK_DIALOG(d), "OK", mrOK);
     ModalOpening();
+    PresentOwned(GTK_WINDOW(d));
     int r = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     if (r == GTK_RESPONSE_DELETE_EVENT || r < 0) r = (buttons & mbNo) ? mrNo : (buttons & mbYes) ? mrCancel : mrOK;
@@ -330,7 +391,7 @@ class CGtkForm : public CFormState {
     // GTK's own texts in the chooser (places, column titles) in Japanese,
     // the program's language, while it is built and shown.
     JapaneseMessages japanese;
-    GtkWidget* d = gtk_file_chooser_dialog_new(U(request.title).c_str(), GTK_WINDOW(window_),
+    GtkWidget* d = gtk_file_chooser_dialog_new(U(request.title).c_str(), ShownWindow(),
                                                GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, U("キャンセル(_C)").c_str(),
                                                GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(d), TRUE);
@@ -393,6 +454,7 @@ class CGtkForm : public CFormState {
     g_list_free(children);
     bool picked = false;
     ModalOpening();
+    PresentOwned(GTK_WINDOW(d));
     if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
       gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
       chosen = FolderBrowseResult(request, start, f ? tove_shell::SjisPath(f) : std::string());
@@ -407,7 +469,8 @@ class CGtkForm : public CFormState {
     for (int guard = 0; guard < 10000 && gtk_events_pending(); ++guard) gtk_main_iteration_do(FALSE);
   }
   void Show() override {
-    gtk_widget_show(window_);
+    Layout();
+    PresentOwned(GTK_WINDOW(window_));
     PumpMessages();
   }
   void Run() override {
@@ -421,7 +484,23 @@ class CGtkForm : public CFormState {
   }
 
  protected:
-  void Changed(const std::string& name) override { Sync(name); }
+  void Changed(const std::string& name) override {
+    Sync(name);
+    // What a control shows and whether it shows decide the room it needs:
+    // laid out again before the next frame.
+    const Control* c = Find(name);
+    if (c == nullptr || !gtk_widget_get_visible(window_) || layoutSource_ != 0) return;
+    if (laidOut_.count(name) != 0 && laidOut_[name] == LayoutKey(*c)) return;
+    layoutSource_ = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        +[](gpointer self) -> gboolean {
+          CGtkForm* f = static_cast<CGtkForm*>(self);
+          f->layoutSource_ = 0;
+          f->Layout();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
 
  private:
   GtkWidget* Widget(const std::string& name) {
@@ -432,11 +511,19 @@ class CGtkForm : public CFormState {
   // The frame the window manager is asked for. Without title-bar buttons:
   // a dialog (window managers give those no minimise or maximise button),
   // not deletable, and through the Motif hints most of them read a border
-  // and title only, whose one function is moving.
+  // and title only, whose one function is moving. Openbox lets the Motif
+  // functions take away neither minimise, maximise nor close, and gives a
+  // dialog a minimise button; a toolbar window keeps its title bar there
+  // and has neither, so under Openbox the window is one. (Elsewhere a
+  // toolbar window loses its frame or its place in the task bar.) The type
+  // is read as the window is mapped: set here, at its realization.
   void ApplyFrame() {
     GtkWindow* w = GTK_WINDOW(window_);
-    gtk_window_set_type_hint(w, keepAbove_ || !titleBarButtons_ ? GDK_WINDOW_TYPE_HINT_DIALOG
-                                                                : GDK_WINDOW_TYPE_HINT_NORMAL);
+    GdkWindowTypeHint type = GDK_WINDOW_TYPE_HINT_NORMAL;
+    if (!titleBarButtons_) type = WindowManagerIs(window_, "Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR
+                                                                      : GDK_WINDOW_TYPE_HINT_DIALOG;
+    else if (keepAbove_) type = GDK_WINDOW_TYPE_HINT_DIALOG;
+    if (!gtk_widget_get_mapped(window_)) gtk_window_set_type_hint(w, type);
     gtk_window_set_deletable(w, titleBarButtons_ && !closeBox_.empty());
     GdkWindow* gw = gtk_widget_get_window(window_);
     if (gw && !titleBarButtons_) {
@@ -578,6 +665,130 @@ class CGtkForm : public CFormState {
     return FALSE;
   }
 
+  // The window that owns a message box or folder browser: the form itself
+  // while it is shown, else none (the program's owner window then, if any).
+  GtkWindow* ShownWindow() { return gtk_widget_get_visible(window_) ? GTK_WINDOW(window_) : nullptr; }
+
+  // Shows a window that is to take the focus. One without a window of ours
+  // under it belongs to the program's owner window (SetDialogOwnerSource):
+  // transient for it under X11. It is shown with the user time of the
+  // input that opened it, so that the window manager's focus-stealing
+  // prevention sees the user's own action and gives it the focus.
+  void PresentOwned(GtkWindow* window) {
+    const DialogOwner owner = CurrentDialogOwner();
+    guint32 time = static_cast<guint32>(owner.userTime);
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    // The latest of the owner's input and our own windows' (a dialog that
+    // a key in the one before opened).
+    if (GDK_IS_X11_DISPLAY(display)) time = std::max(time, gdk_x11_display_get_user_time(display));
+    if (owner.x11Window != 0 && GDK_IS_X11_DISPLAY(display) && gtk_window_get_transient_for(window) == nullptr) {
+      if (ownerWindow_ == nullptr || gdk_x11_window_get_xid(ownerWindow_) != owner.x11Window) {
+        if (ownerWindow_ != nullptr) g_object_unref(ownerWindow_);
+        ownerWindow_ = gdk_x11_window_foreign_new_for_display(display, owner.x11Window);
+      }
+      if (ownerWindow_ != nullptr) {
+        gtk_widget_realize(GTK_WIDGET(window));
+        gdk_window_set_transient_for(gtk_widget_get_window(GTK_WIDGET(window)), ownerWindow_);
+      }
+    }
+    // On the window before it is mapped (GTK puts the time given to
+    // present only on a window it realizes there).
+    if (time != 0 && GDK_IS_X11_DISPLAY(display)) {
+      gtk_widget_realize(GTK_WIDGET(window));
+      gdk_x11_window_set_user_time(gtk_widget_get_window(GTK_WIDGET(window)), time);
+    }
+#endif
+    gtk_window_present_with_time(window, time);
+  }
+
+  // Puts the window where SetPosition said; a window grown to fit its
+  // controls grows evenly about the same centre (the callers centre the
+  // size they asked for).
+  void MoveToPosition() {
+    if (!positioned_) return;
+    gtk_window_move(GTK_WINDOW(window_), x_ - (shownWidth_ - clientWidth_) / 2, y_ - (shownHeight_ - clientHeight_) / 2);
+  }
+
+  // What decides the room a control needs, as it was last laid out.
+  static std::string LayoutKey(const Control& c) {
+    std::string key = c.spec.visible ? "1" : "0";
+    key += c.spec.text;
+    for (const std::string& item : c.items) key += "\n" + item;
+    return key;
+  }
+
+  // The controls laid out from their rectangles, the same way in every
+  // form. A control's rectangle is clipped to its container (the form or
+  // a panel), as the system clipped what lay outside. Where a control that
+  // shows needs more room than its rectangle (GTK's entries, buttons and
+  // texts can be larger than a dialog template's rows and columns), the
+  // rows and columns it spans grow by what it lacks and everything beyond
+  // them moves on by as much, the container with them: controls keep their
+  // order and the gaps between them, none overlaps another that it did not
+  // overlap in the template, and none leaves its container. Hidden controls
+  // keep their rectangles; a control that shows or changes its text is laid
+  // out again.
+  void Layout() {
+    laidOut_.clear();
+    LayoutContainer("", clientWidth_, clientHeight_, shownWidth_, shownHeight_);
+    gtk_widget_set_size_request(fixed_, shownWidth_, shownHeight_);
+    MoveToPosition();
+  }
+
+  void LayoutContainer(const std::string& container, int width, int height, int& usedWidth, int& usedHeight) {
+    struct Placed {
+      GtkWidget* widget;
+      int x, y, w, h;
+      int needW, needH;
+      std::string panel;  // the panel whose own controls are inside, or ""
+    };
+    std::vector<Placed> placed;
+    for (const std::string& name : order_) {
+      const Control& c = controls_.at(name);
+      const std::string parent = containers_.count(c.spec.parent) != 0 ? c.spec.parent : std::string();
+      GtkWidget* w = Widget(name);
+      if (parent != container || w == nullptr) continue;
+      laidOut_[name] = LayoutKey(c);
+      Placed p{w, c.spec.x, c.spec.y, c.spec.w, c.spec.h, 0, 0, ""};
+      if (p.x < width && p.x + p.w > width) p.w = width - p.x;
+      if (p.y < height && p.y + p.h > height) p.h = height - p.y;
+      p.w = std::max(p.w, 0);
+      p.h = std::max(p.h, 0);
+      p.needW = p.w;
+      p.needH = p.h;
+      if (c.spec.kind == ControlKind::Panel) {
+        p.panel = name;
+        LayoutContainer(name, p.w, p.h, p.needW, p.needH);
+      } else if (gtk_widget_get_visible(w)) {
+        // Its own least size, in the height its rectangle's width gives.
+        gtk_widget_set_size_request(w, p.w, p.h);
+        int minW = 0, natW = 0, minH = 0, natH = 0;
+        gtk_widget_get_preferred_width(w, &minW, &natW);
+        gtk_widget_get_preferred_height_for_width(w, std::max(minW, p.w), &minH, &natH);
+        p.needW = std::max(p.w, minW);
+        p.needH = std::max(p.h, minH);
+      }
+      placed.push_back(p);
+    }
+    std::vector<std::array<int, 3>> across, down;
+    for (const Placed& p : placed) {
+      across.push_back({p.x, p.x + p.w, p.needW});
+      down.push_back({p.y, p.y + p.h, p.needH});
+    }
+    std::map<int, int> mx = MapAxis(across, width), my = MapAxis(down, height);
+    GtkWidget* fixed = container.empty() ? fixed_ : containers_.at(container);
+    for (const Placed& p : placed) {
+      const int x = mx[p.x], y = my[p.y];
+      const int w = p.w > 0 ? mx[p.x + p.w] - x : p.needW, h = p.h > 0 ? my[p.y + p.h] - y : p.needH;
+      gtk_fixed_move(GTK_FIXED(fixed), p.widget, x, y);
+      gtk_widget_set_size_request(p.widget, w, h);
+      if (!p.panel.empty()) gtk_widget_set_size_request(containers_.at(p.panel), w, h);
+    }
+    usedWidth = mx[width];
+    usedHeight = my[height];
+  }
+
   GtkWidget* window_;
   GtkWidget* fixed_;
   GtkCssProvider* provider_;
@@ -589,12 +800,29 @@ class CGtkForm : public CFormState {
   std::map<std::string, GdkPixbuf*> pictures_;
   std::map<std::string, std::vector<std::string>> itemsShown_;
   bool updating_ = false;
+  // The client size the form was made with, and the one it shows (grown
+  // to fit its controls).
+  int clientWidth_, clientHeight_;
+  int shownWidth_ = clientWidth_, shownHeight_ = clientHeight_;
+  guint layoutSource_ = 0;
+  std::map<std::string, std::string> laidOut_;
+  GdkWindow* ownerWindow_ = nullptr;  // the program's owner window, as GDK knows it
 };
 
 }  // namespace
 
 std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight) {
   setenv("NO_AT_BRIDGE", "1", 0);
+  // GDK opens its display on the windowing system of the program's own
+  // windows, so that a form can belong to one of them (an X11 window can
+  // only be transient for another X11 window).
+  static bool opened = false;
+  if (!opened) {
+    const DialogOwner owner = CurrentDialogOwner();
+    if (owner.system == DialogWindowSystem::X11) gdk_set_allowed_backends("x11");
+    if (owner.system == DialogWindowSystem::Wayland) gdk_set_allowed_backends("wayland");
+  }
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  opened = true;
   return std::make_unique<CGtkForm>(clientWidth, clientHeight);
 }

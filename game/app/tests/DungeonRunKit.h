@@ -349,12 +349,15 @@ class ProgramCopy {
                                 " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" +
                                 laterDialogs + "' TOVE_TEST_SCRIPT='" + runScript + "' exec timeout " +
                                 std::to_string(timeoutS) + " ./Dungeon 2>run.log";
-    const std::string dir = dir_.string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(dir.c_str()) == 0) ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    Launch(command);
+  }
+  // Started at the test's display as a person starts it: no dialog script
+  // (the dialogs are GTK windows), SDL on X11, no sound.
+  void StartOnDisplay(int timeoutS) {
+    const std::string command =
+        "unset TOVE_DIALOG_SCRIPT TOVE_DIALOG_CHILD_SCRIPT TOVE_TEST_SCRIPT; SDL_VIDEODRIVER=x11 "
+        "SDL_AUDIODRIVER=dummy exec timeout " + std::to_string(timeoutS) + " ./Dungeon 2>run.log";
+    Launch(command);
   }
   // The exit status once it has ended; -1 while it runs (or when it died
   // of a signal).
@@ -379,6 +382,16 @@ class ProgramCopy {
   }
 
  private:
+  // Runs the shell command in the copy's folder, in the background.
+  void Launch(const std::string& command) {
+    const std::string dir = dir_.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) == 0) ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
   tove_testing::TempGameFolder folder_;
   fs::path dir_;
   pid_t pid_ = 0;

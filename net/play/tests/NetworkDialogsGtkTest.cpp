@@ -40,6 +40,17 @@ struct GtkDialog {
   }
 };
 
+// Centred on the game window by the size the dialog shows at (grown from
+// its template's where GTK's controls need more room), to the pixel the
+// halving rounds to.
+void ExpectCentred(const std::string& caption) {
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(drive::WindowPosition(caption, x, y));
+  drive::ShownControls(caption, w, h);
+  EXPECT_NEAR(x, kWindow.left + ((kWindow.right - kWindow.left) - w) / 2, 1) << w;
+  EXPECT_NEAR(y, kWindow.top + ((kWindow.bottom - kWindow.top) - h) / 2, 1) << h;
+}
+
 TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
   struct Case {
     const char* typed;
@@ -58,10 +69,7 @@ TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
     if (!d.Open(true)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
     ASSERT_TRUE(drive::WindowShown(kPortCaption));
     EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), "4321");
-    int x = 0, y = 0;
-    ASSERT_TRUE(drive::WindowPosition(kPortCaption, x, y));
-    EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixelsX(101)) / 2);
-    EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixelsY(42)) / 2);
+    ExpectCentred(kPortCaption);
     ASSERT_TRUE(drive::Erase(kPortCaption, kNetEditPort));
     ASSERT_TRUE(drive::TypeInto(kPortCaption, kNetEditPort, k.typed));
     EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), k.typed);
@@ -93,10 +101,7 @@ TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
   EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyAddress));
   EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyPort));
   EXPECT_TRUE(drive::ShownSensitive(kServerCaption, kNetEditAddress));
-  int x = 0, y = 0;
-  ASSERT_TRUE(drive::WindowPosition(kServerCaption, x, y));
-  EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixelsX(154)) / 2);
-  EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixelsY(131)) / 2);
+  ExpectCentred(kServerCaption);
 
   ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "127.0.0.5"));
   ASSERT_TRUE(drive::Erase(kServerCaption, kNetEditServerPort));

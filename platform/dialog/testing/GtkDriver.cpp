@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
 
 namespace tove_dialog_test {
@@ -63,9 +64,11 @@ bool Focus(GtkWidget* widget) {
 
 void Settle() {
   // X events come back from the server a little later: pump until the
-  // queue stays empty for a while.
+  // queue stays empty for a while (or two seconds have passed: an
+  // animation, a spinner's, never leaves it empty).
   gdk_display_sync(gdk_display_get_default());
-  for (int quiet = 0; quiet < 5;) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int quiet = 0; quiet < 5 && std::chrono::steady_clock::now() < end;) {
     if (gtk_events_pending()) {
       gtk_main_iteration_do(FALSE);
       quiet = 0;
@@ -242,6 +245,46 @@ std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::st
     }
   g_object_unref(pb);
   return px;
+}
+
+namespace {
+
+// The kind the form put on a control's widget (platform/dialog/GtkForm.cpp),
+// plus one; 0 for the widgets inside controls.
+int ControlKindPlusOne(GtkWidget* w) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tove-control-kind")); }
+
+void CollectShown(GtkWidget* window, GtkWidget* w, const std::string& parent, std::vector<ShownControl>& out) {
+  if (!gtk_widget_is_visible(w)) return;
+  std::string inside = parent;
+  if (const int kind = ControlKindPlusOne(w); kind != 0 && gtk_widget_get_mapped(w)) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    int x = 0, y = 0;
+    if (gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y)) {
+      const ControlKind k = static_cast<ControlKind>(kind - 1);
+      out.push_back(ShownControl{gtk_widget_get_name(w), parent, x, y, a.width, a.height,
+                                 k == ControlKind::GroupBox || k == ControlKind::Panel});
+      inside = out.back().name;
+    }
+  }
+  if (!GTK_IS_CONTAINER(w)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* i = children; i != nullptr; i = i->next) CollectShown(window, GTK_WIDGET(i->data), inside, out);
+  g_list_free(children);
+}
+
+}  // namespace
+
+std::vector<ShownControl> ShownControls(const std::string& caption, int& clientWidth, int& clientHeight) {
+  std::vector<ShownControl> shown;
+  clientWidth = clientHeight = 0;
+  GtkWidget* window = FindWindow(caption);
+  if (window == nullptr) return shown;
+  Settle();
+  clientWidth = gtk_widget_get_allocated_width(window);
+  clientHeight = gtk_widget_get_allocated_height(window);
+  CollectShown(window, window, "", shown);
+  return shown;
 }
 
 }  // namespace tove_dialog_test

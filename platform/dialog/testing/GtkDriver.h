@@ -67,6 +67,20 @@ class MessageBoxAnswer {
 std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::string& control, int& width,
                                        int& height);
 
+// A control that shows on the window: its name, the panel it is in ("" the
+// form), its allocated rectangle in the window's coordinates, and whether
+// it is a container (a group box or a panel: the controls inside it lie
+// over it).
+struct ShownControl {
+  std::string name, parent;
+  int x, y, w, h;
+  bool container;
+};
+// Every control of the window that shows (itself and its parents visible,
+// mapped), in the order they are drawn (a later one over an earlier one),
+// and the window's client size.
+std::vector<ShownControl> ShownControls(const std::string& caption, int& clientWidth, int& clientHeight);
+
 // Lets GTK handle everything pending (the X events sent above included).
 void Settle();
 

@@ -1,0 +1,185 @@
+// A desktop for tests under a virtual X server (xvfb-run): a real window
+// manager started on the test's display, keys put in through the X server
+// (xdotool, XTEST), and what the X server says of the windows read by the
+// X tools themselves (xprop, xdotool, xclip), not by the toolkit under test.
+//
+//   tove_testing::WindowManager wm("metacity");
+//   ASSERT_TRUE(wm.Ready()) << wm.Failure();
+//   WaitUntil([&] { return ActiveWindow() == dialog; });
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/WaitUntil.h"
+
+namespace tove_testing {
+
+// What a shell command prints on its standard output (its errors go to the
+// test's own), without the last line break.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+inline bool CommandWorks(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Whether the X tools the desktop tests use are installed.
+inline bool DesktopToolsAvailable() {
+  for (const char* tool : {"xprop", "xdotool", "xclip", "xset"})
+    if (!CommandWorks(std::string("command -v ") + tool)) return false;
+  return true;
+}
+
+// A key a test holds down stays one press: the X server's auto-repeat off
+// (it would go on pressing it, as for a person who keeps it held).
+inline bool AutoRepeatOff() { return CommandWorks("xset r off"); }
+
+inline std::string WindowArg(unsigned long window) {
+  return window == 0 ? std::string("-root") : "-id " + std::to_string(window);
+}
+
+// xprop's reading of one property of a window (0: the root window): the
+// text after "= " or after "# " ("window id # 0x..."); empty when the
+// window has no such property.
+inline std::string XProperty(unsigned long window, const std::string& property) {
+  // In UTF-8, whatever the test's locale (xprop writes texts in it).
+  const std::string line =
+      CommandOutput("LC_ALL=C.UTF-8 xprop " + WindowArg(window) + " " + property + " 2>/dev/null");
+  for (const char* mark : {" = ", " # "}) {
+    const std::size_t at = line.find(mark);
+    if (at != std::string::npos) return line.substr(at + 3);
+  }
+  return {};
+}
+
+// A property's comma-separated values ("0x3, 0x4" or atom names).
+inline std::vector<std::string> XPropertyList(unsigned long window, const std::string& property) {
+  std::vector<std::string> items;
+  std::stringstream in(XProperty(window, property));
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const std::size_t b = item.find_first_not_of(' ');
+    if (b != std::string::npos) items.push_back(item.substr(b));
+  }
+  return items;
+}
+
+// A window property (WM_TRANSIENT_FOR, _NET_ACTIVE_WINDOW...) as an id; 0
+// when unset.
+inline unsigned long XWindowProperty(unsigned long window, const std::string& property) {
+  const std::string v = XProperty(window, property);
+  return v.empty() ? 0 : std::strtoul(v.c_str(), nullptr, 0);
+}
+
+inline unsigned long ActiveWindow() { return XWindowProperty(0, "_NET_ACTIVE_WINDOW"); }
+
+// The windows the window manager manages (_NET_CLIENT_LIST) whose
+// _NET_WM_NAME is `utf8Name`.
+inline std::vector<unsigned long> WindowsNamed(const std::string& utf8Name) {
+  std::vector<unsigned long> ids;
+  for (const std::string& id : XPropertyList(0, "_NET_CLIENT_LIST")) {
+    const unsigned long w = std::strtoul(id.c_str(), nullptr, 0);
+    if (w != 0 && XProperty(w, "_NET_WM_NAME") == "\"" + utf8Name + "\"") ids.push_back(w);
+  }
+  return ids;
+}
+
+inline bool HasValue(const std::vector<std::string>& values, const std::string& value) {
+  for (const std::string& v : values)
+    if (v == value) return true;
+  return false;
+}
+
+// Keys through the X server to whichever window has the input focus, as a
+// person's keyboard sends them (names as xdotool knows them: "Return",
+// "Down", "z", "ctrl+a").
+inline bool PressKey(const std::string& key) { return CommandWorks("xdotool key --clearmodifiers " + key); }
+inline bool KeyDown(const std::string& key) { return CommandWorks("xdotool keydown " + key); }
+inline bool KeyUp(const std::string& key) { return CommandWorks("xdotool keyup " + key); }
+inline bool TypeText(const std::string& ascii) { return CommandWorks("xdotool type --delay 20 '" + ascii + "'"); }
+// The PRIMARY selection's text, as another program would paste it.
+inline std::string PrimarySelection() { return CommandOutput("timeout 10 xclip -o -selection primary 2>/dev/null"); }
+
+// A real window manager on $DISPLAY, from its start to the end of the
+// object. It is ready once it has named itself on the root window
+// (_NET_SUPPORTING_WM_CHECK, on the root and on its own check window, with
+// _NET_WM_NAME there): from then on it manages every window that is mapped.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& program) : program_(program) {
+    if (std::getenv("DISPLAY") == nullptr) {
+      failure_ = "no display";
+      return;
+    }
+    if (!CommandWorks("command -v " + program)) {
+      failure_ = program + " is not installed";
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Its chatter stays out of the test's output.
+      if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
+        ::_exit(126);
+      }
+      ::execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ready_ = WaitUntil([&] {
+      if (Ended()) return true;
+      const unsigned long check = XWindowProperty(0, "_NET_SUPPORTING_WM_CHECK");
+      if (check == 0 || XWindowProperty(check, "_NET_SUPPORTING_WM_CHECK") != check) return false;
+      name_ = XProperty(check, "_NET_WM_NAME");
+      return !name_.empty();
+    }, std::chrono::milliseconds(kEventLimit), std::chrono::milliseconds(50));
+    if (Ended()) {
+      ready_ = false;
+      failure_ = program + " ended at its start";
+    } else if (!ready_) {
+      failure_ = program + " did not name itself on the root window";
+    }
+  }
+  ~WindowManager() {
+    if (pid_ > 0 && !Ended()) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  bool Ready() const { return ready_; }
+  const std::string& Failure() const { return failure_; }
+  // Its _NET_WM_NAME, quoted as xprop shows it ("\"Metacity\"").
+  const std::string& Name() const { return name_; }
+
+ private:
+  bool Ended() {
+    if (pid_ <= 0) return true;
+    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    pid_ = 0;
+    return true;
+  }
+
+  std::string program_;
+  pid_t pid_ = 0;
+  bool ready_ = false;
+  std::string failure_;
+  std::string name_;
+};
+
+}  // namespace tove_testing
