@@ -66,6 +66,7 @@ struct Template {
   // Shows the dialog on a form of its own; gives its caption.
   std::function<std::string(class DialogLayout&)> show;
 };
+void PrintTo(const Template& t, std::ostream* os) { *os << t.name; }
 
 class DialogLayout : public InstallerSandbox, public ::testing::WithParamInterface<Template> {
  protected:

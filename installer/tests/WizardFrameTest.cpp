@@ -20,6 +20,7 @@ struct Frame {
   const char* windowManager;
   bool uninstall;
 };
+void PrintTo(const Frame& f, std::ostream* os) { *os << f.windowManager << (f.uninstall ? " uninstall" : " install"); }
 
 class WizardFrame : public InstallerSandbox, public ::testing::WithParamInterface<Frame> {
  protected:
