@@ -6,6 +6,7 @@
 // panel lies over it, nothing else) and each lies inside the window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -222,6 +223,49 @@ TEST_P(DialogLayout, NoControlOverlapsAnotherOrLeavesTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTemplate, DialogLayout, ::testing::ValuesIn(kTemplates),
+                         [](const ::testing::TestParamInfo<Template>& info) { return info.param.name; });
+
+// The game's dialogs stand on the system's dialog face, as the start-up
+// dialog does, whatever the form's own default (the wizard's navy, on
+// which the dialogs' dark texts could not be read): every pixel of the
+// window that no control covers (nor its focus ring, 2 pixels about it).
+// (GTK draws the colour it is given through its own blending: a step of
+// one or two in a channel.)
+class GameDialogFace : public DialogLayout {};
+
+bool NearColour(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+  return true;
+}
+
+TEST_P(GameDialogFace, TheWindowShowsTheSystemsDialogFaceAroundItsControls) {
+  const std::string caption = GetParam().show(*this);
+  ASSERT_TRUE(gtk);
+  ASSERT_TRUE(drive::WindowShown(caption));
+  int width = 0, height = 0, shownW = 0, shownH = 0;
+  const std::vector<drive::ShownControl> controls = drive::ShownControls(caption, width, height);
+  const std::vector<std::uint32_t> pixels = drive::ShownPixels(caption, "", shownW, shownH);
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(shownW) * shownH);
+  int background = 0, other = 0;
+  std::uint32_t example = 0;
+  for (int y = 0; y < shownH; ++y)
+    for (int x = 0; x < shownW; ++x) {
+      bool covered = false;
+      for (const drive::ShownControl& c : controls)
+        covered = covered || (x >= c.x - 2 && x < c.x + c.w + 2 && y >= c.y - 2 && y < c.y + c.h + 2);
+      if (covered) continue;
+      ++background;
+      if (!NearColour(pixels[static_cast<std::size_t>(y) * shownW + x], kDialogFace)) {
+        ++other;
+        example = pixels[static_cast<std::size_t>(y) * shownW + x];
+      }
+    }
+  EXPECT_GT(background, 0);
+  EXPECT_EQ(other, 0) << "of " << background << " background pixels, e.g. #" << std::hex << example;
+}
+
+INSTANTIATE_TEST_SUITE_P(GameDialogs, GameDialogFace, ::testing::ValuesIn(kTemplates, kTemplates + 4),
                          [](const ::testing::TestParamInfo<Template>& info) { return info.param.name; });
 
 }  // namespace

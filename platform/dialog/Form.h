@@ -89,6 +89,9 @@ inline constexpr int kFolderBrowseHeight = 420;
 // translated by: the first Japanese locale the system has, or empty.
 std::string JapaneseMessagesLocale();
 
+// The system's dialog face: the background of the programs' dialogs.
+constexpr unsigned kDialogFace = 0xD4D0C8;
+
 class IForm {
  public:
   virtual ~IForm() = default;
@@ -139,7 +142,7 @@ class IForm {
   // Keeps the window above every other one (a dialog over a full-screen game).
   virtual void SetKeepAbove(bool above) = 0;
   // The window's background (0x00RRGGBB); the installer's wizard keeps its
-  // navy, a dialog takes the system's grey.
+  // navy, a dialog takes the system's grey (kDialogFace).
   virtual void SetFormColor(unsigned rgb) = 0;
   // Puts the window's top-left corner at (x, y) on the screen.
   virtual void SetPosition(int x, int y) = 0;

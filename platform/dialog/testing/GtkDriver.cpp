@@ -224,8 +224,8 @@ std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::st
                                        int& height) {
   std::vector<std::uint32_t> px;
   width = height = 0;
-  GtkWidget* widget = FindControl(caption, control);
   GtkWidget* window = FindWindow(caption);
+  GtkWidget* widget = control.empty() ? window : FindControl(caption, control);
   if (widget == nullptr || window == nullptr || !gtk_widget_get_mapped(widget)) return px;
   Settle();
   GtkAllocation a;

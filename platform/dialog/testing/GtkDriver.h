@@ -63,7 +63,8 @@ class MessageBoxAnswer {
   std::string text_;
 };
 // The pixels the control shows on the screen (0x00RRGGBB, top row first),
-// read back from the X server; empty when it is not shown.
+// read back from the X server; empty when it is not shown. Control "" is
+// the window's whole client area.
 std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::string& control, int& width,
                                        int& height);
 
