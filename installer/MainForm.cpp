@@ -53,6 +53,7 @@ void TfrmMainForm::BuildControls() {
   // A dialog border without title-bar buttons; where a window manager shows
   // a close box all the same, it is the wizard's own Cancel.
   f.SetTitleBarButtons(false);
+  f.SetFormColor(kNavy & 0xFFFFFFu);
   ControlSpec logo = Spec("imgLogo", "", ControlKind::Image, 8, 8, 97, 241);
   f.AddControl(logo);
   f.SetPictureData("imgLogo", BuiltInLogo());

@@ -102,7 +102,6 @@ void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result) {
   form.SetCancelButton(Id(kCancel));
   form.SetCloseBoxButton(Id(kCancel));  // the close box counts as "キャンセル"
   form.SetKeepAbove(true);
-  form.SetFormColor(kDialogFace);
 }
 
 int StartupDialogProc(IForm& form, StartupSettings& settings) {

@@ -52,7 +52,6 @@ void BuildTextInputDialog(IForm& form) {
   form.SetCloseBoxButton(kCancel);
   // Shown above the game, full screen or not.
   form.SetKeepAbove(true);
-  form.SetFormColor(kDialogFace);
 }
 
 void InitTextInputDialog(IForm& form, const RECT& centre, int& result) {

@@ -64,6 +64,9 @@ std::string LayoutFaults(const std::string& caption) {
 
 struct Template {
   const char* name;
+  // The window's own background: the system's dialog face for the game's
+  // dialogs, navy for the wizard (kCoveredWhole: its controls cover it).
+  unsigned face;
   // Shows the dialog on a form of its own; gives its caption.
   std::function<std::string(class DialogLayout&)> show;
 };
@@ -128,8 +131,11 @@ class DialogLayout : public InstallerSandbox, public ::testing::WithParamInterfa
 
 const RECT kGameWindow{100, 50, 740, 530};
 
+constexpr unsigned kWizardNavy = 0x000080;
+constexpr unsigned kCoveredWhole = ~0u;
+
 const Template kTemplates[] = {
-    {"TextInput101",
+    {"TextInput101", kDialogFace,
      [](DialogLayout& t) {
        t.Form(DialogUnitsToPixelsX(178), DialogUnitsToPixelsY(28));
        TextInputState().prompt = "名前を入力（全角１６文字まで）";
@@ -138,7 +144,7 @@ const Template kTemplates[] = {
        t.gtk->Show();
        return std::string("名前を入力（全角１６文字まで）");
      }},
-    {"Startup106",
+    {"Startup106", kDialogFace,
      [](DialogLayout& t) {
        using namespace tove_startup_dialog;
        t.Form(DialogUnitsToPixelsX(kWidthDu, kLayoutFont), DialogUnitsToPixelsY(kHeightDu, kLayoutFont));
@@ -146,14 +152,14 @@ const Template kTemplates[] = {
        t.gtk->Show();
        return std::string(kCaption);
      }},
-    {"ListenPort131",
+    {"ListenPort131", kDialogFace,
      [](DialogLayout& t) {
        t.Form(DialogUnitsToPixelsX(101), DialogUnitsToPixelsY(42));
        InitListenPortDialog(*t.gtk, kGameWindow, t.net, t.result);
        t.gtk->Show();
        return std::string("ポート設定");
      }},
-    {"ServerAddress132",
+    {"ServerAddress132", kDialogFace,
      [](DialogLayout& t) {
        t.Form(DialogUnitsToPixelsX(154), DialogUnitsToPixelsY(131));
        t.net.useProxy = true;
@@ -161,13 +167,13 @@ const Template kTemplates[] = {
        t.gtk->Show();
        return std::string("接続先設定");
      }},
-    {"WizardWelcome",
+    {"WizardWelcome", kWizardNavy,
      [](DialogLayout& t) {
        t.Wizard(false);
        EXPECT_TRUE(t.gtk->Visible("pnlWelCome"));
        return t.gtk->Caption();
      }},
-    {"WizardReadMeAsLicence",
+    {"WizardReadMeAsLicence", kCoveredWhole,
      [](DialogLayout& t) {
        t.Wizard(false);
        t.Next(1);
@@ -175,7 +181,7 @@ const Template kTemplates[] = {
        EXPECT_TRUE(t.gtk->Visible("lblLicense"));
        return t.gtk->Caption();
      }},
-    {"WizardFolder",
+    {"WizardFolder", kWizardNavy,
      [](DialogLayout& t) {
        t.Wizard(false);
        t.Next(2);
@@ -186,14 +192,14 @@ const Template kTemplates[] = {
        t.gtk->SetText("lblDiskFree", "/ドライブの空き容量 : 10.00 GB");
        return t.gtk->Caption();
      }},
-    {"WizardGroup",
+    {"WizardGroup", kWizardNavy,
      [](DialogLayout& t) {
        t.Wizard(false);
        t.Next(3);
        EXPECT_TRUE(t.gtk->Visible("pnlShortCut"));
        return t.gtk->Caption();
      }},
-    {"WizardProgressAndFinish",
+    {"WizardProgressAndFinish", kWizardNavy,
      [](DialogLayout& t) {
        t.Wizard(false);
        t.Next(2);
@@ -205,7 +211,7 @@ const Template kTemplates[] = {
        t.gtk->SetText("lblinstallFolder", "/home/user/.local/opt/Game/data/map/floor1.map");
        return t.gtk->Caption();
      }},
-    {"UninstallStart",
+    {"UninstallStart", kWizardNavy,
      [](DialogLayout& t) {
        t.Wizard(true);
        EXPECT_TRUE(t.wizard->UninstallMode);
@@ -225,13 +231,12 @@ TEST_P(DialogLayout, NoControlOverlapsAnotherOrLeavesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(EveryTemplate, DialogLayout, ::testing::ValuesIn(kTemplates),
                          [](const ::testing::TestParamInfo<Template>& info) { return info.param.name; });
 
-// The game's dialogs stand on the system's dialog face, as the start-up
-// dialog does, whatever the form's own default (the wizard's navy, on
-// which the dialogs' dark texts could not be read): every pixel of the
-// window that no control covers (nor its focus ring, 2 pixels about it).
-// (GTK draws the colour it is given through its own blending: a step of
-// one or two in a channel.)
-class GameDialogFace : public DialogLayout {};
+// Each window shows its own background: the game's dialogs the system's
+// dialog face, not the wizard's navy (where the dialogs' dark texts could
+// not be read), every pixel of the window that no control covers (nor its
+// focus ring, 2 pixels about it). (GTK draws the colour it is given
+// through its own blending: a step of one or two in a channel.)
+class WindowBackground : public DialogLayout {};
 
 bool NearColour(std::uint32_t a, std::uint32_t b) {
   for (int shift : {0, 8, 16})
@@ -239,7 +244,7 @@ bool NearColour(std::uint32_t a, std::uint32_t b) {
   return true;
 }
 
-TEST_P(GameDialogFace, TheWindowShowsTheSystemsDialogFaceAroundItsControls) {
+TEST_P(WindowBackground, TheWindowShowsItsOwnBackgroundAroundItsControls) {
   const std::string caption = GetParam().show(*this);
   ASSERT_TRUE(gtk);
   ASSERT_TRUE(drive::WindowShown(caption));
@@ -256,7 +261,7 @@ TEST_P(GameDialogFace, TheWindowShowsTheSystemsDialogFaceAroundItsControls) {
         covered = covered || (x >= c.x - 2 && x < c.x + c.w + 2 && y >= c.y - 2 && y < c.y + c.h + 2);
       if (covered) continue;
       ++background;
-      if (!NearColour(pixels[static_cast<std::size_t>(y) * shownW + x], kDialogFace)) {
+      if (!NearColour(pixels[static_cast<std::size_t>(y) * shownW + x], GetParam().face)) {
         ++other;
         example = pixels[static_cast<std::size_t>(y) * shownW + x];
       }
@@ -265,7 +270,14 @@ TEST_P(GameDialogFace, TheWindowShowsTheSystemsDialogFaceAroundItsControls) {
   EXPECT_EQ(other, 0) << "of " << background << " background pixels, e.g. #" << std::hex << example;
 }
 
-INSTANTIATE_TEST_SUITE_P(GameDialogs, GameDialogFace, ::testing::ValuesIn(kTemplates, kTemplates + 4),
+std::vector<Template> WithBackground() {
+  std::vector<Template> shown;
+  for (const Template& t : kTemplates)
+    if (t.face != kCoveredWhole) shown.push_back(t);
+  return shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, WindowBackground, ::testing::ValuesIn(WithBackground()),
                          [](const ::testing::TestParamInfo<Template>& info) { return info.param.name; });
 
 }  // namespace

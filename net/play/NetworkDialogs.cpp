@@ -31,7 +31,6 @@ void AddControls(IForm& form, const ControlRow* rows, std::size_t count) {
   form.SetCancelButton(kNetCancel);
   form.SetCloseBoxButton(kNetCancel);
   form.SetKeepAbove(true);
-  form.SetFormColor(kDialogFace);
 }
 
 void Centre(IForm& form, const RECT& centre, int widthDu, int heightDu) {

@@ -141,8 +141,8 @@ class IForm {
   virtual void SetTitleBarButtons(bool shown) = 0;
   // Keeps the window above every other one (a dialog over a full-screen game).
   virtual void SetKeepAbove(bool above) = 0;
-  // The window's background (0x00RRGGBB); the installer's wizard keeps its
-  // navy, a dialog takes the system's grey (kDialogFace).
+  // The window's background (0x00RRGGBB); at first the system's dialog
+  // face (kDialogFace), the installer's wizard takes its navy.
   virtual void SetFormColor(unsigned rgb) = 0;
   // Puts the window's top-left corner at (x, y) on the screen.
   virtual void SetPosition(int x, int y) = 0;
@@ -259,7 +259,7 @@ class CFormState : public IForm {
   std::string closeBox_;
   bool titleBarButtons_ = true;
   bool keepAbove_ = false;
-  unsigned formColor_ = 0x000080;
+  unsigned formColor_ = kDialogFace;
   bool positioned_ = false;
   int x_ = 0, y_ = 0;
   std::map<std::string, bool> imeOpen_;

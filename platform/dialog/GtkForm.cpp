@@ -142,7 +142,8 @@ class CGtkForm : public CFormState {
     // Entries and buttons in the compact style of a dialog template's
     // rows (GTK's own are taller than 14 dialog units); what still does
     // not fit its rectangle makes room for itself (Layout).
-    css_ = "window#frmMainForm { background-color: #000080; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n"
+    css_ = "window#frmMainForm { background-color: " + Css(kDialogFace) +
+           "; } * { font-family: \"IPAPGothic\", sans-serif; font-size: 12px; }\n"
            "window#frmMainForm entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n"
            "window#frmMainForm button { min-height: 0; min-width: 0; padding: 1px 4px; }\n";
     provider_ = gtk_css_provider_new();
