@@ -27,7 +27,6 @@ bool VideoDesktopWindow(HWND window, DesktopWindowInfo& info) {
   info = DesktopWindowInfo{};
   SDL_Window* sdl = NativeWindowOf(window);
   if (sdl == nullptr) return false;
-  info.system = SystemOfDriver(SDL_GetCurrentVideoDriver());
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
   if (!SDL_GetWindowWMInfo(sdl, &wm)) return true;

@@ -8,7 +8,6 @@
 enum class DesktopSystem { NoDisplay, X11, Wayland, Other };
 
 struct DesktopWindowInfo {
-  DesktopSystem system = DesktopSystem::NoDisplay;
   // X11: the window's id, and its _NET_WM_USER_TIME: the server time of the
   // last key press or button press it received (0: none yet).
   unsigned long x11Window = 0;
