@@ -45,9 +45,35 @@ inline bool DesktopToolsAvailable() {
   return true;
 }
 
+// The X server's keyboard auto-repeat as `xset q` tells it ("on" or
+// "off"; empty when it cannot be asked).
+inline std::string AutoRepeat() {
+  const std::string q = CommandOutput("xset q 2>/dev/null");
+  const std::string mark = "auto repeat:";
+  const std::size_t at = q.find(mark);
+  if (at == std::string::npos) return {};
+  std::stringstream rest(q.substr(at + mark.size()));
+  std::string state;
+  rest >> state;
+  return state;
+}
+
+// The delay before a held key repeats, in milliseconds (0 when it cannot be
+// asked).
+inline int AutoRepeatDelayMs() {
+  const std::string q = CommandOutput("xset q 2>/dev/null");
+  const std::string mark = "auto repeat delay:";
+  const std::size_t at = q.find(mark);
+  return at == std::string::npos ? 0 : std::atoi(q.c_str() + at + mark.size());
+}
+
 // A key a test holds down stays one press: the X server's auto-repeat off
-// (it would go on pressing it, as for a person who keeps it held).
-inline bool AutoRepeatOff() { return CommandWorks("xset r off"); }
+// (it would go on pressing it, as for a person who keeps it held), checked
+// with `xset q`. The setting lasts only while some client holds the server:
+// a server started without -noreset (as xvfb-run starts it) resets its
+// keyboard when its last client leaves, so it is turned off once a client
+// that stays (the window manager) is connected; WindowManager does so.
+inline bool AutoRepeatOff() { return CommandWorks("xset r off") && AutoRepeat() == "off"; }
 
 inline std::string WindowArg(unsigned long window) {
   return window == 0 ? std::string("-root") : "-id " + std::to_string(window);
@@ -119,6 +145,8 @@ inline std::string PrimarySelection() { return CommandOutput("timeout 10 xclip -
 // object. It is ready once it has named itself on the root window
 // (_NET_SUPPORTING_WM_CHECK, on the root and on its own check window, with
 // _NET_WM_NAME there): from then on it manages every window that is mapped.
+// It then also turns the keyboard's auto-repeat off for the test (see
+// AutoRepeatOff), and is not ready when that does not hold.
 class WindowManager {
  public:
   explicit WindowManager(const std::string& program) : program_(program) {
@@ -151,6 +179,11 @@ class WindowManager {
       failure_ = program + " ended at its start";
     } else if (!ready_) {
       failure_ = program + " did not name itself on the root window";
+    } else if (!AutoRepeatOff()) {
+      // The window manager holds the server from here to the end of the
+      // test, so the keyboard's settings last.
+      ready_ = false;
+      failure_ = "the keyboard's auto-repeat stays " + AutoRepeat();
     }
   }
   ~WindowManager() {

@@ -9,6 +9,7 @@
 // ImageMagick's `import` and compared with the data files' own pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/app/tests/DungeonRunKit.h"
@@ -47,16 +48,22 @@ unsigned long WindowNamed(const std::string& utf8Name, bool dialog) {
   return 0;
 }
 
-// A key held until the game shows that it took it: the game reads the
-// keys' state once a frame, so a tap between two frames goes unseen, and
-// a press that comes before the game saw the last release is no press.
-// Such a press is made again.
+// A key pressed until the game shows that it took it. The game reads the
+// keys' state once a frame, so a tap between two frames goes unseen: the
+// key is held until the game reacts, but no longer than `hold`, short of
+// the X server's repeat delay (the repeat is off as well, WindowManager).
+// A press the game did not see (it was busy past the hold) is made again,
+// held twice as long, once the game has had time to show what it did.
 template <class Reacted>
 bool PressUntil(const std::string& key, Reacted&& reacted) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  const int delay = AutoRepeatDelayMs();
+  std::chrono::milliseconds hold{delay > 0 ? std::min(200, delay / 2) : 200};
+  for (int attempt = 0; attempt < 6; ++attempt, hold *= 2) {
+    if (AutoRepeat() != "off") return false;
     if (!KeyDown(key)) return false;
-    const bool done = WaitUntil(reacted, std::chrono::seconds(10), std::chrono::milliseconds(50));
+    bool done = WaitUntil(reacted, hold, std::chrono::milliseconds(20));
     if (!KeyUp(key)) return false;
+    if (!done) done = WaitUntil(reacted, std::chrono::seconds(10), std::chrono::milliseconds(50));
     if (done) return true;
   }
   return false;
@@ -67,7 +74,6 @@ class DesktopGame : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
     if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    ASSERT_TRUE(AutoRepeatOff());
     if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
     data_ = fs::path(TOVE_GAMEDATA_DIR) / "data";
     ASSERT_TRUE(fs::is_directory(data_)) << data_;
