@@ -127,13 +127,15 @@ function(tove_use_gamedata target wanted)
   endif()
 endfunction()
 
-# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...] [XVFB] [GAMEDATA])
+# tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...] [XVFB]
+#           [XVFB_ARGS "server arguments"] [GAMEDATA])
 # One GoogleTest program; each test case becomes a CTest test. XVFB: the
 # program opens real windows (GTK dialogs) and runs under a virtual X
 # server of its own (xvfb-run -a); without xvfb-run it is not built.
+# XVFB_ARGS: that server's arguments in place of xvfb-run's own.
 # GAMEDATA: as for tove_bench below.
 function(tove_test)
-  cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX;XVFB_ARGS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT TOVE_TESTS)
     return()
   endif()
@@ -144,6 +146,9 @@ function(tove_test)
       return()
     endif()
     set(_display ${TOVE_XVFB_RUN} -a)
+    if(T_XVFB_ARGS)
+      list(APPEND _display -s "${T_XVFB_ARGS}")
+    endif()
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
