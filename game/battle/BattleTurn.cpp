@@ -268,12 +268,10 @@ void CDungeonBattle::executeAction(int a, bool clearFirst) {
   if (rec.kind == kCommandKindSupport) {
     acting = false;
   } else if (acting && rec.kind >= 1 && rec.kind <= 5) {
-    // A member without the CP does not act: it is told and loses the turn.
-    // The enemy's CP is optional in its definition, so its actions go ahead.
-    if (!changeCp(a, -rec.cpCost) && a != 0) {
-      pushMessage(name + "はCPが足りない！", 0, -1, 0, 0);
-      acting = false;
-    }
+    // Paid when the action comes. A battler short of the CP keeps it and
+    // acts all the same, unreported (input offers a member no command it
+    // cannot pay for; the enemy's CP is optional in its definition).
+    changeCp(a, -rec.cpCost);
   }
   if (command[a] == kCommandIdFlee) {
     phase = 103;

@@ -231,6 +231,15 @@ HANDLE CreateThread(LPTHREAD_START_ROUTINE proc, void* arg, DWORD* threadId) {
   return static_cast<CHandleObject*>(handle);
 }
 
+HANDLE DuplicateHandle(HANDLE thread) {
+  auto* t = dynamic_cast<CThreadObject*>(static_cast<CHandleObject*>(thread));
+  if (t == nullptr) return nullptr;
+  auto* copy = new (std::nothrow) CThreadObject(t->state);
+  if (copy == nullptr) return nullptr;
+  t->state->refs.fetch_add(1);
+  return static_cast<CHandleObject*>(copy);
+}
+
 std::string NamedMutexFile(const char* name) {
   const std::string folder = LockFolder();
   if (folder.empty()) return std::string();

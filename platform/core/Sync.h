@@ -33,6 +33,10 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(void* arg);
 // signalled when the thread has ended) and must be closed; closing it does not
 // stop the thread. Null when the system refused to make a thread.
 HANDLE CreateThread(LPTHREAD_START_ROUTINE proc, void* arg, DWORD* threadId);
+// Another handle of the thread of a thread handle, to be waited on and closed
+// on its own (it stays good when the first one is closed). Null for a handle
+// that is not a thread's.
+HANDLE DuplicateHandle(HANDLE thread);
 DWORD GetCurrentThreadId();
 
 // Named mutexes, shared between processes through a lock file held with

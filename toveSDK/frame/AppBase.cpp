@@ -1,5 +1,6 @@
 #include "toveSDK/frame/AppBase.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -218,18 +219,32 @@ int CAppManager::GetDrawType() {
 
 void CAppManager::StopAllThreads() {
   CAppTable& t = Apps();
+  const DWORD me = GetCurrentThreadId();
+  // An application on a thread of its own still ends its thread state (calls
+  // on the object) after it has left the table, and the caller may destroy
+  // it as soon as this returns: its thread itself is waited for as well.
+  std::vector<HANDLE> threads;
   {
     CCriticalLock lock(t.lock);
-    for (CAppEntry& e : t.entries) e.app->InvalidateThread();
+    for (CAppEntry& e : t.entries) {
+      e.app->InvalidateThread();
+      if (e.thread == me) continue;
+      if (HANDLE h = e.app->DuplicateThreadHandle()) threads.push_back(h);
+    }
   }
+  // The calling thread's own entry leaves only after this returns.
   for (;;) {
     size_t n;
     {
       CCriticalLock lock(t.lock);
-      n = t.entries.size();
+      n = std::count_if(t.entries.begin(), t.entries.end(), [me](const CAppEntry& e) { return e.thread != me; });
     }
-    if (n == 0) return;
+    if (n == 0) break;
     RealSleep(100);
+  }
+  for (HANDLE h : threads) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
   }
 }
 

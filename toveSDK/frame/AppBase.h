@@ -110,8 +110,9 @@ class CAppManager {
   // Display managers this system never creates: always null.
   static CDIBDraw* GetDIBDraw() { return nullptr; }
   static COtherDraw* GetOtherDraw() { return nullptr; }
-  // Asks every registered application to stop and waits until all have
-  // removed themselves.
+  // Asks every registered application to stop and waits until all others
+  // have removed themselves and the threads of their own have ended (the
+  // calling thread's own application is asked too, but it leaves later).
   static void StopAllThreads();
   // Number of entries (for tests and diagnostics).
   static int GetEntryCount();

@@ -51,15 +51,24 @@ int CThread::CreateThread() {
   // The thread state is set up before the thread starts, so a stop request
   // made right after this returns cannot be lost to a later begin.
   OnThreadBegin();
-  DWORD id = 0;
-  HANDLE h = ::CreateThread(&CThread::Entry, this, &id);
-  if (h == nullptr) {
-    OnThreadEnd();
-    return 1;
+  {
+    std::lock_guard<std::mutex> lk(m_threadLock);
+    CloseHandle(m_thread);  // the previous thread has ended its state
+    DWORD id = 0;
+    m_thread = ::CreateThread(&CThread::Entry, this, &id);
+    if (m_thread != nullptr) {
+      m_threadId = id;
+      return 0;
+    }
   }
-  m_threadId = id;
-  CloseHandle(h);  // nothing waits on the handle: the valid flag tells the end
-  return 0;
+  OnThreadEnd();
+  return 1;
+}
+
+HANDLE CThread::DuplicateThreadHandle() {
+  std::lock_guard<std::mutex> lk(m_threadLock);
+  if (m_thread == nullptr || m_threadId == GetCurrentThreadId()) return nullptr;
+  return ::DuplicateHandle(m_thread);
 }
 
 int CThread::StopThread() {
@@ -103,6 +112,7 @@ CThread::~CThread() {
   // A state set up by RunInCallingThread that never ended (the body threw)
   // still has its event.
   if (m_event != nullptr) CloseHandle(m_event);
+  CloseHandle(m_thread);
 }
 
 // ---------------------------------------------------------------------------

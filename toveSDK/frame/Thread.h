@@ -41,6 +41,12 @@ class CThread {
 
   // Id of the thread started by CreateThread (0 before).
   DWORD GetThreadId() const { return m_threadId; }
+  // Another handle of the thread started by the last CreateThread, to wait
+  // for the end of the thread itself (the valid flag is cleared while the
+  // thread still runs in the object); it stays good when the object is gone
+  // and is closed by the caller. Null when the object never started a thread
+  // or that thread is the calling one.
+  HANDLE DuplicateThreadHandle();
 
  protected:
   // Sets up the thread state: a fresh auto-reset wake-up event, valid and
@@ -60,6 +66,12 @@ class CThread {
   // thread that ends the state, so both go through this lock.
   std::mutex m_eventLock;
   HANDLE m_event = nullptr;
+  // The handle of the last thread started, kept until the next start or the
+  // end of the object. A new thread may be seen (registered) before
+  // CreateThread returns, so handle and id are stored under this lock, which
+  // DuplicateThreadHandle waits for.
+  std::mutex m_threadLock;
+  HANDLE m_thread = nullptr;
 };
 
 // A named mutex shared between processes.

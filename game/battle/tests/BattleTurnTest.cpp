@@ -187,7 +187,7 @@ TEST_F(BattleTest, EnemyTargetModesMakeTheirTargetLists) {
   }
 }
 
-TEST_F(BattleTest, GuardEvadeAilmentsAndMissingCpKeepABattlerFromActing) {
+TEST_F(BattleTest, GuardEvadeAndAilmentsKeepABattlerFromActing) {
   struct Case {
     const char* what;
     int command;
@@ -200,7 +200,6 @@ TEST_F(BattleTest, GuardEvadeAilmentsAndMissingCpKeepABattlerFromActing) {
       {"asleep", 0, kAilSleep, 100, "アリスは眠っている！"},
       {"guarding", kCommandIdGuard, -1, 100, "アリスは防御している！"},
       {"evading", kCommandIdEvade, -1, 100, "アリスは回避に専念！"},
-      {"without the CP", 901, -1, 0, "アリスはCPが足りない！"},
   };
   for (const Case& c : cases) {
     members.clear();
@@ -219,25 +218,18 @@ TEST_F(BattleTest, GuardEvadeAilmentsAndMissingCpKeepABattlerFromActing) {
   }
 }
 
-// The CP is paid when the action comes; a member short of it is told and
-// loses the turn (never an action without its cost), the enemy, whose CP is
-// optional, acts all the same.
-TEST_F(BattleTest, AnActionCostsItsCpAndAMemberShortOfItLosesTheTurn) {
+// The CP is paid when the action comes. A battler short of it, member or
+// enemy, keeps its CP and acts all the same, unreported: the same texts and
+// the same harm as with the cost in hand.
+TEST_F(BattleTest, AnActionCostsItsCpAndOneShortOfItActsKeepingItsCp) {
   constexpr int kFireStorm = 901;  // dark magic, 4 CP
   ASSERT_EQ(GetCommandById(kFireStorm).cpCost, 4);
-  struct Case {
-    const char* what;
-    int actor;
-    int cp;
-    bool acts;
+  struct Outcome {
+    std::vector<std::string> shown;
+    int targetHp;
     int cpAfter;
   };
-  const Case cases[] = {
-      {"a member with just the cost", 1, 4, true, 0},
-      {"a member one short", 1, 3, false, 3},
-      {"the enemy without any", 0, 0, true, 0},
-  };
-  for (const Case& c : cases) {
+  auto act = [&](int actor, int cp) {
     members.clear();
     host.party.clear();
     makeEnemy("スライム", 1000).addAction(GetCommandById(kFireStorm));
@@ -246,12 +238,32 @@ TEST_F(BattleTest, AnActionCostsItsCpAndAMemberShortOfItLosesTheTurn) {
     Dice dice;
     b.command[0] = 0;
     b.command[1] = kFireStorm;
-    b.battleCp[c.actor] = c.cp;
-    b.executeAction(c.actor, true);
-    const int target = c.actor == 0 ? 1 : 0;
-    EXPECT_EQ(b.battleHp[target] < (target == 0 ? 1000 : 500), c.acts) << c.what;
-    EXPECT_EQ(saw("アリスはCPが足りない！"), !c.acts) << c.what;
-    EXPECT_EQ(b.battleCp[c.actor], c.cpAfter) << c.what;
+    b.battleCp[actor] = cp;
+    b.executeAction(actor, true);
+    return Outcome{shown(), b.battleHp[actor == 0 ? 1 : 0], b.battleCp[actor]};
+  };
+  struct Case {
+    const char* what;
+    int actor;
+    int cp;
+    int cpAfter;
+  };
+  const Case cases[] = {
+      {"a member with just the cost", 1, 4, 0},
+      {"a member one short", 1, 3, 3},
+      {"a member without any", 1, 0, 0},
+      {"the enemy one short", 0, 3, 3},
+      {"the enemy without any", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Outcome paid = act(c.actor, 4);
+    ASSERT_FALSE(paid.shown.empty()) << c.what;
+    EXPECT_EQ(paid.cpAfter, 0) << c.what;
+    EXPECT_LT(paid.targetHp, c.actor == 0 ? 500 : 1000) << c.what;
+    const Outcome o = act(c.actor, c.cp);
+    EXPECT_EQ(o.shown, paid.shown) << c.what;
+    EXPECT_EQ(o.targetHp, paid.targetHp) << c.what;
+    EXPECT_EQ(o.cpAfter, c.cpAfter) << c.what;
   }
 }
 

@@ -59,6 +59,28 @@ TEST(Thread, HandleIsSignalledWhenThreadEnds) {
   CloseHandle(h);
 }
 
+TEST(Thread, DuplicateHandleWaitsForTheSameThreadAfterTheFirstIsClosed) {
+  HANDLE release = CreateEvent(true, false);
+  HANDLE h = CreateThread(
+      [](void* e) -> DWORD {
+        WaitForSingleObject(static_cast<HANDLE>(e), INFINITE);
+        return 0;
+      },
+      release, nullptr);
+  ASSERT_NE(h, nullptr);
+  HANDLE copy = DuplicateHandle(h);
+  ASSERT_NE(copy, nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(WaitForSingleObject(copy, 20), WAIT_TIMEOUT);  // still held
+  SetEvent(release);
+  EXPECT_EQ(WaitForSingleObject(copy, 10000), WAIT_OBJECT_0);
+  CloseHandle(copy);
+  // Only a thread's handle has a copy.
+  EXPECT_EQ(DuplicateHandle(release), nullptr);
+  EXPECT_EQ(DuplicateHandle(nullptr), nullptr);
+  CloseHandle(release);
+}
+
 TEST(NamedMutex, HeldNameIsSeenAndReleasedNameIsFree) {
   const std::string name = "C:+odd/name\\..+" + std::to_string(getpid());
   bool existed = true;

@@ -10,6 +10,8 @@
 #include "platform/core/Sync.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "testing/FreshProcess.h"
+#include "testing/WaitUntil.h"
+#include "testing/Watchdog.h"
 
 namespace {
 
@@ -258,6 +260,104 @@ TEST(AppBase, FurtherApplicationRunsOnItsOwnThreadAndStopsWithTheMain) {
     EXPECT_EQ(CAppManager::GetEntryCount(), 0);
     EXPECT_FALSE(app.further->IsThreadExecute());
     delete app.further;
+  });
+}
+
+// A further application's thread still ends its thread state on the object
+// after it has left the table. The main application's end must wait for that
+// thread itself, since whoever ran the main one may destroy the further one as
+// soon as Run returns. Here the further one's end is held until Run has
+// returned (or a second has passed): Run must come back only after it.
+TEST(AppBase, MainApplicationsEndWaitsForTheFurtherApplicationsThreadItself) {
+  IN_FRESH_PROCESS({
+    struct CHeldEnd : CAppBase {
+      std::atomic<bool> mainDone{false}, holding{false}, release{false}, ended{false};
+      int MainThread() override {
+        CAppBase::MainThread();
+        mainDone = true;
+        return 0;
+      }
+      void OnThreadEnd() override {
+        const bool last = mainDone;
+        if (last) {
+          holding = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        CAppBase::OnThreadEnd();
+        if (last) ended = true;
+      }
+    };
+    struct CMain : CAppBase {
+      CHeldEnd* further = nullptr;
+      int MainThread() override {
+        EXPECT_EQ(further->Run(), 0);
+        Close();
+        while (PumpMessages()) {
+        }
+        return 0;
+      }
+    } app;
+    auto* further = new CHeldEnd;
+    app.further = further;
+    std::atomic<bool> returned{false};
+    std::thread releaser([&] {
+      tove_testing::WaitUntil([&] { return further->holding.load(); });
+      tove_testing::WaitUntil([&] { return returned.load(); }, std::chrono::seconds(1));
+      further->release = true;
+    });
+    app.Run();
+    const bool endedFirst = further->ended;
+    returned = true;
+    releaser.join();
+    EXPECT_TRUE(further->holding.load());
+    EXPECT_TRUE(endedFirst);
+    EXPECT_EQ(CAppManager::GetEntryCount(), 0);
+    if (endedFirst) delete further;  // else its thread may still be in it
+  });
+}
+
+// StopAllThreads called by a registered application on its own thread (the
+// main one, or a further one on its thread of its own) asks everyone, itself
+// too, to stop and waits for the others only: its own entry can leave only
+// after the call has returned.
+TEST(AppBase, StopAllThreadsOnAnApplicationsOwnThreadWaitsForTheOthers) {
+  IN_FRESH_PROCESS({
+    tove_testing::Watchdog watchdog(tove_testing::kEventLimit, "StopAllThreads on an application's own thread");
+    struct CApp : CAppBase {
+      bool stopsAll = false;
+      CApp* further = nullptr;  // started by the main application first
+      std::atomic<bool> stopped{false};
+      int entriesThen = -1;
+      bool executeThen = true;
+      bool furtherValidThen = true;
+      int MainThread() override {
+        if (further != nullptr) EXPECT_EQ(further->Run(), 0);
+        if (stopsAll) {
+          CAppManager::StopAllThreads();
+          entriesThen = CAppManager::GetEntryCount();
+          executeThen = IsThreadExecute();
+          if (further != nullptr) furtherValidThen = further->IsThreadValid();
+          stopped = true;
+        }
+        while (PumpMessages()) ThreadSleep(20);
+        return 0;
+      }
+    };
+    for (const bool byMain : {true, false}) {
+      SCOPED_TRACE(byMain ? "by the main application" : "by a further application");
+      CApp further;
+      CApp app;
+      app.further = &further;
+      (byMain ? app : further).stopsAll = true;
+      EXPECT_EQ(app.Run(), 0);
+      const CApp& stopper = byMain ? app : further;
+      EXPECT_TRUE(stopper.stopped.load());
+      EXPECT_EQ(stopper.entriesThen, 1);  // its own
+      EXPECT_FALSE(stopper.executeThen);
+      if (byMain) EXPECT_FALSE(app.furtherValidThen);
+      EXPECT_EQ(CAppManager::GetEntryCount(), 0);
+      EXPECT_FALSE(further.IsThreadValid());
+    }
   });
 }
 
