@@ -208,19 +208,16 @@ TEST_F(Passes, ShortcutsFollowKindsAndTheDesktopBox) {
 class Uninstall : public InstallerSandbox {
  protected:
   std::string target() const { return home + "/opt/Game"; }
-  // Installs the setup text's package through the passes and records the
-  // uninstall information, as the wizard does.
+  // Installs the setup text's package by the wizard's own install pass (the
+  // group box holding the proposed group, as the wizard fills it).
   void Install(const std::string& text) { InstallInto(text, target()); }
   void InstallInto(const std::string& text, const std::string& folder) {
     Setup(text);
-    main->RecordOwnFolders(folder, ExcludeTrailingDelimiter(Settings.GroupName));
-    main->ProcessFiles(folder, false);
-    if (Settings.RegistStartMenu) main->ProcessShortcuts(folder, Settings.GroupName, false);
-    if (Settings.Registry) main->ProcessRegistryItems(folder, false);
     form->SetText("cmbGroupName", Settings.GroupName);
-    main->RegisterUninstall(folder);
+    main->InstallPass(folder);
+    ASSERT_FALSE(main->PassFailed) << form->Text("lblInstallingMessage");
     // Start again as the uninstaller, from the installed copy.
-    ResetSetupData();
+    NewRun();
     ASSERT_TRUE(ReadSetupFile(folder + "/UNINST.UIS", true));
     main->UninstallMode = true;
   }

@@ -5,6 +5,7 @@
 // ImageMagick (never from pixels the program made).
 #include "game/app/tests/DungeonRunKit.h"
 
+#include "platform/core/Process.h"
 #include "testing/WaitUntil.h"
 
 namespace {
@@ -262,6 +263,44 @@ TEST_F(DungeonRun, ATerminationSignalWhileADialogIsOpenStillWritesTheSettings) {
   ASSERT_EQ(saved.size(), 26u) << log;
   EXPECT_EQ(saved[0], 1);   // the roll
   EXPECT_EQ(saved[24], 1);  // MIDI, as the start-up dialog left it
+  for (const auto& e : fs::directory_iterator(game.Dir()))
+    EXPECT_EQ(e.path().filename().string().find(".tove-part-"), std::string::npos) << e.path();
+}
+
+// A termination signal in the town, on a disk so slow that the orderly
+// end's write of the settings file outlasts the time the orderly end is
+// given (the flush of its temporary takes a second longer than that, well
+// within the time the watchdog waits for a flush): the watchdog lets that
+// write finish before it ends the program, so the run's counters are on
+// disk. Ended in the middle of it, the program would leave the last run's
+// file and the temporary.
+TEST_F(DungeonRun, ATerminationSignalLetsTheSettingsWriteUnderWayFinish) {
+  ProgramCopy game("tove-dungeon-slow-disk");
+  // The last run's file: 4 characters made, 3 battles, MIDI, keyboard.
+  const std::string last = {4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  std::ofstream(game.Dir() / "systemdata.dat", std::ios::binary) << last;
+  const fs::path made = game.Dir() / "made", held = game.Dir() / "held.log";
+  // The slow disk is preloaded, before a sanitizer's runtime (which is told
+  // to accept that).
+  const std::string slowDisk = "LD_PRELOAD='" TOVE_HELD_FLUSH_LIB "' TOVE_HELD_FLUSH_FILE=systemdata.dat" +
+                               (" TOVE_HELD_FLUSH_MS=" + std::to_string(kOrderlyEndMs + 1000)) +
+                               " TOVE_HELD_FLUSH_LOG='" + held.string() +
+                               "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  game.Start(slowDisk, "click:1", kNameDialogs, MadeCharacter(false) + "1440:touch:" + made.string(), 240);
+  ASSERT_TRUE(tove_testing::WaitUntil([&] { return fs::exists(made) || game.Ended(); }, std::chrono::seconds(200)))
+      << game.File("run.log");
+  ASSERT_FALSE(game.Ended()) << game.File("run.log");
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  ASSERT_TRUE(tove_testing::WaitUntil([&] { return game.Ended(); })) << game.File("run.log");
+  const std::string log = game.File("run.log");
+  // The write was under way, and the program was not ended before it was over.
+  const std::string flushes = game.File(held.filename().c_str());
+  EXPECT_NE(flushes.find("held .systemdata.dat.tove-part-"), std::string::npos) << flushes << log;
+  EXPECT_NE(flushes.find("released .systemdata.dat.tove-part-"), std::string::npos) << flushes << log;
+  const std::string saved = game.File("systemdata.dat");
+  ASSERT_EQ(saved.size(), 26u) << log;
+  EXPECT_EQ(saved[0], 5);  // the roll of this run
+  EXPECT_EQ(saved[4], 3);
   for (const auto& e : fs::directory_iterator(game.Dir()))
     EXPECT_EQ(e.path().filename().string().find(".tove-part-"), std::string::npos) << e.path();
 }
