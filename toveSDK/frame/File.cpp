@@ -181,9 +181,7 @@ unsigned long long tove_pack::TableScan::NextOffset() const {
   return kHeaderSize + static_cast<unsigned long long>(m_taken) * EntrySize();
 }
 
-bool tove_pack::TableScan::RunsIntoMemberBytes() const {
-  return CountRunsPast() && NextOffset() + EntrySize() > m_dataStart;
-}
+bool tove_pack::TableScan::RunsIntoMemberBytes() const { return NextOffset() + EntrySize() > m_dataStart; }
 
 bool tove_pack::TableScan::More() const {
   return m_kind != 0 && m_taken < m_count && m_taken < m_room && !RunsIntoMemberBytes();
@@ -221,7 +219,8 @@ int tove_pack::ParseTable(const BYTE* data, size_t size, int& kind, std::vector<
     table.push_back(scan.Take(at));
     if (!EntryFits(table.back(), size)) return 3;
   }
-  return 0;
+  // The table ended at member bytes before the count: the count is wrong.
+  return table.size() < scan.Count() ? 2 : 0;
 }
 
 CFile::CFile() = default;

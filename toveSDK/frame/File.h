@@ -51,10 +51,10 @@ bool EntryFits(const Entry& e, unsigned long long archiveSize);
 
 // The one reading of an entry table, shared by CFile, the folder walk and
 // the tools: entries in file order, as far as they lie wholly inside the
-// archive (the cut). When the count claims more entries than the archive
-// can hold, the table also ends where it would run into the bytes of a
-// member listed before it: a table never goes on into member data, so an
-// archive whose count alone is wrong keeps every entry it really has.
+// archive (the cut). The table also ends where it would run into the
+// bytes of a member listed before it, whatever the count says: a table
+// never goes on into member data, so an archive whose count alone is wrong
+// (raised by one entry or past the end) keeps every entry it really has.
 //
 // The scan tells a damaged table from a sound one that simply lacks a
 // name. Damaged: an entry read does not fit the archive (EntryFits), or the
@@ -101,8 +101,9 @@ long long FileSizeOf(std::FILE* f);
 
 // Reads the header and entry table of a whole archive in memory (the
 // tools, which refuse a damaged archive whole) with the scan above. 0 done:
-// kind and table filled; 1 no archive; 2 the count runs past the end; 3 an
-// entry fails EntryFits (the table ends with it).
+// kind and table filled; 1 no archive; 2 the count claims more entries
+// than the table holds (it runs past the end, or the table ends at member
+// bytes before it); 3 an entry fails EntryFits (the table ends with it).
 int ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table);
 }  // namespace tove_pack
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "game/app/tests/DungeonRunKit.h"
+#include "testing/RaisedCount.h"
 
 namespace {
 
@@ -80,25 +81,27 @@ TEST_F(DamagedDataRun, ADamagedDefinitionArchiveStopsTheGameWithAMessage) {
   }
 }
 
-// The count raised to 1000 with all its entries intact: the entries end
+// The count raised with all its entries intact, by a few entries, by many
+// that still lie inside the archive, or far past its end: the entries end
 // where the members' bytes begin, so every definition file is read and the
 // game plays as usual, up to the first quest's first floor (which needs the
 // classes and the quests), and ends with 0.
 TEST_F(DamagedDataRun, AnArchiveWhoseCountAloneIsWrongPlays) {
-  std::vector<char> raised = Archive();
-  ASSERT_GT(raised.size(), 1000u);
-  raised[8] = static_cast<char>(0xE8);  // 1000, little-endian
-  raised[9] = 3;
-  raised[10] = raised[11] = 0;
-  LinkDataButTheDefinitions();
-  PutArchive(raised);
-  std::string log;
-  ASSERT_EQ(Run("click:1", FirstQuestFloor() + Shot(1800, "floor") + "1810:close", &log, kNameDialogs), 0) << log;
-  EXPECT_EQ(log.find("LoadRuleDefinitions"), std::string::npos) << log;
-  const Picture floor = Capture("floor"), cockpit = Data(u8"battle/Cockpit.bmp");
-  const std::vector<bool> mask = PlayScreenMask();
-  EXPECT_EQ(Differences(floor, cockpit, &mask), 0);
-  EXPECT_GT(Changed(floor, cockpit, Rect{5, 5, 185, 185}), 180 * 180 / 2);
+  const std::vector<char> whole = Archive();
+  ASSERT_GT(whole.size(), 1000u);
+  for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(std::string(whole.begin(), whole.end()))) {
+    SCOPED_TRACE(c.what);
+    LinkDataButTheDefinitions();
+    PutArchive(std::vector<char>(c.archive.begin(), c.archive.end()));
+    fs::remove(dir_ / "floor.ppm");
+    std::string log;
+    ASSERT_EQ(Run("click:1", FirstQuestFloor() + Shot(1800, "floor") + "1810:close", &log, kNameDialogs), 0) << log;
+    EXPECT_EQ(log.find("LoadRuleDefinitions"), std::string::npos) << log;
+    const Picture floor = Capture("floor"), cockpit = Data(u8"battle/Cockpit.bmp");
+    const std::vector<bool> mask = PlayScreenMask();
+    EXPECT_EQ(Differences(floor, cockpit, &mask), 0);
+    EXPECT_GT(Changed(floor, cockpit, Rect{5, 5, 185, 185}), 180 * 180 / 2);
+  }
 }
 
 }  // namespace

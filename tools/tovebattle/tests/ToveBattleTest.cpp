@@ -14,6 +14,7 @@
 #include "platform/fs/Codepage.h"
 #include "platform/image/BmpImage.h"
 #include "testing/ImageMagick.h"
+#include "testing/RaisedCount.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Utf8.h"
 
@@ -126,7 +127,8 @@ TEST_F(HarnessFiles, BadArgumentsAreRefusedWithAReason) {
 // The generated data's definition archive, damaged two ways. Noise after
 // its header (magic and count) is no table: the harness names the damaged
 // files with the reason and refuses (2), never falling back to "no party".
-// The count raised past the end with every entry intact is a table whose
+// The count raised with every entry intact, by a few entries, by many that
+// still lie inside the archive, or far past its end, is a table whose
 // entries are all there: the battle is the one the intact archive gives.
 TEST_F(HarnessFiles, DefinitionArchiveWithNoiseOrARaisedCount) {
   std::ifstream in(std::string(TOVE_GAMEDATA_DIR) + "/data/define.dat", std::ios::binary);
@@ -138,11 +140,8 @@ TEST_F(HarnessFiles, DefinitionArchiveWithNoiseOrARaisedCount) {
     x = x * 1103515245u + 12345u;
     noisy[i] = static_cast<char>(x >> 16);
   }
-  std::string raised = whole;
-  raised.replace(8, 4, std::string("\xE8\x03\0\0", 4));  // 1000
   folder.Write("intact/data/define.dat", whole);
   folder.Write("noisy/data/define.dat", noisy);
-  folder.Write("raised/data/define.dat", raised);
 
   const HarnessRun damaged = RunHarness("--data " + folder / "noisy");
   EXPECT_EQ(damaged.status, 2) << damaged.out;
@@ -154,9 +153,13 @@ TEST_F(HarnessFiles, DefinitionArchiveWithNoiseOrARaisedCount) {
   const HarnessRun intact = RunHarness("--data " + folder / "intact" + " --seed 5 --frame-ms 20");
   ASSERT_EQ(intact.status, 0) << intact.out;
   ASSERT_NE(intact.out.find("result: "), std::string::npos) << intact.out;
-  const HarnessRun played = RunHarness("--data " + folder / "raised" + " --seed 5 --frame-ms 20");
-  EXPECT_EQ(played.status, 0) << played.out;
-  EXPECT_EQ(played.out, intact.out);
+  for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(whole)) {
+    SCOPED_TRACE(c.what);
+    folder.Write("raised/data/define.dat", c.archive);
+    const HarnessRun played = RunHarness("--data " + folder / "raised" + " --seed 5 --frame-ms 20");
+    EXPECT_EQ(played.status, 0) << played.out;
+    EXPECT_EQ(played.out, intact.out);
+  }
 }
 
 // The frames on request: the battle screen draws them, ImageMagick reads

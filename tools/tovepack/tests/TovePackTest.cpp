@@ -109,6 +109,69 @@ TEST_F(Tools, BadInputsAreRefused) {
   EXPECT_NE(Run(pack_, "frobnicate"), 0);
 }
 
+// A sound folder and a floor folder packed by the tool, with the entry
+// count raised by a few while every entry is intact: the game reads each
+// member, and a file the folder never had (pirori.wav, a floor not made) is
+// missing, as it is from the intact archive, never damage. The tool itself
+// refuses the wrong count.
+TEST_F(Tools, ARaisedCountLeavesAnAbsentMemberMissing) {
+  // A canonical PCM wave: 16-bit mono at 22050 Hz, a rising ramp.
+  auto wave = [](size_t samples) {
+    std::string w = "RIFF....WAVEfmt ";  // the RIFF size goes in last
+    auto le = [&w](unsigned v, int bytes) {
+      for (int i = 0; i < bytes; ++i) w += static_cast<char>(v >> (8 * i));
+    };
+    le(16, 4);  // fmt: 16 bytes of PCM, one channel, 22050 Hz, 44100 bytes a second, 2-byte blocks, 16 bits
+    le(1, 2);
+    le(1, 2);
+    le(22050, 4);
+    le(44100, 4);
+    le(2, 2);
+    le(16, 2);
+    w += "data";
+    le(static_cast<unsigned>(2 * samples), 4);
+    for (size_t i = 0; i < samples; ++i) le(static_cast<unsigned>(i * 37), 2);
+    const unsigned riff = static_cast<unsigned>(w.size() - 8);
+    for (int i = 0; i < 4; ++i) w[4 + i] = static_cast<char>(riff >> (8 * i));
+    return w;
+  };
+  const std::string floor = "MapName=B1\r\nSize=2,1\r\n[MapData]\r\n0000000000000000\r\n";
+  struct Folder {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* absent;
+  } folders[] = {
+      {"data/sound", {{"pi.wav", wave(600)}, {"kyu.wav", wave(900)}}, "pirori.wav"},
+      {"data/map", {{"b1.map", floor + std::string(400, ';')}, {"b2.map", floor}}, "b9.map"},
+  };
+  folder_.MakeFolder("data");
+  for (const Folder& f : folders) {
+    for (const char* options : {"", "-x "}) {
+      stdfs::remove_all(root_ / f.name);
+      folder_.MakeFolder(f.name);
+      for (const auto& [name, bytes] : f.files) Put(std::string(f.name) + "/" + name, bytes);
+      ASSERT_EQ(Run(pack_, std::string("pack ") + options + f.name), 0) << Slurp(root_ / "out.log");
+      stdfs::remove_all(root_ / f.name);  // the archive stands for the folder now
+      const std::string archive = Slurp(root_ / (std::string(f.name) + ".dat"));
+      ASSERT_GT(archive.size(), 12u);
+      const unsigned count = static_cast<unsigned char>(archive[8]);
+      ASSERT_EQ(count, f.files.size());
+      for (unsigned raise : {0u, 1u, 2u, 5u}) {
+        SCOPED_TRACE(std::string(f.name) + " " + options + "+" + std::to_string(raise));
+        std::string raised = archive;
+        raised[8] = static_cast<char>(count + raise);
+        Put(std::string(f.name) + ".dat", raised);
+        for (const auto& [name, bytes] : f.files) EXPECT_EQ(ReadThroughCFile(std::string(f.name) + "/" + name), bytes);
+        CFile file;
+        EXPECT_EQ(file.Read(std::string(f.name) + "/" + f.absent), 1);
+        EXPECT_EQ(file.GetReadFault(), "ファイルがない (" + std::string(f.name) + ".datにもない)");
+        EXPECT_TRUE(file.IsReadMissing());
+        EXPECT_EQ(Run(pack_, std::string("list ") + f.name + ".dat"), raise == 0 ? 0 : 1) << Slurp(root_ / "out.log");
+      }
+    }
+  }
+}
+
 // Archives whose entries lie about their sizes: the tool and the game's own
 // reader refuse them through the same check, before allocating what the
 // entry claims (a 4 GB claim used to cost 4 GB and 20 s).

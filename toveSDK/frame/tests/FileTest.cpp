@@ -320,6 +320,55 @@ TEST_F(FileFolder, NoiseAfterTheHeaderIsDamageNotAMissingFile) {
   }
 }
 
+// A count raised by a few entries, by many, or far past the end, with every
+// entry intact: the table ends where the first member's bytes begin,
+// whatever the count says. Those bytes are never read as further entries,
+// even where they look like one that fits (ghost.txt), so every member is
+// read and any other name is missing, never damage. The tools' parser,
+// which takes no archive with a wrong count, refuses every one (2).
+TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
+  std::string beta;
+  for (int i = 0; i < 8; ++i) beta += "beta: the second member, packed in kind 2. ";
+  const std::string missing = "ファイルがない (d\\etc.datにもない)";
+  const struct {
+    const char* what;
+    DWORD count;
+  } raises[] = {{"+1", 3}, {"+2", 4}, {"+100", 102}, {"+258", 260}, {"to 1000", 1000}};
+  for (int kind : {1, 2}) {
+    const size_t entry = kind == 2 ? 44 : 40;
+    // The first member starts with an entry's worth of bytes that name
+    // ghost.txt, one byte at offset 12, and goes on with text long enough
+    // for 260 entries to lie inside the archive.
+    Bytes first(entry, 0);
+    std::memcpy(first.data(), "ghost.txt", 9);
+    tove_pack::WriteLE32(&first[32], 12);
+    tove_pack::WriteLE32(&first[36], 1);
+    if (kind == 2) tove_pack::WriteLE32(&first[40], 1);
+    for (size_t i = 0; i < 12000; ++i) first.push_back(static_cast<BYTE>('a' + (i * 5) % 26));
+    const Bytes sound = BuildArchive(kind, {{"a.txt", first}, {"b.txt", B(beta), kind == 2}});
+    for (const auto& r : raises) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", count " + r.what);
+      Bytes raised = sound;
+      tove_pack::WriteLE32(&raised[8], r.count);
+      Put("d/etc.dat", raised);
+      CFile f;
+      ASSERT_EQ(f.Read("d\\etc\\a.txt"), 0) << f.GetReadFault();
+      EXPECT_EQ(Bytes(static_cast<const BYTE*>(f.GetMemory()), static_cast<const BYTE*>(f.GetMemory()) + f.GetSize()),
+                first);
+      ASSERT_EQ(f.Read("d\\etc\\B.TXT"), 0) << f.GetReadFault();
+      EXPECT_EQ(Content(f), beta);
+      for (const char* name : {"ghost.txt", "c.txt"}) {
+        EXPECT_EQ(f.Read(std::string("d\\etc\\") + name), 1) << name;
+        EXPECT_EQ(f.GetReadFault(), missing) << name;
+        EXPECT_TRUE(f.IsReadMissing()) << name;
+      }
+      int parsedKind = 0;
+      std::vector<tove_pack::Entry> table;
+      EXPECT_EQ(tove_pack::ParseTable(raised.data(), raised.size(), parsedKind, table), 2);
+    }
+  }
+}
+
 TEST_F(FileFolder, ReadFaultsTellMissingFromRefused) {
   CFile f;
   EXPECT_EQ(f.Read("data\\none.txt"), 1);

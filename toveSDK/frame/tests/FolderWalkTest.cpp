@@ -97,9 +97,10 @@ TEST_F(WalkFolder, AllFilesNeverFoldersOrOpenedArchives) {
   EXPECT_EQ(Walk(data_, "*.*"), expected);
 }
 
-// An archive whose count runs past its end lists the entries CFile reads
-// from it: in file order up to the cut, and never the bytes of a member
-// read as further entries (here x.txt's bytes look like an entry).
+// An archive whose count is raised, by one or past its end, lists the
+// entries CFile reads from it: in file order up to the first member's
+// bytes, and never those bytes read as further entries (here x.txt's bytes
+// look like an entry that fits the archive).
 TEST_F(WalkFolder, ARaisedCountListsTheEntriesCFileReads) {
   std::string ghost(44, '\0');
   std::memcpy(ghost.data(), "ghost.txt", 9);
@@ -108,7 +109,6 @@ TEST_F(WalkFolder, ARaisedCountListsTheEntriesCFileReads) {
   tove_pack::WriteLE32(reinterpret_cast<BYTE*>(&ghost[40]), 1);
   std::string archive(12 + 2 * 44, '\0');
   std::memcpy(archive.data(), "tovepkEx", 8);
-  tove_pack::WriteLE32(reinterpret_cast<BYTE*>(&archive[8]), 1000);
   const struct {
     const char* name;
     DWORD offset, size;
@@ -120,17 +120,21 @@ TEST_F(WalkFolder, ARaisedCountListsTheEntriesCFileReads) {
     tove_pack::WriteLE32(e + 36, members[i].size);
     tove_pack::WriteLE32(e + 40, members[i].size);
   }
-  Put("data/etc.dat", archive + ghost + "a");
   const std::vector<std::string> expected = {data_ + "\\a.txt", data_ + "\\etc\\x.txt", data_ + "\\etc\\a2.txt",
                                              data_ + "\\sub\\c.txt"};
-  EXPECT_EQ(Walk(data_, "*.txt"), expected);
-  for (const std::string& path : expected) {
+  for (DWORD count : {3u, 1000u}) {
+    SCOPED_TRACE("count " + std::to_string(count));
+    tove_pack::WriteLE32(reinterpret_cast<BYTE*>(&archive[8]), count);
+    Put("data/etc.dat", archive + ghost + "a");
+    EXPECT_EQ(Walk(data_, "*.txt"), expected);
+    for (const std::string& path : expected) {
+      CFile f;
+      EXPECT_EQ(f.Read(path), 0) << path;
+    }
     CFile f;
-    EXPECT_EQ(f.Read(path), 0) << path;
+    EXPECT_EQ(f.Read(data_ + "\\etc\\ghost.txt"), 1);
+    EXPECT_TRUE(f.IsReadMissing());
   }
-  CFile f;
-  EXPECT_EQ(f.Read(data_ + "\\etc\\ghost.txt"), 1);
-  EXPECT_TRUE(f.IsReadMissing());
 }
 
 TEST_F(WalkFolder, RestartsAfterTheEndAndFailsOnMissingFolder) {
