@@ -131,6 +131,28 @@ inline bool HasValue(const std::vector<std::string>& values, const std::string& 
   return false;
 }
 
+// The window named `utf8Name` once the window manager has taken it (it has
+// said what the window may do) and made it the active window, asked to
+// when it did not by itself; 0 when that does not come. `pump` runs the
+// program's own windows while it waits (a toolkit in the test's thread).
+template <class Pump>
+unsigned long ActivatedWindow(const std::string& utf8Name, Pump&& pump) {
+  unsigned long window = 0;
+  const bool managed = WaitUntil([&] {
+    pump();
+    const std::vector<unsigned long> found = WindowsNamed(utf8Name);
+    window = found.empty() ? 0 : found.front();
+    return window != 0 && !XProperty(window, "_NET_WM_ALLOWED_ACTIONS").empty();
+  }, kEventLimit, std::chrono::milliseconds(20));
+  if (!managed) return 0;
+  if (ActiveWindow() != window) CommandWorks("xdotool windowactivate --sync " + std::to_string(window));
+  const bool active = WaitUntil([&] {
+    pump();
+    return ActiveWindow() == window;
+  }, kEventLimit, std::chrono::milliseconds(20));
+  return active ? window : 0;
+}
+
 // Keys through the X server to whichever window has the input focus, as a
 // person's keyboard sends them (names as xdotool knows them: "Return",
 // "Down", "z", "ctrl+a").

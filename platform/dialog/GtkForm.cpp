@@ -24,13 +24,19 @@ constexpr const char* kDirectInput = "gtk-im-context-simple";
 
 std::string U(const std::string& sjis) { return tove_shell::SjisToUtf8(sjis); }
 
-// "&N" marks an access key in our texts; GTK writes it "_N".
+// "&N" marks an access key in our texts; GTK writes it "_N". "&&" is an
+// ampersand that marks nothing.
 std::string Mnemonic(const std::string& sjis) {
   std::string out;
   for (size_t i = 0; i < sjis.size();) {
     size_t n = tove_shell::SjisCharLen(sjis, i);
+    if (n == 1 && sjis.compare(i, 2, "&&") == 0) {
+      out += '&';  // the pair is one ampersand
+      i += 2;
+      continue;
+    }
     if (n == 1 && sjis[i] == '_') out += "__";
-    else if (n == 1 && sjis[i] == '&' && i + 1 < sjis.size() && sjis[i + 1] != '&') out += '_';
+    else if (n == 1 && sjis[i] == '&' && i + 1 < sjis.size()) out += '_';
     else out.append(sjis, i, n);
     i += n;
   }
@@ -187,6 +193,7 @@ class CGtkForm : public CFormState {
         // natural width stays just under that (an average character is
         // about 8 pixels at 12 pixels).
         if (spec.wrap) gtk_label_set_max_width_chars(GTK_LABEL(w), spec.w / 8);
+        g_signal_connect(w, "mnemonic-activate", G_CALLBACK(&CGtkForm::OnCaptionMnemonic), this);
         break;
       case ControlKind::Button:
         w = gtk_button_new_with_mnemonic("");
@@ -210,9 +217,13 @@ class CGtkForm : public CFormState {
         g_signal_connect(w, "toggled", G_CALLBACK(&CGtkForm::OnToggled), this);
         break;
       }
-      case ControlKind::GroupBox:
+      case ControlKind::GroupBox: {
         w = gtk_frame_new(nullptr);
+        GtkWidget* caption = gtk_label_new(nullptr);
+        gtk_frame_set_label_widget(GTK_FRAME(w), caption);
+        g_signal_connect(caption, "mnemonic-activate", G_CALLBACK(&CGtkForm::OnCaptionMnemonic), this);
         break;
+      }
       case ControlKind::Edit:
         w = gtk_entry_new();
         // As wide as its rectangle, not the 20 characters GTK asks for.
@@ -577,9 +588,12 @@ class CGtkForm : public CFormState {
         if (s.kind == ControlKind::CheckBox || (s.kind == ControlKind::RadioButton && s.checked))
           gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
         break;
-      case ControlKind::GroupBox:
-        gtk_frame_set_label(GTK_FRAME(w), s.text.empty() ? nullptr : U(s.text).c_str());
+      case ControlKind::GroupBox: {
+        GtkWidget* caption = gtk_frame_get_label_widget(GTK_FRAME(w));
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(caption), Mnemonic(s.text).c_str());
+        gtk_widget_set_visible(caption, !s.text.empty());
         break;
+      }
       case ControlKind::Edit:
         if (U(s.text) != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), U(s.text).c_str());
         break;
@@ -626,6 +640,50 @@ class CGtkForm : public CFormState {
       handler();
     }
   }
+  // The access key of a label or a group box's caption moves the focus to
+  // the next control after it, in order of adding (and round to the first),
+  // that takes the focus: one that shows and is enabled. A radio group is
+  // entered at its checked button, as Tab enters it. GTK's own would look
+  // for a focusable parent of the label.
+  static gboolean OnCaptionMnemonic(GtkWidget* caption, gboolean, gpointer self) {
+    CGtkForm* f = static_cast<CGtkForm*>(self);
+    for (GtkWidget* w = caption; w != nullptr; w = gtk_widget_get_parent(w)) {
+      auto it = f->names_.find(w);
+      if (it == f->names_.end()) continue;
+      f->FocusAfter(it->second);
+      break;
+    }
+    return TRUE;
+  }
+  void FocusAfter(const std::string& name) {
+    const size_t count = order_.size();
+    const size_t at = std::find(order_.begin(), order_.end(), name) - order_.begin();
+    for (size_t k = 1; at < count && k < count; ++k) {
+      std::string target = order_[(at + k) % count];
+      if (!TakesFocus(target)) continue;
+      if (Find(target)->spec.kind == ControlKind::RadioButton)
+        for (const std::string& r : RadioGroup(target))
+          if (Checked(r) && TakesFocus(r)) target = r;
+      SetFocus(target);
+      return;
+    }
+  }
+  bool TakesFocus(const std::string& name) const {
+    const Control* c = Find(name);
+    if (c == nullptr || !Showing(name) || !c->spec.enabled) return false;
+    switch (c->spec.kind) {
+      case ControlKind::Button:
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
+      case ControlKind::Edit:
+      case ControlKind::ComboBox:
+      case ControlKind::Memo:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   static void OnToggled(GtkToggleButton* b, gpointer self) {
     CGtkForm* f = static_cast<CGtkForm*>(self);
     if (f->updating_) return;

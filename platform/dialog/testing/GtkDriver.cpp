@@ -49,6 +49,10 @@ bool SendKey(GtkWidget* window, guint keyval) {
   return ok;
 }
 
+// The kind the form put on a control's widget (platform/dialog/GtkForm.cpp),
+// plus one; 0 for the widgets inside controls.
+int ControlKindPlusOne(GtkWidget* w) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tove-control-kind")); }
+
 bool Focus(GtkWidget* widget) {
   if (widget == nullptr) return false;
   // The window takes the X input focus (no window manager under the
@@ -141,6 +145,14 @@ bool ShownTicked(const std::string& caption, const std::string& control) {
 bool ShownSensitive(const std::string& caption, const std::string& control) {
   GtkWidget* widget = FindControl(caption, control);
   return widget != nullptr && gtk_widget_is_sensitive(widget);
+}
+
+std::string FocusedControl(const std::string& caption) {
+  GtkWidget* window = FindWindow(caption);
+  GtkWidget* w = window != nullptr ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+  for (; w != nullptr; w = gtk_widget_get_parent(w))
+    if (ControlKindPlusOne(w) != 0) return gtk_widget_get_name(w);
+  return {};
 }
 
 bool WindowShown(const std::string& caption) { return FindWindow(caption) != nullptr; }
@@ -248,10 +260,6 @@ std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::st
 }
 
 namespace {
-
-// The kind the form put on a control's widget (platform/dialog/GtkForm.cpp),
-// plus one; 0 for the widgets inside controls.
-int ControlKindPlusOne(GtkWidget* w) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tove-control-kind")); }
 
 void CollectShown(GtkWidget* window, GtkWidget* w, const std::string& parent, std::vector<ShownControl>& out) {
   if (!gtk_widget_is_visible(w)) return;

@@ -29,6 +29,9 @@ bool PressEscape(const std::string& caption);
 std::string ShownText(const std::string& caption, const std::string& control);
 bool ShownTicked(const std::string& caption, const std::string& control);
 bool ShownSensitive(const std::string& caption, const std::string& control);
+// The control that holds the window's focus (itself or a widget inside it);
+// empty when none does.
+std::string FocusedControl(const std::string& caption);
 // Whether a visible window with that caption exists; its position on the
 // screen.
 bool WindowShown(const std::string& caption);

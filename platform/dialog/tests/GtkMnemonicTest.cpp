@@ -1,0 +1,181 @@
+// Access keys of a GTK form at a desktop: under the test's own X server
+// with a real window manager (metacity), Alt and the marked letter go in as
+// X key events (xdotool) to the active window, and the effect is read back
+// from GTK. A label's (or a group box's) key moves the focus to the next
+// control after it that takes the focus; a button's presses it; a check
+// box's toggles it and runs its click handler; a radio button's checks it.
+// Hidden and disabled controls take no key, and only the active window
+// reacts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dialog/Form.h"
+#include "platform/dialog/testing/GtkDriver.h"
+#include "platform/shell/Cp932.h"
+#include "testing/Desktop.h"
+
+namespace {
+
+using namespace tove_testing;
+
+const char kCaption[] = "鍵の試験";
+const char kOtherCaption[] = "別の窓";
+
+struct Key {
+  const char* key;     // as xdotool names it
+  const char* focus;   // the control it moves the focus to (nullptr: none)
+  const char* effect;  // the one button or box it presses, toggles or checks (nullptr: none)
+};
+void PrintTo(const Key& k, std::ostream* os) { *os << k.key; }
+
+ControlSpec Spec(const char* name, ControlKind kind, const char* text, int at, bool visible = true,
+                 bool enabled = true) {
+  ControlSpec s;
+  s.name = name;
+  s.kind = kind;
+  s.text = text;
+  s.x = 8 + 190 * (at % 2);
+  s.y = 8 + 30 * (at / 2);
+  s.w = 180;
+  s.h = 24;
+  s.visible = visible;
+  s.enabled = enabled;
+  return s;
+}
+
+bool StartsWith(const char* s, const char* prefix) { return s != nullptr && std::string(s).rfind(prefix, 0) == 0; }
+
+class GtkMnemonic : public ::testing::TestWithParam<Key> {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
+    wm = std::make_unique<WindowManager>("metacity");
+    ASSERT_TRUE(wm->Ready()) << wm->Failure();
+
+    // Another form of the program, with a key of its own and one that the
+    // form under test has too; it is shown first and stays behind.
+    other = CreateGtkForm(400, 40);
+    ASSERT_TRUE(other) << "GTK could not open the display";
+    other->SetCaption(kOtherCaption);
+    other->AddControl(Spec("btnPress", ControlKind::Button, "押す(&P)", 0));
+    other->AddControl(Spec("btnOther", ControlKind::Button, "他(&Q)", 1));
+    other->Show();
+
+    form = CreateGtkForm(400, 330);
+    ASSERT_TRUE(form) << "GTK could not open the display";
+    form->SetCaption(kCaption);
+    int at = 0;
+    for (const ControlSpec& s : {
+             Spec("lblName", ControlKind::Label, "名前(&A)", at++),
+             Spec("lblHint", ControlKind::Label, "ヒント", at++),
+             Spec("edtName", ControlKind::Edit, "", at++),
+             Spec("lblHidden", ControlKind::Label, "隠れた欄の前(&B)", at++),
+             Spec("edtHidden", ControlKind::Edit, "", at++, false),
+             Spec("edtOff", ControlKind::Edit, "", at++, true, false),
+             Spec("edtAfter", ControlKind::Edit, "", at++),
+             Spec("lblOff", ControlKind::Label, "使えない(&D)", at++, true, false),
+             Spec("edtD", ControlKind::Edit, "", at++),
+             Spec("cbTick", ControlKind::CheckBox, "印(&C)", at++),
+             Spec("btnPress", ControlKind::Button, "押す(&P)", at++),
+             Spec("btnHidden", ControlKind::Button, "隠れた(&H)", at++, false),
+             Spec("btnOff", ControlKind::Button, "使えない(&E)", at++, true, false),
+             Spec("grpPick", ControlKind::GroupBox, "選ぶ(&G)", at++),
+             Spec("rbOne", ControlKind::RadioButton, "一(&1)", at++),
+             Spec("rbTwo", ControlKind::RadioButton, "二(&2)", at++),
+             Spec("edtHome", ControlKind::Edit, "", at++),
+             Spec("lblAmp", ControlKind::Label, "A&&M", at++),
+             Spec("edtAmp", ControlKind::Edit, "", at++),
+             Spec("lblLast", ControlKind::Label, "最後(&Z)", at++),
+         })
+      form->AddControl(s);
+    form->SetChecked("rbTwo", true);
+    for (const char* name : {"cbTick", "btnPress", "btnHidden", "btnOff"})
+      form->OnClick(name, [this, name] { ++clicks[name]; });
+    for (const char* name : {"btnPress", "btnOther"}) other->OnClick(name, [this, name] { ++otherClicks[name]; });
+    form->Show();
+    form->SetFocus("edtHome");
+
+    ASSERT_NE(ActivatedWindow(tove_shell::SjisToUtf8(kCaption), [&] { form->PumpMessages(); }), 0u)
+        << "the form is not the active window";
+    ASSERT_EQ(tove_dialog_test::FocusedControl(kCaption), "edtHome");
+  }
+  void TearDown() override {
+    form.reset();
+    other.reset();
+    wm.reset();
+  }
+
+  // Pumps the forms' windows until the condition holds.
+  template <class Done>
+  bool Pumping(Done&& done) {
+    return WaitUntil([&] {
+      form->PumpMessages();  // GTK's one loop: both forms' windows
+      return done();
+    }, kEventLimit, std::chrono::milliseconds(20));
+  }
+
+  std::unique_ptr<WindowManager> wm;
+  std::unique_ptr<IForm> form, other;
+  std::map<std::string, int> clicks, otherClicks;
+};
+
+TEST_P(GtkMnemonic, DoesWhatItsControlDoes) {
+  const Key& k = GetParam();
+  ASSERT_TRUE(PressKey(k.key));
+  // A letter typed after the key goes where the focus is: seen there, the
+  // key has been handled.
+  ASSERT_TRUE(TypeText("x"));
+  const char* focus = k.focus != nullptr ? k.focus : k.effect == nullptr ? "edtHome" : nullptr;
+  if (StartsWith(focus, "edt")) {
+    EXPECT_TRUE(Pumping([&] { return tove_dialog_test::ShownText(kCaption, focus) == "x"; }))
+        << "the focus is on " << tove_dialog_test::FocusedControl(kCaption);
+  }
+  if (focus != nullptr) {
+    EXPECT_TRUE(Pumping([&] { return tove_dialog_test::FocusedControl(kCaption) == focus; }))
+        << "the focus is on " << tove_dialog_test::FocusedControl(kCaption);
+  }
+  if (StartsWith(k.effect, "rb")) {
+    EXPECT_TRUE(Pumping([&] { return form->Checked(k.effect); })) << k.effect << " was not checked";
+  } else if (k.effect != nullptr) {
+    EXPECT_TRUE(Pumping([&] { return clicks[k.effect] == 1; })) << k.effect << " was not pressed";
+  }
+  tove_dialog_test::Settle();
+  for (const char* name : {"cbTick", "btnPress", "btnHidden", "btnOff"}) {
+    EXPECT_EQ(clicks[name], k.effect != nullptr && std::string(k.effect) == name ? 1 : 0) << name;
+  }
+  const bool ticked = k.effect != nullptr && std::string(k.effect) == "cbTick";
+  EXPECT_EQ(form->Checked("cbTick"), ticked);
+  EXPECT_EQ(tove_dialog_test::ShownTicked(kCaption, "cbTick"), ticked);
+  const bool one = k.effect != nullptr && std::string(k.effect) == "rbOne";
+  EXPECT_EQ(form->Checked("rbOne"), one);
+  EXPECT_EQ(form->Checked("rbTwo"), !one);
+  EXPECT_EQ(tove_dialog_test::ShownTicked(kCaption, "rbOne"), one);
+  EXPECT_EQ(tove_dialog_test::ShownTicked(kCaption, "rbTwo"), !one);
+  EXPECT_EQ(otherClicks["btnPress"], 0) << "the window behind took the key";
+  EXPECT_EQ(otherClicks["btnOther"], 0) << "the window behind took the key";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GtkMnemonic,
+    ::testing::Values(
+        // A label's key: the next control that takes the focus, past labels,
+        // hidden and disabled controls, and round from the last to the first.
+        Key{"alt+a", "edtName", nullptr}, Key{"alt+b", "edtAfter", nullptr}, Key{"alt+z", "edtName", nullptr},
+        // A group box's: its radio group, at the checked button.
+        Key{"alt+g", "rbTwo", nullptr},
+        // Buttons and boxes.
+        Key{"alt+p", nullptr, "btnPress"}, Key{"alt+c", nullptr, "cbTick"}, Key{"alt+1", nullptr, "rbOne"},
+        // Nothing: a disabled label, a hidden and a disabled button, "&&"
+        // (an ampersand, no key), a key of the window behind.
+        Key{"alt+d", nullptr, nullptr}, Key{"alt+h", nullptr, nullptr}, Key{"alt+e", nullptr, nullptr},
+        Key{"alt+m", nullptr, nullptr}, Key{"alt+q", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<Key>& info) {
+      std::string name = info.param.key;
+      return "Alt" + name.substr(name.find('+') + 1);
+    });
+
+}  // namespace
