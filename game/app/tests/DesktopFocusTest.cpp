@@ -315,7 +315,7 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   unsigned long startup = 0;
   ASSERT_TRUE(WaitUntil([&] { return (startup = GameDialog(title)) != 0; }, kScreenLimit)) << game.File("run.log");
   ExpectDialogFrame(startup, title, wm.Name());
-  EXPECT_TRUE(WaitUntil([&] { return bool(CentredOn(startup, 0)); })) << CentredOn(startup, 0);
+  EXPECT_TRUE(WaitUntil([&] { return bool(CentredOn(startup, 0)); })) << CentredOn(startup, 0).message();
   ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
   ASSERT_TRUE(PressKey("Return"));
 
@@ -330,7 +330,7 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
   EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
   ExpectDialogFrame(name, nameCaption, wm.Name());
-  EXPECT_TRUE(WaitUntil([&] { return bool(CentredOn(name, window)); })) << CentredOn(name, window);
+  EXPECT_TRUE(WaitUntil([&] { return bool(CentredOn(name, window)); })) << CentredOn(name, window).message();
 
   // The part of the game's window that the dialog covers, in the window's
   // own coordinates; the character's panel, where character creation
