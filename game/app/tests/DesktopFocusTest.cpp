@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -210,58 +209,11 @@ void DesktopGame::PlayToCharacterCreation(unsigned long window) {
 
 // --- the game's dialogs' frames -----------------------------------------------------------
 
-// A window's rectangle on the screen with the window manager's frame about
-// it, as the X server has it: the client area as xwininfo gives it,
-// widened by the frame's edges (_NET_FRAME_EXTENTS, xprop: left, right,
-// top, bottom). Window 0 is the root window: the desktop.
-struct ScreenRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-std::ostream& operator<<(std::ostream& os, const ScreenRect& r) {
-  return os << "(" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
-}
-
-// One number of xwininfo's report ("Absolute upper-left X", "Width"...).
-int WindowInfoField(const std::string& info, const std::string& field) {
-  const std::size_t at = info.find("  " + field + ":");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + field.size() + 3);
-}
-
-// The client area alone (false when xwininfo does not know the window).
-bool ClientRect(unsigned long window, ScreenRect& r) {
-  const std::string info = CommandOutput("xwininfo " + WindowArg(window) + " 2>/dev/null");
-  const int x = WindowInfoField(info, "Absolute upper-left X"), y = WindowInfoField(info, "Absolute upper-left Y");
-  const int w = WindowInfoField(info, "Width"), h = WindowInfoField(info, "Height");
-  if (w <= 0 || h <= 0) return false;
-  r = ScreenRect{x, y, x + w, y + h};
-  return true;
-}
-
-// False until the window manager has framed the window.
-bool FrameRect(unsigned long window, ScreenRect& r) {
-  if (!ClientRect(window, r)) return false;
-  if (window == 0) return true;
-  const std::vector<std::string> frame = XPropertyList(window, "_NET_FRAME_EXTENTS");
-  if (frame.size() != 4) return false;
-  r.left -= std::atoi(frame[0].c_str());
-  r.right += std::atoi(frame[1].c_str());
-  r.top -= std::atoi(frame[2].c_str());
-  r.bottom += std::atoi(frame[3].c_str());
-  return true;
-}
-
-// Whether the dialog's rectangle (frame included) is centred on the
-// area's (frame included) as the system centres the game's dialogs, to
-// the pixel either way: left = L + ((R - L) - width) / 2, the same down.
-::testing::AssertionResult CentredOn(unsigned long dialog, unsigned long area) {
-  ScreenRect d, a;
-  if (!FrameRect(dialog, d) || !FrameRect(area, a)) return ::testing::AssertionFailure() << "not framed";
-  const int x = a.left + ((a.right - a.left) - (d.right - d.left)) / 2;
-  const int y = a.top + ((a.bottom - a.top) - (d.bottom - d.top)) / 2;
-  if (std::abs(d.left - x) > 1 || std::abs(d.top - y) > 1)
-    return ::testing::AssertionFailure() << "the dialog's frame " << d << " on " << a << " belongs at (" << x << ", "
-                                         << y << ")";
-  return ::testing::AssertionSuccess();
+// What keeps the dialog from being centred on the window (0: the desktop),
+// frames included; empty when it is centred.
+std::string CentredOnWindow(unsigned long dialog, unsigned long window) {
+  ScreenRect area;
+  return FrameRect(window, area) ? CentringError(dialog, area) : "the window is not framed";
 }
 
 // The game's dialog of that caption (UTF-8): a window of that name that is
@@ -291,12 +243,6 @@ void ExpectDialogFrame(unsigned long dialog, const std::string& caption, const s
     EXPECT_TRUE(HasValue(allowed, action)) << caption << ": " << action << " under " << windowManager;
 }
 
-// Whether xwininfo finds the window mapped and viewable (not minimised).
-bool Viewable(unsigned long window) {
-  return CommandOutput("xwininfo " + WindowArg(window) + " 2>/dev/null").find("Map State: IsViewable") !=
-         std::string::npos;
-}
-
 class DesktopDialogs : public DesktopGame, public ::testing::WithParamInterface<const char*> {};
 
 // Under each window manager: the start-up dialog centred on the desktop
@@ -315,7 +261,7 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   unsigned long startup = 0;
   ASSERT_TRUE(WaitUntil([&] { return (startup = GameDialog(title)) != 0; }, kScreenLimit)) << game.File("run.log");
   ExpectDialogFrame(startup, title, wm.Name());
-  EXPECT_TRUE(WaitUntil([&] { return bool(CentredOn(startup, 0)); })) << CentredOn(startup, 0).message();
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0).empty(); })) << CentredOnWindow(startup, 0);
   ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
   ASSERT_TRUE(PressKey("Return"));
 
@@ -330,7 +276,7 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
   EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
   ExpectDialogFrame(name, nameCaption, wm.Name());
-  EXPECT_TRUE(WaitUntil([&] { return bool(CentredOn(name, window)); })) << CentredOn(name, window).message();
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window).empty(); })) << CentredOnWindow(name, window);
 
   // The part of the game's window that the dialog covers, in the window's
   // own coordinates; the character's panel, where character creation
