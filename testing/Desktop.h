@@ -6,6 +6,9 @@
 //   tove_testing::WindowManager wm("metacity");
 //   ASSERT_TRUE(wm.Ready()) << wm.Failure();
 //   WaitUntil([&] { return ActiveWindow() == dialog; });
+//
+// Windows are measured by xwininfo and their _NET_FRAME_EXTENTS (the
+// window manager's frame).
 #pragma once
 
 #include <signal.h>
@@ -151,6 +154,68 @@ unsigned long ActivatedWindow(const std::string& utf8Name, Pump&& pump) {
     return ActiveWindow() == window;
   }, kEventLimit, std::chrono::milliseconds(20));
   return active ? window : 0;
+}
+
+// A window's rectangle on the screen, as the X server has it.
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::string Text() const {
+    return "(" + std::to_string(left) + ", " + std::to_string(top) + ") - (" + std::to_string(right) + ", " +
+           std::to_string(bottom) + ")";
+  }
+};
+
+// One number of xwininfo's report ("Absolute upper-left X", "Width"...).
+inline int WindowInfoField(const std::string& info, const std::string& field) {
+  const std::size_t at = info.find("  " + field + ":");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + field.size() + 3);
+}
+
+// A window's client area as xwininfo gives it (0: the root window, the
+// desktop); false when xwininfo does not know the window.
+inline bool ClientRect(unsigned long window, ScreenRect& r) {
+  const std::string info = CommandOutput("xwininfo " + WindowArg(window) + " 2>/dev/null");
+  const int x = WindowInfoField(info, "Absolute upper-left X"), y = WindowInfoField(info, "Absolute upper-left Y");
+  const int w = WindowInfoField(info, "Width"), h = WindowInfoField(info, "Height");
+  if (w <= 0 || h <= 0) return false;
+  r = ScreenRect{x, y, x + w, y + h};
+  return true;
+}
+
+// Its rectangle with the window manager's frame about it: the client area
+// widened by the frame's edges (_NET_FRAME_EXTENTS: left, right, top,
+// bottom); false until the window manager has framed it. The root window
+// has no frame.
+inline bool FrameRect(unsigned long window, ScreenRect& r) {
+  if (!ClientRect(window, r)) return false;
+  if (window == 0) return true;
+  const std::vector<std::string> frame = XPropertyList(window, "_NET_FRAME_EXTENTS");
+  if (frame.size() != 4) return false;
+  r.left -= std::atoi(frame[0].c_str());
+  r.right += std::atoi(frame[1].c_str());
+  r.top -= std::atoi(frame[2].c_str());
+  r.bottom += std::atoi(frame[3].c_str());
+  return true;
+}
+
+// What keeps a dialog's rectangle (frame included) from being centred on
+// `area` as Windows centres a dialog's window rectangle, to the pixel
+// either way: left = L + ((R - L) - width) / 2, likewise down. Empty when
+// it is centred.
+inline std::string CentringError(unsigned long dialog, const ScreenRect& area) {
+  ScreenRect d;
+  if (!FrameRect(dialog, d)) return "the dialog is not framed";
+  const int x = area.left + ((area.right - area.left) - (d.right - d.left)) / 2;
+  const int y = area.top + ((area.bottom - area.top) - (d.bottom - d.top)) / 2;
+  if (std::abs(d.left - x) <= 1 && std::abs(d.top - y) <= 1) return {};
+  return "the dialog's frame " + d.Text() + " on " + area.Text() + " belongs at (" + std::to_string(x) + ", " +
+         std::to_string(y) + ")";
+}
+
+// Whether the window is mapped and viewable (not minimised), by xwininfo.
+inline bool Viewable(unsigned long window) {
+  return CommandOutput("xwininfo " + WindowArg(window) + " 2>/dev/null").find("Map State: IsViewable") !=
+         std::string::npos;
 }
 
 // Keys through the X server to whichever window has the input focus, as a

@@ -104,19 +104,20 @@ void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result) {
   form.SetKeepAbove(true);
 }
 
-int StartupDialogProc(IForm& form, StartupSettings& settings) {
+int StartupDialogProc(IForm& form, StartupSettings& settings, const RECT& desktop) {
   int result = 1;
   BuildStartupDialog(form, settings, result);
+  form.CentreOn(desktop.left, desktop.top, desktop.right, desktop.bottom);
   form.Run();
   return result;
 }
 
-int ShowStartupDialog(StartupSettings& settings) {
+int ShowStartupDialog(StartupSettings& settings, const RECT& desktop) {
   using namespace tove_startup_dialog;
   std::unique_ptr<IForm> form = CreateForm(DialogUnitsToPixelsX(kWidthDu, kLayoutFont), DialogUnitsToPixelsY(kHeightDu, kLayoutFont));
   if (!form) {
     std::fprintf(stderr, "Dungeon: no display to show the start-up dialog on\n");
     return -1;
   }
-  return StartupDialogProc(*form, settings);
+  return StartupDialogProc(*form, settings, desktop);
 }

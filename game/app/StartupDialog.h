@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/app/StartupSettings.h"
+#include "platform/core/wintypes.h"
 #include "platform/dialog/Form.h"
 
 class IForm;
@@ -58,11 +59,11 @@ std::string ControlName(int index);
 // and the close box set 1; both close the form. settings and result must
 // outlive the form's run.
 void BuildStartupDialog(IForm& form, StartupSettings& settings, int& result);
-// Builds the dialog on the form, shows the settings, runs it modally and
-// takes the choices on "ゲームスタート". 0 start, 1 cancel (also the close
-// box).
-int StartupDialogProc(IForm& form, StartupSettings& settings);
+// Builds the dialog on the form, centred (with its frame) on the desktop's
+// rectangle, shows the settings, runs it modally and takes the choices on
+// "ゲームスタート". 0 start, 1 cancel (also the close box).
+int StartupDialogProc(IForm& form, StartupSettings& settings, const RECT& desktop);
 // The dialog on the form of this process (scripted under
 // $TOVE_DIALOG_SCRIPT, else GTK); -1 (and a message on stderr) when there
 // is no display to show it on.
-int ShowStartupDialog(StartupSettings& settings);
+int ShowStartupDialog(StartupSettings& settings, const RECT& desktop);

@@ -55,7 +55,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showC
   if (!guard.IsValid()) return 0;
   ReadStartupSettings(g_startupSettings);
   SetDialogOwnerSource(&GameWindowOwner);
-  const int dialog = ShowStartupDialog(g_startupSettings);
+  // The start-up dialog is centred on the desktop.
+  RECT desktop{0, 0, 0, 0};
+  VideoDesktopRect(desktop);
+  const int dialog = ShowStartupDialog(g_startupSettings, desktop);
   // Without a display the program ends at once and says so (1), rather than
   // as a cancelled dialog does (0).
   if (dialog < 0) return 1;

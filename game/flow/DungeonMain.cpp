@@ -41,6 +41,11 @@ CDungeonMain::CDungeonMain() {
   SetModalOpeningHandler([] {
     if (CFastDraw* draw = CFastDraw::GetBound()) draw->ShowHeldFrame();
   });
+  // While it is open, the window shows that frame again wherever it was
+  // uncovered or restored.
+  SetModalTickHandler([] {
+    if (CFastDraw* draw = CFastDraw::GetBound()) draw->ShowExposedFrame();
+  });
 }
 
 CDungeonMain::~CDungeonMain() {

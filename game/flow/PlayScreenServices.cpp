@@ -25,8 +25,7 @@ void CDungeonMain::drawDigits(CFastPlane* target, int x, int y, const std::strin
 }
 
 bool CDungeonMain::inputText(const std::string& prompt, std::string& result, const std::string& initial) {
-  RECT window{0, 0, 0, 0};
-  GetWindowRect(GetHWnd(), &window);
+  const RECT window = GameWindowRect();
   // The dialog runs a loop of its own, where no frame publishes.
   publishSystemData();
   return InputText(prompt, result, initial, m_input.get(), window);

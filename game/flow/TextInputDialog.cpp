@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "game/flow/DungeonInput.h"
+#include "platform/core/Window.h"
 #include "platform/dialog/Form.h"
+#include "platform/video/DesktopWindow.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
 #include "toveSDK/frame/StringHelpers.h"
@@ -33,6 +35,12 @@ void SaveAndCloseIME(IForm& form) {
 
 }  // namespace
 
+RECT GameWindowRect() {
+  RECT window{0, 0, 0, 0};
+  VideoWindowFrameRect(GetHWnd(), window);
+  return window;
+}
+
 TextInputShared& TextInputState() {
   static TextInputShared shared;
   return shared;
@@ -57,9 +65,7 @@ void BuildTextInputDialog(IForm& form) {
 void InitTextInputDialog(IForm& form, const RECT& centre, int& result) {
   BuildTextInputDialog(form);
   TextInputShared& shared = TextInputState();
-  const int width = DialogUnitsToPixelsX(kWidthDu), height = DialogUnitsToPixelsY(kHeightDu);
-  form.SetPosition(centre.left + ((centre.right - centre.left) - width) / 2,
-                   centre.top + ((centre.bottom - centre.top) - height) / 2);
+  form.CentreOn(centre.left, centre.top, centre.right, centre.bottom);
   form.SetCaption(shared.prompt);
   form.SetText(kEdit, shared.text);
   form.SetFocus(kEdit);

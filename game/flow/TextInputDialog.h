@@ -29,8 +29,12 @@ constexpr std::size_t kTextInputMaxBytes = 1022;
 // Puts dialog 101's controls on the form (caption "入力してください" until
 // the prompt replaces it).
 void BuildTextInputDialog(IForm& form);
-// Builds the dialog on the form and readies it as it opens: centred on
-// `centre`, the shared prompt as caption and the shared text in the edit
+// The game window's rectangle on the screen with its frame, as the
+// system's GetWindowRect gives it: what the game's dialogs are centred on.
+RECT GameWindowRect();
+
+// Builds the dialog on the form and readies it as it opens: centred (with
+// its frame) on `centre`, the shared prompt as caption and the shared text in the edit
 // box, the input method as it was left. OK takes the edit box's text up to
 // its first line break (at most 1022 bytes, never half a double-byte
 // character) and sets result

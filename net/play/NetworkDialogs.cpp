@@ -4,6 +4,7 @@
 
 #include "game/flow/DungeonInput.h"
 #include "game/flow/DungeonMain.h"
+#include "game/flow/TextInputDialog.h"
 #include "net/play/DungeonNetwork.h"
 #include "toveSDK/frame/AppBase.h"
 #include "toveSDK/frame/ErrorLog.h"
@@ -33,11 +34,7 @@ void AddControls(IForm& form, const ControlRow* rows, std::size_t count) {
   form.SetKeepAbove(true);
 }
 
-void Centre(IForm& form, const RECT& centre, int widthDu, int heightDu) {
-  const int w = DialogUnitsToPixelsX(widthDu), h = DialogUnitsToPixelsY(heightDu);
-  form.SetPosition(centre.left + ((centre.right - centre.left) - w) / 2,
-                   centre.top + ((centre.bottom - centre.top) - h) / 2);
-}
+void Centre(IForm& form, const RECT& centre) { form.CentreOn(centre.left, centre.top, centre.right, centre.bottom); }
 
 // Cancel and the close box: result -1.
 void OnCancel(IForm& form, int& result) {
@@ -87,7 +84,7 @@ void InitListenPortDialog(IForm& form, const RECT& centre, CDungeonNetwork& net,
       {kNetCancel, ControlKind::Button, "ｷｬﾝｾﾙ", 56, 24, 34, 14},
   };
   AddControls(form, rows, sizeof rows / sizeof rows[0]);
-  Centre(form, centre, 101, 42);
+  Centre(form, centre);
   form.SetText(kNetEditPort, std::to_string(net.listenPort));
   form.SetFocus(kNetEditPort);
   result = -1;
@@ -117,7 +114,7 @@ void InitServerAddressDialog(IForm& form, const RECT& centre, CDungeonNetwork& n
       {kNetCancel, ControlKind::Button, "ｷｬﾝｾﾙ", 85, 116, 36, 14},
   };
   AddControls(form, rows, sizeof rows / sizeof rows[0]);
-  Centre(form, centre, 154, 131);
+  Centre(form, centre);
   form.SetText(kNetEditAddress, net.getServerAddress());
   form.SetText(kNetEditServerPort, std::to_string(net.serverPort));
   form.SetText(kNetEditProxyAddress, net.getProxyAddress());
@@ -159,8 +156,7 @@ void InitServerAddressDialog(IForm& form, const RECT& centre, CDungeonNetwork& n
 bool RunNetworkDialog(CDungeonMain* main, bool listen, std::unique_ptr<IForm> form) {
   CDungeonNetwork* net = main != nullptr ? main->getNetwork() : nullptr;
   if (net == nullptr) return false;
-  RECT window{0, 0, 0, 0};
-  GetWindowRect(::GetHWnd(), &window);
+  const RECT window = GameWindowRect();
   // The system cursor shows while the dialog is open, full screen too.
   CAppBase* app = CAppManager::GetApp();
   CWindow* gameWindow = app != nullptr ? app->GetMyWindow() : nullptr;

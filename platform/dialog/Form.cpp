@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>  // also brings std::chrono; <chrono> itself does not build with CP932 literals
@@ -314,7 +315,13 @@ void CScriptedForm::Run() {
     } else if (verb == "close") {
       if (!closeBox_.empty()) Click(closeBox_);
     } else if (verb == "wait") {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(arg.c_str())));
+      // Held as a user's dialog holds the thread: its loop ticks meanwhile.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atol(arg.c_str()));
+      for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now,
+                                                                                  std::chrono::milliseconds(kModalTickMs)));
+        ModalTick();
+      }
     } else if (verb == "ime") {
       size_t eq = arg.find('=');
       if (eq != std::string::npos) SetInputMethodOpen(arg.substr(0, eq), arg.substr(eq + 1) == "1");
@@ -342,21 +349,32 @@ void CScriptedForm::Changed(const std::string& name) {
 }
 
 namespace {
-std::function<void()>& ModalOpeningHandler() {
-  static std::function<void()> handler;
-  return handler;
+// The program's modal handlers: what it does as a form goes modal, and
+// while one is.
+enum class ModalHandler { Opening, Tick };
+std::function<void()>& Handler(ModalHandler which) {
+  static std::function<void()> handlers[2];
+  return handlers[static_cast<int>(which)];
+}
+std::function<void()> ReplaceHandler(ModalHandler which, std::function<void()> handler) {
+  std::function<void()> previous = std::move(Handler(which));
+  Handler(which) = std::move(handler);
+  return previous;
+}
+void RunHandler(ModalHandler which) {
+  if (Handler(which)) Handler(which)();
 }
 }  // namespace
 
 std::function<void()> SetModalOpeningHandler(std::function<void()> handler) {
-  std::function<void()> previous = std::move(ModalOpeningHandler());
-  ModalOpeningHandler() = std::move(handler);
-  return previous;
+  return ReplaceHandler(ModalHandler::Opening, std::move(handler));
 }
+void ModalOpening() { RunHandler(ModalHandler::Opening); }
 
-void ModalOpening() {
-  if (ModalOpeningHandler()) ModalOpeningHandler()();
+std::function<void()> SetModalTickHandler(std::function<void()> handler) {
+  return ReplaceHandler(ModalHandler::Tick, std::move(handler));
 }
+void ModalTick() { RunHandler(ModalHandler::Tick); }
 
 namespace {
 std::function<DialogOwner()>& DialogOwnerSource() {

@@ -10,6 +10,7 @@
 // All texts are Shift-JIS; backends convert at their edge.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,11 @@ inline constexpr DialogFont kDialogFont9Point{6, 12};
 // Dialog units to pixels, across and down.
 constexpr int DialogUnitsToPixelsX(int du, DialogFont font = kDialogFont9Point) { return du * font.averageWidth / 4; }
 constexpr int DialogUnitsToPixelsY(int du, DialogFont font = kDialogFont9Point) { return du * font.height / 8; }
+
+// Where a length `size` starts when it is centred between `low` and `high`:
+// low + ((high - low) - size) / 2, the halving truncated toward zero (a
+// window larger than the rectangle starts before it).
+constexpr int CentredStart(int low, int high, int size) { return low + ((high - low) - size) / 2; }
 
 // Message boxes: kinds and buttons as the system's dialogs had them.
 enum class MsgKind { Information, Warning, Error, Confirmation };
@@ -146,6 +152,13 @@ class IForm {
   virtual void SetFormColor(unsigned rgb) = 0;
   // Puts the window's top-left corner at (x, y) on the screen.
   virtual void SetPosition(int x, int y) = 0;
+  // Centres the window on the screen's rectangle from (left, top) to
+  // (right, bottom): its top-left corner at CentredStart(left, right,
+  // width), CentredStart(top, bottom, height), where width and height are
+  // the window's with the window manager's frame about it (the GTK form
+  // learns the frame once the window manager has framed the window, and
+  // moves then).
+  virtual void CentreOn(int left, int top, int right, int bottom) = 0;
   // An edit box's input method: open (the system's input method, through
   // which Japanese is typed) or closed (keys go in as they are). The user
   // may switch it while the form runs; reading gives the state it has now.
@@ -203,8 +216,14 @@ class CFormState : public IForm {
   unsigned FormColor() const { return formColor_; }
   void SetPosition(int x, int y) override {
     positioned_ = true;
+    centred_ = false;
     x_ = x;
     y_ = y;
+  }
+  void CentreOn(int left, int top, int right, int bottom) override {
+    centred_ = true;
+    positioned_ = false;
+    centre_ = {left, top, right, bottom};
   }
   void SetInputMethodOpen(const std::string& name, bool open) override { imeOpen_[name] = open; }
   bool InputMethodOpen(const std::string& name) const override {
@@ -239,6 +258,14 @@ class CFormState : public IForm {
     y = y_;
     return positioned_;
   }
+  // The rectangle CentreOn centres the window on (false: none).
+  bool Centring(int& left, int& top, int& right, int& bottom) const {
+    left = centre_[0];
+    top = centre_[1];
+    right = centre_[2];
+    bottom = centre_[3];
+    return centred_;
+  }
   // The radio buttons of the group that `name` belongs to, in order.
   std::vector<std::string> RadioGroup(const std::string& name) const;
 
@@ -262,6 +289,8 @@ class CFormState : public IForm {
   unsigned formColor_ = kDialogFace;
   bool positioned_ = false;
   int x_ = 0, y_ = 0;
+  bool centred_ = false;
+  std::array<int, 4> centre_{};  // left, top, right, bottom
   std::map<std::string, bool> imeOpen_;
   bool closed_ = false;
 };
@@ -358,3 +387,14 @@ DialogOwner CurrentDialogOwner();
 std::function<void()> SetModalOpeningHandler(std::function<void()> handler);
 // Called by the backends as a form goes modal: runs the handler.
 void ModalOpening();
+
+// What the program does now and then while a form is modal (every
+// kModalTickMs milliseconds of its loop in Run, MessageBox and BrowseFolder;
+// the scripted form while it waits), on the thread that runs it: a program
+// whose own window is not redrawn while the form is open shows its last
+// picture again where that window was uncovered or restored. Returns the
+// handler it replaces (empty: none).
+inline constexpr int kModalTickMs = 50;
+std::function<void()> SetModalTickHandler(std::function<void()> handler);
+// Called by the backends while a form is modal: runs the handler.
+void ModalTick();

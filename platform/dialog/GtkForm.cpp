@@ -91,6 +91,23 @@ bool WindowManagerIs(GtkWidget* widget, const char* name) {
   return false;
 }
 
+// While it lives, the program's modal tick (ModalTick) runs every
+// kModalTickMs milliseconds in GTK's loop, whichever modal loop that is.
+class ModalTicks {
+ public:
+  ModalTicks()
+      : source_(g_timeout_add(kModalTickMs, +[](gpointer) -> gboolean {
+          ModalTick();
+          return G_SOURCE_CONTINUE;
+        }, nullptr)) {}
+  ~ModalTicks() { g_source_remove(source_); }
+  ModalTicks(const ModalTicks&) = delete;
+  ModalTicks& operator=(const ModalTicks&) = delete;
+
+ private:
+  guint source_;
+};
+
 // One axis of a container's layout: a nondecreasing map of the template's
 // edges (0, the container's extent, and the start and end of each span)
 // that keeps the gap between any two edges and gives each span {start,
@@ -139,6 +156,18 @@ class CGtkForm : public CFormState {
                      }),
                      this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&CGtkForm::OnKey), this);
+    // The window manager's frame about the window is known once it has
+    // framed it (_NET_FRAME_EXTENTS): a centred form moves by it then.
+    gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect(window_, "property-notify-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventProperty* ev, gpointer self) -> gboolean {
+                       CGtkForm* f = static_cast<CGtkForm*>(self);
+                       if (ev->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS") &&
+                           f->FrameExtents() != f->frameUsed_)
+                         f->MoveToPosition();
+                       return FALSE;
+                     }),
+                     this);
     // GTK sets the frame's functions when it realizes the window: ours go
     // after its own.
     g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -362,6 +391,11 @@ class CGtkForm : public CFormState {
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
     MoveToPosition();
   }
+  void CentreOn(int left, int top, int right, int bottom) override {
+    CFormState::CentreOn(left, top, right, bottom);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+    MoveToPosition();
+  }
   // Closed is GTK's own simple input context (keys as typed); open is the
   // desktop's input method (IBus, Fcitx...). The entry's context menu lets
   // the user switch between them, which changes the same property.
@@ -393,6 +427,7 @@ class CGtkForm : public CFormState {
     if ((buttons & mbOK) || !(buttons & (mbYes | mbNo | mbAll))) gtk_dialog_add_button(GTK_DIALOG(d), "OK", mrOK);
     ModalOpening();
     PresentOwned(GTK_WINDOW(d));
+    ModalTicks ticks;
     int r = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     if (r == GTK_RESPONSE_DELETE_EVENT || r < 0) r = (buttons & mbNo) ? mrNo : (buttons & mbYes) ? mrCancel : mrOK;
@@ -467,6 +502,7 @@ class CGtkForm : public CFormState {
     bool picked = false;
     ModalOpening();
     PresentOwned(GTK_WINDOW(d));
+    ModalTicks ticks;
     if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
       gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
       chosen = FolderBrowseResult(request, start, f ? tove_shell::SjisPath(f) : std::string());
@@ -488,6 +524,7 @@ class CGtkForm : public CFormState {
   void Run() override {
     ModalOpening();
     Show();
+    ModalTicks ticks;
     while (!closed_) gtk_main_iteration_do(TRUE);
   }
   void Close() override {
@@ -520,21 +557,22 @@ class CGtkForm : public CFormState {
     return it == widgets_.end() ? nullptr : it->second;
   }
 
-  // The frame the window manager is asked for. Without title-bar buttons:
-  // a dialog (window managers give those no minimise or maximise button),
-  // not deletable, and through the Motif hints most of them read a border
-  // and title only, whose one function is moving. Openbox lets the Motif
-  // functions take away neither minimise, maximise nor close, and gives a
-  // dialog a minimise button; a toolbar window keeps its title bar there
-  // and has neither, so under Openbox the window is one. (Elsewhere a
-  // toolbar window loses its frame or its place in the task bar.) The type
-  // is read as the window is mapped: set here, at its realization.
+  // The frame the window manager is asked for. Without title-bar buttons
+  // or kept above (the game's dialogs): a dialog (window managers give
+  // those no minimise or maximise button). Without title-bar buttons it is
+  // also not deletable, and through the Motif hints most window managers
+  // read a border and title only, whose one function is moving. Openbox
+  // lets the Motif functions take away neither minimise, maximise nor
+  // close, and gives a dialog a minimise and a maximise button; a toolbar
+  // window keeps its title bar there and has neither, so under Openbox the
+  // window is one. (Elsewhere a toolbar window loses its frame or its place
+  // in the task bar.) The type is read as the window is mapped: set here,
+  // at its realization.
   void ApplyFrame() {
     GtkWindow* w = GTK_WINDOW(window_);
     GdkWindowTypeHint type = GDK_WINDOW_TYPE_HINT_NORMAL;
-    if (!titleBarButtons_) type = WindowManagerIs(window_, "Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR
-                                                                      : GDK_WINDOW_TYPE_HINT_DIALOG;
-    else if (keepAbove_) type = GDK_WINDOW_TYPE_HINT_DIALOG;
+    if (!titleBarButtons_ || keepAbove_)
+      type = WindowManagerIs(window_, "Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : GDK_WINDOW_TYPE_HINT_DIALOG;
     if (!gtk_widget_get_mapped(window_)) gtk_window_set_type_hint(w, type);
     gtk_window_set_deletable(w, titleBarButtons_ && !closeBox_.empty());
     GdkWindow* gw = gtk_widget_get_window(window_);
@@ -761,10 +799,41 @@ class CGtkForm : public CFormState {
     gtk_window_present_with_time(window, time);
   }
 
+  // The window manager's frame about the window: the widths of its left,
+  // right, top and bottom edges (_NET_FRAME_EXTENTS); none until the window
+  // manager has framed the window, or where there is none.
+  std::array<long, 4> FrameExtents() {
+    std::array<long, 4> extents{};
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    if (gw != nullptr && gdk_property_get(gw, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                          gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type, &format,
+                                          &length, &data)) {
+      // Format 32 comes as longs.
+      if (format == 32 && length >= static_cast<gint>(4 * sizeof(long)))
+        std::copy_n(reinterpret_cast<const long*>(data), 4, extents.begin());
+      g_free(data);
+    }
+    return extents;
+  }
+
   // Puts the window where SetPosition said; a window grown to fit its
   // controls grows evenly about the same centre (the callers centre the
-  // size they asked for).
+  // size they asked for). A window centred on a rectangle (CentreOn) is
+  // centred with its frame as it shows: the size it grew to and the
+  // window manager's frame about it. The frame's top-left corner goes to
+  // the place asked for (GTK's gravity stays north-west).
   void MoveToPosition() {
+    if (centred_) {
+      frameUsed_ = FrameExtents();
+      const long width = shownWidth_ + frameUsed_[0] + frameUsed_[1];
+      const long height = shownHeight_ + frameUsed_[2] + frameUsed_[3];
+      gtk_window_move(GTK_WINDOW(window_), CentredStart(centre_[0], centre_[2], static_cast<int>(width)),
+                      CentredStart(centre_[1], centre_[3], static_cast<int>(height)));
+      return;
+    }
     if (!positioned_) return;
     gtk_window_move(GTK_WINDOW(window_), x_ - (shownWidth_ - clientWidth_) / 2, y_ - (shownHeight_ - clientHeight_) / 2);
   }
@@ -866,6 +935,7 @@ class CGtkForm : public CFormState {
   guint layoutSource_ = 0;
   std::map<std::string, std::string> laidOut_;
   GdkWindow* ownerWindow_ = nullptr;  // the program's owner window, as GDK knows it
+  std::array<long, 4> frameUsed_{};   // the frame extents the window was last centred with
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/NativeWindow.h"
+#include "platform/core/Window.h"
 
 namespace {
 
@@ -15,6 +16,28 @@ DesktopSystem SystemOfDriver(const char* driver) {
   if (std::strcmp(driver, "wayland") == 0) return DesktopSystem::Wayland;
   return DesktopSystem::Other;
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The first `count` values of a window's CARDINAL property (format 32),
+// read on SDL's own connection; false when it has fewer.
+bool CardinalProperty(const SDL_SysWMinfo& wm, const char* name, unsigned long* values, long count) {
+  Display* display = wm.info.x11.display;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool read = false;
+  if (XGetWindowProperty(display, wm.info.x11.window, XInternAtom(display, name, False), 0, count, False, XA_CARDINAL,
+                         &type, &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    // Format 32 comes as longs.
+    read = type == XA_CARDINAL && format == 32 && items == static_cast<unsigned long>(count);
+    if (read) std::memcpy(values, data, sizeof(unsigned long) * static_cast<std::size_t>(count));
+    XFree(data);
+  }
+  return read;
+}
+#endif
 
 }  // namespace
 
@@ -37,19 +60,36 @@ bool VideoDesktopWindow(HWND window, DesktopWindowInfo& info) {
     // the window's _NET_WM_USER_TIME. Read on SDL's own connection: the
     // round trip sends what SDL still holds (the time of the key press
     // just handled) to the server before the reply comes.
-    Display* display = wm.info.x11.display;
-    Atom atom = XInternAtom(display, "_NET_WM_USER_TIME", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, wm.info.x11.window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-      // Format 32 comes as longs.
-      if (type == XA_CARDINAL && format == 32 && count == 1) info.userTime = *reinterpret_cast<unsigned long*>(data);
-      XFree(data);
-    }
+    unsigned long time = 0;
+    if (CardinalProperty(wm, "_NET_WM_USER_TIME", &time, 1)) info.userTime = time;
+  }
+#endif
+  return true;
+}
+
+bool VideoDesktopRect(RECT& rect) {
+  SDL_Rect bounds{};
+  if (!TryNativeVideo() || SDL_GetDisplayBounds(0, &bounds) != 0) return false;
+  rect = RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  return true;
+}
+
+bool VideoWindowFrameRect(HWND window, RECT& rect) {
+  SDL_Window* sdl = NativeWindowOf(window);
+  if (sdl == nullptr || !GetWindowRect(window, &rect)) return false;
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) return true;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(sdl, &wm)) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Left, right, top, bottom: set by the window manager as it frames the
+  // window.
+  unsigned long frame[4] = {0, 0, 0, 0};
+  if (wm.subsystem == SDL_SYSWM_X11 && CardinalProperty(wm, "_NET_FRAME_EXTENTS", frame, 4)) {
+    rect.left -= static_cast<LONG>(frame[0]);
+    rect.right += static_cast<LONG>(frame[1]);
+    rect.top -= static_cast<LONG>(frame[2]);
+    rect.bottom += static_cast<LONG>(frame[3]);
   }
 #endif
   return true;

@@ -1,6 +1,7 @@
 // The desktop's side of the program's windows, for windows that another
 // toolkit opens over them (the dialogs of platform/dialog): the windowing
-// system SDL's windows are on, and a window's id and user time there.
+// system SDL's windows are on, a window's id and user time there, and the
+// rectangles such a window is centred on.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -22,3 +23,13 @@ DesktopSystem VideoDesktopSystem();
 // A top-level window as the desktop knows it; false for a handle without an
 // SDL window (none, a child window, a window already destroyed).
 bool VideoDesktopWindow(HWND window, DesktopWindowInfo& info);
+// The desktop's rectangle, as the system's desktop window has it: SDL's
+// first display (on a single screen the whole screen, from (0, 0)). False
+// without a display.
+bool VideoDesktopRect(RECT& rect);
+// A top-level window's rectangle on the screen with the window manager's
+// frame about it, as the system's GetWindowRect gives it (GetWindowRect of
+// platform/core gives the client area): its client area widened by the
+// frame's edges (_NET_FRAME_EXTENTS under X11), none where the window is
+// full screen or not framed (yet). False as for VideoDesktopWindow.
+bool VideoWindowFrameRect(HWND window, RECT& rect);

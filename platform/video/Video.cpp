@@ -1,7 +1,10 @@
 #include "platform/video/Video.h"
 
+#include <mutex>
 #include <set>
 #include <vector>
+
+#include "platform/core/NativeWindow.h"
 
 #include "platform/video/DisplayBackend.h"
 #include "platform/video/ScriptedRun.h"
@@ -28,6 +31,28 @@ IDisplayBackend* g_backend = nullptr;  // null: SDL's
 
 IDisplayBackend& Backend() { return g_backend != nullptr ? *g_backend : SdlDisplay(); }
 
+// The windows (SDL ids) exposed since they were last shown, noted by an SDL
+// event watch as SDL takes the events in, on whichever thread pumps them.
+std::mutex g_exposedLock;
+std::set<Uint32> g_exposed;
+
+int SDLCALL NoteExposure(void*, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT &&
+      (e->window.event == SDL_WINDOWEVENT_EXPOSED || e->window.event == SDL_WINDOWEVENT_RESTORED)) {
+    std::lock_guard<std::mutex> lk(g_exposedLock);
+    g_exposed.insert(e->window.windowID);
+  }
+  return 1;
+}
+
+// Whether the window was exposed since it was last asked; the note goes.
+bool TakeExposure(HWND window) {
+  SDL_Window* sdl = NativeWindowOf(window);
+  if (sdl == nullptr) return false;
+  std::lock_guard<std::mutex> lk(g_exposedLock);
+  return g_exposed.erase(SDL_GetWindowID(sdl)) != 0;
+}
+
 int BytesPerPixel(VideoDisplayFormat f) { return f == VideoDisplayFormat::RGB565 ? 2 : 4; }
 
 }  // namespace
@@ -53,11 +78,13 @@ bool VideoOpenDevice() {
   BeginScriptedRunFromEnvironment();
   if (!Backend().Open()) return false;
   g_device = true;
+  SDL_AddEventWatch(&NoteExposure, nullptr);
   return true;
 }
 
 void VideoCloseDevice() {
   if (!g_device) return;
+  SDL_DelEventWatch(&NoteExposure, nullptr);
   Backend().Close();
   g_fullScreen = false;
   g_device = false;
@@ -136,6 +163,13 @@ bool VideoIsSurfaceLost(const VideoSurface* surface) { return surface != nullptr
 
 bool VideoPresent(VideoSurface* primary) {
   if (!g_device || primary == nullptr || primary->lost) return false;
+  TakeExposure(primary->window);  // shown whole from here
   const VideoPicture picture{primary->memory.data(), primary->pitch, primary->width, primary->height, primary->format};
   return Backend().Show(primary->window, picture);
+}
+
+bool VideoShowAgainIfExposed(VideoSurface* primary) {
+  if (!g_device || primary == nullptr || primary->lost) return false;
+  if (IsNativeEventThread()) SDL_PumpEvents();
+  return TakeExposure(primary->window) && VideoPresent(primary);
 }

@@ -58,3 +58,10 @@ bool VideoIsSurfaceLost(const VideoSurface* surface);
 // Uploads the primary surface into the window's streaming texture and shows
 // it. False when there is nothing to show into.
 bool VideoPresent(VideoSurface* primary);
+// For the time nothing presents (a modal dialog holds the program's thread):
+// SDL's pending events are taken in (on the event thread; they stay queued
+// for the program's message pump) and the primary is shown again when its
+// window was exposed since it was last shown (uncovered, restored from
+// minimised), which leaves it blank or stale on the screen. True when it
+// was shown.
+bool VideoShowAgainIfExposed(VideoSurface* primary);

@@ -230,6 +230,8 @@ void CFastDraw::ShowHeldFrame() {
   VideoPresent(primary_.GetVideoSurface());
 }
 
+void CFastDraw::ShowExposedFrame() { VideoShowAgainIfExposed(primary_.GetVideoSurface()); }
+
 bool CFastDraw::ComposePrimary() {
   if (primary_.GetVideoSurface() == nullptr) return false;
   CFastPlane* source = &back_;

@@ -50,6 +50,10 @@ public:
   // older picture all that time (the frame before a dialog that follows
   // another is the one after the activation).
   void ShowHeldFrame();
+  // While a modal dialog is open: shows the last frame again when the
+  // window was exposed (uncovered, restored from minimised) since it was
+  // shown, which would leave it blank until the dialog closes.
+  void ShowExposedFrame();
 
   // A width or height of 0 keeps the current one; bit depth 0 means 16.
   // 0 on success; the ChangeDisplay code when the change failed.

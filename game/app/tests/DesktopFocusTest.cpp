@@ -7,10 +7,16 @@
 // says is read by the X tools (xprop, xdotool, xclip); the game's screens
 // are told apart by their pixels, read back from the X server by
 // ImageMagick's `import` and compared with the data files' own pictures.
+// The game's dialogs' frames are measured the same way under metacity and
+// Openbox: where they stand (xwininfo and their _NET_FRAME_EXTENTS) and
+// what the window manager allows them (_NET_WM_ALLOWED_ACTIONS).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "game/app/tests/DungeonRunKit.h"
 #include "testing/Desktop.h"
@@ -99,17 +105,22 @@ class DesktopGame : public ::testing::Test {
     return dialog;
   }
 
+  // From the game's window at its start to the town's キャラクター作成.
+  void PlayToCharacterCreation(unsigned long window);
+
   TempGameFolder scratch_{"tove-desktop-focus"};
   fs::path data_;
 };
 
-// The menu picture outside the entries' texts and the help line.
-bool TownShown(const Picture& shown, const Picture& menu) {
+// The menu picture outside the entries' texts and the help line, and
+// outside the `other` rectangles (what is shown there besides the menu).
+bool TownShown(const Picture& shown, const Picture& menu, std::initializer_list<Rect> other = {}) {
   if (shown.w != 320) return false;
   int wrong = 0;
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
-      const bool text = (x >= 38 && x < 157 && y >= 49 && y < 232) || (x >= 159 && x < 319 && y >= 147 && y < 189);
+      bool text = (x >= 38 && x < 157 && y >= 49 && y < 232) || (x >= 159 && x < 319 && y >= 147 && y < 189);
+      for (const Rect& r : other) text = text || r.has(x, y);
       if (!text && As565(shown.at(x, y)) != As565(menu.at(x, y))) ++wrong;
     }
   return wrong == 0;
@@ -141,28 +152,7 @@ TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation
       << game.File("run.log");
   ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
 
-  // The opening plays to its end by itself; Z on the title starts.
-  Picture titlePicture = Data(u8"opening/title.bmp");
-  Draw(titlePicture, Data(u8"opening/title1a.bmp"), 120, 100);
-  ASSERT_TRUE(WaitUntil([&] { return Differences(Grab(window, scratch_), titlePicture) == 0; }, kScreenLimit,
-                        std::chrono::milliseconds(100)))
-      << "the title never showed";
-  ASSERT_TRUE(PressUntil("z", [&] { return Differences(Grab(window, scratch_), titlePicture) != 0; }))
-      << "the title stays";
-  const Picture menu = Data(u8"mainmenu/menu.bmp");
-  Picture town;
-  ASSERT_TRUE(WaitUntil([&] { return TownShown(town = Grab(window, scratch_), menu); }, kScreenLimit,
-                        std::chrono::milliseconds(100)))
-      << "the town never showed";
-
-  // Down five times, from クエスト選択 to キャラクター作成: the help line
-  // shows each move of the cursor.
-  for (int step = 0; step < 5; ++step) {
-    Picture now;
-    ASSERT_TRUE(PressUntil("Down", [&] { return HelpLineChanged(now = Grab(window, scratch_), town) > 0; }))
-        << "step " << step;
-    town = now;
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
   const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
   ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(nameCaption, true) != 0; }));
 
@@ -191,5 +181,132 @@ TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation
   ASSERT_TRUE(WaitUntil([&] { return game.Ended(); }));
   EXPECT_EQ(game.Status(), 0) << game.File("run.log");
 }
+
+void DesktopGame::PlayToCharacterCreation(unsigned long window) {
+  // The opening plays to its end by itself; Z on the title starts.
+  Picture titlePicture = Data(u8"opening/title.bmp");
+  Draw(titlePicture, Data(u8"opening/title1a.bmp"), 120, 100);
+  ASSERT_TRUE(WaitUntil([&] { return Differences(Grab(window, scratch_), titlePicture) == 0; }, kScreenLimit,
+                        std::chrono::milliseconds(100)))
+      << "the title never showed";
+  ASSERT_TRUE(PressUntil("z", [&] { return Differences(Grab(window, scratch_), titlePicture) != 0; }))
+      << "the title stays";
+  const Picture menu = Data(u8"mainmenu/menu.bmp");
+  Picture town;
+  ASSERT_TRUE(WaitUntil([&] { return TownShown(town = Grab(window, scratch_), menu); }, kScreenLimit,
+                        std::chrono::milliseconds(100)))
+      << "the town never showed";
+
+  // Down five times, from クエスト選択 to キャラクター作成: the help line
+  // shows each move of the cursor.
+  for (int step = 0; step < 5; ++step) {
+    Picture now;
+    ASSERT_TRUE(PressUntil("Down", [&] { return HelpLineChanged(now = Grab(window, scratch_), town) > 0; }))
+        << "step " << step;
+    town = now;
+  }
+}
+
+// --- the game's dialogs' frames -----------------------------------------------------------
+
+// What keeps the dialog from being centred on the window (0: the desktop),
+// frames included; empty when it is centred.
+std::string CentredOnWindow(unsigned long dialog, unsigned long window) {
+  ScreenRect area;
+  return FrameRect(window, area) ? CentringError(dialog, area) : "the window is not framed";
+}
+
+// The game's dialog of that caption (UTF-8): a window of that name that is
+// not a normal one (a dialog; under Openbox a toolbar window); 0 when there
+// is none. The game's own window is the normal one.
+unsigned long GameDialog(const std::string& caption) {
+  for (unsigned long w : WindowsNamed(caption))
+    if (!HasValue(XPropertyList(w, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL")) return w;
+  return 0;
+}
+unsigned long GameWindow(const std::string& title) {
+  for (unsigned long w : WindowsNamed(title))
+    if (HasValue(XPropertyList(w, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL")) return w;
+  return 0;
+}
+
+// What the window manager allows the dialog once it has managed it:
+// neither minimise nor maximise (their buttons would also cut the caption
+// short), but moving, and a close, which is the dialog's Cancel.
+void ExpectDialogFrame(unsigned long dialog, const std::string& caption, const std::string& windowManager) {
+  std::vector<std::string> allowed;
+  ASSERT_TRUE(WaitUntil([&] { return !(allowed = XPropertyList(dialog, "_NET_WM_ALLOWED_ACTIONS")).empty(); }))
+      << caption;
+  for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    EXPECT_FALSE(HasValue(allowed, action)) << caption << ": " << action << " under " << windowManager;
+  for (const char* action : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"})
+    EXPECT_TRUE(HasValue(allowed, action)) << caption << ": " << action << " under " << windowManager;
+}
+
+class DesktopDialogs : public DesktopGame, public ::testing::WithParamInterface<const char*> {};
+
+// Under each window manager: the start-up dialog centred on the desktop
+// and the name dialog on the game's window, frames and all; neither with
+// minimise or maximise. While the name dialog is open the game's window
+// shows its last frame again wherever it comes to show (the dialog moved
+// off it, the window minimised and restored), where nothing else draws it.
+TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem) {
+  WindowManager wm(GetParam());
+  ASSERT_TRUE(wm.Ready()) << wm.Failure();
+  const std::string title = U8(u8"クイルマーシュ");
+
+  ProgramCopy game("tove-desktop-dialogs");
+  game.StartOnDisplay(600);
+
+  unsigned long startup = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (startup = GameDialog(title)) != 0; }, kScreenLimit)) << game.File("run.log");
+  ExpectDialogFrame(startup, title, wm.Name());
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0).empty(); })) << CentredOnWindow(startup, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_TRUE(PressKey("Return"));
+
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = GameWindow(title)) != 0; }, kScreenLimit)) << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
+  const Picture menu = Data(u8"mainmenu/menu.bmp");
+  const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
+  ASSERT_TRUE(PressUntil("z", [&] { return GameDialog(nameCaption) != 0; }));
+  const unsigned long name = GameDialog(nameCaption);
+  EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
+  EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
+  ExpectDialogFrame(name, nameCaption, wm.Name());
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window).empty(); })) << CentredOnWindow(name, window);
+
+  // The part of the game's window that the dialog covers, in the window's
+  // own coordinates; the character's panel, where character creation
+  // shows its labels.
+  const Rect panel{158, 44, 320, 147};
+  auto covered = [&] {
+    ScreenRect d, g;
+    if (!FrameRect(name, d) || !ClientRect(window, g)) return Rect{0, 0, 320, 240};
+    return Rect{d.left - g.left, d.top - g.top, d.right - g.left, d.bottom - g.top};
+  };
+  // The dialog moved off the game's window: the town where it was.
+  ASSERT_TRUE(CommandWorks("xdotool windowmove " + std::to_string(name) + " 0 0"));
+  EXPECT_TRUE(WaitUntil([&] { return TownShown(Grab(window, scratch_), menu, {panel, covered()}); }, std::chrono::seconds(10),
+                        std::chrono::milliseconds(100)))
+      << "the game's window stays blank where the dialog was; the dialog stands at " << covered().left << ", "
+      << covered().top;
+  // Minimised and restored through the window manager: the town again.
+  ASSERT_TRUE(CommandWorks("xdotool windowminimize " + std::to_string(window)));
+  ASSERT_TRUE(WaitUntil([&] { return !Viewable(window); })) << "the game's window was not minimised";
+  ASSERT_TRUE(CommandWorks("wmctrl -i -a " + std::to_string(window)));
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(window); })) << "the game's window was not restored";
+  EXPECT_TRUE(WaitUntil([&] { return TownShown(Grab(window, scratch_), menu, {panel, covered()}); }, std::chrono::seconds(10),
+                        std::chrono::milliseconds(100)))
+      << "the game's window stays blank after it was restored";
+
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  ASSERT_TRUE(WaitUntil([&] { return game.Ended(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, DesktopDialogs, ::testing::Values("metacity", "openbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

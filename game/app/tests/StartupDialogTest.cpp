@@ -74,12 +74,16 @@ TEST(StartupDialog, EachWayOfLeavingGivesItsResultAndSettings) {
     settings.displayMode = 2;
     settings.soundMode = 0;
     settings.mouseInput = true;
-    EXPECT_EQ(StartupDialogProc(form, settings), c.result) << c.script;
+    EXPECT_EQ(StartupDialogProc(form, settings, RECT{0, 0, 1024, 768}), c.result) << c.script;
     EXPECT_EQ(settings.speed, c.speed) << c.script;
     EXPECT_EQ(settings.displayMode, c.display) << c.script;
     EXPECT_EQ(settings.soundMode, c.sound) << c.script;
     EXPECT_EQ(settings.mouseInput, c.mouse) << c.script;
     EXPECT_TRUE(form.Closed() || c.script[0] == '\0') << c.script;
+    // Centred on the desktop it was given.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    EXPECT_TRUE(form.Centring(left, top, right, bottom)) << c.script;
+    EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{0, 0, 1024, 768})) << c.script;
   }
 }
 

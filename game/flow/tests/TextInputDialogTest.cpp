@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/flow/DungeonInput.h"
 #include "platform/dialog/Form.h"
@@ -60,21 +61,19 @@ TEST(TextInputDialog, OpensCentredOnTheWindowWithThePromptAndTheControls) {
   EXPECT_TRUE(form.KeepAbove());
   EXPECT_EQ(form.Text("1"), "OK");
   EXPECT_EQ(form.Text("2"), "ｷｬﾝｾﾙ");
-  // 178 x 28 dialog units are 267 x 42 pixels.
-  int x = 0, y = 0;
-  ASSERT_TRUE(form.Position(x, y));
-  EXPECT_EQ(x, 100 + (640 - 267) / 2);
-  EXPECT_EQ(y, 50 + (480 - 42) / 2);
+  // Centred on the game window's rectangle; 178 x 28 dialog units are
+  // 267 x 42 pixels of client area.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(form.Centring(left, top, right, bottom));
+  EXPECT_EQ((std::vector<int>{left, top, right, bottom}),
+            (std::vector<int>{kWindow.left, kWindow.top, kWindow.right, kWindow.bottom}));
   const CFormState::Control* edit = form.Find("1000");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->spec.w, 264);
   EXPECT_EQ(edit->spec.h, 21);
   // A window smaller than the dialog puts it partly left of and above it.
-  CScriptedForm small;
-  InitTextInputDialog(small, RECT{0, 0, 101, 21}, result);
-  ASSERT_TRUE(small.Position(x, y));
-  EXPECT_EQ(x, (101 - 267) / 2);  // -83: truncated toward zero
-  EXPECT_EQ(y, (21 - 42) / 2);    // -10
+  EXPECT_EQ(CentredStart(0, 101, 267), -83);  // truncated toward zero
+  EXPECT_EQ(CentredStart(0, 21, 42), -10);
 }
 
 TEST(TextInputDialog, InputMethodStateSurvivesToTheNextInput) {

@@ -10,6 +10,8 @@
 #include "net/play/DungeonNetwork.h"
 #include "net/play/NetworkDialogs.h"
 #include "platform/dialog/testing/GtkDriver.h"
+#include "platform/shell/Cp932.h"
+#include "testing/Desktop.h"
 
 namespace {
 
@@ -83,6 +85,39 @@ TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
     EXPECT_FALSE(drive::WindowShown(kPortCaption)) << k.typed << " " << k.press;
     EXPECT_EQ(d.result, k.result) << k.typed << " " << k.press;
     EXPECT_EQ(d.net.listenPort, k.port) << k.typed << " " << k.press;
+  }
+}
+
+// Under real window managers each dialog's frame is centred on the game
+// window's rectangle (the frame of that window included, as the game hands
+// it over): measured by xwininfo and the dialog's _NET_FRAME_EXTENTS.
+TEST(NetworkDialogsGtk, TheirFramesAreCentredOnTheGameWindowUnderWindowManagers) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!tove_testing::DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
+  const tove_testing::ScreenRect area{kWindow.left, kWindow.top, kWindow.right, kWindow.bottom};
+  for (const char* manager : {"metacity", "openbox"}) {
+    tove_testing::WindowManager wm(manager);
+    ASSERT_TRUE(wm.Ready()) << wm.Failure();
+    for (bool listen : {true, false}) {
+      GtkDialog d;
+      ASSERT_TRUE(d.Open(listen));
+      const std::string caption = tove_shell::SjisToUtf8(listen ? kPortCaption : kServerCaption);
+      auto pumping = [&](auto&& done) {
+        return tove_testing::WaitUntil([&] {
+          d.form->PumpMessages();
+          return done();
+        });
+      };
+      unsigned long window = 0;
+      ASSERT_TRUE(pumping([&] {
+        const std::vector<unsigned long> found = tove_testing::WindowsNamed(caption);
+        return (window = found.empty() ? 0 : found.front()) != 0;
+      })) << manager << ": " << caption;
+      EXPECT_TRUE(pumping([&] { return tove_testing::CentringError(window, area).empty(); }))
+          << manager << ": " << caption << ": " << tove_testing::CentringError(window, area);
+      d.form->Click(kNetCancel);
+      d.form->PumpMessages();
+    }
   }
 }
 

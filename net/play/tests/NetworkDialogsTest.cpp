@@ -52,11 +52,11 @@ TEST(NetworkDialogs, ThePortDialogTakesOnlyPortsThatExist) {
   InitListenPortDialog(d.form, kWindow, d.net, d.result);
   EXPECT_EQ(d.form.Caption(), "ポート設定");
   EXPECT_EQ(d.form.FocusedControl(), kNetEditPort);
-  // Centred on the window: 101 x 42 dialog units.
-  int x = 0, y = 0;
-  ASSERT_TRUE(d.form.Position(x, y));
-  EXPECT_EQ(x, 100 + (640 - DialogUnitsToPixelsX(101)) / 2);
-  EXPECT_EQ(y, 50 + (480 - DialogUnitsToPixelsY(42)) / 2);
+  // Centred on the window.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(d.form.Centring(left, top, right, bottom));
+  EXPECT_EQ((std::vector<int>{left, top, right, bottom}),
+            (std::vector<int>{kWindow.left, kWindow.top, kWindow.right, kWindow.bottom}));
   d.form.SetText(kNetEditPort, "1234");
   d.form.Click(kNetCancel);
   EXPECT_EQ(d.result, -1);

@@ -706,19 +706,19 @@ namespace {
 
 // --- the dialogs over the game window -------------------------------------------------------
 
-// A scripted form that notes the system cursor while it runs, and where it
-// was put.
+// A scripted form that notes the system cursor while it runs, and the
+// rectangle it was centred on.
 class WatchingForm : public CScriptedForm {
  public:
   struct Seen {
     bool cursor = false;
-    int x = -1, y = -1;
+    int left = -1, top = -1, right = -1, bottom = -1;
   };
   WatchingForm(const std::string& script, Seen& seen) : CScriptedForm(script), m_seen(seen) {}
   void Run() override {
     CWindow* window = CAppManager::GetApp()->GetMyWindow();
     m_seen.cursor = window != nullptr && window->IsCursorShown();
-    Position(m_seen.x, m_seen.y);
+    Centring(m_seen.left, m_seen.top, m_seen.right, m_seen.bottom);
     CScriptedForm::Run();
   }
 
@@ -751,10 +751,10 @@ TEST(NetworkDialogRun, TheCursorShowsWhileADialogIsOpenAndOkIsTrue) {
       EXPECT_EQ(RunNetworkDialog(&game, c.listen, std::make_unique<WatchingForm>(c.script, seen)), c.ok) << c.script;
       EXPECT_TRUE(seen.cursor) << c.script;
       EXPECT_EQ(window->IsCursorShown(), c.cursorBefore) << c.script;
-      // Centred on the game window.
-      const int w = DialogUnitsToPixelsX(c.listen ? 101 : 154), h = DialogUnitsToPixelsY(c.listen ? 42 : 131);
-      EXPECT_EQ(seen.x, r.left + ((r.right - r.left) - w) / 2) << c.script;
-      EXPECT_EQ(seen.y, r.top + ((r.bottom - r.top) - h) / 2) << c.script;
+      // Centred on the game window (no frame about it here).
+      EXPECT_EQ((std::vector<int>{seen.left, seen.top, seen.right, seen.bottom}),
+                (std::vector<int>{r.left, r.top, r.right, r.bottom}))
+          << c.script;
     }
     EXPECT_EQ(net.listenPort, 10000);
     EXPECT_EQ(net.serverAddress, "127.0.0.9");

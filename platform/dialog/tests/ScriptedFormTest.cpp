@@ -243,3 +243,24 @@ TEST(ScriptedForm, ModalOpeningHandlerRunsBeforeEachModalStep) {
   g.Run();
   EXPECT_EQ(seen.size(), 3u);
 }
+
+// While a form waits (its loop holding the thread as a user's dialog
+// does) the program's tick runs every kModalTickMs, and not without a wait;
+// setting one hands back the one before. Both modal handlers stand apart.
+TEST(ScriptedForm, ModalTickHandlerRunsWhileTheFormWaits) {
+  int ticks = 0, openings = 0;
+  const std::function<void()> noTick = SetModalTickHandler([&] { ++ticks; });
+  const std::function<void()> noOpening = SetModalOpeningHandler([&] { ++openings; });
+  EXPECT_FALSE(noTick);
+  CScriptedForm quick = MakeForm("set:edt=x");
+  quick.Run();
+  EXPECT_EQ(ticks, 0);
+  CScriptedForm waiting = MakeForm("wait:" + std::to_string(4 * kModalTickMs));
+  waiting.Run();
+  // One a slice of kModalTickMs; fewer where the machine oversleeps.
+  EXPECT_GE(ticks, 1);
+  EXPECT_LE(ticks, 4);
+  EXPECT_EQ(openings, 2);
+  EXPECT_TRUE(SetModalTickHandler(nullptr));
+  SetModalOpeningHandler(noOpening);
+}

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "platform/core/NativeWindow.h"
+#include "platform/core/Window.h"
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestDisplay.h"
 
@@ -84,6 +89,51 @@ TEST_F(VideoTest, LostSurfacesRefuseLocks) {
   EXPECT_FALSE(VideoLockSurface(s, &p, &pitch, nullptr));
   VideoReleaseSurface(s);
   EXPECT_EQ(VideoCreateSurface(0, 4), nullptr);
+}
+
+// While nothing presents (a modal dialog holds the program's thread), the
+// primary is shown again once for each exposure of its window since it was
+// last shown (an expose or a restore, as SDL reports them), and not at all
+// without one.
+TEST_F(VideoTest, AnExposedWindowShowsItsPrimaryAgainOnce) {
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &DefWindowProc;
+  wc.lpszClassName = "TOVEEXPOSEDWINDOW";
+  RegisterClassEx(&wc);
+  HWND window = CreateWindowEx(0, wc.lpszClassName, "", WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  ASSERT_TRUE(VideoSetWindowedMode(window, 320, 240));
+  VideoSurface* primary = VideoCreatePrimary(window, 320, 240);
+  ASSERT_NE(primary, nullptr);
+  ASSERT_TRUE(VideoPresent(primary));
+  auto expose = [&](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(NativeWindowOf(window));
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    bool shown;
+  } steps[] = {
+      {"nothing happened", [] {}, false},
+      {"exposed", [&] { expose(SDL_WINDOWEVENT_EXPOSED); }, true},
+      {"shown already", [] {}, false},
+      {"restored", [&] { expose(SDL_WINDOWEVENT_RESTORED); }, true},
+      {"moved", [&] { expose(SDL_WINDOWEVENT_MOVED); }, false},
+      {"exposed, then presented", [&] { expose(SDL_WINDOWEVENT_EXPOSED), VideoPresent(primary); }, false},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    const int before = display_.Presents();
+    EXPECT_EQ(VideoShowAgainIfExposed(primary), step.shown) << step.what;
+    EXPECT_EQ(display_.Presents(), before + (step.shown ? 1 : 0)) << step.what;
+  }
+  VideoReleaseSurface(primary);
+  DestroyWindow(window);
 }
 
 }  // namespace
