@@ -15,11 +15,7 @@ class GtkWizard : public InstallerSandbox {
   void SetUp() override {
     InstallerSandbox::SetUp();
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    gtk = CreateGtkForm(502, 295);
-    ASSERT_TRUE(gtk) << "GTK could not open the display";
-    main = std::make_unique<TfrmMainForm>(*gtk);
-    main->BuildControls();
-    main->FormCreate();
+    ASSERT_TRUE(MakeGtkWizard(gtk, main)) << "GTK could not open the display";
   }
   void TearDown() override {
     main.reset();

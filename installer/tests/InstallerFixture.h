@@ -73,6 +73,17 @@ class InstallerSandbox : public ::testing::Test {
     ASSERT_TRUE(ReadSetupFile("", false));
   }
   void Activate(std::vector<std::string> args = {}) { main->FormActivate(args, package + "/install"); }
+  // The wizard on a real GTK window of its client size (a display is
+  // needed), built and created as the program makes it, not yet shown;
+  // false when GTK cannot open the display.
+  static bool MakeGtkWizard(std::unique_ptr<IForm>& gtk, std::unique_ptr<TfrmMainForm>& wizard) {
+    gtk = CreateGtkForm(502, 295);
+    if (!gtk) return false;
+    wizard = std::make_unique<TfrmMainForm>(*gtk);
+    wizard->BuildControls();
+    wizard->FormCreate();
+    return true;
+  }
 
   tove_testing::TempGameFolder tmp;
   std::string home, package;

@@ -55,11 +55,7 @@ TEST_P(WizardFrame, HasNeitherMinimiseNorMaximiseAndItsCloseIsCancel) {
   WriteFile(package + "/UNINST.UIS", "[Install]\nSoftName=ゲーム\nProjectName=G\nPackegeMethod=2\n[File]\ngame.bin=|\n");
   WriteFile(home + "/opt/Game/UNINST.UIS",
             "[Install]\nSoftName=ゲーム\nProjectName=G\n[UnInstall]\nInstalledFolder=" + home + "/opt/Game\n");
-  gtk = CreateGtkForm(502, 295);
-  ASSERT_TRUE(gtk) << "GTK could not open the display";
-  wizard = std::make_unique<TfrmMainForm>(*gtk);
-  wizard->BuildControls();
-  wizard->FormCreate();
+  ASSERT_TRUE(MakeGtkWizard(gtk, wizard)) << "GTK could not open the display";
   gtk->Show();
   if (GetParam().uninstall) {
     wizard->FormActivate({home + "/opt/Game/UNINST.UIS"}, home + "/.local/lib/tove-setup/zvunin");

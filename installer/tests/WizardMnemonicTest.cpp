@@ -50,11 +50,7 @@ class WizardKeys : public InstallerSandbox {
   // The wizard on its window, started as the installer (no arguments) or
   // the uninstaller, once it is the active window.
   void Start(std::vector<std::string> arguments, const std::string& program) {
-    gtk = CreateGtkForm(502, 295);
-    ASSERT_TRUE(gtk) << "GTK could not open the display";
-    wizard = std::make_unique<TfrmMainForm>(*gtk);
-    wizard->BuildControls();
-    wizard->FormCreate();
+    ASSERT_TRUE(MakeGtkWizard(gtk, wizard)) << "GTK could not open the display";
     gtk->Show();
     wizard->FormActivate(arguments, program);
     caption = gtk->Caption();
