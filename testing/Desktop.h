@@ -135,11 +135,10 @@ inline bool HasValue(const std::vector<std::string>& values, const std::string& 
 }
 
 // The window named `utf8Name` once the window manager has taken it (it has
-// said what the window may do) and made it the active window, asked to
-// when it did not by itself; 0 when that does not come. `pump` runs the
+// said what the window may do); 0 when that does not come. `pump` runs the
 // program's own windows while it waits (a toolkit in the test's thread).
 template <class Pump>
-unsigned long ActivatedWindow(const std::string& utf8Name, Pump&& pump) {
+unsigned long ManagedWindow(const std::string& utf8Name, Pump&& pump) {
   unsigned long window = 0;
   const bool managed = WaitUntil([&] {
     pump();
@@ -147,7 +146,15 @@ unsigned long ActivatedWindow(const std::string& utf8Name, Pump&& pump) {
     window = found.empty() ? 0 : found.front();
     return window != 0 && !XProperty(window, "_NET_WM_ALLOWED_ACTIONS").empty();
   }, kEventLimit, std::chrono::milliseconds(20));
-  if (!managed) return 0;
+  return managed ? window : 0;
+}
+
+// The same window once it is also the active window, asked to when the
+// window manager did not make it so by itself; 0 when that does not come.
+template <class Pump>
+unsigned long ActivatedWindow(const std::string& utf8Name, Pump&& pump) {
+  const unsigned long window = ManagedWindow(utf8Name, pump);
+  if (window == 0) return 0;
   if (ActiveWindow() != window) CommandWorks("xdotool windowactivate --sync " + std::to_string(window));
   const bool active = WaitUntil([&] {
     pump();

@@ -66,12 +66,8 @@ TEST_P(WizardFrame, HasNeitherMinimiseNorMaximiseAndItsCloseIsCancel) {
   const std::string caption = tove_shell::SjisToUtf8(gtk->Caption());
 
   // Managed: the window manager has said what it allows.
-  unsigned long window = 0;
-  ASSERT_TRUE(Pumping([&] {
-    const std::vector<unsigned long> found = tove_testing::WindowsNamed(caption);
-    window = found.empty() ? 0 : found.front();
-    return window != 0 && !tove_testing::XProperty(window, "_NET_WM_ALLOWED_ACTIONS").empty();
-  })) << "the window manager never took the wizard's window";
+  const unsigned long window = tove_testing::ManagedWindow(caption, [&] { gtk->PumpMessages(); });
+  ASSERT_NE(window, 0u) << "the window manager never took the wizard's window";
 
   // Flags: functions and decorations given; the one function is moving,
   // the decorations the border and the title.

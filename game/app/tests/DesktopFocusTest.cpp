@@ -42,12 +42,14 @@ Picture Grab(unsigned long window, const TempGameFolder& folder) {
   return p;
 }
 
+// A game's dialog is any window but a normal one: a dialog, under Openbox
+// a toolbar window. The game's own window is the normal one.
 bool DialogType(unsigned long window) {
-  return HasValue(XPropertyList(window, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG");
+  return !HasValue(XPropertyList(window, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL");
 }
 
-// The one visible window of that name that is (or is not) a dialog; 0 when
-// there is none.
+// The one visible window of that name (UTF-8) that is (or is not) one of
+// the game's dialogs; 0 when there is none.
 unsigned long WindowNamed(const std::string& utf8Name, bool dialog) {
   for (unsigned long w : WindowsNamed(utf8Name))
     if (DialogType(w) == dialog) return w;
@@ -216,20 +218,6 @@ std::string CentredOnWindow(unsigned long dialog, unsigned long window) {
   return FrameRect(window, area) ? CentringError(dialog, area) : "the window is not framed";
 }
 
-// The game's dialog of that caption (UTF-8): a window of that name that is
-// not a normal one (a dialog; under Openbox a toolbar window); 0 when there
-// is none. The game's own window is the normal one.
-unsigned long GameDialog(const std::string& caption) {
-  for (unsigned long w : WindowsNamed(caption))
-    if (!HasValue(XPropertyList(w, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL")) return w;
-  return 0;
-}
-unsigned long GameWindow(const std::string& title) {
-  for (unsigned long w : WindowsNamed(title))
-    if (HasValue(XPropertyList(w, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL")) return w;
-  return 0;
-}
-
 // What the window manager allows the dialog once it has managed it:
 // neither minimise nor maximise (their buttons would also cut the caption
 // short), but moving, and a close, which is the dialog's Cancel.
@@ -259,20 +247,20 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   game.StartOnDisplay(600);
 
   unsigned long startup = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (startup = GameDialog(title)) != 0; }, kScreenLimit)) << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit)) << game.File("run.log");
   ExpectDialogFrame(startup, title, wm.Name());
   EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0).empty(); })) << CentredOnWindow(startup, 0);
   ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
   ASSERT_TRUE(PressKey("Return"));
 
   unsigned long window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = GameWindow(title)) != 0; }, kScreenLimit)) << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0; }, kScreenLimit)) << game.File("run.log");
   ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
   ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
   const Picture menu = Data(u8"mainmenu/menu.bmp");
   const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
-  ASSERT_TRUE(PressUntil("z", [&] { return GameDialog(nameCaption) != 0; }));
-  const unsigned long name = GameDialog(nameCaption);
+  ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(nameCaption, true) != 0; }));
+  const unsigned long name = WindowNamed(nameCaption, true);
   EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
   EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
   ExpectDialogFrame(name, nameCaption, wm.Name());
