@@ -331,7 +331,9 @@ TEST(AppBase, StopAllThreadsOnAnApplicationsOwnThreadWaitsForTheOthers) {
       bool executeThen = true;
       bool furtherValidThen = true;
       int MainThread() override {
-        if (further != nullptr) EXPECT_EQ(further->Run(), 0);
+        if (further != nullptr) {
+          EXPECT_EQ(further->Run(), 0);
+        }
         if (stopsAll) {
           CAppManager::StopAllThreads();
           entriesThen = CAppManager::GetEntryCount();
@@ -354,7 +356,9 @@ TEST(AppBase, StopAllThreadsOnAnApplicationsOwnThreadWaitsForTheOthers) {
       EXPECT_TRUE(stopper.stopped.load());
       EXPECT_EQ(stopper.entriesThen, 1);  // its own
       EXPECT_FALSE(stopper.executeThen);
-      if (byMain) EXPECT_FALSE(app.furtherValidThen);
+      if (byMain) {
+        EXPECT_FALSE(app.furtherValidThen);
+      }
       EXPECT_EQ(CAppManager::GetEntryCount(), 0);
       EXPECT_FALSE(further.IsThreadValid());
     }
