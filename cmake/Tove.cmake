@@ -132,7 +132,8 @@ endfunction()
 # One GoogleTest program; each test case becomes a CTest test. XVFB: the
 # program opens real windows (GTK dialogs) and runs under a virtual X
 # server of its own (xvfb-run -a); without xvfb-run it is not built.
-# XVFB_ARGS: that server's arguments in place of xvfb-run's own.
+# XVFB_ARGS: that server's arguments in place of xvfb-run's own screen
+# (the server never resets).
 # GAMEDATA: as for tove_bench below.
 function(tove_test)
   cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX;XVFB_ARGS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -145,10 +146,13 @@ function(tove_test)
     if(NOT TOVE_XVFB_RUN)
       return()
     endif()
-    set(_display ${TOVE_XVFB_RUN} -a)
-    if(T_XVFB_ARGS)
-      list(APPEND _display -s "${T_XVFB_ARGS}")
+    # -noreset: the server keeps running as it is when its last client
+    # leaves. (Left to reset, it closes a client that connects just then,
+    # such as a window manager started after a short-lived xprop.)
+    if(NOT T_XVFB_ARGS)
+      set(T_XVFB_ARGS "-screen 0 1280x1024x24")
     endif()
+    set(_display ${TOVE_XVFB_RUN} -a -s "${T_XVFB_ARGS} -noreset")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

@@ -11,9 +11,7 @@
 // window manager's frame).
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +70,9 @@ inline int AutoRepeatDelayMs() {
 
 // A key a test holds down stays one press: the X server's auto-repeat off
 // (it would go on pressing it, as for a person who keeps it held), checked
-// with `xset q`. The setting lasts only while some client holds the server:
-// a server started without -noreset (as xvfb-run starts it) resets its
-// keyboard when its last client leaves, so it is turned off once a client
-// that stays (the window manager) is connected; WindowManager does so.
+// with `xset q`. The setting lasts while the server does not reset (the
+// tests' servers never do, and the window manager of the kit holds a
+// connection of its own); WindowManager turns it off.
 inline bool AutoRepeatOff() { return CommandWorks("xset r off") && AutoRepeat() == "off"; }
 
 inline std::string WindowArg(unsigned long window) {
@@ -236,56 +233,27 @@ inline bool TypeText(const std::string& ascii) { return CommandWorks("xdotool ty
 inline std::string PrimarySelection() { return CommandOutput("timeout 10 xclip -o -selection primary 2>/dev/null"); }
 
 // A real window manager on $DISPLAY, from its start to the end of the
-// object. It is ready once it has named itself on the root window
-// (_NET_SUPPORTING_WM_CHECK, on the root and on its own check window, with
-// _NET_WM_NAME there): from then on it manages every window that is mapped.
-// It then also turns the keyboard's auto-repeat off for the test (see
-// AutoRepeatOff), and is not ready when that does not hold.
+// object. It is ready once it has taken the screen (the WM_S0 selection),
+// named itself on the root window (_NET_SUPPORTING_WM_CHECK, on the root and
+// on its own check window, with _NET_WM_NAME there) and managed a probe
+// window the kit maps after that: from then on it handles every window that
+// is mapped. (A window manager can still be reading its start-up round
+// trips when it names itself; Openbox then leaves a request it read in
+// them, a dialog's map, unhandled until some later event reaches it. The
+// kit wakes it with client messages until its probe is managed, and maps
+// nothing of the test's before.) It then also turns the keyboard's
+// auto-repeat off for the test (see AutoRepeatOff), and is not ready when
+// that does not hold.
+//
+// The kit holds a connection to the X server of its own while the object
+// lives, and on its end waits until the server has let the window manager
+// go (its selection free), so that the next one can take the screen.
+// What the window manager writes to its standard error is kept and shown
+// with a failure.
 class WindowManager {
  public:
-  explicit WindowManager(const std::string& program) : program_(program) {
-    if (std::getenv("DISPLAY") == nullptr) {
-      failure_ = "no display";
-      return;
-    }
-    if (!CommandWorks("command -v " + program)) {
-      failure_ = program + " is not installed";
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Its chatter stays out of the test's output.
-      if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
-        ::_exit(126);
-      }
-      ::execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ready_ = WaitUntil([&] {
-      if (Ended()) return true;
-      const unsigned long check = XWindowProperty(0, "_NET_SUPPORTING_WM_CHECK");
-      if (check == 0 || XWindowProperty(check, "_NET_SUPPORTING_WM_CHECK") != check) return false;
-      name_ = XProperty(check, "_NET_WM_NAME");
-      return !name_.empty();
-    }, std::chrono::milliseconds(kEventLimit), std::chrono::milliseconds(50));
-    if (Ended()) {
-      ready_ = false;
-      failure_ = program + " ended at its start";
-    } else if (!ready_) {
-      failure_ = program + " did not name itself on the root window";
-    } else if (!AutoRepeatOff()) {
-      // The window manager holds the server from here to the end of the
-      // test, so the keyboard's settings last.
-      ready_ = false;
-      failure_ = "the keyboard's auto-repeat stays " + AutoRepeat();
-    }
-  }
-  ~WindowManager() {
-    if (pid_ > 0 && !Ended()) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  explicit WindowManager(const std::string& program);
+  ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
@@ -295,15 +263,15 @@ class WindowManager {
   const std::string& Name() const { return name_; }
 
  private:
-  bool Ended() {
-    if (pid_ <= 0) return true;
-    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
-    pid_ = 0;
-    return true;
-  }
+  bool Ended();
+  bool Start();
+  bool Probe();
+  void Fail(const std::string& why);
 
   std::string program_;
   pid_t pid_ = 0;
+  void* display_ = nullptr;  // the kit's own connection (Xlib's Display)
+  std::string log_;          // the file its standard error goes to
   bool ready_ = false;
   std::string failure_;
   std::string name_;

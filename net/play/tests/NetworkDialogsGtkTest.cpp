@@ -90,36 +90,44 @@ TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
 
 // Under real window managers each dialog's frame is centred on the game
 // window's rectangle (the frame of that window included, as the game hands
-// it over): measured by xwininfo and the dialog's _NET_FRAME_EXTENTS.
-TEST(NetworkDialogsGtk, TheirFramesAreCentredOnTheGameWindowUnderWindowManagers) {
+// it over): measured by xwininfo and the dialog's _NET_FRAME_EXTENTS. One
+// window manager a process, as at a desktop: GDK keeps what it learnt of
+// the window manager (its name, which decides the frame asked for) for a
+// while, and would go on asking the next one for the frame of the last.
+class NetworkDialogsUnder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NetworkDialogsUnder, TheirFramesAreCentredOnTheGameWindow) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
   if (!tove_testing::DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
   const tove_testing::ScreenRect area{kWindow.left, kWindow.top, kWindow.right, kWindow.bottom};
-  for (const char* manager : {"metacity", "openbox"}) {
-    tove_testing::WindowManager wm(manager);
-    ASSERT_TRUE(wm.Ready()) << wm.Failure();
-    for (bool listen : {true, false}) {
-      GtkDialog d;
-      ASSERT_TRUE(d.Open(listen));
-      const std::string caption = tove_shell::SjisToUtf8(listen ? kPortCaption : kServerCaption);
-      auto pumping = [&](auto&& done) {
-        return tove_testing::WaitUntil([&] {
-          d.form->PumpMessages();
-          return done();
-        });
-      };
-      unsigned long window = 0;
-      ASSERT_TRUE(pumping([&] {
-        const std::vector<unsigned long> found = tove_testing::WindowsNamed(caption);
-        return (window = found.empty() ? 0 : found.front()) != 0;
-      })) << manager << ": " << caption;
-      EXPECT_TRUE(pumping([&] { return tove_testing::CentringError(window, area).empty(); }))
-          << manager << ": " << caption << ": " << tove_testing::CentringError(window, area);
-      d.form->Click(kNetCancel);
-      d.form->PumpMessages();
-    }
+  const std::string manager = GetParam();
+  tove_testing::WindowManager wm(manager);
+  ASSERT_TRUE(wm.Ready()) << wm.Failure();
+  for (bool listen : {true, false}) {
+    GtkDialog d;
+    ASSERT_TRUE(d.Open(listen));
+    const std::string caption = tove_shell::SjisToUtf8(listen ? kPortCaption : kServerCaption);
+    auto pumping = [&](auto&& done) {
+      return tove_testing::WaitUntil([&] {
+        d.form->PumpMessages();
+        return done();
+      });
+    };
+    const unsigned long window = tove_testing::ManagedWindow(caption, [&] { d.form->PumpMessages(); });
+    ASSERT_NE(window, 0u) << manager << ": " << caption;
+    // A dialog's frame: it cannot be minimised or maximised.
+    for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"})
+      EXPECT_FALSE(tove_testing::HasValue(tove_testing::XPropertyList(window, "_NET_WM_ALLOWED_ACTIONS"), action))
+          << manager << ": " << caption << ": " << action;
+    EXPECT_TRUE(pumping([&] { return tove_testing::CentringError(window, area).empty(); }))
+        << manager << ": " << caption << ": " << tove_testing::CentringError(window, area);
+    d.form->Click(kNetCancel);
+    d.form->PumpMessages();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, NetworkDialogsUnder, ::testing::Values("metacity", "openbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
   GtkDialog d;
