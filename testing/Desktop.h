@@ -152,7 +152,9 @@ template <class Pump>
 unsigned long ActivatedWindow(const std::string& utf8Name, Pump&& pump) {
   const unsigned long window = ManagedWindow(utf8Name, pump);
   if (window == 0) return 0;
-  if (ActiveWindow() != window) CommandWorks("xdotool windowactivate --sync " + std::to_string(window));
+  // Asked without xdotool's --sync, which would wait for ever on a window
+  // manager that does not comply: the wait below sees whether it did.
+  if (ActiveWindow() != window) CommandWorks("xdotool windowactivate " + std::to_string(window));
   const bool active = WaitUntil([&] {
     pump();
     return ActiveWindow() == window;

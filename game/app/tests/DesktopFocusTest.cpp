@@ -77,6 +77,13 @@ bool PressUntil(const std::string& key, Reacted&& reacted) {
   return false;
 }
 
+// Whether the PRIMARY selection comes to hold the text: the keys sent are
+// in the game's queue when xdotool returns, not yet handled, and the edit
+// box owns the selection only once it has selected its text.
+bool SelectionBecomes(const std::string& text) {
+  return WaitUntil([&] { return PrimarySelection() == text; }, kEventLimit, std::chrono::milliseconds(20));
+}
+
 class DesktopGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -165,7 +172,7 @@ TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation
   ASSERT_NE(name, 0u);
   ASSERT_TRUE(TypeText("Alice"));
   ASSERT_TRUE(PressKey("ctrl+a"));
-  EXPECT_EQ(PrimarySelection(), "Alice");
+  EXPECT_TRUE(SelectionBecomes("Alice")) << "the selection is " << PrimarySelection();
 
   // Return takes it: the game asks the nickname next (an empty name would
   // be asked again), a dialog opened by a key in the one before.
@@ -174,7 +181,7 @@ TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation
   ASSERT_NE(nickname, 0u);
   ASSERT_TRUE(TypeText("Al"));
   ASSERT_TRUE(PressKey("ctrl+a"));
-  EXPECT_EQ(PrimarySelection(), "Al");
+  EXPECT_TRUE(SelectionBecomes("Al")) << "the selection is " << PrimarySelection();
   ASSERT_TRUE(PressKey("Return"));
 
   // The game ends on a termination signal as on a close.
