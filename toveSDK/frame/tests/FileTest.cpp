@@ -325,7 +325,9 @@ TEST_F(FileFolder, NoiseAfterTheHeaderIsDamageNotAMissingFile) {
 // whatever the count says. Those bytes are never read as further entries,
 // even where they look like one that fits (ghost.txt), so every member is
 // read and any other name is missing, never damage. The tools' parser,
-// which takes no archive with a wrong count, refuses every one (2).
+// which takes no archive with a wrong count, refuses every one: a count
+// whose entries would run past the end (2), one larger than the entries
+// the table holds (4).
 TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
   std::string beta;
   for (int i = 0; i < 8; ++i) beta += "beta: the second member, packed in kind 2. ";
@@ -333,7 +335,8 @@ TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
   const struct {
     const char* what;
     DWORD count;
-  } raises[] = {{"+1", 3}, {"+2", 4}, {"+100", 102}, {"+258", 260}, {"to 1000", 1000}};
+    int parsed;  // ParseTable's result
+  } raises[] = {{"+1", 3, 4}, {"+2", 4, 4}, {"+100", 102, 4}, {"+258", 260, 4}, {"to 1000", 1000, 2}};
   for (int kind : {1, 2}) {
     const size_t entry = kind == 2 ? 44 : 40;
     // The first member starts with an entry's worth of bytes that name
@@ -364,7 +367,8 @@ TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
       }
       int parsedKind = 0;
       std::vector<tove_pack::Entry> table;
-      EXPECT_EQ(tove_pack::ParseTable(raised.data(), raised.size(), parsedKind, table), 2);
+      EXPECT_EQ(tove_pack::ParseTable(raised.data(), raised.size(), parsedKind, table), r.parsed);
+      EXPECT_EQ(table.size(), r.parsed == 4 ? 2u : 0u);
     }
   }
 }
