@@ -116,6 +116,12 @@ bool LoadTable(const std::string& archiveArg, Bytes& archive, int& kind, std::ve
     case 2:
       std::fprintf(stderr, "tovepack: entry table runs past the end\n");
       return false;
+    case 4:
+      // The table ends at member bytes: the count alone is wrong.
+      std::fprintf(stderr, "tovepack: the entry count (%lu) is larger than the %zu %s the table holds\n",
+                   static_cast<unsigned long>(tove_pack::ReadLE32(archive.data() + 8)), table.size(),
+                   table.size() == 1 ? "entry" : "entries");
+      return false;
     default:
       // Checked before anything is allocated: a lying size never costs
       // the memory it claims.

@@ -220,7 +220,7 @@ int tove_pack::ParseTable(const BYTE* data, size_t size, int& kind, std::vector<
     if (!EntryFits(table.back(), size)) return 3;
   }
   // The table ended at member bytes before the count: the count is wrong.
-  return table.size() < scan.Count() ? 2 : 0;
+  return table.size() < scan.Count() ? 4 : 0;
 }
 
 CFile::CFile() = default;

@@ -102,8 +102,11 @@ long long FileSizeOf(std::FILE* f);
 // Reads the header and entry table of a whole archive in memory (the
 // tools, which refuse a damaged archive whole) with the scan above. 0 done:
 // kind and table filled; 1 no archive; 2 the count claims more entries
-// than the table holds (it runs past the end, or the table ends at member
-// bytes before it); 3 an entry fails EntryFits (the table ends with it).
+// than lie inside the archive (they would run past its end; nothing is
+// read); 3 an entry fails EntryFits (the table ends with it); 4 the count
+// claims more entries than the table holds: the entries fit in the
+// archive, but the table ends at member bytes before the count (the table
+// holds the entries read).
 int ParseTable(const BYTE* data, size_t size, int& kind, std::vector<Entry>& table);
 }  // namespace tove_pack
 

@@ -1,6 +1,7 @@
 #include "platform/core/Sync.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,12 +9,68 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/ProcessExit.h"
+
+// While a FreedBlocksKept lives, every block given back to the C heap is
+// zeroed and kept from reuse (the program's operator delete,
+// toveSDK/frame/Allocator.h, gives it every block but the pool's smallest):
+// a read of freed memory reads zeros on every run, where the heap would
+// leave the old bytes, its own links or somebody's new bytes there. The
+// sanitizers bring a free of their own and report such a read themselves;
+// under them this replacement is left out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOVE_KEEP_FREED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOVE_KEEP_FREED 0
+#endif
+#endif
+#ifndef TOVE_KEEP_FREED
+#define TOVE_KEEP_FREED 1
+#endif
+
+namespace {
+std::atomic<bool> g_keepFreed{false};
+constexpr int kKeptMax = 4096;  // blocks beyond these are zeroed and never given back
+std::atomic<void*> g_kept[kKeptMax];
+std::atomic<int> g_keptCount{0};
+}  // namespace
+
+#if TOVE_KEEP_FREED
+extern "C" void __libc_free(void* p);  // glibc's own free, which this one stands in front of
+
+extern "C" void free(void* p) noexcept {
+  if (p == nullptr) return;
+  if (!g_keepFreed.load(std::memory_order_acquire)) return __libc_free(p);
+  std::memset(p, 0, malloc_usable_size(p));
+  const int at = g_keptCount.fetch_add(1);
+  if (at < kKeptMax) g_kept[at].store(p, std::memory_order_release);
+}
+#endif
+
+namespace {
+class FreedBlocksKept {
+ public:
+  FreedBlocksKept() {
+    g_keptCount = 0;
+    g_keepFreed = true;
+  }
+  ~FreedBlocksKept() {
+    g_keepFreed = false;
+    for (std::atomic<void*>& p : g_kept) {
+      if (void* block = p.exchange(nullptr)) free(block);
+    }
+  }
+  FreedBlocksKept(const FreedBlocksKept&) = delete;
+  FreedBlocksKept& operator=(const FreedBlocksKept&) = delete;
+};
+}  // namespace
 
 TEST(Event, AutoResetWakesOneWaitAndResets) {
   HANDLE e = CreateEvent(false, false);
@@ -79,6 +136,46 @@ TEST(Thread, DuplicateHandleWaitsForTheSameThreadAfterTheFirstIsClosed) {
   EXPECT_EQ(DuplicateHandle(release), nullptr);
   EXPECT_EQ(DuplicateHandle(nullptr), nullptr);
   CloseHandle(release);
+}
+
+// The copy holds the thread's record of its own: after the thread has ended
+// and the first handle is closed, in either order, the copy still reads the
+// thread as ended. Were the record freed with the last of the two, the
+// copy would read freed memory, zeros here (FreedBlocksKept).
+TEST(Thread, DuplicateHandleKeepsTheRecordAfterTheThreadAndTheFirstHandleAreGone) {
+  // Set as the thread's last act, past its own hold of the record: a
+  // thread-local object is destroyed once the thread's function is done.
+  struct EndSignal {
+    HANDLE event = nullptr;
+    ~EndSignal() { SetEvent(event); }
+  };
+  for (bool closeFirst : {true, false}) {
+    SCOPED_TRACE(closeFirst ? "the first handle closed before the thread ends"
+                            : "the thread ended before the first handle is closed");
+    FreedBlocksKept kept;
+    HANDLE release = CreateEvent(true, false);
+    HANDLE ended = CreateEvent(true, false);
+    HANDLE events[] = {release, ended};
+    HANDLE h = CreateThread(
+        [](void* e) -> DWORD {
+          thread_local EndSignal end;
+          end.event = static_cast<HANDLE*>(e)[1];
+          WaitForSingleObject(static_cast<HANDLE*>(e)[0], INFINITE);
+          return 0;
+        },
+        events, nullptr);
+    ASSERT_NE(h, nullptr);
+    HANDLE copy = DuplicateHandle(h);
+    ASSERT_NE(copy, nullptr);
+    if (closeFirst) CloseHandle(h);
+    SetEvent(release);
+    ASSERT_EQ(WaitForSingleObject(ended, 10000), WAIT_OBJECT_0);
+    if (!closeFirst) CloseHandle(h);
+    EXPECT_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0);
+    CloseHandle(copy);
+    CloseHandle(ended);
+    CloseHandle(release);
+  }
 }
 
 TEST(NamedMutex, HeldNameIsSeenAndReleasedNameIsFree) {

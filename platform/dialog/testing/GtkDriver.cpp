@@ -53,6 +53,15 @@ bool SendKey(GtkWidget* window, guint keyval) {
 // plus one; 0 for the widgets inside controls.
 int ControlKindPlusOne(GtkWidget* w) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tove-control-kind")); }
 
+// The label that shows a control's text: the label itself, a group box's
+// caption, the label inside a button or box.
+GtkLabel* TextLabel(GtkWidget* w) {
+  if (w == nullptr) return nullptr;
+  if (GTK_IS_FRAME(w)) w = gtk_frame_get_label_widget(GTK_FRAME(w));
+  else if (GTK_IS_BUTTON(w)) w = gtk_bin_get_child(GTK_BIN(w));
+  return w != nullptr && GTK_IS_LABEL(w) ? GTK_LABEL(w) : nullptr;
+}
+
 bool Focus(GtkWidget* widget) {
   if (widget == nullptr) return false;
   // The window takes the X input focus (no window manager under the
@@ -145,6 +154,19 @@ bool ShownTicked(const std::string& caption, const std::string& control) {
 bool ShownSensitive(const std::string& caption, const std::string& control) {
   GtkWidget* widget = FindControl(caption, control);
   return widget != nullptr && gtk_widget_is_sensitive(widget);
+}
+
+std::string ShownLabel(const std::string& caption, const std::string& control) {
+  GtkLabel* label = TextLabel(FindControl(caption, control));
+  if (label == nullptr) return "<none>";
+  return tove_shell::Utf8ToSjis(pango_layout_get_text(gtk_label_get_layout(label)));
+}
+
+char ShownAccessKey(const std::string& caption, const std::string& control) {
+  GtkLabel* label = TextLabel(FindControl(caption, control));
+  const guint key = label != nullptr ? gtk_label_get_mnemonic_keyval(label) : GDK_KEY_VoidSymbol;
+  const guint32 c = key != GDK_KEY_VoidSymbol ? gdk_keyval_to_unicode(gdk_keyval_to_lower(key)) : 0;
+  return c < 0x80 ? static_cast<char>(c) : '?';
 }
 
 std::string FocusedControl(const std::string& caption) {

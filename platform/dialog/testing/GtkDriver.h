@@ -29,6 +29,12 @@ bool PressEscape(const std::string& caption);
 std::string ShownText(const std::string& caption, const std::string& control);
 bool ShownTicked(const std::string& caption, const std::string& control);
 bool ShownSensitive(const std::string& caption, const std::string& control);
+// The text that a label, a button, a check box, a radio button or a group
+// box's caption shows (Shift-JIS), as GTK lays it out to draw it, and the
+// key it marks (its lower-case letter or digit; 0 when it marks none).
+// "<none>" and 0 for a control that shows no such text.
+std::string ShownLabel(const std::string& caption, const std::string& control);
+char ShownAccessKey(const std::string& caption, const std::string& control);
 // The control that holds the window's focus (itself or a widget inside it);
 // empty when none does.
 std::string FocusedControl(const std::string& caption);

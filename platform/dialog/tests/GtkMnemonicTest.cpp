@@ -5,9 +5,11 @@
 // control after it that takes the focus; a button's presses it; a check
 // box's toggles it and runs its click handler; a radio button's checks it.
 // Hidden and disabled controls take no key, and only the active window
-// reacts.
+// reacts. The text each kind of control shows is read back from GTK's
+// layout of it: the marks gone, "&&" one ampersand.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -177,5 +179,49 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.key;
       return "Alt" + name.substr(name.find('+') + 1);
     });
+
+// What a control's text shows, the same on every kind that shows one: "&X"
+// is shown as X and marks X; "&&" is shown as one ampersand and marks
+// nothing, also where a "&X" follows it; "_" is shown as it is; an "&" at
+// the end stays. A two-byte character is one character: the second byte
+// of ダ is the byte of '_'. No window manager is needed to read it.
+TEST(GtkMnemonicText, ShowsTheTextWithoutItsMarks) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  const struct {
+    const char* text;
+    const char* shown;
+    char key;
+  } cases[] = {
+      {"A&&M", "A&M", 0}, {"&&", "&", 0},   {"&A&&B", "A&B", 'a'}, {"&&&X", "&X", 'x'},
+      {"A_B", "A_B", 0},  {"AB&", "AB&", 0}, {"ダ&&ダ(&D)", "ダ&ダ(D)", 'd'},
+  };
+  const struct {
+    const char* prefix;
+    ControlKind kind;
+  } kinds[] = {{"lbl", ControlKind::Label},
+               {"btn", ControlKind::Button},
+               {"cb", ControlKind::CheckBox},
+               {"rb", ControlKind::RadioButton},
+               {"grp", ControlKind::GroupBox}};
+  std::unique_ptr<IForm> form = CreateGtkForm(400, 560);
+  ASSERT_TRUE(form) << "GTK could not open the display";
+  form->SetCaption(kCaption);
+  int at = 0;
+  for (const auto& k : kinds) {
+    for (size_t i = 0; i < std::size(cases); ++i)
+      form->AddControl(Spec((k.prefix + std::to_string(i)).c_str(), k.kind, cases[i].text, at++));
+  }
+  form->Show();
+  form->PumpMessages();
+  for (const auto& k : kinds) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const std::string name = k.prefix + std::to_string(i);
+      SCOPED_TRACE(name + " " + tove_shell::SjisToUtf8(cases[i].text));
+      EXPECT_EQ(tove_shell::SjisToUtf8(tove_dialog_test::ShownLabel(kCaption, name)),
+                tove_shell::SjisToUtf8(cases[i].shown));
+      EXPECT_EQ(tove_dialog_test::ShownAccessKey(kCaption, name), cases[i].key);
+    }
+  }
+}
 
 }  // namespace

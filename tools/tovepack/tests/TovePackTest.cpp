@@ -2,6 +2,7 @@
 // through CFile as the game does.
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
+#include "testing/RaisedCount.h"
 #include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,40 @@ TEST_F(Tools, ARaisedCountLeavesAnAbsentMemberMissing) {
         EXPECT_TRUE(file.IsReadMissing());
         EXPECT_EQ(Run(pack_, std::string("list ") + f.name + ".dat"), raise == 0 ? 0 : 1) << Slurp(root_ / "out.log");
       }
+    }
+  }
+}
+
+// list and extract refuse an archive whose count alone is wrong and say
+// which way: a count whose entries would run past the end of the archive,
+// or one larger than the entries the table holds, which ends at the first
+// member's bytes (every entry intact, the entries the count claims still
+// inside the archive).
+TEST_F(Tools, AWrongCountIsToldAsItIs) {
+  std::string noise(12000, ' ');  // long enough for 258 more entries, and it does not shrink when packed
+  unsigned x = 7;
+  for (char& c : noise) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  Put("etc/noise.bin", noise);
+  for (const char* options : {"", "-x "}) {
+    ASSERT_EQ(Run(pack_, std::string("pack ") + options + "etc"), 0) << Slurp(root_ / "out.log");
+    const std::string archive = Slurp(root_ / "etc.dat");
+    ASSERT_EQ(Run(pack_, "list etc.dat"), 0) << Slurp(root_ / "out.log");
+    ASSERT_NE(Slurp(root_ / "out.log").find(", 4 members\n"), std::string::npos) << Slurp(root_ / "out.log");
+    for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(archive)) {
+      SCOPED_TRACE(std::string(options) + "count " + c.what);
+      Put("raised.dat", c.archive);
+      const DWORD count = tove_pack::ReadLE32(reinterpret_cast<const BYTE*>(c.archive.data()) + 8);
+      const std::string told = count == 1000 ? "tovepack: entry table runs past the end\n"
+                                             : "tovepack: the entry count (" + std::to_string(count) +
+                                                   ") is larger than the 4 entries the table holds\n";
+      EXPECT_EQ(Run(pack_, "list raised.dat"), 1);
+      EXPECT_EQ(Slurp(root_ / "out.log"), told);
+      EXPECT_EQ(Run(pack_, "extract raised.dat note.txt note.out"), 1);
+      EXPECT_EQ(Slurp(root_ / "out.log"), told);
+      EXPECT_FALSE(stdfs::exists(root_ / "note.out"));
     }
   }
 }

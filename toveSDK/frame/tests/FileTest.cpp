@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -325,7 +326,9 @@ TEST_F(FileFolder, NoiseAfterTheHeaderIsDamageNotAMissingFile) {
 // whatever the count says. Those bytes are never read as further entries,
 // even where they look like one that fits (ghost.txt), so every member is
 // read and any other name is missing, never damage. The tools' parser,
-// which takes no archive with a wrong count, refuses every one (2).
+// which takes no archive with a wrong count, refuses every one: a count
+// whose entries would run past the end (2), one larger than the entries
+// the table holds (4).
 TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
   std::string beta;
   for (int i = 0; i < 8; ++i) beta += "beta: the second member, packed in kind 2. ";
@@ -333,7 +336,8 @@ TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
   const struct {
     const char* what;
     DWORD count;
-  } raises[] = {{"+1", 3}, {"+2", 4}, {"+100", 102}, {"+258", 260}, {"to 1000", 1000}};
+    int parsed;  // ParseTable's result
+  } raises[] = {{"+1", 3, 4}, {"+2", 4, 4}, {"+100", 102, 4}, {"+258", 260, 4}, {"to 1000", 1000, 2}};
   for (int kind : {1, 2}) {
     const size_t entry = kind == 2 ? 44 : 40;
     // The first member starts with an entry's worth of bytes that name
@@ -364,7 +368,101 @@ TEST_F(FileFolder, ARaisedCountKeepsEveryEntryAndOtherNamesAreMissing) {
       }
       int parsedKind = 0;
       std::vector<tove_pack::Entry> table;
-      EXPECT_EQ(tove_pack::ParseTable(raised.data(), raised.size(), parsedKind, table), 2);
+      EXPECT_EQ(tove_pack::ParseTable(raised.data(), raised.size(), parsedKind, table), r.parsed);
+      EXPECT_EQ(table.size(), r.parsed == 4 ? 2u : 0u);
+    }
+  }
+}
+
+// The table at its edges, the count raised by 2 in every case (the entries
+// it claims still inside the archive). The spot is where the entry after
+// the last one listed would begin. A member's bytes end the table where the
+// next entry would run into them: at the spot, a byte past it, or the last
+// byte of an entry (that entry is no entry then); an entry that ends just
+// where a member begins is read, and so is a member of one byte. A member
+// whose bytes lie inside the entries already read (the last byte of its
+// own entry) or that has no bytes at all (it points nowhere, here at the
+// entry after its own) ends nothing: the entries after it are read. The
+// entries the table holds are read, any other name is missing, never
+// damage, and the tools' parser tells the count as too large (4) with the
+// same entries.
+TEST_F(FileFolder, TheTableEndsWhereAnEntryWouldRunIntoMemberBytes) {
+  struct Listed {
+    const char* name;
+    int entries;  // its bytes begin `entries` entries and `bytes` bytes after the end of the listed entries
+    int bytes;
+    DWORD size;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<Listed> listed;
+    std::vector<std::string> held;  // the entries the table holds, in order
+  } cases[] = {
+      {"the members right after the entries", {{"a.txt", 0, 0, 80}, {"b.txt", 0, 80, 60}}, {"a.txt", "b.txt"}},
+      {"a member of one byte at the spot", {{"a.txt", 1, 0, 80}, {"b.txt", 0, 0, 1}}, {"a.txt", "b.txt"}},
+      {"a member of one byte one byte past the spot", {{"a.txt", 1, 0, 80}, {"b.txt", 0, 1, 1}}, {"a.txt", "b.txt"}},
+      {"a member that begins at the last byte of the last entry", {{"a.txt", 0, -1, 80}, {"b.txt", 1, 0, 60}},
+       {"a.txt"}},
+      {"a member of one byte inside its own entry",
+       {{"a.txt", 0, 0, 80}, {"b.txt", -1, -1, 1}, {"c.txt", 0, 80, 60}},
+       {"a.txt", "b.txt", "c.txt"}},
+      {"a member of no bytes at the entry after its own",
+       {{"a.txt", -2, 0, 0}, {"b.txt", 0, 0, 80}, {"c.txt", 0, 80, 60}},
+       {"a.txt", "b.txt", "c.txt"}},
+  };
+  const std::string missing = "ファイルがない (d\\etc.datにもない)";
+  for (int kind : {1, 2}) {
+    const int entry = kind == 2 ? 44 : 40;
+    for (const Case& c : cases) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", " + c.what);
+      const DWORD count = static_cast<DWORD>(c.listed.size()) + 2;
+      const long end = 12 + entry * static_cast<long>(c.listed.size());
+      size_t size = 12 + entry * count;
+      for (const Listed& l : c.listed) size = std::max<size_t>(size, end + entry * l.entries + l.bytes + l.size);
+      // Bytes that are neither entry nor member read as an entry that
+      // does not fit the archive.
+      Bytes archive(size + 8, 0xEE);
+      std::memcpy(archive.data(), kind == 2 ? "tovepkEx" : "tovepack", 8);
+      tove_pack::WriteLE32(&archive[8], count);
+      for (size_t i = 0; i < c.listed.size(); ++i) {
+        const Listed& l = c.listed[i];
+        const long offset = end + entry * l.entries + l.bytes;
+        BYTE* e = &archive[12 + entry * i];
+        std::memset(e, 0, entry);
+        std::memcpy(e, l.name, std::strlen(l.name));
+        tove_pack::WriteLE32(e + 32, static_cast<DWORD>(offset));
+        tove_pack::WriteLE32(e + 36, l.size);
+        if (kind == 2) tove_pack::WriteLE32(e + 40, l.size);
+        // Its bytes past the entries; those inside them are the entries' own.
+        for (DWORD k = 0; k < l.size; ++k)
+          if (offset + k >= end) archive[offset + k] = static_cast<BYTE>(l.name[0] + k % 20);
+      }
+      Put("d/etc.dat", archive);
+      for (const Listed& l : c.listed) {
+        SCOPED_TRACE(l.name);
+        const bool held = std::find(c.held.begin(), c.held.end(), l.name) != c.held.end();
+        const long offset = end + entry * l.entries + l.bytes;
+        CFile f;
+        const int read = f.Read(std::string("d\\etc\\") + l.name);
+        EXPECT_EQ(read, held ? 0 : 1) << f.GetReadFault();
+        if (held && read == 0) {
+          EXPECT_EQ(Bytes(static_cast<const BYTE*>(f.GetMemory()),
+                          static_cast<const BYTE*>(f.GetMemory()) + f.GetSize()),
+                    Bytes(archive.begin() + offset, archive.begin() + offset + l.size));
+        } else {
+          EXPECT_EQ(f.GetReadFault(), missing);
+        }
+      }
+      CFile f;
+      EXPECT_EQ(f.Read("d\\etc\\z.txt"), 1);
+      EXPECT_EQ(f.GetReadFault(), missing);
+      EXPECT_TRUE(f.IsReadMissing());
+      int parsedKind = 0;
+      std::vector<tove_pack::Entry> table;
+      EXPECT_EQ(tove_pack::ParseTable(archive.data(), archive.size(), parsedKind, table), 4);
+      std::vector<std::string> names;
+      for (const tove_pack::Entry& e : table) names.push_back(e.name);
+      EXPECT_EQ(names, c.held);
     }
   }
 }
