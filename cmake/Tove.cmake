@@ -131,10 +131,12 @@ endfunction()
 #           [XVFB_ARGS "server arguments"] [GAMEDATA])
 # One GoogleTest program; each test case becomes a CTest test. XVFB: the
 # program opens real windows (GTK dialogs) and runs under a virtual X
-# server of its own (xvfb-run -a); without xvfb-run it is not built.
-# XVFB_ARGS: that server's arguments in place of xvfb-run's own screen
-# (the server never resets).
+# server of its own (testing/xvfb-session: the server picks a display
+# number no other server holds, and never resets); without Xvfb it is not
+# built. XVFB_ARGS: that server's arguments in place of its one screen of
+# 1280x1024x24.
 # GAMEDATA: as for tove_bench below.
+set(TOVE_XVFB_SESSION ${CMAKE_SOURCE_DIR}/testing/xvfb-session)
 function(tove_test)
   cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX;XVFB_ARGS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT TOVE_TESTS)
@@ -142,17 +144,15 @@ function(tove_test)
   endif()
   set(_display "")
   if(T_XVFB)
-    find_program(TOVE_XVFB_RUN xvfb-run)
-    if(NOT TOVE_XVFB_RUN)
+    find_program(TOVE_XVFB Xvfb)
+    find_program(TOVE_XAUTH xauth)
+    if(NOT TOVE_XVFB OR NOT TOVE_XAUTH)
       return()
     endif()
-    # -noreset: the server keeps running as it is when its last client
-    # leaves. (Left to reset, it closes a client that connects just then,
-    # such as a window manager started after a short-lived xprop.)
     if(NOT T_XVFB_ARGS)
       set(T_XVFB_ARGS "-screen 0 1280x1024x24")
     endif()
-    set(_display ${TOVE_XVFB_RUN} -a -s "${T_XVFB_ARGS} -noreset")
+    set(_display ${TOVE_XVFB_SESSION} -s "${T_XVFB_ARGS}")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
