@@ -2,6 +2,8 @@
 // manager started on the test's display, keys put in through the X server
 // (xdotool, XTEST), and what the X server says of the windows read by the
 // X tools themselves (xprop, xdotool, xclip), not by the toolkit under test.
+// The window managers draw frames of the kit's own, several pixels wide on
+// every side (KitFrame), so that a window placed without its frame shows.
 //
 //   tove_testing::WindowManager wm("metacity");
 //   ASSERT_TRUE(wm.Ready()) << wm.Failure();
@@ -17,10 +19,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "testing/TempGameFolder.h"
 #include "testing/WaitUntil.h"
 
 namespace tove_testing {
@@ -235,6 +241,128 @@ inline bool TypeText(const std::string& ascii) { return CommandWorks("xdotool ty
 // The PRIMARY selection's text, as another program would paste it.
 inline std::string PrimarySelection() { return CommandOutput("timeout 10 xclip -o -selection primary 2>/dev/null"); }
 
+// The edges of the frames the kit's window managers draw about every
+// window (the themes of WindowManagerStart), in pixels: wide enough that a
+// window centred without its frame stands several pixels off (the
+// window managers' own themes draw sides of 0 or 1 pixel). The title bar
+// at the top is the caption's font and more, always taller than the
+// bottom edge.
+struct FrameEdges {
+  int left = 0, right = 0, bottom = 0;
+};
+inline FrameEdges KitFrame(const std::string& program) {
+  if (program == "metacity") return FrameEdges{5, 7, 6};
+  if (program == "openbox") return FrameEdges{7, 7, 6};
+  return FrameEdges{};
+}
+
+// What keeps a framed window's _NET_FRAME_EXTENTS from being the kit's
+// frame under that window manager; empty when they are.
+inline std::string KitFrameError(unsigned long window, const std::string& program) {
+  const std::vector<std::string> e = XPropertyList(window, "_NET_FRAME_EXTENTS");
+  if (e.size() != 4) return "the window is not framed";
+  const FrameEdges k = KitFrame(program);
+  const int left = std::atoi(e[0].c_str()), right = std::atoi(e[1].c_str()), top = std::atoi(e[2].c_str()),
+            bottom = std::atoi(e[3].c_str());
+  if (left == k.left && right == k.right && bottom == k.bottom && top > bottom) return {};
+  return program + " frames the window with " + e[0] + ", " + e[1] + ", " + e[2] + ", " + e[3] +
+         " (left, right, top, bottom), not " + std::to_string(k.left) + ", " + std::to_string(k.right) +
+         ", a title bar, " + std::to_string(k.bottom);
+}
+
+// How the kit starts a window manager: its arguments (the program first)
+// and what its environment gets besides the test's.
+struct WindowManagerStart {
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// The window manager with a theme of the kit's own, written below `folder`,
+// whose frames have the edges of KitFrame. Openbox takes its theme by path
+// from a configuration of its own (the system's rc.xml with that theme);
+// metacity 3 draws the GTK theme's frames unless its settings name a
+// metacity theme, so it gets settings of its own (the keyfile back end
+// under a private XDG_CONFIG_HOME) and finds the theme first among
+// XDG_DATA_DIRS. Any other program starts as it is. Empty arguments when
+// the theme could not be written (the call throws nothing: it runs in the
+// forked child).
+inline WindowManagerStart WideFrameStart(const std::string& program, const TempGameFolder& folder) {
+  WindowManagerStart start{{program}, {}};
+  const FrameEdges edges = KitFrame(program);
+  auto px = [](int n) { return std::to_string(n); };
+  try {
+    if (program == "openbox") {
+      // A border of 2 about it all and the client's padding inside it make
+      // the edges (no handle below); one padding for both sides.
+      folder.Write("theme/openbox-3/themerc",
+                   "border.width: 2\npadding.width: 3\npadding.height: 4\nwindow.handle.width: 0\n"
+                   "window.client.padding.width: " + px(edges.left - 2) + "\nwindow.client.padding.height: " +
+                       px(edges.bottom - 2) + "\n"
+                   "window.*.border.color: #303030\nwindow.*.client.color: #c0c0c0\n"
+                   "window.active.title.bg: flat solid\nwindow.active.title.bg.color: #4060a0\n"
+                   "window.inactive.title.bg: flat solid\nwindow.inactive.title.bg.color: #808080\n"
+                   "window.*.label.bg: parentrelative\nwindow.*.label.text.color: #ffffff\n"
+                   "window.*.button.*.bg: parentrelative\nwindow.*.button.*.image.color: #ffffff\n");
+      std::ifstream system("/etc/xdg/openbox/rc.xml", std::ios::binary);
+      std::string rc((std::istreambuf_iterator<char>(system)), std::istreambuf_iterator<char>());
+      const std::size_t theme = rc.find("<theme>");
+      const std::size_t name = rc.find("<name>", theme), end = rc.find("</name>", name);
+      const std::string path = folder / "theme";
+      if (theme != std::string::npos && name != std::string::npos && end != std::string::npos) {
+        rc.replace(name + 6, end - name - 6, path);
+      } else {
+        rc = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n<theme><name>" + path +
+             "</name></theme>\n</openbox_config>\n";
+      }
+      folder.Write("rc.xml", rc);
+      start.arguments = {program, "--config-file", folder / "rc.xml"};
+    } else if (program == "metacity") {
+      // One style for every kind of window, its buttons drawn as nothing.
+      std::string buttons;
+      for (const char* function : {"close", "maximize", "minimize", "menu"})
+        for (const char* state : {"normal", "pressed", "prelight"})
+          buttons += std::string("<button function=\"") + function + "\" state=\"" + state + "\" draw_ops=\"none\"/>\n";
+      std::string frames;
+      for (const char* focus : {"yes", "no"}) {
+        frames += std::string("<frame focus=\"") + focus + "\" state=\"normal\" resize=\"both\" style=\"wide\"/>\n";
+        for (const char* state : {"maximized", "shaded", "maximized_and_shaded"})
+          frames += std::string("<frame focus=\"") + focus + "\" state=\"" + state + "\" style=\"wide\"/>\n";
+      }
+      std::string windows;
+      for (const char* type : {"normal", "dialog", "modal_dialog", "menu", "utility", "border"})
+        windows += std::string("<window type=\"") + type + "\" style_set=\"wide\"/>\n";
+      const std::string theme =
+          "<?xml version=\"1.0\"?>\n<metacity_theme>\n<info><name>ToveKit</name><author>tests</author>"
+          "<copyright>none</copyright><date>2026</date><description>wide frames</description></info>\n"
+          "<frame_geometry name=\"wide\">\n"
+          "<distance name=\"left_width\" value=\"" + px(edges.left) + "\"/>\n<distance name=\"right_width\" value=\"" +
+          px(edges.right) + "\"/>\n<distance name=\"bottom_height\" value=\"" + px(edges.bottom) + "\"/>\n"
+          "<distance name=\"left_titlebar_edge\" value=\"2\"/>\n"
+          "<distance name=\"right_titlebar_edge\" value=\"2\"/>\n<distance name=\"title_vertical_pad\" value=\"8\"/>\n"
+          "<distance name=\"button_width\" value=\"16\"/>\n<distance name=\"button_height\" value=\"16\"/>\n"
+          "<border name=\"title_border\" left=\"2\" right=\"2\" top=\"3\" bottom=\"3\"/>\n"
+          "<border name=\"button_border\" left=\"1\" right=\"1\" top=\"1\" bottom=\"1\"/>\n</frame_geometry>\n"
+          "<draw_ops name=\"fill\"><rectangle color=\"#606060\" x=\"0\" y=\"0\" width=\"width\" height=\"height\" "
+          "filled=\"true\"/></draw_ops>\n"
+          "<draw_ops name=\"none\"><rectangle color=\"#606060\" x=\"0\" y=\"0\" width=\"0\" height=\"0\" "
+          "filled=\"false\"/></draw_ops>\n"
+          "<frame_style name=\"wide\" geometry=\"wide\">\n<piece position=\"entire_background\" draw_ops=\"fill\"/>\n" +
+          buttons + "</frame_style>\n<frame_style_set name=\"wide\">\n" + frames + "</frame_style_set>\n" + windows +
+          "</metacity_theme>\n";
+      folder.Write("data/themes/ToveKit/metacity-1/metacity-theme-1.xml", theme);
+      folder.Write("config/glib-2.0/settings/keyfile", "[org/gnome/metacity/theme]\ntype='metacity'\nname='ToveKit'\n");
+      const char* data = std::getenv("XDG_DATA_DIRS");
+      start.environment = {{"GSETTINGS_BACKEND", "keyfile"},
+                           {"XDG_CONFIG_HOME", folder / "config"},
+                           {"XDG_DATA_DIRS", folder / "data" + ":" +
+                                                 (data != nullptr && *data != '\0' ? data : "/usr/local/share:/usr/share")}};
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return start;
+}
+
 // A real window manager on $DISPLAY, from its start to the end of the
 // object. It is ready once it has named itself on the root window
 // (_NET_SUPPORTING_WM_CHECK, on the root and on its own check window, with
@@ -258,7 +386,13 @@ class WindowManager {
       if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
         ::_exit(126);
       }
-      ::execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      const WindowManagerStart start = WideFrameStart(program, theme_);
+      if (start.arguments.empty()) ::_exit(125);
+      for (const auto& [name, value] : start.environment) ::setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> arguments;
+      for (const std::string& a : start.arguments) arguments.push_back(const_cast<char*>(a.c_str()));
+      arguments.push_back(nullptr);
+      ::execvp(arguments[0], arguments.data());
       ::_exit(127);
     }
     ready_ = WaitUntil([&] {
@@ -303,6 +437,8 @@ class WindowManager {
   }
 
   std::string program_;
+  // Its theme and settings (WideFrameStart), kept until it has ended.
+  TempGameFolder theme_{"tove-wm"};
   pid_t pid_ = 0;
   bool ready_ = false;
   std::string failure_;

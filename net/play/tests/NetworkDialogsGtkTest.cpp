@@ -113,6 +113,10 @@ TEST(NetworkDialogsGtk, TheirFramesAreCentredOnTheGameWindowUnderWindowManagers)
         const std::vector<unsigned long> found = tove_testing::WindowsNamed(caption);
         return (window = found.empty() ? 0 : found.front()) != 0;
       })) << manager << ": " << caption;
+      // The kit's frame, several pixels wide on every side: a place found
+      // without it is off by more than the check allows.
+      EXPECT_TRUE(pumping([&] { return tove_testing::KitFrameError(window, manager).empty(); }))
+          << tove_testing::KitFrameError(window, manager);
       EXPECT_TRUE(pumping([&] { return tove_testing::CentringError(window, area).empty(); }))
           << manager << ": " << caption << ": " << tove_testing::CentringError(window, area);
       d.form->Click(kNetCancel);
