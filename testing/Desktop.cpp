@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace tove_testing {
 namespace {
@@ -67,6 +68,98 @@ void Nudge(Display* d, Window about) {
   e.xclient.format = 32;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(d);
+}
+
+// How the kit starts a window manager: its arguments (the program first)
+// and what its environment gets besides the test's.
+struct WindowManagerStart {
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// The window manager with a theme of the kit's own, written below `folder`,
+// whose frames have the edges of KitFrame. Openbox takes its theme by path
+// from a configuration of its own (the system's rc.xml with that theme);
+// metacity 3 draws the GTK theme's frames unless its settings name a
+// metacity theme, so it gets settings of its own (the keyfile back end
+// under a private XDG_CONFIG_HOME) and finds the theme first among
+// XDG_DATA_DIRS. Any other program starts as it is. Empty arguments when
+// the theme could not be written.
+WindowManagerStart WideFrameStart(const std::string& program, const TempGameFolder& folder) {
+  WindowManagerStart start{{program}, {}};
+  const FrameEdges edges = KitFrame(program);
+  auto px = [](int n) { return std::to_string(n); };
+  try {
+    if (program == "openbox") {
+      // A border of 2 about it all and the client's padding inside it make
+      // the edges (no handle below); one padding for both sides.
+      folder.Write("theme/openbox-3/themerc",
+                   "border.width: 2\npadding.width: 3\npadding.height: 4\nwindow.handle.width: 0\n"
+                   "window.client.padding.width: " + px(edges.left - 2) + "\nwindow.client.padding.height: " +
+                       px(edges.bottom - 2) + "\n"
+                   "window.*.border.color: #303030\nwindow.*.client.color: #c0c0c0\n"
+                   "window.active.title.bg: flat solid\nwindow.active.title.bg.color: #4060a0\n"
+                   "window.inactive.title.bg: flat solid\nwindow.inactive.title.bg.color: #808080\n"
+                   "window.*.label.bg: parentrelative\nwindow.*.label.text.color: #ffffff\n"
+                   "window.*.button.*.bg: parentrelative\nwindow.*.button.*.image.color: #ffffff\n");
+      std::ifstream system("/etc/xdg/openbox/rc.xml", std::ios::binary);
+      std::string rc((std::istreambuf_iterator<char>(system)), std::istreambuf_iterator<char>());
+      const std::size_t theme = rc.find("<theme>");
+      const std::size_t name = rc.find("<name>", theme), end = rc.find("</name>", name);
+      const std::string path = folder / "theme";
+      if (theme != std::string::npos && name != std::string::npos && end != std::string::npos) {
+        rc.replace(name + 6, end - name - 6, path);
+      } else {
+        rc = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n<theme><name>" + path +
+             "</name></theme>\n</openbox_config>\n";
+      }
+      folder.Write("rc.xml", rc);
+      start.arguments = {program, "--config-file", folder / "rc.xml"};
+    } else if (program == "metacity") {
+      // One style for every kind of window, its buttons drawn as nothing.
+      std::string buttons;
+      for (const char* function : {"close", "maximize", "minimize", "menu"})
+        for (const char* state : {"normal", "pressed", "prelight"})
+          buttons += std::string("<button function=\"") + function + "\" state=\"" + state + "\" draw_ops=\"none\"/>\n";
+      std::string frames;
+      for (const char* focus : {"yes", "no"}) {
+        frames += std::string("<frame focus=\"") + focus + "\" state=\"normal\" resize=\"both\" style=\"wide\"/>\n";
+        for (const char* state : {"maximized", "shaded", "maximized_and_shaded"})
+          frames += std::string("<frame focus=\"") + focus + "\" state=\"" + state + "\" style=\"wide\"/>\n";
+      }
+      std::string windows;
+      for (const char* type : {"normal", "dialog", "modal_dialog", "menu", "utility", "border"})
+        windows += std::string("<window type=\"") + type + "\" style_set=\"wide\"/>\n";
+      const std::string theme =
+          "<?xml version=\"1.0\"?>\n<metacity_theme>\n<info><name>ToveKit</name><author>tests</author>"
+          "<copyright>none</copyright><date>2026</date><description>wide frames</description></info>\n"
+          "<frame_geometry name=\"wide\">\n"
+          "<distance name=\"left_width\" value=\"" + px(edges.left) + "\"/>\n<distance name=\"right_width\" value=\"" +
+          px(edges.right) + "\"/>\n<distance name=\"bottom_height\" value=\"" + px(edges.bottom) + "\"/>\n"
+          "<distance name=\"left_titlebar_edge\" value=\"2\"/>\n"
+          "<distance name=\"right_titlebar_edge\" value=\"2\"/>\n<distance name=\"title_vertical_pad\" value=\"8\"/>\n"
+          "<distance name=\"button_width\" value=\"16\"/>\n<distance name=\"button_height\" value=\"16\"/>\n"
+          "<border name=\"title_border\" left=\"2\" right=\"2\" top=\"3\" bottom=\"3\"/>\n"
+          "<border name=\"button_border\" left=\"1\" right=\"1\" top=\"1\" bottom=\"1\"/>\n</frame_geometry>\n"
+          "<draw_ops name=\"fill\"><rectangle color=\"#606060\" x=\"0\" y=\"0\" width=\"width\" height=\"height\" "
+          "filled=\"true\"/></draw_ops>\n"
+          "<draw_ops name=\"none\"><rectangle color=\"#606060\" x=\"0\" y=\"0\" width=\"0\" height=\"0\" "
+          "filled=\"false\"/></draw_ops>\n"
+          "<frame_style name=\"wide\" geometry=\"wide\">\n<piece position=\"entire_background\" draw_ops=\"fill\"/>\n" +
+          buttons + "</frame_style>\n<frame_style_set name=\"wide\">\n" + frames + "</frame_style_set>\n" + windows +
+          "</metacity_theme>\n";
+      folder.Write("data/themes/ToveKit/metacity-1/metacity-theme-1.xml", theme);
+      folder.Write("config/glib-2.0/settings/keyfile", "[org/gnome/metacity/theme]\ntype='metacity'\nname='ToveKit'\n");
+      const char* data = std::getenv("XDG_DATA_DIRS");
+      start.environment = {{"GSETTINGS_BACKEND", "keyfile"},
+                           {"XDG_CONFIG_HOME", folder / "config"},
+                           {"XDG_DATA_DIRS", folder / "data" + ":" +
+                                                 (data != nullptr && *data != '\0' ? data : "/usr/local/share:/usr/share")}};
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return start;
 }
 
 std::string FileText(const std::string& path) {
@@ -148,14 +241,37 @@ bool WindowManager::Start() {
     return false;
   }
   log_ = pattern;
+  // Everything the child needs is made here: between fork and exec it only
+  // moves descriptors (another thread of the test may hold a lock that an
+  // allocation in the child would wait on for ever).
+  const WindowManagerStart start = WideFrameStart(program_, theme_);
+  if (start.arguments.empty()) {
+    ::close(logFd);
+    failure_ = "the theme for " + program_ + " could not be written";
+    return false;
+  }
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [name, value] : start.environment) replaced = replaced || entry.rfind(name + "=", 0) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  for (const auto& [name, value] : start.environment) environment.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : start.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_ = ::fork();
   if (pid_ == 0) {
     // Its messages go to the log; nothing of the test's reaches it.
-    const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(logFd, 2) < 0) ::_exit(126);
-    ::execlp(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr));
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  if (null >= 0) ::close(null);
   ::close(logFd);
   if (pid_ < 0) {
     pid_ = 0;

@@ -2,6 +2,8 @@
 // manager started on the test's display, keys put in through the X server
 // (xdotool, XTEST), and what the X server says of the windows read by the
 // X tools themselves (xprop, xdotool, xclip), not by the toolkit under test.
+// The window managers draw frames of the kit's own, several pixels wide on
+// every side (KitFrame), so that a window placed without its frame shows.
 //
 //   tove_testing::WindowManager wm("metacity");
 //   ASSERT_TRUE(wm.Ready()) << wm.Failure();
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/TempGameFolder.h"
 #include "testing/WaitUntil.h"
 
 namespace tove_testing {
@@ -234,6 +237,35 @@ inline bool TypeText(const std::string& ascii) { return CommandWorks("xdotool ty
 // The PRIMARY selection's text, as another program would paste it.
 inline std::string PrimarySelection() { return CommandOutput("timeout 10 xclip -o -selection primary 2>/dev/null"); }
 
+// The edges of the frames the kit's window managers draw about every
+// window (the themes the kit writes for them, Desktop.cpp), in pixels: wide enough that a
+// window centred without its frame stands several pixels off (the
+// window managers' own themes draw sides of 0 or 1 pixel). The title bar
+// at the top is the caption's font and more, always taller than the
+// bottom edge.
+struct FrameEdges {
+  int left = 0, right = 0, bottom = 0;
+};
+inline FrameEdges KitFrame(const std::string& program) {
+  if (program == "metacity") return FrameEdges{5, 7, 6};
+  if (program == "openbox") return FrameEdges{7, 7, 6};
+  return FrameEdges{};
+}
+
+// What keeps a framed window's _NET_FRAME_EXTENTS from being the kit's
+// frame under that window manager; empty when they are.
+inline std::string KitFrameError(unsigned long window, const std::string& program) {
+  const std::vector<std::string> e = XPropertyList(window, "_NET_FRAME_EXTENTS");
+  if (e.size() != 4) return "the window is not framed";
+  const FrameEdges k = KitFrame(program);
+  const int left = std::atoi(e[0].c_str()), right = std::atoi(e[1].c_str()), top = std::atoi(e[2].c_str()),
+            bottom = std::atoi(e[3].c_str());
+  if (left == k.left && right == k.right && bottom == k.bottom && top > bottom) return {};
+  return program + " frames the window with " + e[0] + ", " + e[1] + ", " + e[2] + ", " + e[3] +
+         " (left, right, top, bottom), not " + std::to_string(k.left) + ", " + std::to_string(k.right) +
+         ", a title bar, " + std::to_string(k.bottom);
+}
+
 // A real window manager on $DISPLAY, from its start to the end of the
 // object. It is ready once it has taken the screen (the WM_S0 selection),
 // named itself on the root window (_NET_SUPPORTING_WM_CHECK, on the root and
@@ -271,6 +303,8 @@ class WindowManager {
   void Fail(const std::string& why);
 
   std::string program_;
+  // Its theme and settings (WideFrameStart), kept until it has ended.
+  TempGameFolder theme_{"tove-wm"};
   pid_t pid_ = 0;
   void* display_ = nullptr;  // the kit's own connection (Xlib's Display)
   std::string log_;          // the file its standard error goes to

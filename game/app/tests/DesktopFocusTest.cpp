@@ -95,6 +95,14 @@ class DesktopGame : public ::testing::Test {
   }
 
   Picture Data(const char8_t* name) { return ReadWithImageMagick(data_ / U8(name), scratch_); }
+  // The title with that choice lit (0 start, 1 network play, ...).
+  Picture Title(int choice) {
+    const char8_t* lit[] = {u8"opening/title1a.bmp", u8"opening/title1b.bmp", u8"opening/title1c.bmp",
+                            u8"opening/title1d.bmp"};
+    Picture p = Data(u8"opening/title.bmp");
+    Draw(p, Data(lit[choice]), 120, 100);
+    return p;
+  }
 
   // A dialog of the game (caption in UTF-8) once it is up: it must be the
   // active window, transient for the game's window and not asking for
@@ -121,18 +129,25 @@ class DesktopGame : public ::testing::Test {
   fs::path data_;
 };
 
-// The menu picture outside the entries' texts and the help line, and
-// outside the `other` rectangles (what is shown there besides the menu).
-bool TownShown(const Picture& shown, const Picture& menu, std::initializer_list<Rect> other = {}) {
-  if (shown.w != 320) return false;
+// The screen's picture shown outside the `parts` (what is drawn over it).
+bool ShownOutside(const Picture& shown, const Picture& screen, const std::vector<Rect>& parts) {
+  if (shown.w != 320 || screen.w != 320) return false;
   int wrong = 0;
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
-      bool text = (x >= 38 && x < 157 && y >= 49 && y < 232) || (x >= 159 && x < 319 && y >= 147 && y < 189);
-      for (const Rect& r : other) text = text || r.has(x, y);
-      if (!text && As565(shown.at(x, y)) != As565(menu.at(x, y))) ++wrong;
+      bool over = false;
+      for (const Rect& r : parts) over = over || r.has(x, y);
+      if (!over && As565(shown.at(x, y)) != As565(screen.at(x, y))) ++wrong;
     }
   return wrong == 0;
+}
+
+// The menu picture outside the entries' texts and the help line, and
+// outside the `other` rectangles (what is shown there besides the menu).
+bool TownShown(const Picture& shown, const Picture& menu, std::initializer_list<Rect> other = {}) {
+  std::vector<Rect> parts{Rect{38, 49, 157, 232}, Rect{159, 147, 319, 189}};
+  parts.insert(parts.end(), other.begin(), other.end());
+  return ShownOutside(shown, menu, parts);
 }
 
 // The town's help line: it tells the entry under the cursor.
@@ -193,8 +208,7 @@ TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation
 
 void DesktopGame::PlayToCharacterCreation(unsigned long window) {
   // The opening plays to its end by itself; Z on the title starts.
-  Picture titlePicture = Data(u8"opening/title.bmp");
-  Draw(titlePicture, Data(u8"opening/title1a.bmp"), 120, 100);
+  const Picture titlePicture = Title(0);
   ASSERT_TRUE(WaitUntil([&] { return Differences(Grab(window, scratch_), titlePicture) == 0; }, kScreenLimit,
                         std::chrono::milliseconds(100)))
       << "the title never showed";
@@ -219,8 +233,14 @@ void DesktopGame::PlayToCharacterCreation(unsigned long window) {
 // --- the game's dialogs' frames -----------------------------------------------------------
 
 // What keeps the dialog from being centred on the window (0: the desktop),
-// frames included; empty when it is centred.
-std::string CentredOnWindow(unsigned long dialog, unsigned long window) {
+// frames included; empty when it is centred. Both have the kit's frames
+// first, wide enough on every side that a place found without them is off.
+std::string CentredOnWindow(unsigned long dialog, unsigned long window, const std::string& windowManager) {
+  for (unsigned long framed : {dialog, window}) {
+    if (framed == 0) continue;
+    const std::string frame = KitFrameError(framed, windowManager);
+    if (!frame.empty()) return frame;
+  }
   ScreenRect area;
   return FrameRect(window, area) ? CentringError(dialog, area) : "the window is not framed";
 }
@@ -256,7 +276,8 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   unsigned long startup = 0;
   ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit)) << game.File("run.log");
   ExpectDialogFrame(startup, title, wm.Name());
-  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0).empty(); })) << CentredOnWindow(startup, 0);
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0, GetParam()).empty(); }))
+      << CentredOnWindow(startup, 0, GetParam());
   ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
   ASSERT_TRUE(PressKey("Return"));
 
@@ -271,7 +292,8 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
   EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
   ExpectDialogFrame(name, nameCaption, wm.Name());
-  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window).empty(); })) << CentredOnWindow(name, window);
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window, GetParam()).empty(); }))
+      << CentredOnWindow(name, window, GetParam());
 
   // The part of the game's window that the dialog covers, in the window's
   // own coordinates; the character's panel, where character creation
@@ -296,6 +318,100 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   EXPECT_TRUE(WaitUntil([&] { return TownShown(Grab(window, scratch_), menu, {panel, covered()}); }, std::chrono::seconds(10),
                         std::chrono::milliseconds(100)))
       << "the game's window stays blank after it was restored";
+
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  ASSERT_TRUE(WaitUntil([&] { return game.Ended(); }));
+}
+
+// Under each window manager, with the game's window moved off the desktop's
+// centre first: the network town's port dialog (131, 待ち受ける) and
+// connection dialog (132, 接続する), reached from the title as a player
+// reaches them, are centred on the game's window where it now stands, its
+// frame included, and not on the desktop or on the window's client area
+// (the frames are measured by xwininfo and _NET_FRAME_EXTENTS).
+TEST_P(DesktopDialogs, NetworkDialogsAreCentredOnTheGameWindowWhereItStands) {
+  WindowManager wm(GetParam());
+  ASSERT_TRUE(wm.Ready()) << wm.Failure();
+  const std::string title = U8(u8"クイルマーシュ");
+
+  ProgramCopy game("tove-desktop-network");
+  game.StartOnDisplay(600);
+  unsigned long startup = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit)) << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_TRUE(PressKey("Return"));
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0; }, kScreenLimit)) << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  ASSERT_TRUE(WaitUntil([&] { return Differences(Grab(window, scratch_), Title(0)) == 0; }, kScreenLimit,
+                        std::chrono::milliseconds(100)))
+      << "the title never showed";
+
+  // Near the desktop's top-left corner, far from its centre (the desktop is
+  // 1280 x 1024, the window 320 x 240).
+  ASSERT_TRUE(CommandWorks("xdotool windowmove " + std::to_string(window) + " 60 40"));
+  ScreenRect moved;
+  ASSERT_TRUE(WaitUntil([&] { return FrameRect(window, moved) && moved.left < 100 && moved.top < 100; }))
+      << "the game's window stays at " << moved.Text();
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+
+  // The title's second choice, then the network town: its picture outside
+  // the message log, the help field and the menu's column.
+  ASSERT_TRUE(PressUntil("Down", [&] { return Differences(Grab(window, scratch_), Title(1)) == 0; }))
+      << "network play is not lit";
+  const Picture network = Data(u8"etc/network.bmp");
+  const Rect helpField{8, 193, 183, 235};
+  const std::vector<Rect> drawn{Rect{3, 3, 243, 191}, helpField, Rect{248, 0, 320, 240}};
+  Picture shown;
+  ASSERT_TRUE(PressUntil("z", [&] { return ShownOutside(shown = Grab(window, scratch_), network, drawn); }))
+      << "the network town never showed";
+
+  struct Case {
+    const char8_t* caption;
+    const char* entry;
+  };
+  // Down from データロード: 接続する, then 待ち受ける (the entries between
+  // are off while nothing is connected); the help field tells each.
+  const Case cases[] = {{u8"接続先設定", "join"}, {u8"ポート設定", "host"}};
+  std::vector<Picture> helps{shown};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry);
+    const std::string caption = U8(k.caption);
+    // Down until the help field shows an entry it has not shown yet (the
+    // menu may come back on its first entry after a dialog).
+    auto newHelp = [&](const Picture& now) {
+      for (const Picture& seen : helps)
+        if (now.w != 320 || Changed(now, seen, helpField) == 0) return false;
+      return true;
+    };
+    for (int step = 0; step < 3 && !newHelp(shown); ++step) {
+      const Picture before = shown;
+      ASSERT_TRUE(PressUntil("Down", [&] { return Changed(shown = Grab(window, scratch_), before, helpField) > 0; }))
+          << "step " << step;
+    }
+    ASSERT_TRUE(newHelp(shown));
+    helps.push_back(shown);
+
+    ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(caption, true) != 0; })) << "no dialog " << caption;
+    const unsigned long dialog = ActiveDialog(caption, window);
+    ASSERT_NE(dialog, 0u);
+    ExpectDialogFrame(dialog, caption, wm.Name());
+    ScreenRect desktop, client;
+    ASSERT_TRUE(ClientRect(0, desktop));
+    ASSERT_TRUE(ClientRect(window, client));
+    EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(dialog, window, GetParam()).empty(); }))
+        << CentredOnWindow(dialog, window, GetParam()) << "; the desktop " << desktop.Text() << ", the client area "
+        << client.Text();
+    // Closed through the window manager, its close box is its Cancel: back
+    // to the menu. (An Escape key still down when the game's window has the
+    // focus again would also leave the network town.)
+    ASSERT_TRUE(CommandWorks("wmctrl -i -c " + std::to_string(dialog)));
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed(caption, true) == 0; })) << caption << " stays open";
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+    ASSERT_TRUE(WaitUntil([&] { return ShownOutside(shown = Grab(window, scratch_), network, drawn); },
+                          std::chrono::seconds(10), std::chrono::milliseconds(100)))
+        << "the network town does not come back";
+  }
 
   ASSERT_TRUE(game.Signal(SIGTERM));
   ASSERT_TRUE(WaitUntil([&] { return game.Ended(); }));

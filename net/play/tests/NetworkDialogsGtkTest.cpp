@@ -115,6 +115,10 @@ TEST_P(NetworkDialogsUnder, TheirFramesAreCentredOnTheGameWindow) {
     };
     const unsigned long window = tove_testing::ManagedWindow(caption, [&] { d.form->PumpMessages(); });
     ASSERT_NE(window, 0u) << manager << ": " << caption;
+    // The kit's frame, several pixels wide on every side: a place found
+    // without it is off by more than the check allows.
+    EXPECT_TRUE(pumping([&] { return tove_testing::KitFrameError(window, manager).empty(); }))
+        << tove_testing::KitFrameError(window, manager);
     // A dialog's frame: it cannot be minimised or maximised.
     for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"})
       EXPECT_FALSE(tove_testing::HasValue(tove_testing::XPropertyList(window, "_NET_WM_ALLOWED_ACTIONS"), action))
