@@ -195,6 +195,12 @@ void CFormState::Click(const std::string& name) {
   }
 }
 
+std::string CFormState::ReturnButton(const std::string& focused) const {
+  const Control* c = Find(focused);
+  if (c != nullptr && c->spec.kind == ControlKind::Button && Showing(focused) && c->spec.enabled) return focused;
+  return default_;
+}
+
 // --- the scripted form -----------------------------------------------------
 
 CScriptedForm::CScriptedForm(std::string script) { SetScript(script); }
@@ -310,8 +316,11 @@ void CScriptedForm::Run() {
     if (log_) log_("step: " + step);
     if (verb == "click") {
       Click(arg);
+    } else if (verb == "focus") {
+      if (HasControl(arg)) SetFocus(arg);
     } else if (verb == "enter") {
-      if (!default_.empty()) Click(default_);
+      const std::string button = ReturnButton(focus_);
+      if (!button.empty()) Click(button);
     } else if (verb == "close") {
       if (!closeBox_.empty()) Click(closeBox_);
     } else if (verb == "wait") {

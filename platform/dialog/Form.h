@@ -134,7 +134,8 @@ class IForm {
   virtual void OnChange(const std::string& name, std::function<void()> handler) = 0;
   // The button that Esc presses.
   virtual void SetCancelButton(const std::string& name) = 0;
-  // The button that Enter presses wherever the focus is ("" none).
+  // The button that Enter presses when the focus is not on a push button
+  // ("" none); Enter on a push button presses that one (ReturnButton).
   virtual void SetDefaultButton(const std::string& name) = 0;
   // The button that the window's close box presses ("" the close box does
   // nothing).
@@ -250,6 +251,12 @@ class CFormState : public IForm {
   const std::string& FocusedControl() const { return focus_; }
   const std::string& CancelButton() const { return cancel_; }
   const std::string& DefaultButton() const { return default_; }
+  // The button that Return (or keypad Enter) presses with the focus on
+  // `focused`, as on the system's dialogs: a push button that has the
+  // focus presses itself; the focus anywhere else (an edit box, a check
+  // box, a radio button, a combo box, none) presses the default button.
+  // Empty when there is none to press: Return then does nothing.
+  std::string ReturnButton(const std::string& focused) const;
   const std::string& CloseBoxButton() const { return closeBox_; }
   bool KeepAbove() const { return keepAbove_; }
   // Where SetPosition put the window (false: never positioned).
@@ -298,7 +305,9 @@ class CFormState : public IForm {
 // The form without display. Run() plays a script of whitespace-separated
 // steps: "click:NAME", "set:NAME=TEXT" (TEXT in UTF-8, "\s" for a blank),
 // "check:NAME=0|1" (a radio button: 1 checks it and unchecks its group),
-// "enter" (presses the default button), "close" (the window's close box),
+// "focus:NAME" (the user moves the focus to the control, as Tab or a
+// click on it does), "enter" (Return: ReturnButton where the focus is),
+// "close" (the window's close box),
 // "ime:NAME=0|1" (the user closes or opens an edit box's input method),
 // "answer:yes|no|all|ok|cancel" (the next message box),
 // "browse:PATH" or "browse:-" (the next folder browser), "wait:MS" (the

@@ -749,17 +749,33 @@ class CGtkForm : public CFormState {
     c->spec.text = tove_shell::Utf8ToSjis(gtk_entry_get_text(e));
     f->FireChange(it->second);
   }
+  // Escape presses the cancel button. Return and keypad Enter press the
+  // button ReturnButton gives for the control that holds GTK's focus (the
+  // focused push button, else the default button), before the focused
+  // widget sees the key, and go no further: GTK's own would activate a
+  // focused check box or radio button where no default button is set.
+  // Space stays GTK's: it presses the focused button or toggles the box.
   static gboolean OnKey(GtkWidget*, GdkEventKey* ev, gpointer self) {
     CGtkForm* f = static_cast<CGtkForm*>(self);
     if (ev->keyval == GDK_KEY_Escape && !f->cancel_.empty()) {
       f->Click(f->cancel_);
       return TRUE;
     }
-    if ((ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) && !f->default_.empty()) {
-      f->Click(f->default_);
+    if (ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter || ev->keyval == GDK_KEY_ISO_Enter) {
+      const std::string button = f->ReturnButton(f->FocusedName());
+      if (!button.empty()) f->Click(button);
       return TRUE;
     }
     return FALSE;
+  }
+  // The control whose widget (or a widget inside it) holds the window's
+  // focus; empty when none does.
+  std::string FocusedName() const {
+    for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(window_)); w != nullptr; w = gtk_widget_get_parent(w)) {
+      auto it = names_.find(w);
+      if (it != names_.end()) return it->second;
+    }
+    return {};
   }
 
   // The window that owns a message box or folder browser: the form itself

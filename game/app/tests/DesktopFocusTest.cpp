@@ -9,7 +9,9 @@
 // ImageMagick's `import` and compared with the data files' own pictures.
 // The game's dialogs' frames are measured the same way under metacity and
 // Openbox: where they stand (xwininfo and their _NET_FRAME_EXTENTS) and
-// what the window manager allows them (_NET_WM_ALLOWED_ACTIONS).
+// what the window manager allows them (_NET_WM_ALLOWED_ACTIONS). Return
+// presses the button Tab gave the focus to: キャンセル of the start-up
+// dialog ends the game, ｷｬﾝｾﾙ of the name dialog takes no name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,6 +230,119 @@ void DesktopGame::PlayToCharacterCreation(unsigned long window) {
         << "step " << step;
     town = now;
   }
+}
+
+// --- Return on a focused button ---------------------------------------------------------
+
+// Return presses the push button that has the focus, as on the system's
+// dialogs: Tab from ゲームスタート (which has it at first) to キャンセル,
+// and Return there ends the game as キャンセル does (0), before any game
+// window shows. Under each window manager.
+class DesktopStartupCancel : public DesktopGame, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DesktopStartupCancel, ReturnOnCancelEndsTheGameWithoutAWindow) {
+  WindowManager wm(GetParam());
+  ASSERT_TRUE(wm.Ready()) << wm.Failure();
+  const std::string title = U8(u8"クイルマーシュ");
+
+  ProgramCopy game("tove-desktop-startup-cancel");
+  game.StartOnDisplay(600);
+  unsigned long startup = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit))
+      << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_TRUE(PressKey("Tab"));
+  ASSERT_TRUE(PressKey("Return"));
+
+  bool gameWindow = false;
+  EXPECT_TRUE(WaitUntil([&] {
+    gameWindow = gameWindow || WindowNamed(title, false) != 0;
+    return game.Ended() || gameWindow;
+  }, kScreenLimit, std::chrono::milliseconds(20)));
+  EXPECT_FALSE(gameWindow) << "Return on キャンセル started the game";
+  ASSERT_TRUE(game.Ended()) << "the game still runs";
+  EXPECT_EQ(game.Status(), 0) << game.File("run.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, DesktopStartupCancel, ::testing::Values("metacity", "openbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The name dialog: a name typed, Tab, Tab from the edit box past OK to
+// ｷｬﾝｾﾙ, and Return there takes no name: no nickname dialog follows, the
+// town's menu shows again and takes the keys, and キャラクター作成 asks a
+// name anew; Return in the name box then takes the name typed. On the
+// way in, Return on ゲームスタート (Tab to キャンセル, Shift+Tab back)
+// starts the game.
+TEST_F(DesktopGame, ReturnOnTheNameDialogsCancelTakesNoName) {
+  WindowManager wm("metacity");
+  ASSERT_TRUE(wm.Ready()) << wm.Failure();
+  const std::string title = U8(u8"クイルマーシュ");
+
+  ProgramCopy game("tove-desktop-name-cancel");
+  game.StartOnDisplay(600);
+  unsigned long startup = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit))
+      << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_TRUE(PressKey("Tab"));
+  ASSERT_TRUE(PressKey("shift+Tab"));
+  ASSERT_TRUE(PressKey("Return"));
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0 || game.Ended(); }, kScreenLimit))
+      << game.File("run.log");
+  ASSERT_NE(window, 0u) << "Return on ゲームスタート ended the game: " << game.Status();
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+
+  ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
+  const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
+  const std::string nicknameCaption = U8(u8"愛称を入力（全角６文字まで）");
+  ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(nameCaption, true) != 0; }));
+  ASSERT_NE(ActiveDialog(nameCaption, window), 0u);
+  ASSERT_TRUE(TypeText("Bob"));
+  ASSERT_TRUE(PressKey("Tab"));
+  ASSERT_TRUE(PressKey("Tab"));
+  ASSERT_TRUE(PressKey("Return"));
+
+  // The dialog goes and the town shows as it was, its help line aside:
+  // no character's sheet (a name taken would show on it), no dialog over
+  // it; and none comes.
+  const Picture menu = Data(u8"mainmenu/menu.bmp");
+  bool nickname = false;
+  EXPECT_TRUE(WaitUntil([&] {
+    nickname = nickname || WindowNamed(nicknameCaption, true) != 0;
+    return nickname || WindowNamed(nameCaption, true) == 0;
+  })) << "the name dialog stays";
+  Picture town;
+  EXPECT_TRUE(WaitUntil([&] {
+    nickname = nickname || WindowNamed(nicknameCaption, true) != 0;
+    return nickname || TownShown(town = Grab(window, scratch_), menu);
+  }, std::chrono::seconds(10), std::chrono::milliseconds(100)))
+      << "the town does not show again";
+  EXPECT_FALSE(WaitUntil([&] { return nickname = nickname || WindowNamed(nicknameCaption, true) != 0; },
+                         std::chrono::seconds(2), std::chrono::milliseconds(50)));
+  ASSERT_FALSE(nickname) << "Return on ｷｬﾝｾﾙ took the name: the nickname dialog came";
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+
+  // The menu takes the keys again: up one entry and down again to
+  // キャラクター作成, which asks the name anew.
+  for (const char* key : {"Up", "Down"}) {
+    Picture now;
+    ASSERT_TRUE(PressUntil(key, [&] { return HelpLineChanged(now = Grab(window, scratch_), town) > 0; })) << key;
+    town = now;
+  }
+  ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(nameCaption, true) != 0; })) << "no name dialog";
+  ASSERT_NE(ActiveDialog(nameCaption, window), 0u);
+  ASSERT_TRUE(TypeText("Alice"));
+  ASSERT_TRUE(PressKey("Return"));
+  ASSERT_NE(ActiveDialog(nicknameCaption, window), 0u) << "Return in the name box took no name";
+
+  // The game ends on a termination signal once no dialog holds it.
+  ASSERT_TRUE(TypeText("Al"));
+  ASSERT_TRUE(PressKey("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed(nicknameCaption, true) == 0; }));
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  ASSERT_TRUE(WaitUntil([&] { return game.Ended(); }));
+  EXPECT_EQ(game.Status(), 0) << game.File("run.log");
 }
 
 // --- the game's dialogs' frames -----------------------------------------------------------

@@ -60,6 +60,8 @@ TEST(StartupDialog, EachWayOfLeavingGivesItsResultAndSettings) {
   const Case cases[] = {
       {"click:1", 0, 2, 2, 1, true},  // the stored MP3 becomes MIDI
       {"enter", 0, 2, 2, 1, true},    // Enter presses the default button
+      {"click:1009 focus:2 enter", 1, 2, 2, 0, true},  // Enter on Cancel presses Cancel
+      {"focus:1010 enter", 0, 2, 2, 1, true},          // on a radio button, the default
       {"click:1009 click:1001 click:1006 click:1007 click:1", 0, 0, 0, 2, false},
       {"click:1010 click:1002 click:1004 check:1005=1 click:1", 0, 1, 1, 1, true},  // 1004 is disabled
       {"check:1011=1 click:1003 click:1008 click:1", 0, 2, 2, 1, true},

@@ -33,6 +33,8 @@ TEST(TextInputDialog, OkTakesTheTypedTextAndCancelKeepsTheInitialOne) {
   const Case cases[] = {
       {u8"set:1000=アリス click:1", true, "アリス"},
       {u8"set:1000=アリス enter", true, "アリス"},        // Enter presses OK
+      {u8"set:1000=アリス focus:2 enter", false, "初期値"},  // Enter on Cancel presses Cancel
+      {u8"set:1000=アリス focus:1 enter", true, "アリス"},   // and on OK, OK
       {u8"set:1000=アリス click:2", false, "初期値"},     // Cancel
       {u8"set:1000=アリス close", false, "初期値"},       // the close box cancels
       {u8"click:1", true, "初期値"},                      // OK on the text as it was

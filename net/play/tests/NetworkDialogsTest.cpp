@@ -162,4 +162,42 @@ TEST(NetworkDialogs, AScriptDrivesTheDialogAsAPlayerWould) {
   EXPECT_EQ(d.net.proxyPort, 3128);
 }
 
+// Return presses the button that has the focus, and the default OK from
+// any other control: the edit boxes and the proxy box.
+TEST(NetworkDialogs, ReturnPressesTheFocusedButtonElseOk) {
+  struct Case {
+    const char* script;
+    int result;
+    int port;
+  };
+  const Case cases[] = {
+      {"set:1000=1234 enter", 0, 1234},          // in the edit box: OK
+      {"set:1000=1234 focus:1 enter", 0, 1234},  // on OK
+      {"set:1000=1234 focus:2 enter", -1, 4321}, // on Cancel: cancelled
+  };
+  for (const Case& c : cases) {
+    Dialog d;
+    d.net.listenPort = 4321;
+    d.form.SetScript(c.script);
+    InitListenPortDialog(d.form, kWindow, d.net, d.result);
+    d.form.Run();
+    EXPECT_EQ(d.result, c.result) << c.script;
+    EXPECT_EQ(d.net.listenPort, c.port) << c.script;
+  }
+  for (const char* focus : {"1000", "1001", "1007"}) {
+    Dialog d;
+    d.form.SetScript(std::string("set:1000=example.org set:1001=9350 focus:") + focus + " enter");
+    InitServerAddressDialog(d.form, kWindow, d.net, d.result);
+    d.form.Run();
+    EXPECT_EQ(d.result, 0) << focus;
+    EXPECT_EQ(d.net.serverAddress, "example.org") << focus;
+  }
+  Dialog d;
+  d.form.SetScript("set:1000=example.org set:1001=9350 focus:2 enter");
+  InitServerAddressDialog(d.form, kWindow, d.net, d.result);
+  d.form.Run();
+  EXPECT_EQ(d.result, -1);
+  EXPECT_EQ(d.net.serverAddress, "");
+}
+
 }  // namespace

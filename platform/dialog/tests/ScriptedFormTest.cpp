@@ -135,6 +135,64 @@ TEST(ScriptedForm, RadioButtonsKeepOneCheckedPerGroup) {
   EXPECT_FALSE(f.Checked("a3"));
 }
 
+// "enter" is Return where the focus is: the push button that has it
+// presses itself; on any other control (or none) the default button is
+// pressed, and without one nothing. A hidden or disabled button that
+// still has the focus gives way to the default button.
+TEST(ScriptedForm, EnterPressesTheFocusedPushButtonElseTheDefault) {
+  struct Case {
+    const char* script;
+    const char* pressed;  // nullptr: none
+    bool withDefault = true;
+  };
+  const Case cases[] = {
+      {"enter", "ok"},
+      {"focus:edit enter", "ok"},
+      {"focus:box enter", "ok"},
+      {"focus:radio enter", "ok"},
+      {"focus:combo enter", "ok"},
+      {"focus:ok enter", "ok"},
+      {"focus:cancel enter", "cancel"},
+      {"focus:other enter", "other"},
+      {"focus:off enter", "ok"},
+      {"focus:hidden enter", "ok"},
+      {"focus:nothing enter", "ok"},  // no such control: the focus stays
+      {"focus:other focus:nothing enter", "other"},
+      {"enter", nullptr, false},
+      {"focus:edit enter", nullptr, false},
+      {"focus:other enter", "other", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    CScriptedForm f(c.script);
+    auto add = [&](const char* name, ControlKind kind, bool visible = true, bool enabled = true) {
+      ControlSpec s;
+      s.name = name;
+      s.kind = kind;
+      s.visible = visible;
+      s.enabled = enabled;
+      f.AddControl(s);
+    };
+    add("edit", ControlKind::Edit);
+    add("box", ControlKind::CheckBox);
+    add("radio", ControlKind::RadioButton);
+    add("combo", ControlKind::ComboBox);
+    add("ok", ControlKind::Button);
+    add("cancel", ControlKind::Button);
+    add("other", ControlKind::Button);
+    add("off", ControlKind::Button, true, false);
+    add("hidden", ControlKind::Button, false);
+    std::vector<std::string> pressed;
+    for (const char* name : {"edit", "box", "radio", "combo", "ok", "cancel", "other", "off", "hidden"})
+      f.OnClick(name, [&pressed, name] { pressed.push_back(name); });
+    if (c.withDefault) f.SetDefaultButton("ok");
+    f.SetCancelButton("cancel");
+    f.Run();
+    EXPECT_EQ(pressed, c.pressed != nullptr ? std::vector<std::string>{c.pressed} : std::vector<std::string>{});
+    EXPECT_FALSE(f.Checked("box"));
+  }
+}
+
 TEST(ScriptedForm, InputMethodStatePerEditAndThePosition) {
   CScriptedForm f("ime:name=1 click:ok ime:name=0 ime:other=1");
   ControlSpec edit;

@@ -1,0 +1,208 @@
+// Return, keypad Enter and Space in the wizard at a desktop: the real GTK
+// window under a real window manager (metacity) on the test's own Xvfb,
+// the focus moved by Tab and the key pressed as X key events (xdotool) to
+// the active window, on each page of the install and on the uninstaller.
+// The wizard has a cancel button but no default button: Return presses
+// the push button that has the focus (Back, Next, Cancel) and nothing
+// elsewhere: in the folder's edit box and the group's combo box it does
+// nothing, a focused check box it leaves as it was.
+#include <gtest/gtest.h>
+
+#include "installer/tests/InstallerFixture.h"
+#include "platform/dialog/testing/GtkDriver.h"
+#include "platform/shell/Cp932.h"
+#include "testing/Desktop.h"
+
+namespace {
+
+using namespace tove_testing;
+
+// The panels of the pages, in the order Next walks them.
+const char* const kPages[] = {"pnlWelCome", "pnlReadMe", "pnlConfirmation", "pnlShortCut", "pnlDisposition"};
+const char* const kBoxes[] = {"cbCreateDesktopIcon", "cbCreateStartupIcon", "cbRunProgram", "cbReboot"};
+const char kCancelQuestion[] = "作業が完了していませんが中断しますか。";
+
+struct Press {
+  const char* page;    // the page it is pressed on ("" the uninstaller's)
+  const char* focus;   // the control Tab takes the focus to
+  const char* key;     // as xdotool names it
+  const char* goesTo;  // the page it goes to (nullptr: stays)
+  bool asks = false;   // Cancel's question comes (answered No: the page stays)
+  bool uninstalls = false;  // the uninstaller's Next: the uninstall runs
+};
+void PrintTo(const Press& p, std::ostream* os) { *os << p.page << " " << p.focus << " " << p.key; }
+
+class WizardReturn : public InstallerSandbox, public ::testing::WithParamInterface<Press> {
+ protected:
+  void SetUp() override {
+    InstallerSandbox::SetUp();
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
+    wm = std::make_unique<WindowManager>("metacity");
+    ASSERT_TRUE(wm->Ready()) << wm->Failure();
+    WriteFile(package + "/game.bin", "game");
+  }
+  void TearDown() override {
+    wizard.reset();
+    gtk.reset();
+    wm.reset();
+    InstallerSandbox::TearDown();
+  }
+
+  // The wizard on its window, started as the installer (no arguments) or
+  // the uninstaller, once it is the active window.
+  void Start(std::vector<std::string> arguments, const std::string& program) {
+    ASSERT_TRUE(MakeGtkWizard(gtk, wizard)) << "GTK could not open the display";
+    gtk->Show();
+    wizard->FormActivate(arguments, program);
+    caption = gtk->Caption();
+    ASSERT_NE(ActivatedWindow(tove_shell::SjisToUtf8(caption), [&] { gtk->PumpMessages(); }), 0u)
+        << "the wizard's window is not the active window";
+  }
+
+  template <class Done>
+  bool Pumping(Done&& done) {
+    return WaitUntil([&] {
+      gtk->PumpMessages();
+      return done();
+    }, kEventLimit, std::chrono::milliseconds(20));
+  }
+
+  std::string Focused() const { return tove_dialog_test::FocusedControl(caption); }
+
+  // Tab by Tab until the control has the focus, each Tab handled before
+  // the next (a combo box takes two: its edit box, then its button).
+  void TabTo(const std::string& control) {
+    std::string walked = Focused();
+    for (int tabs = 0; Focused() != control; ++tabs) {
+      ASSERT_LT(tabs, 12) << "Tab never reaches " << control << "; it walks " << walked;
+      ASSERT_TRUE(PressKey("Tab"));
+      tove_dialog_test::Settle();
+      walked += " " + Focused();
+    }
+  }
+
+  std::string Page() const {
+    for (const char* page : kPages)
+      if (gtk->Visible(page)) return page;
+    return {};
+  }
+
+  std::unique_ptr<WindowManager> wm;
+  std::unique_ptr<IForm> gtk;
+  std::unique_ptr<TfrmMainForm> wizard;
+  std::string caption;
+};
+
+TEST_P(WizardReturn, PressesTheFocusedButtonAndNothingElse) {
+  const Press& p = GetParam();
+  const bool uninstall = std::string(p.page).empty();
+  if (uninstall) {
+    WriteFile(home + "/opt/Game/game.bin", "game");
+    WriteFile(home + "/opt/Game/UNINST.UIS", "[Install]\nSoftName=ゲーム\nProjectName=G\n[File]\ngame.bin=|\n"
+                                             "[UnInstall]\nInstalledFolder=" + home + "/opt/Game\n");
+    ASSERT_NO_FATAL_FAILURE(Start({home + "/opt/Game/UNINST.UIS"}, home + "/.local/lib/tove-setup/zvunin"));
+    ASSERT_TRUE(wizard->UninstallMode);
+  } else {
+    WriteFile(package + "/readme.txt", "お読みください\r\n");
+    WriteFile(package + "/UNINST.UIS",
+              "[Install]\nSoftName=ゲーム\nProjectName=G\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
+              "ShowReadMe=1\nReadMe=readme.txt\nRegistStartMenu=1\nGroupName=グループ\nCreateDesktop=1\n"
+              "CreateStartup=1\nInstallBeforeRunProgram=1\nRunProgram=1\n"
+              "[File]\ngame.bin=|\n[StartMenuItem]\n1=ゲーム|game.bin||1\n");
+    std::filesystem::create_directories(home + "/opt/Game");  // no question box
+    ASSERT_NO_FATAL_FAILURE(Start({}, package + "/install"));
+    // To the page through Next, pressed as GTK's own click does.
+    while (Page() != p.page) {
+      ASSERT_NE(Page(), "pnlDisposition") << "no page " << p.page;
+      gtk->Click("btnNext");
+      gtk->PumpMessages();
+    }
+  }
+  const std::string page = Page();
+  const std::string next = gtk->Text("btnNext");
+  const std::string folder = gtk->Text("edtFolderInput");
+  const std::string group = gtk->Text("cmbGroupName");
+  std::map<std::string, bool> ticks;
+  for (const char* box : kBoxes) ticks[box] = gtk->Checked(box);
+  ASSERT_NO_FATAL_FAILURE(TabTo(p.focus));
+
+  // Cancel asks first: the question is answered No from its own loop.
+  tove_dialog_test::MessageBoxAnswer no(mrNo);
+  ASSERT_TRUE(PressKey(p.key));
+  if (p.asks) {
+    EXPECT_TRUE(Pumping([&] { return no.Answered(); })) << "Cancel did not ask";
+    EXPECT_EQ(no.Text(), tove_shell::SjisToUtf8(kCancelQuestion));
+  }
+  if (p.goesTo != nullptr) {
+    EXPECT_TRUE(Pumping([&] { return Page() == p.goesTo; })) << "on " << Page();
+  }
+  if (p.uninstalls) {
+    EXPECT_TRUE(Pumping([&] { return gtk->Text("btnNext") == "完了"; })) << "Next was not pressed";
+    EXPECT_FALSE(Exists(home + "/opt/Game/game.bin"));
+  }
+  // Every key sent has been handled once GTK has what the X server sent
+  // it and has nothing left to do.
+  tove_dialog_test::Settle();
+
+  EXPECT_EQ(no.Answered(), p.asks);
+  if (uninstall && !p.uninstalls) {
+    EXPECT_TRUE(Exists(home + "/opt/Game/game.bin"));
+  }
+  EXPECT_FALSE(gtk->Closed());
+  EXPECT_EQ(Page(), p.goesTo != nullptr ? p.goesTo : page);
+  if (p.goesTo == nullptr && !uninstall) {
+    // Nothing else moved: the buttons, the folder, the group and the boxes
+    // are as they were.
+    EXPECT_EQ(gtk->Text("btnNext"), next);
+    EXPECT_EQ(gtk->Text("edtFolderInput"), folder);
+    EXPECT_EQ(tove_dialog_test::ShownText(caption, "edtFolderInput"), folder);
+    EXPECT_EQ(gtk->Text("cmbGroupName"), group);
+    for (const auto& [box, ticked] : ticks) {
+      EXPECT_EQ(gtk->Checked(box), ticked) << box;
+      EXPECT_EQ(tove_dialog_test::ShownTicked(caption, box), ticked) << box;
+    }
+  }
+}
+
+std::vector<Press> Presses() {
+  std::vector<Press> presses;
+  for (const char* key : {"Return", "KP_Enter", "space"}) {
+    presses.push_back(Press{"pnlWelCome", "btnNext", key, "pnlReadMe"});
+    presses.push_back(Press{"pnlWelCome", "btnCancel", key, nullptr, true});
+    presses.push_back(Press{"pnlReadMe", "btnRetry", key, "pnlWelCome"});
+    presses.push_back(Press{"pnlReadMe", "btnNext", key, "pnlConfirmation"});
+    presses.push_back(Press{"pnlReadMe", "btnCancel", key, nullptr, true});
+    presses.push_back(Press{"pnlConfirmation", "btnRetry", key, "pnlReadMe"});
+    presses.push_back(Press{"pnlConfirmation", "btnNext", key, "pnlShortCut"});
+    presses.push_back(Press{"pnlConfirmation", "btnCancel", key, nullptr, true});
+    presses.push_back(Press{"pnlShortCut", "btnRetry", key, "pnlConfirmation"});
+    presses.push_back(Press{"pnlShortCut", "btnNext", key, "pnlDisposition"});
+    presses.push_back(Press{"pnlShortCut", "btnCancel", key, nullptr, true});
+    presses.push_back(Press{"", "btnNext", key, nullptr, false, true});
+    presses.push_back(Press{"", "btnCancel", key, nullptr, true});
+  }
+  // Return and keypad Enter on what is no push button: nothing, where a
+  // default button would have been pressed.
+  for (const char* key : {"Return", "KP_Enter"}) {
+    presses.push_back(Press{"pnlReadMe", "mmReadMe", key, nullptr});
+    presses.push_back(Press{"pnlConfirmation", "edtFolderInput", key, nullptr});
+    presses.push_back(Press{"pnlShortCut", "cmbGroupName", key, nullptr});
+    presses.push_back(Press{"pnlShortCut", "cbCreateDesktopIcon", key, nullptr});
+    presses.push_back(Press{"pnlShortCut", "cbCreateStartupIcon", key, nullptr});
+    presses.push_back(Press{"pnlDisposition", "cbRunProgram", key, nullptr});
+  }
+  return presses;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WizardReturn, ::testing::ValuesIn(Presses()),
+                         [](const ::testing::TestParamInfo<Press>& info) {
+                           const Press& p = info.param;
+                           std::string key = p.key;
+                           if (key == "KP_Enter") key = "KpEnter";
+                           if (key == "space") key = "Space";
+                           const std::string page = std::string(p.page).empty() ? "Uninstall" : p.page + 3;
+                           return page + "_" + p.focus + "_" + key;
+                         });
+
+}  // namespace
