@@ -313,11 +313,16 @@ TEST(NamedMutex, RemovingTheFileNeverLetsTwoOwnersIn) {
   clashes = 0;
   owned = 0;
   constexpr int kProcesses = 4;
+  // Until the name has been taken this often in all: a holder that a busy
+  // machine puts to sleep makes the others' tries fail meanwhile, so a
+  // fixed number of tries can take it only a few times. The tries are
+  // bounded all the same, for a mutex that is never taken.
+  constexpr int kTakes = 400;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t child = fork();
     if (child == 0) {
-      for (int i = 0; i < 1000; ++i) {
+      for (int i = 0; i < 1000000 && owned.load() < kTakes; ++i) {
         bool existed = false;
         HANDLE m = CreateNamedMutex("contended", &existed);
         if (m != nullptr && !existed) {
@@ -339,7 +344,7 @@ TEST(NamedMutex, RemovingTheFileNeverLetsTwoOwnersIn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(clashes.load(), 0);
-  EXPECT_GT(owned.load(), 100);  // the name was taken and released again and again
+  EXPECT_GE(owned.load(), kTakes);  // the name was taken and released again and again
   EXPECT_TRUE(run.Files().empty());
   munmap(shared, 3 * sizeof(std::atomic<int>));
 }
