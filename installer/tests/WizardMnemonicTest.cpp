@@ -6,19 +6,13 @@
 // pressed, a check box toggled.
 #include <gtest/gtest.h>
 
-#include "installer/tests/InstallerFixture.h"
-#include "platform/dialog/testing/GtkDriver.h"
-#include "platform/shell/Cp932.h"
-#include "testing/Desktop.h"
+#include "installer/tests/WizardAtDesktop.h"
 
 namespace {
 
 using namespace tove_testing;
 
 const char kInstallCaption[] = "インストーラへようこそ";
-
-// The panels of the pages, in the order Next walks them.
-const char* const kPages[] = {"pnlWelCome", "pnlReadMe", "pnlConfirmation", "pnlShortCut", "pnlDisposition"};
 
 struct Mnemonic {
   const char* page;     // the page it is pressed on
@@ -30,75 +24,16 @@ struct Mnemonic {
 };
 void PrintTo(const Mnemonic& m, std::ostream* os) { *os << m.page << " " << m.key; }
 
-class WizardKeys : public InstallerSandbox {
- protected:
-  void SetUp() override {
-    InstallerSandbox::SetUp();
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<WindowManager>("metacity");
-    ASSERT_TRUE(wm->Ready()) << wm->Failure();
-    WriteFile(package + "/game.bin", "game");
-  }
-  void TearDown() override {
-    wizard.reset();
-    gtk.reset();
-    wm.reset();
-    InstallerSandbox::TearDown();
-  }
-
-  // The wizard on its window, started as the installer (no arguments) or
-  // the uninstaller, once it is the active window.
-  void Start(std::vector<std::string> arguments, const std::string& program) {
-    ASSERT_TRUE(MakeGtkWizard(gtk, wizard)) << "GTK could not open the display";
-    gtk->Show();
-    wizard->FormActivate(arguments, program);
-    caption = gtk->Caption();
-    ASSERT_NE(ActivatedWindow(tove_shell::SjisToUtf8(caption), [&] { gtk->PumpMessages(); }), 0u)
-        << "the wizard's window is not the active window";
-  }
-
-  // Pumps the wizard's window until the condition holds.
-  template <class Done>
-  bool Pumping(Done&& done) {
-    return WaitUntil([&] {
-      gtk->PumpMessages();
-      return done();
-    }, kEventLimit, std::chrono::milliseconds(20));
-  }
-
-  std::string Page() const {
-    for (const char* page : kPages)
-      if (gtk->Visible(page)) return page;
-    return {};
-  }
-
-  std::unique_ptr<WindowManager> wm;
-  std::unique_ptr<IForm> gtk;
-  std::unique_ptr<TfrmMainForm> wizard;
-  std::string caption;
-};
+class WizardKeys : public WizardAtDesktop {};
 
 class WizardMnemonic : public WizardKeys, public ::testing::WithParamInterface<Mnemonic> {};
 
 TEST_P(WizardMnemonic, DoesWhatItsControlDoes) {
   const Mnemonic& m = GetParam();
-  WriteFile(package + "/readme.txt", "お読みください\r\n");
-  WriteFile(package + "/UNINST.UIS",
-            "[Install]\nSoftName=ゲーム\nProjectName=G\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
-            "ShowReadMe=1\nReadMe=readme.txt\nRegistStartMenu=1\nGroupName=グループ\nCreateDesktop=1\n"
-            "CreateStartup=1\nInstallBeforeRunProgram=1\nRunProgram=1\n"
-            "[File]\ngame.bin=|\n[StartMenuItem]\n1=ゲーム|game.bin||1\n");
-  std::filesystem::create_directories(home + "/opt/Game");  // no question box
-  ASSERT_NO_FATAL_FAILURE(Start({}, package + "/install"));
+  ASSERT_NO_FATAL_FAILURE(StartFullInstall());
   ASSERT_EQ(caption, kInstallCaption);
   wizard->RebootNeeded = m.reboot;
-  // To the page through Next, pressed as GTK's own click does.
-  while (Page() != m.page) {
-    ASSERT_NE(Page(), "pnlDisposition") << "no page " << m.page;
-    gtk->Click("btnNext");
-    gtk->PumpMessages();
-  }
+  ASSERT_NO_FATAL_FAILURE(NextTo(m.page));
   ASSERT_NE(tove_dialog_test::FocusedControl(caption), "edtFolderInput");
   std::map<std::string, bool> ticks;
   for (const char* box : {"cbCreateDesktopIcon", "cbCreateStartupIcon", "cbRunProgram", "cbReboot"})
@@ -156,11 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The uninstaller's one key: Next runs the uninstall.
 TEST_F(WizardKeys, UninstallerNextByItsKey) {
-  WriteFile(home + "/opt/Game/game.bin", "game");
-  WriteFile(home + "/opt/Game/UNINST.UIS", "[Install]\nSoftName=ゲーム\nProjectName=G\n[File]\ngame.bin=|\n"
-                                           "[UnInstall]\nInstalledFolder=" + home + "/opt/Game\n");
-  ASSERT_NO_FATAL_FAILURE(Start({home + "/opt/Game/UNINST.UIS"}, home + "/.local/lib/tove-setup/zvunin"));
-  ASSERT_TRUE(wizard->UninstallMode);
+  ASSERT_NO_FATAL_FAILURE(StartUninstall());
   ASSERT_TRUE(PressKey("alt+n"));
   EXPECT_TRUE(Pumping([&] { return gtk->Text("btnNext") == "完了"; })) << "Next was not pressed";
   EXPECT_FALSE(Exists(home + "/opt/Game/game.bin"));

@@ -8,17 +8,12 @@
 // nothing, a focused check box it leaves as it was.
 #include <gtest/gtest.h>
 
-#include "installer/tests/InstallerFixture.h"
-#include "platform/dialog/testing/GtkDriver.h"
-#include "platform/shell/Cp932.h"
-#include "testing/Desktop.h"
+#include "installer/tests/WizardAtDesktop.h"
 
 namespace {
 
 using namespace tove_testing;
 
-// The panels of the pages, in the order Next walks them.
-const char* const kPages[] = {"pnlWelCome", "pnlReadMe", "pnlConfirmation", "pnlShortCut", "pnlDisposition"};
 const char* const kBoxes[] = {"cbCreateDesktopIcon", "cbCreateStartupIcon", "cbRunProgram", "cbReboot"};
 const char kCancelQuestion[] = "作業が完了していませんが中断しますか。";
 
@@ -32,42 +27,8 @@ struct Press {
 };
 void PrintTo(const Press& p, std::ostream* os) { *os << p.page << " " << p.focus << " " << p.key; }
 
-class WizardReturn : public InstallerSandbox, public ::testing::WithParamInterface<Press> {
+class WizardReturn : public WizardAtDesktop, public ::testing::WithParamInterface<Press> {
  protected:
-  void SetUp() override {
-    InstallerSandbox::SetUp();
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<WindowManager>("metacity");
-    ASSERT_TRUE(wm->Ready()) << wm->Failure();
-    WriteFile(package + "/game.bin", "game");
-  }
-  void TearDown() override {
-    wizard.reset();
-    gtk.reset();
-    wm.reset();
-    InstallerSandbox::TearDown();
-  }
-
-  // The wizard on its window, started as the installer (no arguments) or
-  // the uninstaller, once it is the active window.
-  void Start(std::vector<std::string> arguments, const std::string& program) {
-    ASSERT_TRUE(MakeGtkWizard(gtk, wizard)) << "GTK could not open the display";
-    gtk->Show();
-    wizard->FormActivate(arguments, program);
-    caption = gtk->Caption();
-    ASSERT_NE(ActivatedWindow(tove_shell::SjisToUtf8(caption), [&] { gtk->PumpMessages(); }), 0u)
-        << "the wizard's window is not the active window";
-  }
-
-  template <class Done>
-  bool Pumping(Done&& done) {
-    return WaitUntil([&] {
-      gtk->PumpMessages();
-      return done();
-    }, kEventLimit, std::chrono::milliseconds(20));
-  }
-
   std::string Focused() const { return tove_dialog_test::FocusedControl(caption); }
 
   // Tab by Tab until the control has the focus, each Tab handled before
@@ -82,42 +43,16 @@ class WizardReturn : public InstallerSandbox, public ::testing::WithParamInterfa
     }
   }
 
-  std::string Page() const {
-    for (const char* page : kPages)
-      if (gtk->Visible(page)) return page;
-    return {};
-  }
-
-  std::unique_ptr<WindowManager> wm;
-  std::unique_ptr<IForm> gtk;
-  std::unique_ptr<TfrmMainForm> wizard;
-  std::string caption;
 };
 
 TEST_P(WizardReturn, PressesTheFocusedButtonAndNothingElse) {
   const Press& p = GetParam();
   const bool uninstall = std::string(p.page).empty();
   if (uninstall) {
-    WriteFile(home + "/opt/Game/game.bin", "game");
-    WriteFile(home + "/opt/Game/UNINST.UIS", "[Install]\nSoftName=ゲーム\nProjectName=G\n[File]\ngame.bin=|\n"
-                                             "[UnInstall]\nInstalledFolder=" + home + "/opt/Game\n");
-    ASSERT_NO_FATAL_FAILURE(Start({home + "/opt/Game/UNINST.UIS"}, home + "/.local/lib/tove-setup/zvunin"));
-    ASSERT_TRUE(wizard->UninstallMode);
+    ASSERT_NO_FATAL_FAILURE(StartUninstall());
   } else {
-    WriteFile(package + "/readme.txt", "お読みください\r\n");
-    WriteFile(package + "/UNINST.UIS",
-              "[Install]\nSoftName=ゲーム\nProjectName=G\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
-              "ShowReadMe=1\nReadMe=readme.txt\nRegistStartMenu=1\nGroupName=グループ\nCreateDesktop=1\n"
-              "CreateStartup=1\nInstallBeforeRunProgram=1\nRunProgram=1\n"
-              "[File]\ngame.bin=|\n[StartMenuItem]\n1=ゲーム|game.bin||1\n");
-    std::filesystem::create_directories(home + "/opt/Game");  // no question box
-    ASSERT_NO_FATAL_FAILURE(Start({}, package + "/install"));
-    // To the page through Next, pressed as GTK's own click does.
-    while (Page() != p.page) {
-      ASSERT_NE(Page(), "pnlDisposition") << "no page " << p.page;
-      gtk->Click("btnNext");
-      gtk->PumpMessages();
-    }
+    ASSERT_NO_FATAL_FAILURE(StartFullInstall());
+    ASSERT_NO_FATAL_FAILURE(NextTo(p.page));
   }
   const std::string page = Page();
   const std::string next = gtk->Text("btnNext");

@@ -30,6 +30,8 @@ using namespace dungeon_run;
 using namespace tove_testing;
 
 constexpr std::chrono::seconds kScreenLimit{120};  // the opening alone runs 23 s
+// The caption of the game's window and of its start-up dialog (UTF-8).
+const std::string kGameTitle = U8(u8"クイルマーシュ");
 
 // The game's window's picture as the X server has it.
 Picture Grab(unsigned long window, const TempGameFolder& folder) {
@@ -124,6 +126,23 @@ class DesktopGame : public ::testing::Test {
     return dialog;
   }
 
+  // The game's start-up dialog once it is up and has the focus (its
+  // caption is the game's title, as the window's is).
+  void AwaitStartupDialog(ProgramCopy& game, unsigned long& startup) {
+    ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(kGameTitle, true)) != 0; }, kScreenLimit))
+        << game.File("run.log");
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  }
+  // The game's window once the start-up dialog has started the game and
+  // the window has the focus.
+  void AwaitGameWindow(ProgramCopy& game, unsigned long& window) {
+    ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(kGameTitle, false)) != 0 || game.Ended(); },
+                          kScreenLimit))
+        << game.File("run.log");
+    ASSERT_NE(window, 0u) << "the game ended with " << game.Status() << " and no window: " << game.File("run.log");
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  }
+
   // From the game's window at its start to the town's キャラクター作成.
   void PlayToCharacterCreation(unsigned long window);
 
@@ -160,7 +179,6 @@ int HelpLineChanged(const Picture& a, const Picture& b) {
 TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation) {
   WindowManager wm("metacity");
   ASSERT_TRUE(wm.Ready()) << wm.Failure();
-  const std::string title = U8(u8"クイルマーシュ");
 
   ProgramCopy game("tove-desktop-game");
   game.StartOnDisplay(600);
@@ -168,15 +186,11 @@ TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation
   // The start-up dialog comes before the game's window: it has no owner,
   // but the focus all the same; Return is its ゲームスタート.
   unsigned long startup = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit))
-      << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
   ASSERT_TRUE(PressKey("Return"));
 
   unsigned long window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0; }, kScreenLimit))
-      << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitGameWindow(game, window));
 
   ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
   const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
@@ -243,20 +257,17 @@ class DesktopStartupCancel : public DesktopGame, public ::testing::WithParamInte
 TEST_P(DesktopStartupCancel, ReturnOnCancelEndsTheGameWithoutAWindow) {
   WindowManager wm(GetParam());
   ASSERT_TRUE(wm.Ready()) << wm.Failure();
-  const std::string title = U8(u8"クイルマーシュ");
 
   ProgramCopy game("tove-desktop-startup-cancel");
   game.StartOnDisplay(600);
   unsigned long startup = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit))
-      << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
   ASSERT_TRUE(PressKey("Tab"));
   ASSERT_TRUE(PressKey("Return"));
 
   bool gameWindow = false;
   EXPECT_TRUE(WaitUntil([&] {
-    gameWindow = gameWindow || WindowNamed(title, false) != 0;
+    gameWindow = gameWindow || WindowNamed(kGameTitle, false) != 0;
     return game.Ended() || gameWindow;
   }, kScreenLimit, std::chrono::milliseconds(20)));
   EXPECT_FALSE(gameWindow) << "Return on キャンセル started the game";
@@ -276,22 +287,16 @@ INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, DesktopStartupCancel, ::testing::V
 TEST_F(DesktopGame, ReturnOnTheNameDialogsCancelTakesNoName) {
   WindowManager wm("metacity");
   ASSERT_TRUE(wm.Ready()) << wm.Failure();
-  const std::string title = U8(u8"クイルマーシュ");
 
   ProgramCopy game("tove-desktop-name-cancel");
   game.StartOnDisplay(600);
   unsigned long startup = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit))
-      << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
   ASSERT_TRUE(PressKey("Tab"));
   ASSERT_TRUE(PressKey("shift+Tab"));
   ASSERT_TRUE(PressKey("Return"));
   unsigned long window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0 || game.Ended(); }, kScreenLimit))
-      << game.File("run.log");
-  ASSERT_NE(window, 0u) << "Return on ゲームスタート ended the game: " << game.Status();
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitGameWindow(game, window));
 
   ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
   const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
@@ -383,22 +388,19 @@ class DesktopDialogs : public DesktopGame, public ::testing::WithParamInterface<
 TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem) {
   WindowManager wm(GetParam());
   ASSERT_TRUE(wm.Ready()) << wm.Failure();
-  const std::string title = U8(u8"クイルマーシュ");
 
   ProgramCopy game("tove-desktop-dialogs");
   game.StartOnDisplay(600);
 
   unsigned long startup = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit)) << game.File("run.log");
-  ExpectDialogFrame(startup, title, wm.Name());
+  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
+  ExpectDialogFrame(startup, kGameTitle, wm.Name());
   EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0, GetParam()).empty(); }))
       << CentredOnWindow(startup, 0, GetParam());
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
   ASSERT_TRUE(PressKey("Return"));
 
   unsigned long window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0; }, kScreenLimit)) << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitGameWindow(game, window));
   ASSERT_NO_FATAL_FAILURE(PlayToCharacterCreation(window));
   const Picture menu = Data(u8"mainmenu/menu.bmp");
   const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
@@ -447,17 +449,14 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
 TEST_P(DesktopDialogs, NetworkDialogsAreCentredOnTheGameWindowWhereItStands) {
   WindowManager wm(GetParam());
   ASSERT_TRUE(wm.Ready()) << wm.Failure();
-  const std::string title = U8(u8"クイルマーシュ");
 
   ProgramCopy game("tove-desktop-network");
   game.StartOnDisplay(600);
   unsigned long startup = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(title, true)) != 0; }, kScreenLimit)) << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
   ASSERT_TRUE(PressKey("Return"));
   unsigned long window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(title, false)) != 0; }, kScreenLimit)) << game.File("run.log");
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << "the game's window has no focus";
+  ASSERT_NO_FATAL_FAILURE(AwaitGameWindow(game, window));
   ASSERT_TRUE(WaitUntil([&] { return Differences(Grab(window, scratch_), Title(0)) == 0; }, kScreenLimit,
                         std::chrono::milliseconds(100)))
       << "the title never showed";
