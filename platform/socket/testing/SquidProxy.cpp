@@ -154,15 +154,22 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
   // Everything the children need is prepared before fork: after it only
   // async-signal-safe calls are made (we may have other threads).
   const std::string binary = FindBinary();
-  std::vector<std::string> args = {binary, "-N", "-f", conf};
+  // A service name of its own: squid names its shared memory segments
+  // after it (/dev/shm/NAME-cf__metadata.shm...), and two squids of one
+  // name starting at once refuse each other's segments ("File exists").
+  const std::string service = "tove" + m_dir.substr(m_dir.size() - 6);
+  std::vector<std::string> args = {binary, "-N", "-n", service, "-f", conf};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string logPath = m_dir + "/squid.out";
   // The guardian ends by removing the temporary folder (also when this
-  // program died before it could).
-  std::string rmBinary = "/bin/rm", rmFlags = "-rf", rmDir = m_dir;
-  char* rmArgv[] = {rmBinary.data(), rmFlags.data(), rmDir.data(), nullptr};
+  // program died before it could) and the shared memory segments of
+  // squid's service, which a killed squid leaves behind.
+  std::string shBinary = "/bin/sh", shFlag = "-c", shScript = "rm -rf \"$1\" /dev/shm/\"$2\"-*.shm", shName = "sh",
+              rmDir = m_dir, rmService = service;
+  char* rmArgv[] = {shBinary.data(), shFlag.data(), shScript.data(), shName.data(), rmDir.data(), rmService.data(),
+                    nullptr};
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -241,11 +248,9 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
       break;
     }
     // squid ended (bad port, bad configuration): the guardian keeps running
-    // until the pipe closes, so look at the log for a fatal line too.
-    std::ifstream log(logPath);
-    std::stringstream ss;
-    ss << log.rdbuf();
-    if (ss.str().find("FATAL") != std::string::npos) break;
+    // until the pipe closes, so look at the logs for a fatal line too
+    // (squid writes it to its cache log, its output before that is open).
+    if (CacheLog().find("FATAL") != std::string::npos) break;
     SleepMs(20);
   }
   m_error = "squid did not start on port " + std::to_string(port) + ":\n" + CacheLog();
