@@ -230,6 +230,18 @@ void WindowManager::Fail(const std::string& why) {
   if (!said.empty()) failure_ += "; " + program_ + " said: " + said;
 }
 
+bool WindowManager::Failed(const std::string& what) {
+  Fail(program_ + (Ended() ? " ended at its start" : " " + what));
+  return false;
+}
+
+// Waits until done() holds while the window manager runs; false when it
+// ends first or done() does not come.
+template <class Done>
+bool WindowManager::WhileRunning(Done&& done, std::chrono::milliseconds step) {
+  return WaitUntil([&] { return Ended() || done(); }, kEventLimit, step) && !Ended();
+}
+
 // Starts the program and waits until it has taken the screen and named
 // itself.
 bool WindowManager::Start() {
@@ -278,23 +290,13 @@ bool WindowManager::Start() {
     failure_ = program_ + " could not be started";
     return false;
   }
-  const bool named = WaitUntil([&] {
-    if (Ended()) return true;
+  return WhileRunning([&] {
     if (ScreenOwner(X(display_)) == 0) return false;
     const unsigned long check = XWindowProperty(0, "_NET_SUPPORTING_WM_CHECK");
     if (check == 0 || XWindowProperty(check, "_NET_SUPPORTING_WM_CHECK") != check) return false;
     name_ = XProperty(check, "_NET_WM_NAME");
     return !name_.empty();
-  }, kEventLimit, std::chrono::milliseconds(20));
-  if (Ended()) {
-    Fail(program_ + " ended at its start");
-    return false;
-  }
-  if (!named) {
-    Fail(program_ + " did not name itself on the root window");
-    return false;
-  }
-  return true;
+  }, std::chrono::milliseconds(20)) || Failed("did not name itself on the root window");
 }
 
 // Maps a probe window and waits until the window manager has managed it
@@ -314,27 +316,16 @@ bool WindowManager::Probe() {
       if (w == probe) return true;
     return false;
   };
-  const bool managed = WaitUntil([&] {
-    if (Ended()) return true;
+  const bool managed = WhileRunning([&] {
     if (HasProperty(d, probe, wmState) && listed()) return true;
     Nudge(d, probe);
     return false;
-  }, kEventLimit, std::chrono::milliseconds(20));
+  }, std::chrono::milliseconds(20));
   XDestroyWindow(d, probe);
   XSync(d, False);
-  if (Ended()) {
-    Fail(program_ + " ended at its start");
-    return false;
-  }
-  if (!managed) {
-    Fail(program_ + " did not manage a window mapped after its start");
-    return false;
-  }
-  if (!WaitUntil([&] { return Ended() || !listed(); }, kEventLimit, std::chrono::milliseconds(5)) || Ended()) {
-    Fail(program_ + " kept a destroyed window in its client list");
-    return false;
-  }
-  return true;
+  if (!managed) return Failed("did not manage a window mapped after its start");
+  return WhileRunning([&] { return !listed(); }, std::chrono::milliseconds(5)) ||
+         Failed("kept a destroyed window in its client list");
 }
 
 }  // namespace tove_testing

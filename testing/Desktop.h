@@ -301,6 +301,11 @@ class WindowManager {
   bool Start();
   bool Probe();
   void Fail(const std::string& why);
+  // Fails with `what` the window manager did not do, or with its end when
+  // it has ended; false.
+  bool Failed(const std::string& what);
+  template <class Done>
+  bool WhileRunning(Done&& done, std::chrono::milliseconds step);
 
   std::string program_;
   // Its theme and settings (WideFrameStart), kept until it has ended.

@@ -1,5 +1,6 @@
-// The wizard at a desktop, for the tests of its keys: the real GTK window
-// under a real window manager (metacity) on the test's own Xvfb, in the
+// The wizard at a desktop, for the tests of its keys and its frame: the
+// real GTK window under a real window manager (metacity unless the test
+// names another) on the test's own Xvfb, in the
 // installer sandbox, with what the keys' tests share: a package whose
 // install shows every page, an installed copy for the uninstaller, the way
 // to a page through Next, and the page that shows.
@@ -27,7 +28,7 @@ class WizardAtDesktop : public InstallerSandbox {
     InstallerSandbox::SetUp();
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
     if (!tove_testing::DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<tove_testing::WindowManager>("metacity");
+    wm = std::make_unique<tove_testing::WindowManager>(WindowManagerProgram());
     ASSERT_TRUE(wm->Ready()) << wm->Failure();
     WriteFile(package + "/game.bin", "game");
   }
@@ -37,6 +38,9 @@ class WizardAtDesktop : public InstallerSandbox {
     wm.reset();
     InstallerSandbox::TearDown();
   }
+
+  // The window manager the wizard is shown under.
+  virtual std::string WindowManagerProgram() const { return "metacity"; }
 
   // The wizard on its window, started as the installer (no arguments) or
   // the uninstaller, once it is the active window.

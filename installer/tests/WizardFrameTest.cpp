@@ -6,10 +6,7 @@
 // the wizard's Cancel.
 #include <gtest/gtest.h>
 
-#include "installer/tests/InstallerFixture.h"
-#include "platform/dialog/testing/GtkDriver.h"
-#include "platform/shell/Cp932.h"
-#include "testing/Desktop.h"
+#include "installer/tests/WizardAtDesktop.h"
 #include "testing/Utf8.h"
 
 namespace {
@@ -22,36 +19,12 @@ struct Frame {
 };
 void PrintTo(const Frame& f, std::ostream* os) { *os << f.windowManager << (f.uninstall ? " uninstall" : " install"); }
 
-class WizardFrame : public InstallerSandbox, public ::testing::WithParamInterface<Frame> {
+class WizardFrame : public WizardAtDesktop, public ::testing::WithParamInterface<Frame> {
  protected:
-  void SetUp() override {
-    InstallerSandbox::SetUp();
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (!tove_testing::DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-  }
-  void TearDown() override {
-    wizard.reset();
-    gtk.reset();
-    InstallerSandbox::TearDown();
-  }
-  // Pumps the wizard's window until the condition holds.
-  template <class Done>
-  bool Pumping(Done&& done) {
-    return tove_testing::WaitUntil([&] {
-      gtk->PumpMessages();
-      return done();
-    }, tove_testing::kEventLimit, std::chrono::milliseconds(20));
-  }
-
-  std::unique_ptr<IForm> gtk;
-  std::unique_ptr<TfrmMainForm> wizard;
+  std::string WindowManagerProgram() const override { return GetParam().windowManager; }
 };
 
 TEST_P(WizardFrame, HasNeitherMinimiseNorMaximiseAndItsCloseIsCancel) {
-  tove_testing::WindowManager wm(GetParam().windowManager);
-  ASSERT_TRUE(wm.Ready()) << wm.Failure();
-
-  WriteFile(package + "/game.bin", "game");
   WriteFile(package + "/UNINST.UIS", "[Install]\nSoftName=ゲーム\nProjectName=G\nPackegeMethod=2\n[File]\ngame.bin=|\n");
   WriteFile(home + "/opt/Game/UNINST.UIS",
             "[Install]\nSoftName=ゲーム\nProjectName=G\n[UnInstall]\nInstalledFolder=" + home + "/opt/Game\n");
@@ -80,8 +53,8 @@ TEST_P(WizardFrame, HasNeitherMinimiseNorMaximiseAndItsCloseIsCancel) {
   const std::vector<std::string> allowed = tove_testing::XPropertyList(window, "_NET_WM_ALLOWED_ACTIONS");
   for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
                              "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_RESIZE"})
-    EXPECT_FALSE(tove_testing::HasValue(allowed, action)) << action << " under " << wm.Name();
-  EXPECT_TRUE(tove_testing::HasValue(allowed, "_NET_WM_ACTION_MOVE")) << wm.Name();
+    EXPECT_FALSE(tove_testing::HasValue(allowed, action)) << action << " under " << wm->Name();
+  EXPECT_TRUE(tove_testing::HasValue(allowed, "_NET_WM_ACTION_MOVE")) << wm->Name();
 
   // Where the window manager keeps a close all the same, closing through
   // it (wmctrl asks the window manager) asks Cancel's question; No keeps

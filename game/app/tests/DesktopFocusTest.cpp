@@ -126,11 +126,17 @@ class DesktopGame : public ::testing::Test {
     return dialog;
   }
 
-  // The game's start-up dialog once it is up and has the focus (its
-  // caption is the game's title, as the window's is).
-  void AwaitStartupDialog(ProgramCopy& game, unsigned long& startup) {
+  // Under the window manager, a copy of the game (its folder named after
+  // `tag`) started at the desktop, up to its start-up dialog, once that is
+  // up and has the focus (its caption is the game's title, as the window's
+  // is). The copy ends before the window manager.
+  void StartAtDesktop(const std::string& manager, const char* tag, unsigned long& startup) {
+    wm_ = std::make_unique<WindowManager>(manager);
+    ASSERT_TRUE(wm_->Ready()) << wm_->Failure();
+    game_ = std::make_unique<ProgramCopy>(tag);
+    game_->StartOnDisplay(600);
     ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(kGameTitle, true)) != 0; }, kScreenLimit))
-        << game.File("run.log");
+        << game_->File("run.log");
     ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
   }
   // The game's window once the start-up dialog has started the game and
@@ -148,6 +154,8 @@ class DesktopGame : public ::testing::Test {
 
   TempGameFolder scratch_{"tove-desktop-focus"};
   fs::path data_;
+  std::unique_ptr<WindowManager> wm_;
+  std::unique_ptr<ProgramCopy> game_;  // after wm_: ends first
 };
 
 // The screen's picture shown outside the `parts` (what is drawn over it).
@@ -177,16 +185,11 @@ int HelpLineChanged(const Picture& a, const Picture& b) {
 }
 
 TEST_F(DesktopGame, TheNameDialogTakesTheKeysTypedAfterChoosingCharacterCreation) {
-  WindowManager wm("metacity");
-  ASSERT_TRUE(wm.Ready()) << wm.Failure();
-
-  ProgramCopy game("tove-desktop-game");
-  game.StartOnDisplay(600);
-
   // The start-up dialog comes before the game's window: it has no owner,
   // but the focus all the same; Return is its ゲームスタート.
   unsigned long startup = 0;
-  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
+  ASSERT_NO_FATAL_FAILURE(StartAtDesktop("metacity", "tove-desktop-game", startup));
+  ProgramCopy& game = *game_;
   ASSERT_TRUE(PressKey("Return"));
 
   unsigned long window = 0;
@@ -255,13 +258,9 @@ void DesktopGame::PlayToCharacterCreation(unsigned long window) {
 class DesktopStartupCancel : public DesktopGame, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DesktopStartupCancel, ReturnOnCancelEndsTheGameWithoutAWindow) {
-  WindowManager wm(GetParam());
-  ASSERT_TRUE(wm.Ready()) << wm.Failure();
-
-  ProgramCopy game("tove-desktop-startup-cancel");
-  game.StartOnDisplay(600);
   unsigned long startup = 0;
-  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
+  ASSERT_NO_FATAL_FAILURE(StartAtDesktop(GetParam(), "tove-desktop-startup-cancel", startup));
+  ProgramCopy& game = *game_;
   ASSERT_TRUE(PressKey("Tab"));
   ASSERT_TRUE(PressKey("Return"));
 
@@ -285,13 +284,9 @@ INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, DesktopStartupCancel, ::testing::V
 // way in, Return on ゲームスタート (Tab to キャンセル, Shift+Tab back)
 // starts the game.
 TEST_F(DesktopGame, ReturnOnTheNameDialogsCancelTakesNoName) {
-  WindowManager wm("metacity");
-  ASSERT_TRUE(wm.Ready()) << wm.Failure();
-
-  ProgramCopy game("tove-desktop-name-cancel");
-  game.StartOnDisplay(600);
   unsigned long startup = 0;
-  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
+  ASSERT_NO_FATAL_FAILURE(StartAtDesktop("metacity", "tove-desktop-name-cancel", startup));
+  ProgramCopy& game = *game_;
   ASSERT_TRUE(PressKey("Tab"));
   ASSERT_TRUE(PressKey("shift+Tab"));
   ASSERT_TRUE(PressKey("Return"));
@@ -386,15 +381,10 @@ class DesktopDialogs : public DesktopGame, public ::testing::WithParamInterface<
 // shows its last frame again wherever it comes to show (the dialog moved
 // off it, the window minimised and restored), where nothing else draws it.
 TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem) {
-  WindowManager wm(GetParam());
-  ASSERT_TRUE(wm.Ready()) << wm.Failure();
-
-  ProgramCopy game("tove-desktop-dialogs");
-  game.StartOnDisplay(600);
-
   unsigned long startup = 0;
-  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
-  ExpectDialogFrame(startup, kGameTitle, wm.Name());
+  ASSERT_NO_FATAL_FAILURE(StartAtDesktop(GetParam(), "tove-desktop-dialogs", startup));
+  ProgramCopy& game = *game_;
+  ExpectDialogFrame(startup, kGameTitle, wm_->Name());
   EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0, GetParam()).empty(); }))
       << CentredOnWindow(startup, 0, GetParam());
   ASSERT_TRUE(PressKey("Return"));
@@ -408,7 +398,7 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   const unsigned long name = WindowNamed(nameCaption, true);
   EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
   EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
-  ExpectDialogFrame(name, nameCaption, wm.Name());
+  ExpectDialogFrame(name, nameCaption, wm_->Name());
   EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window, GetParam()).empty(); }))
       << CentredOnWindow(name, window, GetParam());
 
@@ -447,13 +437,9 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
 // frame included, and not on the desktop or on the window's client area
 // (the frames are measured by xwininfo and _NET_FRAME_EXTENTS).
 TEST_P(DesktopDialogs, NetworkDialogsAreCentredOnTheGameWindowWhereItStands) {
-  WindowManager wm(GetParam());
-  ASSERT_TRUE(wm.Ready()) << wm.Failure();
-
-  ProgramCopy game("tove-desktop-network");
-  game.StartOnDisplay(600);
   unsigned long startup = 0;
-  ASSERT_NO_FATAL_FAILURE(AwaitStartupDialog(game, startup));
+  ASSERT_NO_FATAL_FAILURE(StartAtDesktop(GetParam(), "tove-desktop-network", startup));
+  ProgramCopy& game = *game_;
   ASSERT_TRUE(PressKey("Return"));
   unsigned long window = 0;
   ASSERT_NO_FATAL_FAILURE(AwaitGameWindow(game, window));
@@ -509,7 +495,7 @@ TEST_P(DesktopDialogs, NetworkDialogsAreCentredOnTheGameWindowWhereItStands) {
     ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(caption, true) != 0; })) << "no dialog " << caption;
     const unsigned long dialog = ActiveDialog(caption, window);
     ASSERT_NE(dialog, 0u);
-    ExpectDialogFrame(dialog, caption, wm.Name());
+    ExpectDialogFrame(dialog, caption, wm_->Name());
     ScreenRect desktop, client;
     ASSERT_TRUE(ClientRect(0, desktop));
     ASSERT_TRUE(ClientRect(window, client));

@@ -73,18 +73,28 @@ bool Pumping(IForm& form, Done&& done) {
   }, kEventLimit, std::chrono::milliseconds(20));
 }
 
-class GtkReturn : public ::testing::TestWithParam<std::tuple<std::string, Row>> {
+// A test of a form under the window manager its parameter names first
+// (metacity, openbox), started before the form.
+template <class Case>
+class UnderWindowManager : public ::testing::TestWithParam<std::tuple<std::string, Case>> {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
     if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<WindowManager>(std::get<0>(GetParam()));
+    wm = std::make_unique<WindowManager>(std::get<0>(this->GetParam()));
     ASSERT_TRUE(wm->Ready()) << wm->Failure();
   }
   void TearDown() override {
     form.reset();
     wm.reset();
   }
+
+  std::unique_ptr<WindowManager> wm;
+  std::unique_ptr<IForm> form;
+};
+
+class GtkReturn : public UnderWindowManager<Row> {
+ protected:
 
   // The form: an edit box, a check box, a radio group, the default OK,
   // the cancel button and another push button, each row under the last
@@ -117,8 +127,6 @@ class GtkReturn : public ::testing::TestWithParam<std::tuple<std::string, Row>> 
         << "the focus is on " << tove_dialog_test::FocusedControl(kCaption);
   }
 
-  std::unique_ptr<WindowManager> wm;
-  std::unique_ptr<IForm> form;
   std::map<std::string, int> clicks;
 };
 
@@ -215,22 +223,13 @@ void PrintTo(const BoxKeys& b, std::ostream* os) { *os << b.name; }
 
 const char kBoxCaption[] = "質問の試験";
 
-class GtkMessageBoxKeys : public ::testing::TestWithParam<std::tuple<std::string, BoxKeys>> {
+class GtkMessageBoxKeys : public UnderWindowManager<BoxKeys> {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<WindowManager>(std::get<0>(GetParam()));
-    ASSERT_TRUE(wm->Ready()) << wm->Failure();
-  }
   void TearDown() override {
     if (savedTick) SetModalTickHandler(std::move(savedTick));
-    form.reset();
-    wm.reset();
+    UnderWindowManager<BoxKeys>::TearDown();
   }
 
-  std::unique_ptr<WindowManager> wm;
-  std::unique_ptr<IForm> form;
   std::function<void()> savedTick;
 };
 
