@@ -1,4 +1,4 @@
-// A desktop for tests under a virtual X server (xvfb-run): a real window
+// A desktop for tests under a virtual X server (testing/xvfb-session): a real window
 // manager started on the test's display, keys put in through the X server
 // (xdotool, XTEST), and what the X server says of the windows read by the
 // X tools themselves (xprop, xdotool, xclip), not by the toolkit under test.

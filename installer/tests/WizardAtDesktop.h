@@ -26,7 +26,7 @@ class WizardAtDesktop : public InstallerSandbox {
  protected:
   void SetUp() override {
     InstallerSandbox::SetUp();
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
     if (!tove_testing::DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
     wm = std::make_unique<tove_testing::WindowManager>(WindowManagerProgram());
     ASSERT_TRUE(wm->Ready()) << wm->Failure();

@@ -91,7 +91,7 @@ bool SelectionBecomes(const std::string& text) {
 class DesktopGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
     if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
     if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
     data_ = fs::path(TOVE_GAMEDATA_DIR) / "data";

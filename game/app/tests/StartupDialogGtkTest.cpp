@@ -1,4 +1,4 @@
-// The start-up dialog as a real GTK window (run under xvfb-run): its radio
+// The start-up dialog as a real GTK window (run under testing/xvfb-session): its radio
 // groups, its buttons and its result go through GTK's own widgets and
 // signals.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 TEST(StartupDialogGtk, ChoicesMadeOnTheWidgetsComeBack) {
   std::unique_ptr<IForm> form = CreateGtkForm(DialogUnitsToPixelsX(tove_startup_dialog::kWidthDu, tove_startup_dialog::kLayoutFont),
                                               DialogUnitsToPixelsY(tove_startup_dialog::kHeightDu, tove_startup_dialog::kLayoutFont));
-  if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!form) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   auto* state = dynamic_cast<CFormState*>(form.get());
   ASSERT_NE(state, nullptr);
   StartupSettings settings;
@@ -49,7 +49,7 @@ TEST(StartupDialogGtk, ChoicesMadeOnTheWidgetsComeBack) {
 
 TEST(StartupDialogGtk, CancelEndsWithOne) {
   std::unique_ptr<IForm> form = CreateGtkForm(386, 295);
-  if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!form) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   StartupSettings settings;
   int result = -1;
   BuildStartupDialog(*form, settings, result);

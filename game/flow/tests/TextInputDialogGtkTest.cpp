@@ -1,4 +1,4 @@
-// The text-input dialog as a real GTK window (run under xvfb-run): typing
+// The text-input dialog as a real GTK window (run under testing/xvfb-session): typing
 // goes through GTK's entry, and the input method state is the entry's own
 // input-method module.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 TEST(TextInputDialogGtk, TextAndInputMethodGoThroughTheEntry) {
   std::unique_ptr<IForm> form = CreateGtkForm(DialogUnitsToPixelsX(178), DialogUnitsToPixelsY(28));
-  if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!form) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   TextInputState().prompt = "名前を入力";
   TextInputState().text = "アリス";
   TextInputState().imeOpen = 1;
@@ -38,7 +38,7 @@ TEST(TextInputDialogGtk, TextAndInputMethodGoThroughTheEntry) {
 
 TEST(TextInputDialogGtk, CancelKeepsTheTextAndSavesTheInputMethod) {
   std::unique_ptr<IForm> form = CreateGtkForm(267, 42);
-  if (!form) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!form) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   TextInputState().text = "元";
   TextInputState().imeOpen = 0;
   int result = 5;

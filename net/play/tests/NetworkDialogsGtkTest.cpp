@@ -1,4 +1,4 @@
-// The port and connection dialogs as real GTK windows (run under xvfb-run):
+// The port and connection dialogs as real GTK windows (run under testing/xvfb-session):
 // values are typed and buttons pressed as X key and pointer events, and
 // what the widgets show is read from GTK itself.
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
   for (const Case& k : cases) {
     GtkDialog d;
     d.net.listenPort = 4321;
-    if (!d.Open(true)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (!d.Open(true)) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
     ASSERT_TRUE(drive::WindowShown(kPortCaption));
     EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), "4321");
     ExpectCentred(kPortCaption);
@@ -97,7 +97,7 @@ TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
 class NetworkDialogsUnder : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NetworkDialogsUnder, TheirFramesAreCentredOnTheGameWindow) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   if (!tove_testing::DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
   const tove_testing::ScreenRect area{kWindow.left, kWindow.top, kWindow.right, kWindow.bottom};
   const std::string manager = GetParam();
@@ -137,7 +137,7 @@ TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
   GtkDialog d;
   d.net.serverPort = 9350;
   d.net.proxyPort = 3128;
-  if (!d.Open(false)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!d.Open(false)) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   // The address fields empty, the ports as they were, the proxy box clear
   // and its fields greyed.
   EXPECT_EQ(drive::ShownText(kServerCaption, kNetEditAddress), "");
@@ -179,7 +179,7 @@ TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
 TEST(NetworkDialogsGtk, CancellingDialog132KeepsOnlyTheProxyBox) {
   GtkDialog d;
   d.net.serverPort = 9348;
-  if (!d.Open(false)) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (!d.Open(false)) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "10.1.2.3"));
   ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCheckProxy));
   ASSERT_TRUE(drive::ClickOn(kServerCaption, kNetCancel));

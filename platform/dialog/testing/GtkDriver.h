@@ -1,7 +1,7 @@
 // Drives a shown GTK form as a user at the X server would: key presses and
 // pointer clicks go to its window as X events (through GDK), and what the
 // widgets themselves show is read back from GTK, not from the form's kept
-// state. For tests run under a virtual X server (xvfb-run -a).
+// state. For tests run under a virtual X server (testing/xvfb-session).
 #pragma once
 
 #include <cstdint>

@@ -53,7 +53,7 @@ bool StartsWith(const char* s, const char* prefix) { return s != nullptr && std:
 class GtkMnemonic : public ::testing::TestWithParam<Key> {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
     if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
     wm = std::make_unique<WindowManager>("metacity");
     ASSERT_TRUE(wm->Ready()) << wm->Failure();
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the end stays. A two-byte character is one character: the second byte
 // of ダ is the byte of '_'. No window manager is needed to read it.
 TEST(GtkMnemonicText, ShowsTheTextWithoutItsMarks) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
   const struct {
     const char* text;
     const char* shown;

@@ -79,7 +79,7 @@ template <class Case>
 class UnderWindowManager : public ::testing::TestWithParam<std::tuple<std::string, Case>> {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
     if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
     wm = std::make_unique<WindowManager>(std::get<0>(this->GetParam()));
     ASSERT_TRUE(wm->Ready()) << wm->Failure();

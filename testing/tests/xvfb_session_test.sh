@@ -1,0 +1,84 @@
+#!/bin/sh
+# testing/xvfb-session: the command runs on a server of its own, its exit
+# status is the session's, and the server is ended after it, also when it
+# misses the signal that should end it.
+#   xvfb_session_test.sh path/to/xvfb-session
+set -eu
+session=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/tove-xvfb-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+now() { date +%s.%N; }
+# Seconds since $1, to a tenth.
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+# $1 <= $2 <= $3, as numbers.
+within() { awk -v lo="$1" -v x="$2" -v hi="$3" 'BEGIN { exit !(lo <= x && x <= hi) }'; }
+
+# A real server: the command reaches it, and its status is the session's.
+if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
+  # The command finds the server by the cookie file it was given, which is
+  # the session's own.
+  "$session" sh -c 'xdpyinfo >/dev/null && pgrep -f -- "^Xvfb .*-auth $XAUTHORITY "' >"$work/server" ||
+    fail "xdpyinfo could not reach the session's server, or it was not found"
+  server=$(cat "$work/server")
+  case $server in
+    '' | *[!0-9]*) fail "the session's server could not be found (found '$server')" ;;
+    *) if kill -0 "$server" 2>/dev/null; then fail "the server ($server) still runs after the session"; fi ;;
+  esac
+  status=0
+  "$session" sh -c 'exit 7' || status=$?
+  [ "$status" = 7 ] || fail "the session ended with $status, not the command's 7"
+else
+  echo "Xvfb or xdpyinfo is not installed: the real server's case is not run" >&2
+fi
+
+# A stand-in server on PATH that writes its display number as Xvfb does and
+# takes SIGTERM as $FAKE_MODE says: "misses-one" lets the first one pass
+# (as a server does whose signal lands just before it waits for clients),
+# "ignores" never ends on it.
+mkdir "$work/bin"
+cat >"$work/bin/Xvfb" <<'FAKE'
+#!/bin/sh
+echo $$ >"$FAKE_LOG.pid"
+terms=0
+on_term() {
+  terms=$((terms + 1))
+  echo term >>"$FAKE_LOG"
+  if [ "$FAKE_MODE" = misses-one ] && [ $terms -ge 2 ]; then exit 0; fi
+}
+trap on_term TERM
+echo 99 >&3
+while :; do sleep 0.02; done
+FAKE
+chmod +x "$work/bin/Xvfb"
+
+for mode in misses-one ignores; do
+  log="$work/$mode"
+  : >"$log"
+  start=$(now)
+  PATH="$work/bin:$PATH" FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" true || fail "$mode: the session failed or did not end"
+  took=$(since "$start")
+  terms=$(wc -l <"$log")
+  pid=$(cat "$log.pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$mode: the server still runs after the session"
+    kill -KILL "$pid" 2>/dev/null || :
+  fi
+  case $mode in
+    misses-one)
+      [ "$terms" -eq 2 ] || fail "misses-one: the server was sent $terms signals, not 2"
+      within 0 "$took" 2 || fail "misses-one: the session took $took s"
+      ;;
+    ignores)
+      [ "$terms" -ge 20 ] || fail "ignores: the server was sent only $terms signals before it was killed"
+      within 4 "$took" 9 || fail "ignores: the session took $took s, not about 5 s"
+      ;;
+  esac
+done
+
+[ $failures -eq 0 ] || exit 1
+echo "xvfb-session: all cases passed"
