@@ -171,7 +171,19 @@ function(tove_test)
     TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A list of labels would keep only its first word in the same way, so
+  # the labels are set by a file of the program's own, read after the file
+  # that adds its tests (and names them in ${T_NAME}_TESTS).
+  if(T_LABELS)
+    set(_labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+    file(CONFIGURE OUTPUT ${_labels} CONTENT [[
+foreach(_test IN LISTS @T_NAME@_TESTS)
+  set_tests_properties("${_test}" PROPERTIES LABELS "@T_LABELS@")
+endforeach()
+]] @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels})
+  endif()
 endfunction()
 
 # tove_bench(NAME n SOURCES a.cpp ... LIBS lib ... [GAMEDATA])

@@ -39,7 +39,8 @@ fi
 # A stand-in server on PATH that writes its display number as Xvfb does and
 # takes SIGTERM as $FAKE_MODE says: "misses-one" lets the first one pass
 # (as a server does whose signal lands just before it waits for clients),
-# "ignores" never ends on it.
+# "ignores" never ends on it; "gone" ends by itself at once (a server that
+# fails after its start).
 mkdir "$work/bin"
 cat >"$work/bin/Xvfb" <<'FAKE'
 #!/bin/sh
@@ -52,15 +53,16 @@ on_term() {
 }
 trap on_term TERM
 echo 99 >&3
+[ "$FAKE_MODE" = gone ] && exit 1
 while :; do sleep 0.02; done
 FAKE
 chmod +x "$work/bin/Xvfb"
 
-for mode in misses-one ignores; do
+for mode in misses-one ignores gone; do
   log="$work/$mode"
   : >"$log"
   start=$(now)
-  PATH="$work/bin:$PATH" FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" true || fail "$mode: the session failed or did not end"
+  PATH="$work/bin:$PATH" FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
   took=$(since "$start")
   terms=$(wc -l <"$log")
   pid=$(cat "$log.pid")
@@ -76,6 +78,9 @@ for mode in misses-one ignores; do
     ignores)
       [ "$terms" -ge 20 ] || fail "ignores: the server was sent only $terms signals before it was killed"
       within 4 "$took" 9 || fail "ignores: the session took $took s, not about 5 s"
+      ;;
+    gone)
+      within 0 "$took" 2 || fail "gone: the session took $took s"
       ;;
   esac
 done
