@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -512,6 +513,11 @@ struct NoDisplayCase {
   const char* display;         // DISPLAY, or null for unset
   const char* waylandDisplay;  // WAYLAND_DISPLAY, or null
 };
+// Cases are named by what they hold (CTest names the tests after them).
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+  *os << "DISPLAY " << (c.display != nullptr ? c.display : "unset") << ", WAYLAND_DISPLAY "
+      << (c.waylandDisplay != nullptr ? c.waylandDisplay : "unset");
+}
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct ConvertCase {
   DWORD compression;
   bool topDown;
 };
+// Cases are named by what they hold (CTest names the tests after them).
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 const ConvertCase kCases[] = {
     {"bits1", "-type Bilevel BMP3:", 1, BI_RGB, false},
@@ -155,6 +158,7 @@ struct BadCase {
   int width;           // bytes written: 4, 2 or 0 to truncate the file to `at`
   int expect;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class BmpRefuses : public ::testing::TestWithParam<BadCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "testing/TempGameFolder.h"
@@ -38,6 +39,8 @@ struct Case {
   bool allMakers;  // a full run, which removes OUTPUT/data first
   int exitCode;
 };
+// Cases are named by what they hold (CTest names the tests after them).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class OutputFolder : public ::testing::TestWithParam<Case> {};
 

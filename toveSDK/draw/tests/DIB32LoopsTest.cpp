@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct RuleCase {
   DWORD key, dstRatio, srcRatio;
   u32 p5, mmx;
 };
+// Cases are named by what they hold (CTest names the tests after them).
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
 
 constexpr DWORD K = 0x123456;
 const RuleCase kRules[] = {

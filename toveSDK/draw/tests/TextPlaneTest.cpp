@@ -98,6 +98,9 @@ TEST_P(TextOnDisplayPlanes, AntialiasedRenderBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, TextOnDisplayPlanes,
-                         ::testing::Values(VideoDisplayFormat::RGB565, VideoDisplayFormat::XRGB8888));
+                         ::testing::Values(VideoDisplayFormat::RGB565, VideoDisplayFormat::XRGB8888),
+                         [](const ::testing::TestParamInfo<VideoDisplayFormat>& info) {
+                           return info.param == VideoDisplayFormat::RGB565 ? "RGB565" : "XRGB8888";
+                         });
 
 }  // namespace
