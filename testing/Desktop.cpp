@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -203,9 +204,14 @@ WindowManager::WindowManager(const std::string& program) : program_(program) {
 }
 
 WindowManager::~WindowManager() {
-  if (pid_ > 0 && !Ended()) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+  // Openbox's handler only notes a signal, and the note is read before the
+  // program waits for its next event: a signal that lands between the two
+  // is not seen until some event comes, and none may. So the signal is sent
+  // again until the program has ended, and after 5 s it is killed.
+  const auto killAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Ended()) {
+    ::kill(pid_, std::chrono::steady_clock::now() < killAt ? SIGTERM : SIGKILL);
+    WaitUntil([&] { return Ended(); }, std::chrono::milliseconds(100), std::chrono::milliseconds(2));
   }
   // The process has ended; the server lets it go once it has read the end
   // of its connection, and only then can the next window manager take the
@@ -219,7 +225,10 @@ WindowManager::~WindowManager() {
 
 bool WindowManager::Ended() {
   if (pid_ <= 0) return true;
-  if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+  const pid_t waited = ::waitpid(pid_, nullptr, WNOHANG);
+  // Still running (or the wait was interrupted); a number that is no child
+  // of ours any more has ended too.
+  if (waited == 0 || (waited < 0 && errno == EINTR)) return false;
   pid_ = 0;
   return true;
 }
