@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -150,7 +151,9 @@ WindowManagerStart WideFrameStart(const std::string& program, const TempGameFold
           buttons + "</frame_style>\n<frame_style_set name=\"wide\">\n" + frames + "</frame_style_set>\n" + windows +
           "</metacity_theme>\n";
       folder.Write("data/themes/ToveKit/metacity-1/metacity-theme-1.xml", theme);
-      folder.Write("config/glib-2.0/settings/keyfile", "[org/gnome/metacity/theme]\ntype='metacity'\nname='ToveKit'\n");
+      folder.Write("config/glib-2.0/settings/keyfile",
+                   "[org/gnome/metacity]\ncompositor='xrender'\n\n"
+                   "[org/gnome/metacity/theme]\ntype='metacity'\nname='ToveKit'\n");
       const char* data = std::getenv("XDG_DATA_DIRS");
       start.environment = {{"GSETTINGS_BACKEND", "keyfile"},
                            {"XDG_CONFIG_HOME", folder / "config"},
@@ -170,7 +173,84 @@ std::string FileText(const std::string& path) {
   return text;
 }
 
+// A connection of its own for one reading, closed at its end.
+class Connection {
+ public:
+  Connection() : display_(XOpenDisplay(nullptr)) {}
+  ~Connection() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  Display* get() const { return display_; }
+
+ private:
+  Display* display_;
+};
+
+// The rectangle's pixels from the drawable, in its coordinates.
+bool ReadPicture(Display* d, Drawable from, int x, int y, int width, int height, XPicture& picture) {
+  if (width <= 0 || height <= 0) return false;
+  // A window that went away meanwhile is an error the reading answers.
+  XErrorHandler previous = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+  XImage* image = XGetImage(d, from, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                            ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  if (image == nullptr) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      picture.pixels[static_cast<std::size_t>(row) * width + column] =
+          static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return true;
+}
+
 }  // namespace
+
+bool WindowPicture(unsigned long window, XPicture& picture) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  XWindowAttributes a{};
+  XErrorHandler previous = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+  const Status known = XGetWindowAttributes(c.get(), window, &a);
+  XSetErrorHandler(previous);
+  return known != 0 && a.map_state == IsViewable && ReadPicture(c.get(), window, 0, 0, a.width, a.height, picture);
+}
+
+bool ScreenPicture(const ScreenRect& area, XPicture& picture) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  Display* d = c.get();
+  const int screenWidth = DisplayWidth(d, DefaultScreen(d)), screenHeight = DisplayHeight(d, DefaultScreen(d));
+  if (area.left < 0 || area.top < 0 || area.right > screenWidth || area.bottom > screenHeight) return false;
+  return ReadPicture(d, DefaultRootWindow(d), area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     picture);
+}
+
+int PixelsApart(const XPicture& a, const XPicture& b, const std::vector<ScreenRect>& leftOut) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int apart = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
+      if (a.pixels[at] == b.pixels[at]) continue;
+      bool out = false;
+      for (const ScreenRect& r : leftOut) out = out || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+      if (!out) ++apart;
+    }
+  return apart;
+}
+
+bool CompositingManagerRunning() {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(c.get()));
+  return XGetSelectionOwner(c.get(), Intern(c.get(), selection.c_str())) != 0;
+}
 
 WindowManager::WindowManager(const std::string& program) : program_(program) {
   if (std::getenv("DISPLAY") == nullptr) {

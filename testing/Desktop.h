@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -237,6 +238,28 @@ inline bool TypeText(const std::string& ascii) { return CommandWorks("xdotool ty
 // The PRIMARY selection's text, as another program would paste it.
 inline std::string PrimarySelection() { return CommandOutput("timeout 10 xclip -o -selection primary 2>/dev/null"); }
 
+// A picture read from the X server: 0x00RRGGBB pixels, top row first.
+struct XPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+// What a window holds in its client area: what its program drew, as the
+// X server keeps it (under a compositing manager the window's own pixmap,
+// which the compositor copies to the screen); false when it cannot be
+// read.
+bool WindowPicture(unsigned long window, XPicture& picture);
+// What the screen shows in the rectangle: the root window's picture, which
+// is what the compositing manager has put there (a cursor the server draws
+// itself is taken away first); false when it cannot be read.
+bool ScreenPicture(const ScreenRect& area, XPicture& picture);
+// The number of pixels in which two pictures of one size differ, outside
+// the rectangles `leftOut` (in the pictures' coordinates); -1 when their
+// sizes differ.
+int PixelsApart(const XPicture& a, const XPicture& b, const std::vector<ScreenRect>& leftOut = {});
+// Whether a compositing manager runs on the screen: something holds the
+// screen's _NET_WM_CM_S selection.
+bool CompositingManagerRunning();
+
 // The edges of the frames the kit's window managers draw about every
 // window (the themes the kit writes for them, Desktop.cpp), in pixels: wide enough that a
 // window centred without its frame stands several pixels off (the
@@ -267,7 +290,8 @@ inline std::string KitFrameError(unsigned long window, const std::string& progra
 }
 
 // A real window manager on $DISPLAY, from its start to the end of the
-// object. It is ready once it has taken the screen (the WM_S0 selection),
+// object. Metacity composites, with the compositor its users get
+// ('xrender', GNOME Flashback's), as it does by default. It is ready once it has taken the screen (the WM_S0 selection),
 // named itself on the root window (_NET_SUPPORTING_WM_CHECK, on the root and
 // on its own check window, with _NET_WM_NAME there) and managed a probe
 // window the kit maps after that: from then on it handles every window that

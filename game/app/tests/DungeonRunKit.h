@@ -20,9 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/BackgroundProcess.h"
 #include "testing/ImageMagick.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Utf8.h"
@@ -328,13 +330,6 @@ class ProgramCopy {
     fs::copy_file(TOVE_DUNGEON_PROGRAM, dir_ / "Dungeon");
     fs::create_directory_symlink(fs::path(TOVE_GAMEDATA_DIR) / "data", dir_ / "data");
   }
-  ~ProgramCopy() {
-    // A copy still running when the test ends (a failed assertion) goes.
-    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
   ProgramCopy(const ProgramCopy&) = delete;
   ProgramCopy& operator=(const ProgramCopy&) = delete;
 
@@ -359,19 +354,13 @@ class ProgramCopy {
         "SDL_AUDIODRIVER=dummy exec timeout " + std::to_string(timeoutS) + " ./Dungeon 2>run.log";
     Launch(command);
   }
-  // The exit status once it has ended; -1 while it runs (or when it died
-  // of a signal).
-  bool Ended() {
-    if (pid_ <= 0) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    pid_ = 0;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
-  }
-  int Status() const { return status_; }
+  // Whether it has ended (a copy never started has); the exit status once
+  // it has, -1 while it runs (or when it died of a signal). A copy still
+  // running when the test ends (a failed assertion) is killed.
+  bool Ended() { return !run_ || run_->Ended(); }
+  int Status() const { return run_ ? run_->Status() : -1; }
   // Sends sig to the running copy (the time limit's process hands it on).
-  bool Signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
+  bool Signal(int sig) const { return run_ && run_->Signal(sig); }
   std::string File(const char* name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -384,18 +373,13 @@ class ProgramCopy {
  private:
   // Runs the shell command in the copy's folder, in the background.
   void Launch(const std::string& command) {
-    const std::string dir = dir_.string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(dir.c_str()) == 0) ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    run_ = std::make_unique<tove_testing::BackgroundProcess>(std::vector<std::string>{"/bin/sh", "-c", command},
+                                                             tove_testing::BackgroundProcess::Options{dir_.string()});
   }
 
   tove_testing::TempGameFolder folder_;
   fs::path dir_;
-  pid_t pid_ = 0;
-  int status_ = -1;
+  std::unique_ptr<tove_testing::BackgroundProcess> run_;  // after folder_: ends first
 };
 
 }  // namespace dungeon_run
