@@ -1,6 +1,7 @@
 // The installer's window on GTK 3.
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
+#include <X11/extensions/Xfixes.h>
 #include <gdk/gdkx.h>
 #endif
 
@@ -89,6 +90,53 @@ bool WindowManagerIs(GtkWidget* widget, const char* name) {
   if (GDK_IS_X11_SCREEN(screen)) return g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), name) == 0;
 #endif
   return false;
+}
+
+// The window type of a dialog that the window manager is to give neither
+// minimise nor maximise (nor full screen): a dialog, except under Openbox,
+// which gives a dialog all three whatever the Motif hints say and keeps a
+// toolbar window's title bar without them. (Elsewhere a toolbar window
+// loses its frame or its place in the task bar.) The type is read as the
+// window is mapped.
+GdkWindowTypeHint DialogWindowType(GtkWidget* window) {
+  return WindowManagerIs(window, "Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : GDK_WINDOW_TYPE_HINT_DIALOG;
+}
+
+// What a window draws reaches the screen through the compositing manager,
+// which learns of it from the X server's damage reports. Where the server
+// draws the pointer's cursor itself (Xvfb, VNC servers, displays without a
+// cursor plane), a change of the cursor on the screen (ours or any other
+// program's) before metacity's compositor has taken a window's damage
+// loses that damage: the compositor goes on showing the window's old
+// picture until later drawing reports the parts it covers. GTK changes the
+// cursor right after it has painted a page whose new controls came under
+// the pointer (an edit box's or a text view's I-beam, set as the controls
+// are laid out), so a page change would not reach the screen. Every
+// change of the cursor on the screen (XFixes tells them) therefore
+// repaints our shown windows whole, in GTK's next frame: drawing that
+// follows the change is reported again, and the compositor shows it.
+#ifdef GDK_WINDOWING_X11
+GdkFilterReturn RepaintOnCursorChange(GdkXEvent* xevent, GdkEvent*, gpointer cursorNotify) {
+  if (static_cast<XEvent*>(xevent)->type != GPOINTER_TO_INT(cursorNotify)) return GDK_FILTER_CONTINUE;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->data))) gtk_widget_queue_draw(GTK_WIDGET(w->data));
+  g_list_free(windows);
+  return GDK_FILTER_REMOVE;  // ours alone: GDK does not ask for it
+}
+#endif
+void RepaintOnEveryCursorChange() {
+#ifdef GDK_WINDOWING_X11
+  static bool watching = false;
+  GdkDisplay* display = gdk_display_get_default();
+  if (watching || display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  int events = 0, errors = 0;
+  if (!XFixesQueryExtension(x, &events, &errors)) return;
+  watching = true;
+  XFixesSelectCursorInput(x, DefaultRootWindow(x), XFixesDisplayCursorNotifyMask);
+  gdk_window_add_filter(nullptr, &RepaintOnCursorChange, GINT_TO_POINTER(events + XFixesCursorNotify));
+#endif
 }
 
 // While it lives, the program's modal tick (ModalTick) runs every
@@ -425,6 +473,8 @@ class CGtkForm : public CFormState {
     if (buttons & mbNo) gtk_dialog_add_button(GTK_DIALOG(d), U("いいえ(_N)").c_str(), mrNo);
     if (buttons & mbAll) gtk_dialog_add_button(GTK_DIALOG(d), U("すべて(_A)").c_str(), mrAll);
     if ((buttons & mbOK) || !(buttons & (mbYes | mbNo | mbAll))) gtk_dialog_add_button(GTK_DIALOG(d), "OK", mrOK);
+    // As the forms' dialogs: neither minimise nor maximise nor full screen.
+    gtk_window_set_type_hint(GTK_WINDOW(d), DialogWindowType(d));
     ModalOpening();
     PresentOwned(GTK_WINDOW(d));
     ModalTicks ticks;
@@ -558,21 +608,17 @@ class CGtkForm : public CFormState {
   }
 
   // The frame the window manager is asked for. Without title-bar buttons
-  // or kept above (the game's dialogs): a dialog (window managers give
-  // those no minimise or maximise button). Without title-bar buttons it is
+  // or kept above (the game's dialogs): a dialog's type (DialogWindowType:
+  // no minimise, maximise or full screen). Without title-bar buttons it is
   // also not deletable, and through the Motif hints most window managers
-  // read a border and title only, whose one function is moving. Openbox
+  // read a border and title only, whose one function is moving (Openbox
   // lets the Motif functions take away neither minimise, maximise nor
-  // close, and gives a dialog a minimise and a maximise button; a toolbar
-  // window keeps its title bar there and has neither, so under Openbox the
-  // window is one. (Elsewhere a toolbar window loses its frame or its place
-  // in the task bar.) The type is read as the window is mapped: set here,
-  // at its realization.
+  // close: its type does). The type is read as the window is mapped: set
+  // here, at its realization.
   void ApplyFrame() {
     GtkWindow* w = GTK_WINDOW(window_);
     GdkWindowTypeHint type = GDK_WINDOW_TYPE_HINT_NORMAL;
-    if (!titleBarButtons_ || keepAbove_)
-      type = WindowManagerIs(window_, "Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : GDK_WINDOW_TYPE_HINT_DIALOG;
+    if (!titleBarButtons_ || keepAbove_) type = DialogWindowType(window_);
     if (!gtk_widget_get_mapped(window_)) gtk_window_set_type_hint(w, type);
     gtk_window_set_deletable(w, titleBarButtons_ && !closeBox_.empty());
     GdkWindow* gw = gtk_widget_get_window(window_);
@@ -969,5 +1015,6 @@ std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight) {
   }
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   opened = true;
+  RepaintOnEveryCursorChange();
   return std::make_unique<CGtkForm>(clientWidth, clientHeight);
 }

@@ -223,61 +223,77 @@ void PrintTo(const BoxKeys& b, std::ostream* os) { *os << b.name; }
 
 const char kBoxCaption[] = "質問の試験";
 
-class GtkMessageBoxKeys : public UnderWindowManager<BoxKeys> {
+// A message box over a form that owns it, under the window manager.
+template <class Case>
+class MessageBoxAtDesktop : public UnderWindowManager<Case> {
  protected:
   void TearDown() override {
     if (savedTick) SetModalTickHandler(std::move(savedTick));
-    UnderWindowManager<BoxKeys>::TearDown();
+    UnderWindowManager<Case>::TearDown();
+  }
+
+  // Shows the form, then the box over it, and calls act(box) from the
+  // box's own modal loop (the form's modal tick runs there) once the box
+  // is the active window. A box that act did not close is answered Cancel
+  // (a result no case expects) some seconds on, so that a failure ends the
+  // loop; `trouble` then says what did not come. The box's result.
+  int RunBox(unsigned buttons, const std::function<void(unsigned long box)>& act, std::string& trouble) {
+    this->form = CreateGtkForm(200, 60);
+    if (!this->form) {
+      trouble = "GTK could not open the display";
+      return mrNone;
+    }
+    this->form->SetCaption(kCaption);
+    this->form->Show();
+    if (ActivatedWindow(tove_shell::SjisToUtf8(kCaption), [&] { this->form->PumpMessages(); }) == 0) {
+      trouble = "the form is not the active window";
+      return mrNone;
+    }
+    const std::string boxName = tove_shell::SjisToUtf8(kBoxCaption);
+    unsigned long box = 0;
+    bool acted = false, activated = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<tove_dialog_test::MessageBoxAnswer> giveUp;
+    savedTick = SetModalTickHandler([&] {
+      if (acted || giveUp) return;
+      if (std::chrono::steady_clock::now() - start > kEventLimit) {
+        trouble = box == 0 ? "the box was never managed" : "the box never became the active window";
+        giveUp = std::make_unique<tove_dialog_test::MessageBoxAnswer>(mrCancel);
+        return;
+      }
+      if (box == 0) {
+        const std::vector<unsigned long> found = WindowsNamed(boxName);
+        if (found.empty() || XProperty(found.front(), "_NET_WM_ALLOWED_ACTIONS").empty()) return;
+        box = found.front();
+      }
+      if (ActiveWindow() != box) {
+        if (!activated) CommandWorks("xdotool windowactivate " + std::to_string(box));
+        activated = true;
+        return;
+      }
+      acted = true;
+      act(box);
+    });
+    const int result = this->form->MessageBox("どちらにしますか。", kBoxCaption, MsgKind::Confirmation, buttons);
+    SetModalTickHandler(std::move(savedTick));
+    if (!acted && trouble.empty()) trouble = "the box closed before it was the active window";
+    return result;
   }
 
   std::function<void()> savedTick;
 };
 
-// The box is shown over the form, which owns it. Its keys go in from the
-// box's own modal loop (the form's modal tick runs there): once the box is
-// the active window, each in turn. A box that the keys did not close is
-// answered Cancel (a result no case expects) some seconds on, so that a
-// failure ends the loop.
+class GtkMessageBoxKeys : public MessageBoxAtDesktop<BoxKeys> {};
+
+// Once the box is the active window, its keys go in, each in turn.
 TEST_P(GtkMessageBoxKeys, TheKeysPressTheButtonTheFocusIsOn) {
   const BoxKeys& b = std::get<1>(GetParam());
-  form = CreateGtkForm(200, 60);
-  ASSERT_TRUE(form) << "GTK could not open the display";
-  form->SetCaption(kCaption);
-  form->Show();
-  ASSERT_NE(ActivatedWindow(tove_shell::SjisToUtf8(kCaption), [&] { form->PumpMessages(); }), 0u)
-      << "the form is not the active window";
-
-  const std::string boxName = tove_shell::SjisToUtf8(kBoxCaption);
   std::string trouble;
-  unsigned long box = 0;
-  bool sent = false, activated = false;
-  const auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<tove_dialog_test::MessageBoxAnswer> giveUp;
-  savedTick = SetModalTickHandler([&] {
-    if (sent || giveUp) return;
-    if (std::chrono::steady_clock::now() - start > kEventLimit) {
-      trouble = box == 0 ? "the box was never managed" : "the box never became the active window";
-      giveUp = std::make_unique<tove_dialog_test::MessageBoxAnswer>(mrCancel);
-      return;
-    }
-    if (box == 0) {
-      const std::vector<unsigned long> found = WindowsNamed(boxName);
-      if (found.empty() || XProperty(found.front(), "_NET_WM_ALLOWED_ACTIONS").empty()) return;
-      box = found.front();
-    }
-    if (ActiveWindow() != box) {
-      if (!activated) CommandWorks("xdotool windowactivate " + std::to_string(box));
-      activated = true;
-      return;
-    }
+  const int result = RunBox(b.buttons, [&](unsigned long) {
     for (const char* key : b.keys)
       if (!PressKey(key)) trouble = std::string("xdotool could not press ") + key;
-    sent = true;
-  });
-  const int result = form->MessageBox("どちらにしますか。", kBoxCaption, MsgKind::Confirmation, b.buttons);
-  SetModalTickHandler(std::move(savedTick));
+  }, trouble);
   EXPECT_TRUE(trouble.empty()) << trouble;
-  EXPECT_TRUE(sent);
   EXPECT_EQ(result, b.result);
 }
 
@@ -304,6 +320,42 @@ INSTANTIATE_TEST_SUITE_P(
             BoxKeys{"OkSpace", mbOK, {"space"}, mrOK})),
     [](const ::testing::TestParamInfo<std::tuple<std::string, BoxKeys>>& info) {
       return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+    });
+
+// --- the message box's frame ------------------------------------------------------------
+
+class GtkMessageBoxFrame : public MessageBoxAtDesktop<unsigned> {};
+
+// A message box is framed as the forms' dialogs are: the window manager
+// lets it be moved (and closed), never minimised, maximised or made full
+// screen; it belongs to its form. Openbox gives a plain dialog all three.
+TEST_P(GtkMessageBoxFrame, HasNeitherMinimiseNorMaximiseNorFullScreen) {
+  std::string trouble;
+  std::vector<std::string> allowed;
+  unsigned long owner = 0;
+  const int result = RunBox(std::get<1>(GetParam()), [&](unsigned long box) {
+    allowed = XPropertyList(box, "_NET_WM_ALLOWED_ACTIONS");
+    owner = XWindowProperty(box, "WM_TRANSIENT_FOR");
+    if (!PressKey("Return")) trouble = "xdotool could not press Return";
+  }, trouble);
+  ASSERT_TRUE(trouble.empty()) << trouble;
+  EXPECT_NE(result, mrCancel);
+  for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                             "_NET_WM_ACTION_FULLSCREEN"})
+    EXPECT_FALSE(HasValue(allowed, action)) << action << " under " << wm->Name();
+  EXPECT_TRUE(HasValue(allowed, "_NET_WM_ACTION_MOVE")) << wm->Name();
+  const std::vector<unsigned long> forms = WindowsNamed(tove_shell::SjisToUtf8(kCaption));
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(owner, forms.front()) << "the box does not belong to its form";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWindowManagers, GtkMessageBoxFrame,
+    ::testing::Combine(::testing::Values(std::string("metacity"), std::string("openbox")),
+                       ::testing::Values(unsigned{mbOK}, unsigned{mbYes | mbNo}, unsigned{mbYes | mbNo | mbAll})),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, unsigned>>& info) {
+      const unsigned b = std::get<1>(info.param);
+      return std::get<0>(info.param) + (b == mbOK ? "_Ok" : b == (mbYes | mbNo) ? "_YesNo" : "_YesNoAll");
     });
 
 }  // namespace
