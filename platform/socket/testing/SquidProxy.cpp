@@ -107,6 +107,7 @@ std::string SquidProxy::FindBinary() {
 
 bool SquidProxy::Start(int timeoutMs) {
   Stop();
+  m_failedAttempts.clear();
   if (FindBinary().empty()) {
     m_error = "squid is not installed";
     return false;
@@ -115,7 +116,11 @@ bool SquidProxy::Start(int timeoutMs) {
   std::string reasons;
   for (int attempt = 0; attempt < 3; ++attempt) {
     int port = FindFreeLoopbackPort();
-    if (port > 0 && StartOnce(port, timeoutMs)) return true;
+    if (port > 0 && StartOnce(port, timeoutMs)) {
+      m_error.clear();
+      m_failedAttempts = reasons;
+      return true;
+    }
     reasons += m_error + "\n";
   }
   m_error = reasons;
@@ -166,6 +171,7 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
   // after it (/dev/shm/NAME-cf__metadata.shm...), and two squids of one
   // name starting at once refuse each other's segments ("File exists").
   const std::string service = "tove" + m_dir.substr(m_dir.size() - 6);
+  m_service = service;
   std::vector<std::string> args = {binary, "-N", "-n", service, "-f", conf};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -280,6 +286,7 @@ void SquidProxy::Stop() {
     std::filesystem::remove_all(m_dir, ec);
     m_dir.clear();
   }
+  m_service.clear();
 }
 
 void SquidProxy::StopProcesses() {

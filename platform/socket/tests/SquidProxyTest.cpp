@@ -1,18 +1,26 @@
 // The proxy fixture itself: squid starts on loopback, answers, and leaves no
-// process and no folder behind, even when the program that started it dies.
+// process and no folder behind, even when the program that started it dies;
+// squids started at once each start.
 #include "platform/socket/testing/SquidProxy.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/ProcessExit.h"
 #include "testing/WaitUntil.h"
@@ -43,6 +51,85 @@ bool Exists(const std::string& path) {
 bool WaitGone(const std::string& marker) {
   return tove_testing::WaitUntil([&] { return ProcessesMentioning(marker) == 0; }, tove_testing::kEventLimit,
                                  std::chrono::milliseconds(10));
+}
+
+// The shared memory segments of a squid service (/dev/shm/NAME-...).
+std::vector<std::string> SegmentsOf(const std::string& service) {
+  std::vector<std::string> names;
+  DIR* shm = ::opendir("/dev/shm");
+  if (shm == nullptr) return names;
+  while (dirent* e = ::readdir(shm)) {
+    if (std::string(e->d_name).rfind(service + "-", 0) == 0) names.push_back(e->d_name);
+  }
+  ::closedir(shm);
+  return names;
+}
+
+// An HTTP server on loopback for the requests a proxy passes on: it answers
+// each with the path asked for ("served /a"), one connection at a time.
+class LoopbackOrigin {
+ public:
+  LoopbackOrigin() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 16) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+      return;
+    }
+    m_port = ntohs(sa.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~LoopbackOrigin() {
+    // A listening socket shut down wakes the accept that waits on it.
+    if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  LoopbackOrigin(const LoopbackOrigin&) = delete;
+  LoopbackOrigin& operator=(const LoopbackOrigin&) = delete;
+
+  int Port() const { return m_port; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      timeval limit{10, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      std::string request;
+      char buf[2048];
+      ssize_t n = 0;
+      while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+        request.append(buf, static_cast<std::size_t>(n));
+      const std::size_t path = request.find(' ') + 1, end = request.find(' ', path);
+      const std::string body = "served " + (path > 0 && end != std::string::npos ? request.substr(path, end - path) : "");
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+
+  int m_fd = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// What a request through the proxy brings back from the origin (curl's
+// error when it fails).
+std::string ThroughProxy(int proxyPort, int originPort, const std::string& path) {
+  std::string out;
+  RunTool("curl -sS --max-time 20 -x http://127.0.0.1:" + std::to_string(proxyPort) + " http://127.0.0.1:" +
+              std::to_string(originPort) + path,
+          30, out);
+  return out;
 }
 
 TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
@@ -97,6 +184,54 @@ TEST(PlatformSquid, SquidIsStoppedWhenItsProgramDiesWithoutStopping) {
   // The guardian saw its pipe close: squid goes, and its folder with it.
   EXPECT_TRUE(WaitGone(dir)) << "squid of " << dir << " still runs";
   EXPECT_TRUE(tove_testing::WaitUntil([&] { return !Exists(dir); })) << dir;
+}
+
+// Squids started at the same moment each start at their first attempt and
+// pass requests on. Squids of one service name make their shared memory
+// segments under the same names, and one that finds another's segment made
+// between removing an old one and making its own refuses to start ("shm_open
+// ... File exists"): so each runs with segments named after a service of its
+// own, and the starts are made to meet, in several rounds.
+TEST(PlatformSquid, SquidsStartedAtOnceEachStartAndPassRequestsOn) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  if (!HaveTool("curl")) GTEST_SKIP() << "curl is not installed";
+  LoopbackOrigin origin;
+  ASSERT_GT(origin.Port(), 0);
+  constexpr int kSquids = 4, kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<SquidProxy>> squids;
+    for (int i = 0; i < kSquids; ++i) squids.push_back(std::make_unique<SquidProxy>());
+    std::atomic<int> waiting{0};
+    std::atomic<bool> go{false};
+    std::vector<char> started(kSquids, 0);
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kSquids; ++i) {
+      starters.emplace_back([&, i] {
+        ++waiting;
+        while (!go) std::this_thread::yield();
+        started[i] = squids[i]->Start();
+      });
+    }
+    tove_testing::WaitUntil([&] { return waiting == kSquids; });
+    go = true;
+    for (std::thread& t : starters) t.join();
+    for (int i = 0; i < kSquids; ++i) {
+      SCOPED_TRACE("squid " + std::to_string(i));
+      ASSERT_TRUE(started[i]) << squids[i]->Error();
+      EXPECT_EQ(squids[i]->FailedAttempts(), "") << "it did not start at its first attempt";
+      EXPECT_FALSE(SegmentsOf(squids[i]->ServiceName()).empty())
+          << "no shared memory named after its service " << squids[i]->ServiceName();
+      const std::string path = "/round" + std::to_string(round) + "/squid" + std::to_string(i);
+      EXPECT_EQ(ThroughProxy(squids[i]->Port(), origin.Port(), path), "served " + path) << squids[i]->CacheLog();
+    }
+    // Each stops on its own, whichever was started first.
+    for (const auto& squid : squids) {
+      const std::string dir = squid->Dir();
+      squid->Stop();
+      ASSERT_TRUE(WaitGone(dir)) << "the squid or guardian of " << dir << " still runs";
+    }
+  }
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {
