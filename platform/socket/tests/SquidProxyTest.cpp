@@ -1,12 +1,13 @@
 // The proxy fixture itself: squid starts on loopback, answers, and leaves no
-// process and no folder behind, even when the program that started it dies;
-// squids started at once each start.
+// process, no folder and no shared memory behind, even when the program that
+// started it dies; squids started at once each start.
 #include "platform/socket/testing/SquidProxy.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,6 +54,16 @@ bool WaitGone(const std::string& marker) {
                                  std::chrono::milliseconds(10));
 }
 
+// The guardian ends with one command that removes squid's folder and its
+// segments; before that only squid names the folder on its command line (the
+// guardian is a copy of the test program, and is named by nothing between
+// squid's end and that command). So it is done once the folder is gone and
+// no process names it.
+bool WaitGuardianDone(const std::string& dir) {
+  return tove_testing::WaitUntil([&] { return !Exists(dir) && ProcessesMentioning(dir) == 0; },
+                                 tove_testing::kEventLimit, std::chrono::milliseconds(10));
+}
+
 // The shared memory segments of a squid service (/dev/shm/NAME-...).
 std::vector<std::string> SegmentsOf(const std::string& service) {
   std::vector<std::string> names;
@@ -63,6 +74,51 @@ std::vector<std::string> SegmentsOf(const std::string& service) {
   }
   ::closedir(shm);
   return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
+  return all;
+}
+
+// What a child "test program" says of the squid it started (port 0 when it
+// did not start).
+struct OrphanedSquid {
+  int port = 0;
+  char dir[256] = {};
+  char service[64] = {};
+};
+
+// Starts squid in a child that then dies without stopping it: it ends on
+// its own, or is killed.
+OrphanedSquid StartInAProgramThatDies(bool killed) {
+  OrphanedSquid squid;
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return squid;
+  pid_t child = ::fork();
+  if (child < 0) return squid;
+  if (child == 0) {
+    // A "test program" that starts squid and dies without a word.
+    ::close(pipefd[0]);
+    auto* proxy = new SquidProxy;
+    OrphanedSquid started;
+    started.port = proxy->Start() ? proxy->Port() : 0;
+    std::snprintf(started.dir, sizeof started.dir, "%s", proxy->Dir().c_str());
+    std::snprintf(started.service, sizeof started.service, "%s", proxy->ServiceName().c_str());
+    (void)!::write(pipefd[1], &started, sizeof started);
+    if (killed) {
+      for (;;) ::pause();
+    }
+    tove_testing::ExitProcessNow(0);
+  }
+  ::close(pipefd[1]);
+  if (::read(pipefd[0], &squid, sizeof squid) != static_cast<ssize_t>(sizeof squid)) squid = OrphanedSquid{};
+  ::close(pipefd[0]);
+  if (killed) ::kill(child, SIGKILL);
+  int status;
+  ::waitpid(child, &status, 0);
+  return squid;
 }
 
 // An HTTP server on loopback for the requests a proxy passes on: it answers
@@ -156,30 +212,9 @@ TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
 
 TEST(PlatformSquid, SquidIsStoppedWhenItsProgramDiesWithoutStopping) {
   if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
-  int pipefd[2];
-  ASSERT_EQ(::pipe(pipefd), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A "test program" that starts squid and dies without a word.
-    ::close(pipefd[0]);
-    auto* squid = new SquidProxy;
-    int port = squid->Start() ? squid->Port() : 0;
-    char dir[256] = {};
-    std::snprintf(dir, sizeof dir, "%s", squid->Dir().c_str());
-    (void)!::write(pipefd[1], &port, sizeof port);
-    (void)!::write(pipefd[1], dir, sizeof dir);
-    tove_testing::ExitProcessNow(0);
-  }
-  ::close(pipefd[1]);
-  int port = 0;
-  char dir[256] = {};
-  ASSERT_EQ(::read(pipefd[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-  ASSERT_EQ(::read(pipefd[0], dir, sizeof dir), static_cast<ssize_t>(sizeof dir));
-  ::close(pipefd[0]);
-  int status;
-  ::waitpid(child, &status, 0);
-  ASSERT_GT(port, 0);
+  const OrphanedSquid squid = StartInAProgramThatDies(false);
+  const char* dir = squid.dir;
+  ASSERT_GT(squid.port, 0);
   ASSERT_NE(dir[0], 0);
   // The guardian saw its pipe close: squid goes, and its folder with it.
   EXPECT_TRUE(WaitGone(dir)) << "squid of " << dir << " still runs";
@@ -231,6 +266,33 @@ TEST(PlatformSquid, SquidsStartedAtOnceEachStartAndPassRequestsOn) {
       squid->Stop();
       ASSERT_TRUE(WaitGone(dir)) << "the squid or guardian of " << dir << " still runs";
     }
+  }
+}
+
+// Squid makes shared memory segments under its service's name, and a squid
+// that is killed leaves them: its guardian removes them once squid has
+// ended, however that came (squid is given a moment after its signal and
+// then killed).
+TEST(PlatformSquid, NoSharedMemoryOutlivesASquid) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  {
+    SCOPED_TRACE("stopped");
+    SquidProxy squid;
+    ASSERT_TRUE(squid.Start()) << squid.Error();
+    const std::string service = squid.ServiceName(), dir = squid.Dir();
+    ASSERT_FALSE(service.empty());
+    EXPECT_FALSE(SegmentsOf(service).empty()) << "squid made no segments under its service name " << service;
+    squid.Stop();
+    EXPECT_TRUE(WaitGuardianDone(dir)) << "the guardian of " << dir << " still runs";
+    EXPECT_EQ(Joined(SegmentsOf(service)), "");
+  }
+  {
+    SCOPED_TRACE("its program killed");
+    const OrphanedSquid squid = StartInAProgramThatDies(true);
+    ASSERT_GT(squid.port, 0);
+    ASSERT_NE(squid.service[0], 0);
+    EXPECT_TRUE(WaitGuardianDone(squid.dir)) << "the guardian of " << squid.dir << " still runs";
+    EXPECT_EQ(Joined(SegmentsOf(squid.service)), "");
   }
 }
 
