@@ -1,6 +1,7 @@
 // The proxy fixture itself: squid starts on loopback, answers, and leaves no
 // process, no folder and no shared memory behind, even when the program that
-// started it dies; squids started at once each start.
+// started it dies; squids started at once each start, and a squid that
+// refuses its start is told at once.
 #include "platform/socket/testing/SquidProxy.h"
 
 #include <arpa/inet.h>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 #include "testing/WaitUntil.h"
+#include "testing/Watchdog.h"
 
 namespace {
 
@@ -294,6 +297,25 @@ TEST(PlatformSquid, NoSharedMemoryOutlivesASquid) {
     EXPECT_TRUE(WaitGuardianDone(squid.dir)) << "the guardian of " << squid.dir << " still runs";
     EXPECT_EQ(Joined(SegmentsOf(squid.service)), "");
   }
+}
+
+// A squid that refuses its start (a fatal line in its log: here an access
+// log in a folder that does not exist) fails the start at once, naming the
+// cause, instead of waiting out the limit for a port that will never open.
+TEST(PlatformSquid, AStartSquidRefusesFailsAtOnceSayingWhy) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  tove_testing::TempGameFolder folder("tove-squid-test");
+  const std::string log = folder / "no-such-folder/access.log";
+  SquidProxy squid;
+  squid.SetExtraConfig("access_log stdio:" + log + "\n");
+  bool started = true;
+  {
+    tove_testing::Watchdog guard(std::chrono::seconds(30), "a squid start that squid refused");
+    started = squid.Start();
+  }
+  EXPECT_FALSE(started);
+  EXPECT_NE(squid.Error().find("FATAL: Cannot open '" + log + "'"), std::string::npos) << squid.Error();
+  EXPECT_EQ(squid.Port(), 0);
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {
