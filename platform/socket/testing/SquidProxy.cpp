@@ -47,6 +47,14 @@ bool CanConnect(int port) {
   return ok;
 }
 
+// Closes every descriptor from `from` on; async-signal-safe, for a child
+// between fork and its work. maxFd: the descriptor limit, found before the
+// fork, for a kernel without close_range.
+void CloseDescriptorsFrom(int from, int maxFd) {
+  if (::close_range(static_cast<unsigned>(from), ~0U, 0) == 0) return;
+  for (int fd = from; fd < maxFd; ++fd) ::close(fd);
+}
+
 }  // namespace
 
 int FindFreeLoopbackPort() {
@@ -99,6 +107,7 @@ std::string SquidProxy::FindBinary() {
 
 bool SquidProxy::Start(int timeoutMs) {
   Stop();
+  m_failedAttempts.clear();
   if (FindBinary().empty()) {
     m_error = "squid is not installed";
     return false;
@@ -107,7 +116,11 @@ bool SquidProxy::Start(int timeoutMs) {
   std::string reasons;
   for (int attempt = 0; attempt < 3; ++attempt) {
     int port = FindFreeLoopbackPort();
-    if (port > 0 && StartOnce(port, timeoutMs)) return true;
+    if (port > 0 && StartOnce(port, timeoutMs)) {
+      m_error.clear();
+      m_failedAttempts = reasons;
+      return true;
+    }
     reasons += m_error + "\n";
   }
   m_error = reasons;
@@ -158,6 +171,7 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
   // after it (/dev/shm/NAME-cf__metadata.shm...), and two squids of one
   // name starting at once refuse each other's segments ("File exists").
   const std::string service = "tove" + m_dir.substr(m_dir.size() - 6);
+  m_service = service;
   std::vector<std::string> args = {binary, "-N", "-n", service, "-f", conf};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -171,6 +185,7 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
   char* rmArgv[] = {shBinary.data(), shFlag.data(), shScript.data(), shName.data(), rmDir.data(), rmService.data(),
                     nullptr};
 
+  const int maxFd = static_cast<int>(::sysconf(_SC_OPEN_MAX));
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     m_error = "pipe failed";
@@ -187,12 +202,18 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
   }
   if (guardian == 0) {
     // Guardian: start squid, then wait for our pipe to close (Stop, or the
-    // end of the test program), then stop squid and reap it.
-    ::close(fds[1]);
+    // end of the test program), then stop squid and reap it. Of the
+    // program's descriptors it keeps its standard ones and the read end of
+    // its pipe: the write end of another proxy's pipe (made before this
+    // fork, or by another thread during it) would keep that proxy's
+    // guardian from ever seeing its pipe close.
+    const int pipeRead = 3;
+    if (fds[0] != pipeRead) ::dup2(fds[0], pipeRead);
+    CloseDescriptorsFrom(pipeRead + 1, maxFd);
     ::setpgid(0, 0);
     pid_t squid = ::fork();
     if (squid == 0) {
-      ::close(fds[0]);
+      ::close(pipeRead);
       int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out >= 0) {
         ::dup2(out, 1);
@@ -205,7 +226,7 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
       tove_testing::ExitProcessNow(127);
     }
     char c;
-    while (::read(fds[0], &c, 1) != 0) {
+    while (::read(pipeRead, &c, 1) != 0) {
       if (errno != EINTR) break;
     }
     if (squid > 0) {
@@ -265,6 +286,7 @@ void SquidProxy::Stop() {
     std::filesystem::remove_all(m_dir, ec);
     m_dir.clear();
   }
+  m_service.clear();
 }
 
 void SquidProxy::StopProcesses() {

@@ -42,6 +42,13 @@ class SquidProxy {
   // The temporary folder of the running squid (configuration, logs).
   const std::string& Dir() const { return m_dir; }
   const std::string& Error() const { return m_error; }
+  // Why the attempts of the last Start before the one that started failed
+  // (a port taken in between, squid refusing its start); empty when its
+  // first attempt started.
+  const std::string& FailedAttempts() const { return m_failedAttempts; }
+  // The service name of the running squid, its own for each proxy: squid
+  // names its shared memory segments after it (/dev/shm/NAME-*.shm).
+  const std::string& ServiceName() const { return m_service; }
   // squid's own log (its last lines), for failure messages.
   std::string CacheLog() const;
   // Milliseconds from the start of squid until it accepted a connection.
@@ -53,6 +60,8 @@ class SquidProxy {
 
   std::string m_dir;
   std::string m_error;
+  std::string m_failedAttempts;
+  std::string m_service;
   std::string m_extraConfig;
   int m_port = 0;
   int m_guardian = -1;   // pid of the guardian process

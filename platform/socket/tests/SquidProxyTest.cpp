@@ -1,21 +1,33 @@
 // The proxy fixture itself: squid starts on loopback, answers, and leaves no
-// process and no folder behind, even when the program that started it dies.
+// process, no folder and no shared memory behind, even when the program that
+// started it dies; squids started at once each start, and a squid that
+// refuses its start is told at once.
 #include "platform/socket/testing/SquidProxy.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 #include "testing/WaitUntil.h"
+#include "testing/Watchdog.h"
 
 namespace {
 
@@ -45,6 +57,140 @@ bool WaitGone(const std::string& marker) {
                                  std::chrono::milliseconds(10));
 }
 
+// The guardian ends with one command that removes squid's folder and its
+// segments; before that only squid names the folder on its command line (the
+// guardian is a copy of the test program, and is named by nothing between
+// squid's end and that command). So it is done once the folder is gone and
+// no process names it.
+bool WaitGuardianDone(const std::string& dir) {
+  return tove_testing::WaitUntil([&] { return !Exists(dir) && ProcessesMentioning(dir) == 0; },
+                                 tove_testing::kEventLimit, std::chrono::milliseconds(10));
+}
+
+// The shared memory segments of a squid service (/dev/shm/NAME-...).
+std::vector<std::string> SegmentsOf(const std::string& service) {
+  std::vector<std::string> names;
+  DIR* shm = ::opendir("/dev/shm");
+  if (shm == nullptr) return names;
+  while (dirent* e = ::readdir(shm)) {
+    if (std::string(e->d_name).rfind(service + "-", 0) == 0) names.push_back(e->d_name);
+  }
+  ::closedir(shm);
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
+  return all;
+}
+
+// What a child "test program" says of the squid it started (port 0 when it
+// did not start).
+struct OrphanedSquid {
+  int port = 0;
+  char dir[256] = {};
+  char service[64] = {};
+};
+
+// Starts squid in a child that then dies without stopping it: it ends on
+// its own, or is killed.
+OrphanedSquid StartInAProgramThatDies(bool killed) {
+  OrphanedSquid squid;
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return squid;
+  pid_t child = ::fork();
+  if (child < 0) return squid;
+  if (child == 0) {
+    // A "test program" that starts squid and dies without a word.
+    ::close(pipefd[0]);
+    auto* proxy = new SquidProxy;
+    OrphanedSquid started;
+    started.port = proxy->Start() ? proxy->Port() : 0;
+    std::snprintf(started.dir, sizeof started.dir, "%s", proxy->Dir().c_str());
+    std::snprintf(started.service, sizeof started.service, "%s", proxy->ServiceName().c_str());
+    (void)!::write(pipefd[1], &started, sizeof started);
+    if (killed) {
+      for (;;) ::pause();
+    }
+    tove_testing::ExitProcessNow(0);
+  }
+  ::close(pipefd[1]);
+  if (::read(pipefd[0], &squid, sizeof squid) != static_cast<ssize_t>(sizeof squid)) squid = OrphanedSquid{};
+  ::close(pipefd[0]);
+  if (killed) ::kill(child, SIGKILL);
+  int status;
+  ::waitpid(child, &status, 0);
+  return squid;
+}
+
+// An HTTP server on loopback for the requests a proxy passes on: it answers
+// each with the path asked for ("served /a"), one connection at a time.
+class LoopbackOrigin {
+ public:
+  LoopbackOrigin() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 16) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+      return;
+    }
+    m_port = ntohs(sa.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~LoopbackOrigin() {
+    // A listening socket shut down wakes the accept that waits on it.
+    if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  LoopbackOrigin(const LoopbackOrigin&) = delete;
+  LoopbackOrigin& operator=(const LoopbackOrigin&) = delete;
+
+  int Port() const { return m_port; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      timeval limit{10, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      std::string request;
+      char buf[2048];
+      ssize_t n = 0;
+      while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+        request.append(buf, static_cast<std::size_t>(n));
+      const std::size_t path = request.find(' ') + 1, end = request.find(' ', path);
+      const std::string body = "served " + (path > 0 && end != std::string::npos ? request.substr(path, end - path) : "");
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+
+  int m_fd = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// What a request through the proxy brings back from the origin (curl's
+// error when it fails).
+std::string ThroughProxy(int proxyPort, int originPort, const std::string& path) {
+  std::string out;
+  RunTool("curl -sS --max-time 20 -x http://127.0.0.1:" + std::to_string(proxyPort) + " http://127.0.0.1:" +
+              std::to_string(originPort) + path,
+          30, out);
+  return out;
+}
+
 TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
   if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
   SquidProxy squid;
@@ -69,34 +215,107 @@ TEST(PlatformSquid, StartsOnLoopbackAnswersAndLeavesNothingBehind) {
 
 TEST(PlatformSquid, SquidIsStoppedWhenItsProgramDiesWithoutStopping) {
   if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
-  int pipefd[2];
-  ASSERT_EQ(::pipe(pipefd), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A "test program" that starts squid and dies without a word.
-    ::close(pipefd[0]);
-    auto* squid = new SquidProxy;
-    int port = squid->Start() ? squid->Port() : 0;
-    char dir[256] = {};
-    std::snprintf(dir, sizeof dir, "%s", squid->Dir().c_str());
-    (void)!::write(pipefd[1], &port, sizeof port);
-    (void)!::write(pipefd[1], dir, sizeof dir);
-    tove_testing::ExitProcessNow(0);
-  }
-  ::close(pipefd[1]);
-  int port = 0;
-  char dir[256] = {};
-  ASSERT_EQ(::read(pipefd[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-  ASSERT_EQ(::read(pipefd[0], dir, sizeof dir), static_cast<ssize_t>(sizeof dir));
-  ::close(pipefd[0]);
-  int status;
-  ::waitpid(child, &status, 0);
-  ASSERT_GT(port, 0);
+  const OrphanedSquid squid = StartInAProgramThatDies(false);
+  const char* dir = squid.dir;
+  ASSERT_GT(squid.port, 0);
   ASSERT_NE(dir[0], 0);
   // The guardian saw its pipe close: squid goes, and its folder with it.
   EXPECT_TRUE(WaitGone(dir)) << "squid of " << dir << " still runs";
   EXPECT_TRUE(tove_testing::WaitUntil([&] { return !Exists(dir); })) << dir;
+}
+
+// Squids started at the same moment each start at their first attempt and
+// pass requests on. Squids of one service name make their shared memory
+// segments under the same names, and one that finds another's segment made
+// between removing an old one and making its own refuses to start ("shm_open
+// ... File exists"): so each runs with segments named after a service of its
+// own, and the starts are made to meet, in several rounds.
+TEST(PlatformSquid, SquidsStartedAtOnceEachStartAndPassRequestsOn) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  if (!HaveTool("curl")) GTEST_SKIP() << "curl is not installed";
+  LoopbackOrigin origin;
+  ASSERT_GT(origin.Port(), 0);
+  constexpr int kSquids = 4, kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<SquidProxy>> squids;
+    for (int i = 0; i < kSquids; ++i) squids.push_back(std::make_unique<SquidProxy>());
+    std::atomic<int> waiting{0};
+    std::atomic<bool> go{false};
+    std::vector<char> started(kSquids, 0);
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kSquids; ++i) {
+      starters.emplace_back([&, i] {
+        ++waiting;
+        while (!go) std::this_thread::yield();
+        started[i] = squids[i]->Start();
+      });
+    }
+    tove_testing::WaitUntil([&] { return waiting == kSquids; });
+    go = true;
+    for (std::thread& t : starters) t.join();
+    for (int i = 0; i < kSquids; ++i) {
+      SCOPED_TRACE("squid " + std::to_string(i));
+      ASSERT_TRUE(started[i]) << squids[i]->Error();
+      EXPECT_EQ(squids[i]->FailedAttempts(), "") << "it did not start at its first attempt";
+      EXPECT_FALSE(SegmentsOf(squids[i]->ServiceName()).empty())
+          << "no shared memory named after its service " << squids[i]->ServiceName();
+      const std::string path = "/round" + std::to_string(round) + "/squid" + std::to_string(i);
+      EXPECT_EQ(ThroughProxy(squids[i]->Port(), origin.Port(), path), "served " + path) << squids[i]->CacheLog();
+    }
+    // Each stops on its own, whichever was started first.
+    for (const auto& squid : squids) {
+      const std::string dir = squid->Dir();
+      squid->Stop();
+      ASSERT_TRUE(WaitGone(dir)) << "the squid or guardian of " << dir << " still runs";
+    }
+  }
+}
+
+// Squid makes shared memory segments under its service's name, and a squid
+// that is killed leaves them: its guardian removes them once squid has
+// ended, however that came (squid is given a moment after its signal and
+// then killed).
+TEST(PlatformSquid, NoSharedMemoryOutlivesASquid) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  {
+    SCOPED_TRACE("stopped");
+    SquidProxy squid;
+    ASSERT_TRUE(squid.Start()) << squid.Error();
+    const std::string service = squid.ServiceName(), dir = squid.Dir();
+    ASSERT_FALSE(service.empty());
+    EXPECT_FALSE(SegmentsOf(service).empty()) << "squid made no segments under its service name " << service;
+    squid.Stop();
+    EXPECT_TRUE(WaitGuardianDone(dir)) << "the guardian of " << dir << " still runs";
+    EXPECT_EQ(Joined(SegmentsOf(service)), "");
+  }
+  {
+    SCOPED_TRACE("its program killed");
+    const OrphanedSquid squid = StartInAProgramThatDies(true);
+    ASSERT_GT(squid.port, 0);
+    ASSERT_NE(squid.service[0], 0);
+    EXPECT_TRUE(WaitGuardianDone(squid.dir)) << "the guardian of " << squid.dir << " still runs";
+    EXPECT_EQ(Joined(SegmentsOf(squid.service)), "");
+  }
+}
+
+// A squid that refuses its start (a fatal line in its log: here an access
+// log in a folder that does not exist) fails the start at once, naming the
+// cause, instead of waiting out the limit for a port that will never open.
+TEST(PlatformSquid, AStartSquidRefusesFailsAtOnceSayingWhy) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  tove_testing::TempGameFolder folder("tove-squid-test");
+  const std::string log = folder / "no-such-folder/access.log";
+  SquidProxy squid;
+  squid.SetExtraConfig("access_log stdio:" + log + "\n");
+  bool started = true;
+  {
+    tove_testing::Watchdog guard(std::chrono::seconds(30), "a squid start that squid refused");
+    started = squid.Start();
+  }
+  EXPECT_FALSE(started);
+  EXPECT_NE(squid.Error().find("FATAL: Cannot open '" + log + "'"), std::string::npos) << squid.Error();
+  EXPECT_EQ(squid.Port(), 0);
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {

@@ -177,7 +177,7 @@ TEST_F(Tools, ARaisedCountLeavesAnAbsentMemberMissing) {
 // which way: a count whose entries would run past the end of the archive,
 // or one larger than the entries the table holds, which ends at the first
 // member's bytes (every entry intact, the entries the count claims still
-// inside the archive).
+// inside the archive). A table of one entry is told in the singular.
 TEST_F(Tools, AWrongCountIsToldAsItIs) {
   std::string noise(12000, ' ');  // long enough for 258 more entries, and it does not shrink when packed
   unsigned x = 7;
@@ -186,23 +186,33 @@ TEST_F(Tools, AWrongCountIsToldAsItIs) {
     c = static_cast<char>(x >> 16);
   }
   Put("etc/noise.bin", noise);
-  for (const char* options : {"", "-x "}) {
-    ASSERT_EQ(Run(pack_, std::string("pack ") + options + "etc"), 0) << Slurp(root_ / "out.log");
-    const std::string archive = Slurp(root_ / "etc.dat");
-    ASSERT_EQ(Run(pack_, "list etc.dat"), 0) << Slurp(root_ / "out.log");
-    ASSERT_NE(Slurp(root_ / "out.log").find(", 4 members\n"), std::string::npos) << Slurp(root_ / "out.log");
-    for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(archive)) {
-      SCOPED_TRACE(std::string(options) + "count " + c.what);
-      Put("raised.dat", c.archive);
-      const DWORD count = tove_pack::ReadLE32(reinterpret_cast<const BYTE*>(c.archive.data()) + 8);
-      const std::string told = count == 1000 ? "tovepack: entry table runs past the end\n"
-                                             : "tovepack: the entry count (" + std::to_string(count) +
-                                                   ") is larger than the 4 entries the table holds\n";
-      EXPECT_EQ(Run(pack_, "list raised.dat"), 1);
-      EXPECT_EQ(Slurp(root_ / "out.log"), told);
-      EXPECT_EQ(Run(pack_, "extract raised.dat note.txt note.out"), 1);
-      EXPECT_EQ(Slurp(root_ / "out.log"), told);
-      EXPECT_FALSE(stdfs::exists(root_ / "note.out"));
+  folder_.MakeFolder("one");
+  Put("one/noise.bin", noise);
+  struct Folder {
+    std::string name;
+    DWORD entries;
+    const char* held;
+  } folders[] = {{"etc", 4, "the 4 entries"}, {"one", 1, "the 1 entry"}};
+  for (const Folder& f : folders) {
+    for (const char* options : {"", "-x "}) {
+      ASSERT_EQ(Run(pack_, std::string("pack ") + options + f.name), 0) << Slurp(root_ / "out.log");
+      const std::string archive = Slurp(root_ / (f.name + ".dat"));
+      ASSERT_EQ(Run(pack_, "list " + f.name + ".dat"), 0) << Slurp(root_ / "out.log");
+      ASSERT_NE(Slurp(root_ / "out.log").find(", " + std::to_string(f.entries) + " member"), std::string::npos)
+          << Slurp(root_ / "out.log");
+      for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(archive)) {
+        SCOPED_TRACE(f.name + " " + options + "count " + c.what);
+        Put("raised.dat", c.archive);
+        const DWORD count = tove_pack::ReadLE32(reinterpret_cast<const BYTE*>(c.archive.data()) + 8);
+        const std::string told = count == 1000 ? "tovepack: entry table runs past the end\n"
+                                               : "tovepack: the entry count (" + std::to_string(count) +
+                                                     ") is larger than " + f.held + " the table holds\n";
+        EXPECT_EQ(Run(pack_, "list raised.dat"), 1);
+        EXPECT_EQ(Slurp(root_ / "out.log"), told);
+        EXPECT_EQ(Run(pack_, "extract raised.dat noise.bin noise.out"), 1);
+        EXPECT_EQ(Slurp(root_ / "out.log"), told);
+        EXPECT_FALSE(stdfs::exists(root_ / "noise.out"));
+      }
     }
   }
 }
