@@ -136,7 +136,8 @@ int List(const std::string& archiveArg) {
   int kind;
   std::vector<tove_pack::Entry> table;
   if (!LoadTable(archiveArg, archive, kind, table)) return 1;
-  std::printf("%s, %zu members\n", kind == 2 ? "tovepkEx" : "tovepack", table.size());
+  std::printf("%s, %zu %s\n", kind == 2 ? "tovepkEx" : "tovepack", table.size(),
+              table.size() == 1 ? "member" : "members");
   for (const auto& e : table) {
     std::printf("%-32s %10u %10u %s\n", pfs::Cp932ToUtf8(e.name).c_str(), e.size, e.stored,
                 e.stored != e.size ? "packed" : "stored");

@@ -177,7 +177,8 @@ TEST_F(Tools, ARaisedCountLeavesAnAbsentMemberMissing) {
 // which way: a count whose entries would run past the end of the archive,
 // or one larger than the entries the table holds, which ends at the first
 // member's bytes (every entry intact, the entries the count claims still
-// inside the archive). A table of one entry is told in the singular.
+// inside the archive). A table of one entry is told in the singular, and
+// listed so.
 TEST_F(Tools, AWrongCountIsToldAsItIs) {
   std::string noise(12000, ' ');  // long enough for 258 more entries, and it does not shrink when packed
   unsigned x = 7;
@@ -190,16 +191,15 @@ TEST_F(Tools, AWrongCountIsToldAsItIs) {
   Put("one/noise.bin", noise);
   struct Folder {
     std::string name;
-    DWORD entries;
+    const char* listed;
     const char* held;
-  } folders[] = {{"etc", 4, "the 4 entries"}, {"one", 1, "the 1 entry"}};
+  } folders[] = {{"etc", ", 4 members\n", "the 4 entries"}, {"one", ", 1 member\n", "the 1 entry"}};
   for (const Folder& f : folders) {
     for (const char* options : {"", "-x "}) {
       ASSERT_EQ(Run(pack_, std::string("pack ") + options + f.name), 0) << Slurp(root_ / "out.log");
       const std::string archive = Slurp(root_ / (f.name + ".dat"));
       ASSERT_EQ(Run(pack_, "list " + f.name + ".dat"), 0) << Slurp(root_ / "out.log");
-      ASSERT_NE(Slurp(root_ / "out.log").find(", " + std::to_string(f.entries) + " member"), std::string::npos)
-          << Slurp(root_ / "out.log");
+      ASSERT_NE(Slurp(root_ / "out.log").find(f.listed), std::string::npos) << Slurp(root_ / "out.log");
       for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(archive)) {
         SCOPED_TRACE(f.name + " " + options + "count " + c.what);
         Put("raised.dat", c.archive);
