@@ -1,8 +1,12 @@
 #include "testing/TempGameFolder.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,18 +17,44 @@ namespace tove_testing {
 
 namespace stdfs = std::filesystem;
 
-TempGameFolder::TempGameFolder(std::string_view prefix) {
+namespace {
+
+// The folders alive in this process (and, after a fork, in its parent).
+std::mutex g_liveLock;
+std::vector<const TempGameFolder*> g_live;
+
+void Forget(const TempGameFolder* folder) {
+  std::lock_guard<std::mutex> lock(g_liveLock);
+  g_live.erase(std::remove(g_live.begin(), g_live.end(), folder), g_live.end());
+}
+
+}  // namespace
+
+TempGameFolder::TempGameFolder(std::string_view prefix) : m_maker(::getpid()) {
   std::string made;
   if (!platform::fs::MakeTemporaryFolder(std::string(prefix) + "-", made)) {
     throw std::runtime_error("cannot make a temporary folder " + std::string(prefix) + "-XXXXXX");
   }
   m_path = platform::fs::ToNativePath(made, false);
+  std::lock_guard<std::mutex> lock(g_liveLock);
+  g_live.push_back(this);
 }
 
 TempGameFolder::~TempGameFolder() {
+  Forget(this);
   Leave();
+  if (m_maker != ::getpid()) return;
   std::error_code ec;
   stdfs::remove_all(m_path, ec);
+}
+
+void RemoveFoldersOfThisProcess() {
+  std::lock_guard<std::mutex> lock(g_liveLock);
+  for (const TempGameFolder* folder : g_live) {
+    if (folder->m_maker != ::getpid()) continue;
+    std::error_code ec;
+    stdfs::remove_all(folder->Path(), ec);
+  }
 }
 
 std::string TempGameFolder::operator/(std::string_view relative) const {
