@@ -110,10 +110,17 @@ if(TOVE_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# Environment of every test: headless SDL, silent audio, our own temp folder.
+# Environment of every test: headless SDL, silent audio, and a runtime
+# folder of the build's own, private as a desktop session's is: without one
+# the programs would keep their lock files in folders of their own in /tmp,
+# which outlive the run (tests of that fallback clear it themselves).
+set(TOVE_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${TOVE_TEST_RUNTIME_DIR})
+file(CHMOD ${TOVE_TEST_RUNTIME_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(TOVE_TEST_ENV
   SDL_VIDEODRIVER=offscreen
   SDL_AUDIODRIVER=dummy
+  XDG_RUNTIME_DIR=${TOVE_TEST_RUNTIME_DIR}
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
 
