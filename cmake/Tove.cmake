@@ -314,12 +314,12 @@ function(tove_fuzz)
     add_test(NAME ${F_NAME}
       COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
               ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora})
-    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600 ENVIRONMENT "${TOVE_TEST_ENV}")
     # MAX_LEN: the longest input the fuzzer makes, where whole seed files
     # would only slow each input down (their first kilobyte reaches the same
     # code).
     if(F_MAX_LEN)
-      set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "TOVE_FUZZ_MAX_LEN=${F_MAX_LEN}")
+      set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};TOVE_FUZZ_MAX_LEN=${F_MAX_LEN}")
     endif()
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
