@@ -17,11 +17,7 @@ tove_case_needs(XServerCheckTest MODULES WORK GENERATOR SOURCE)
 # under an X server not built).
 function(case_run name expect)
   set(dir ${WORK}/${name})
-  file(REMOVE_RECURSE ${dir})
-  file(WRITE ${dir}/src/t.cpp "int main() { return 0; }\n")
-  file(WRITE ${dir}/src/CMakeLists.txt
-    "cmake_minimum_required(VERSION 3.25)\n"
-    "project(x_server_case LANGUAGES C CXX)\n"
+  tove_case_project(${dir} x_server_case "C CXX"
     "set(TOVE_TESTS ON)\n"
     "set(TOVE_BENCH OFF)\n"
     "list(APPEND CMAKE_MODULE_PATH ${MODULES})\n"
@@ -30,7 +26,8 @@ function(case_run name expect)
     "add_library(tove_testing INTERFACE)\n"
     "tove_test(NAME windowed_test SOURCES t.cpp LABELS desktop game XVFB)\n"
     "tove_test(NAME plain_x_test SOURCES t.cpp XVFB)\n"
-    "tove_test(NAME headless_test SOURCES t.cpp LABELS game)\n")
+    "tove_test(NAME headless_test SOURCES t.cpp LABELS game)")
+  file(WRITE ${dir}/src/t.cpp "int main() { return 0; }\n")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${dir}/src -B ${dir}/build -G ${GENERATOR} ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -53,19 +50,10 @@ function(case_run name expect)
     elseif(NOT windowed EQUAL -1)
       set(fault "a program under an X server is built without ${ARGN}")
     else()
-      string(FIND "${flat}" "${expect}" at)
-      if(at EQUAL -1)
-        set(fault "the warning does not say \"${expect}\":\n${err}")
-      endif()
+      tove_case_lacks(fault "${flat}" "${expect}" warning "${err}")
     endif()
   endif()
-  if(fault STREQUAL "")
-    message(STATUS "${name}: as expected")
-    file(REMOVE_RECURSE ${dir})
-  else()
-    message(SEND_ERROR "${name}: ${fault}")
-    set_property(GLOBAL APPEND PROPERTY tove_failed_cases ${name})
-  endif()
+  tove_case_verdict(${name} ${dir} "${fault}")
 endfunction()
 
 set(left "the 2 test programs that run under an X server of their own are left out, with the tests of the groups (no group), desktop, game: windowed_test, plain_x_test.")
@@ -91,15 +79,12 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${dir} -G ${GENERATOR} -DTOVE_XVFB=${dir}/missing/Xvfb
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REGEX REPLACE "[ \t\r\n]+" " " flat "${err}")
+set(fault "")
 if(NOT rc EQUAL 0)
-  message(SEND_ERROR "tree: the configure without Xvfb failed:\n${err}")
-  set_property(GLOBAL APPEND PROPERTY tove_failed_cases tree)
+  set(fault "the configure without Xvfb failed:\n${err}")
 elseif(NOT flat MATCHES "Xvfb not found .* left out, with the tests of the groups [^:]*desktop[^:]*: .*game_desktop_test")
-  message(SEND_ERROR "tree: the configure does not say it leaves the desktop group out:\n${err}")
-  set_property(GLOBAL APPEND PROPERTY tove_failed_cases tree)
-else()
-  message(STATUS "tree: as expected")
-  file(REMOVE_RECURSE ${dir})
+  set(fault "the configure does not say it leaves the desktop group out:\n${err}")
 endif()
+tove_case_verdict(tree ${dir} "${fault}")
 
 tove_case_finish("X server check")
