@@ -9,6 +9,7 @@ helper of the run that removes its files on its way out is waited for.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -29,14 +30,26 @@ def write(path, text=""):
         f.write(text)
 
 
-def other_program(run, script):
-    """A live process of another run (its own TOVE_TEST_RUN) running a
-    shell script; it has started once it prints a line."""
-    env = dict(os.environ, TOVE_TEST_RUN=run)
-    p = subprocess.Popen(["sh", "-c", script + "; echo started; exec sleep 600"], env=env,
-                         stdout=subprocess.PIPE, text=True)
+def started(script, run):
+    """A shell script running with TOVE_TEST_RUN=run, in a process group of
+    its own (ended with end()), once it has printed its first line."""
+    p = subprocess.Popen(["sh", "-ec", script], env=dict(os.environ, TOVE_TEST_RUN=run), stdout=subprocess.PIPE,
+                         text=True, start_new_session=True)
     p.stdout.readline()
     return p
+
+
+def end(p):
+    try:
+        os.killpg(p.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    p.wait()
+
+
+def other_program(run, script):
+    """A live process of another run running a shell script, then waiting."""
+    return started(script + "\necho started\nexec sleep 600", run)
 
 
 def main():
@@ -82,10 +95,13 @@ def main():
     write(os.path.join(tmp, ".X5-lock"), "%10d\n" % server.pid)
     write(os.path.join(tmp, ".X11-unix", "X5"))
     others.append(server)
-    # A helper of the run that removes its folder a moment after the run.
-    helper = subprocess.Popen(["sh", "-c", "mkdir %s/helper; echo started; sleep 1; rm -r %s/helper" % (tmp, tmp)],
-                              env=env, stdout=subprocess.PIPE, text=True)
-    helper.stdout.readline()
+    # A helper of the run that removes its folder a while after the run, past
+    # the time the check watches what is new for going by itself.
+    helper = started("mkdir %s/helper; echo started; sleep 6; rm -r %s/helper" % (tmp, tmp), run)
+    # Another program's folder that it holds nothing of, removed a second
+    # after the run's helper has gone, while the check looks.
+    others.append(other_program("another-run", "mkdir %s/passing && (while [ -e %s/helper ]; do sleep 0.05; done; "
+                                "sleep 1; rmdir %s/passing) &" % (tmp, tmp, tmp)))
     try:
         start = time.monotonic()
         r = subprocess.run([tool, "check", notes], env=env, capture_output=True, text=True)
@@ -93,8 +109,7 @@ def main():
     finally:
         ended.wait()
         for p in others + [helper]:
-            p.kill()
-            p.wait()
+            end(p)
     listed = [line.strip() for line in r.stderr.splitlines() if line.startswith("  ")]
     print(r.stderr, end="")
     check(r.returncode == 1, "the check fails when something is left (status %d)" % r.returncode)
@@ -109,9 +124,10 @@ def main():
     ]
     check(sorted(listed) == sorted(expected), "the list is what the run left, a folder once:\n  %s\nnot\n  %s" %
           ("\n  ".join(listed), "\n  ".join(expected)))
+    check(not os.path.exists(os.path.join(tmp, "passing")), "the other program's passing folder has gone")
     for name in ("theirs", "held.log", ".X5-lock"):
         check(os.path.join(tmp, name) + " (" in r.stderr, "%s is named as another live program's" % name)
-    check(took >= 1, "the check waited for the run's helper (%.1f s)" % took)
+    check(took >= 6, "the check waited for the run's helper (%.1f s)" % took)
 
     # Nothing new: the check passes and says nothing.
     check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the second note is taken")
@@ -123,15 +139,12 @@ def main():
     # check waits for it to its limit, then lists the folder and names the
     # process.
     check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the third note is taken")
-    daemon = subprocess.Popen(["sh", "-c", "mkdir %s/daemon && cd %s/daemon && echo started && exec sleep 600" %
-                               (tmp, tmp)], env=env, stdout=subprocess.PIPE, text=True)
-    daemon.stdout.readline()
+    daemon = started("mkdir %s/daemon && cd %s/daemon && echo started && exec sleep 600" % (tmp, tmp), run)
     try:
         r = subprocess.run([tool, "check", notes], env=dict(env, TOVE_LEFTOVERS_WAIT="0.5"), capture_output=True,
                            text=True)
     finally:
-        daemon.kill()
-        daemon.wait()
+        end(daemon)
     print(r.stderr, end="")
     check(r.returncode == 1 and "  %s/daemon/ (0 entries)" % tmp in r.stderr.splitlines(),
           "the folder of the run's process is listed")
