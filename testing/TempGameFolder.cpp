@@ -20,12 +20,21 @@ namespace stdfs = std::filesystem;
 namespace {
 
 // The folders alive in this process (and, after a fork, in its parent).
-std::mutex g_liveLock;
-std::vector<const TempGameFolder*> g_live;
+// It lives as long as the process: a folder of a static object may go after
+// every other static.
+struct LiveFolders {
+  std::mutex lock;
+  std::vector<const TempGameFolder*> folders;
+};
+LiveFolders& Live() {
+  static LiveFolders* live = new LiveFolders;
+  return *live;
+}
 
 void Forget(const TempGameFolder* folder) {
-  std::lock_guard<std::mutex> lock(g_liveLock);
-  g_live.erase(std::remove(g_live.begin(), g_live.end(), folder), g_live.end());
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.lock);
+  live.folders.erase(std::remove(live.folders.begin(), live.folders.end(), folder), live.folders.end());
 }
 
 }  // namespace
@@ -36,8 +45,9 @@ TempGameFolder::TempGameFolder(std::string_view prefix) : m_maker(::getpid()) {
     throw std::runtime_error("cannot make a temporary folder " + std::string(prefix) + "-XXXXXX");
   }
   m_path = platform::fs::ToNativePath(made, false);
-  std::lock_guard<std::mutex> lock(g_liveLock);
-  g_live.push_back(this);
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.lock);
+  live.folders.push_back(this);
 }
 
 TempGameFolder::~TempGameFolder() {
@@ -49,8 +59,9 @@ TempGameFolder::~TempGameFolder() {
 }
 
 void RemoveFoldersOfThisProcess() {
-  std::lock_guard<std::mutex> lock(g_liveLock);
-  for (const TempGameFolder* folder : g_live) {
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.lock);
+  for (const TempGameFolder* folder : live.folders) {
     if (folder->m_maker != ::getpid()) continue;
     std::error_code ec;
     stdfs::remove_all(folder->Path(), ec);
