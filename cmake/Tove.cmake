@@ -110,10 +110,17 @@ if(TOVE_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# Environment of every test: headless SDL, silent audio, our own temp folder.
+# Environment of every test: headless SDL, silent audio, and a runtime
+# folder of the build's own, private as a desktop session's is: without one
+# the programs would keep their lock files in folders of their own in /tmp,
+# which outlive the run (tests of that fallback clear it themselves).
+set(TOVE_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${TOVE_TEST_RUNTIME_DIR})
+file(CHMOD ${TOVE_TEST_RUNTIME_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(TOVE_TEST_ENV
   SDL_VIDEODRIVER=offscreen
   SDL_AUDIODRIVER=dummy
+  XDG_RUNTIME_DIR=${TOVE_TEST_RUNTIME_DIR}
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
 
@@ -127,16 +134,63 @@ function(tove_use_gamedata target wanted)
   endif()
 endfunction()
 
+# The tests' own X servers (testing/xvfb-session) need Xvfb and xauth.
+# tove_x_server_missing(out): the names of those that are not there (empty
+# when both are): not found, or the path given for one (-DTOVE_XVFB=...,
+# -DTOVE_XAUTH=...) is not a file.
+set(TOVE_XVFB_SESSION ${CMAKE_SOURCE_DIR}/testing/xvfb-session)
+function(tove_x_server_missing out)
+  find_program(TOVE_XVFB Xvfb)
+  find_program(TOVE_XAUTH xauth)
+  set(missing)
+  foreach(program IN ITEMS Xvfb xauth)
+    string(TOUPPER ${program} var)
+    if(NOT TOVE_${var} OR NOT EXISTS "${TOVE_${var}}")
+      list(APPEND missing ${program})
+    endif()
+  endforeach()
+  set(${out} "${missing}" PARENT_SCOPE)
+endfunction()
+
+# tove_left_out(name label ...): a test program that needs an X server is
+# not built. The end of the configure names them all, with their groups
+# (labels) and what is missing, once.
+function(tove_left_out name)
+  set_property(GLOBAL APPEND PROPERTY TOVE_LEFT_OUT ${name})
+  if(ARGN)
+    set_property(GLOBAL APPEND PROPERTY TOVE_LEFT_OUT_LABELS ${ARGN})
+  else()
+    set_property(GLOBAL APPEND PROPERTY TOVE_LEFT_OUT_LABELS "(no group)")
+  endif()
+endfunction()
+function(tove_report_left_out)
+  get_property(names GLOBAL PROPERTY TOVE_LEFT_OUT)
+  if(NOT names)
+    return()
+  endif()
+  get_property(labels GLOBAL PROPERTY TOVE_LEFT_OUT_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  list(SORT labels)
+  list(LENGTH names count)
+  tove_x_server_missing(missing)
+  list(JOIN missing " and " missing)
+  list(JOIN labels ", " labels)
+  list(JOIN names ", " names)
+  message(WARNING "${missing} not found (packages xvfb and xauth, scripts/deps run test): the ${count} test "
+                  "programs that run under an X server of their own are left out, with the tests of the groups "
+                  "${labels}: ${names}. CI (.ci/run) fails without the desktop group.")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tove_report_left_out)
+
 # tove_test(NAME n SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [ENV K=V ...] [XVFB]
 #           [XVFB_ARGS "server arguments"] [GAMEDATA])
 # One GoogleTest program; each test case becomes a CTest test. XVFB: the
 # program opens real windows (GTK dialogs) and runs under a virtual X
 # server of its own (testing/xvfb-session: the server picks a display
-# number no other server holds, and never resets); without Xvfb it is not
-# built. XVFB_ARGS: that server's arguments in place of its one screen of
-# 1280x1024x24.
+# number no other server holds, and never resets); without Xvfb or xauth it
+# is not built, and the configure says so (tove_left_out). XVFB_ARGS: that
+# server's arguments in place of its one screen of 1280x1024x24.
 # GAMEDATA: as for tove_bench below.
-set(TOVE_XVFB_SESSION ${CMAKE_SOURCE_DIR}/testing/xvfb-session)
 function(tove_test)
   cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX;XVFB_ARGS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT TOVE_TESTS)
@@ -144,9 +198,9 @@ function(tove_test)
   endif()
   set(_display "")
   if(T_XVFB)
-    find_program(TOVE_XVFB Xvfb)
-    find_program(TOVE_XAUTH xauth)
-    if(NOT TOVE_XVFB OR NOT TOVE_XAUTH)
+    tove_x_server_missing(missing)
+    if(missing)
+      tove_left_out(${T_NAME} ${T_LABELS})
       return()
     endif()
     if(NOT T_XVFB_ARGS)
@@ -260,12 +314,12 @@ function(tove_fuzz)
     add_test(NAME ${F_NAME}
       COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
               ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora})
-    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600 ENVIRONMENT "${TOVE_TEST_ENV}")
     # MAX_LEN: the longest input the fuzzer makes, where whole seed files
     # would only slow each input down (their first kilobyte reaches the same
     # code).
     if(F_MAX_LEN)
-      set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "TOVE_FUZZ_MAX_LEN=${F_MAX_LEN}")
+      set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};TOVE_FUZZ_MAX_LEN=${F_MAX_LEN}")
     endif()
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)

@@ -4,7 +4,10 @@
 // process. Failures inside the body make the child exit with 1; the child's
 // failure messages go to its standard output, which the death test does not
 // show, so TOVE_FRESH_INLINE=1 runs the body in the test's own process
-// instead (one case at a time, with --gtest_filter) to read them.
+// instead (one case at a time, with --gtest_filter) to read them. The fresh
+// process runs the whole test again up to the body, so its fixture makes
+// folders of its own (TempGameFolder): they are removed as the body ends,
+// since no destructor runs there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TOVE_FRESH_LEAK_CHECK 1
@@ -54,6 +58,7 @@ inline int FreshProcessExitCode(bool failed) {
         {                                                     \
           fresh_process_body();                               \
           std::fflush(nullptr);                               \
+          tove_testing::RemoveFoldersOfThisProcess();         \
           tove_testing::ExitProcessNow(                       \
               tove_testing::FreshProcessExitCode(             \
                   ::testing::Test::HasFailure()));            \

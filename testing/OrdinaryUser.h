@@ -18,11 +18,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 
 namespace tove_testing {
 
@@ -63,12 +66,23 @@ inline constexpr int kNoOrdinaryUser = 99;
 // (BecomeOrdinaryUser(tree)); the child ends at once with body's result as
 // its exit code. That code is returned: kNoOrdinaryUser when the child could
 // not drop to the user, -1 when there was no child or it did not exit.
-// Failures the child's assertions report are printed by the child.
+// Failures the child's assertions report are printed by the child. The
+// user has a runtime folder of their own ($XDG_RUNTIME_DIR, for lock files)
+// while the body runs, as in a session of theirs: root's is closed to them,
+// and without one the lock files would go to a folder in /tmp that stays.
 inline int RunAsOrdinaryUser(const std::string& tree, const std::function<int()>& body) {
+  std::optional<TempGameFolder> runtime;
+  if (geteuid() == 0) {
+    if (const passwd* nobody = getpwnam("nobody")) {
+      runtime.emplace("tove-nobody-run");
+      if (lchown(runtime->Path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) runtime.reset();
+    }
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    if (runtime) setenv("XDG_RUNTIME_DIR", runtime->Path().c_str(), 1);
     std::string why;
     int code = kNoOrdinaryUser;
     if (BecomeOrdinaryUser(tree, why)) {

@@ -1,8 +1,12 @@
 #include "testing/TempGameFolder.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,18 +17,55 @@ namespace tove_testing {
 
 namespace stdfs = std::filesystem;
 
-TempGameFolder::TempGameFolder(std::string_view prefix) {
+namespace {
+
+// The folders alive in this process (and, after a fork, in its parent).
+// It lives as long as the process: a folder of a static object may go after
+// every other static.
+struct LiveFolders {
+  std::mutex lock;
+  std::vector<const TempGameFolder*> folders;
+};
+LiveFolders& Live() {
+  static LiveFolders* live = new LiveFolders;
+  return *live;
+}
+
+void Forget(const TempGameFolder* folder) {
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.lock);
+  live.folders.erase(std::remove(live.folders.begin(), live.folders.end(), folder), live.folders.end());
+}
+
+}  // namespace
+
+TempGameFolder::TempGameFolder(std::string_view prefix) : m_maker(::getpid()) {
   std::string made;
   if (!platform::fs::MakeTemporaryFolder(std::string(prefix) + "-", made)) {
     throw std::runtime_error("cannot make a temporary folder " + std::string(prefix) + "-XXXXXX");
   }
   m_path = platform::fs::ToNativePath(made, false);
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.lock);
+  live.folders.push_back(this);
 }
 
 TempGameFolder::~TempGameFolder() {
+  Forget(this);
   Leave();
+  if (m_maker != ::getpid()) return;
   std::error_code ec;
   stdfs::remove_all(m_path, ec);
+}
+
+void RemoveFoldersOfThisProcess() {
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.lock);
+  for (const TempGameFolder* folder : live.folders) {
+    if (folder->m_maker != ::getpid()) continue;
+    std::error_code ec;
+    stdfs::remove_all(folder->Path(), ec);
+  }
 }
 
 std::string TempGameFolder::operator/(std::string_view relative) const {

@@ -1,5 +1,7 @@
 // A fresh folder for one test: made empty under the temporary folder
-// ($TMPDIR, else /tmp), removed with everything in it when the object goes.
+// ($TMPDIR, else /tmp), removed with everything in it when the object goes,
+// by the process that made it (a forked child that inherits the object
+// leaves the folder to its maker).
 // Enter() makes it the current folder of the process and of the game's file
 // layer (CFile reads relative data names such as "data\\define\\x.def" from
 // there) until Leave() or the end of the object.
@@ -11,6 +13,8 @@
 // Failures to make, enter or write throw std::runtime_error, which a test
 // reports as a failure of the test (and a benchmark as its end).
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -49,10 +53,19 @@ class TempGameFolder {
   void Leave();
 
  private:
+  friend void RemoveFoldersOfThisProcess();
+
   std::string m_path;
+  pid_t m_maker;  // the process that made the folder and removes it
   bool m_entered = false;
   std::string m_previousNative;  // the process's folder before Enter
   std::string m_previousGame;    // CFile's folder before Enter
 };
+
+// Removes every folder this process made that is still there, for a process
+// that ends without its exit path, where no destructor runs (a fresh
+// process, testing/FreshProcess.h: its fixture's folders are made again in
+// it). Folders a forked child inherited stay: they are their maker's.
+void RemoveFoldersOfThisProcess();
 
 }  // namespace tove_testing

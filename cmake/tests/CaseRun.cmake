@@ -13,6 +13,44 @@ function(tove_case_needs script)
   endforeach()
 endfunction()
 
+# tove_case_project(folder name languages body...): a fresh throw-away
+# project in folder/src, its CMakeLists.txt the CMake version, the project
+# and its languages, then the body's lines (its pieces joined as they are).
+function(tove_case_project folder name languages)
+  string(JOIN "" body ${ARGN})
+  file(REMOVE_RECURSE ${folder})
+  file(WRITE ${folder}/src/CMakeLists.txt
+    "cmake_minimum_required(VERSION 3.25)\n"
+    "project(${name} LANGUAGES ${languages})\n"
+    "${body}\n")
+endfunction()
+
+# tove_case_verdict(name folder fault): a case whose fault is empty came out
+# as expected and has its folder removed; one with a fault is reported and
+# its folder kept.
+function(tove_case_verdict name folder fault)
+  if(fault STREQUAL "")
+    message(STATUS "${name}: as expected")
+    file(REMOVE_RECURSE ${folder})
+  else()
+    message(SEND_ERROR "${name}: ${fault}")
+    set_property(GLOBAL APPEND PROPERTY tove_failed_cases ${name})
+  endif()
+endfunction()
+
+# tove_case_lacks(out flat expect what err): the fault of an output (err;
+# flat: the same with runs of blanks and line ends read as one blank) that
+# does not hold `expect`, in `out`; empty when it holds it. what: "failure",
+# "warning".
+function(tove_case_lacks out flat expect what err)
+  string(FIND "${flat}" "${expect}" at)
+  if(at EQUAL -1)
+    set(${out} "the ${what} does not name \"${expect}\":\n${err}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # tove_case_judge(name folder expect rc err [MARK regex]): the verdict on
 # one case. expect "ok": the command must succeed. Otherwise it must fail,
 # and its error output (runs of blanks and line ends read as one blank)
@@ -32,18 +70,9 @@ function(tove_case_judge name folder expect rc err)
   elseif(J_MARK AND NOT flat MATCHES "${J_MARK}")
     set(fault "failed for another reason:\n${err}")
   else()
-    string(FIND "${flat}" "${expect}" at)
-    if(at EQUAL -1)
-      set(fault "the failure does not name \"${expect}\":\n${err}")
-    endif()
+    tove_case_lacks(fault "${flat}" "${expect}" failure "${err}")
   endif()
-  if(fault STREQUAL "")
-    message(STATUS "${name}: as expected")
-    file(REMOVE_RECURSE ${folder})
-  else()
-    message(SEND_ERROR "${name}: ${fault}")
-    set_property(GLOBAL APPEND PROPERTY tove_failed_cases ${name})
-  endif()
+  tove_case_verdict(${name} ${folder} "${fault}")
 endfunction()
 
 # tove_case_finish(what): fails the script when a case came out otherwise.

@@ -11,15 +11,8 @@ tove_case_needs(CycleCheckTest MODULE WORK GENERATOR)
 # sub-directory "sub". expect: "ok", or the cycle text the error must hold.
 function(case_run name expect body sub)
   set(dir ${WORK}/${name})
-  file(REMOVE_RECURSE ${dir})
-  file(MAKE_DIRECTORY ${dir}/src/sub)
+  tove_case_project(${dir} cycle_case C "include(${MODULE})\n${body}\nadd_subdirectory(sub)")
   file(WRITE ${dir}/src/one.c "int one(void) { return 1; }\n")
-  file(WRITE ${dir}/src/CMakeLists.txt
-    "cmake_minimum_required(VERSION 3.25)\n"
-    "project(cycle_case LANGUAGES C)\n"
-    "include(${MODULE})\n"
-    "${body}\n"
-    "add_subdirectory(sub)\n")
   file(WRITE ${dir}/src/sub/CMakeLists.txt "${sub}\n")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${dir}/src -B ${dir}/build -G ${GENERATOR}

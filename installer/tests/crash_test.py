@@ -89,6 +89,9 @@ def fresh_home(root, env, users=()):
         os.makedirs(os.path.join(home, d), exist_ok=True)
     e = dict(env)
     e["HOME"] = home
+    # The session's runtime folder, where the lock files go (without one
+    # they would go to a folder of the user's own in /tmp, which stays).
+    e["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(dir=root)
     return home, e
 
 

@@ -69,6 +69,10 @@ def install(package, home):
     """Installs the package into HOME/opt/Tove Dungeon; returns that folder."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "TOVE_REGISTRY_DIR"}
     env["HOME"] = home
+    # The session's runtime folder, where the lock files go (without one
+    # they would go to a folder of the user's own in /tmp, which stays).
+    env["XDG_RUNTIME_DIR"] = os.path.join(home, ".runtime")
+    os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
     target = os.path.join(home, "opt", "Tove Dungeon")
     # welcome -> read-me -> folder (typed) -> group -> create folder? yes -> finish
     script = ("click:btnNext click:btnNext set:edtFolderInput=%s click:btnNext click:btnNext answer:yes "

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/Sync.h"
+
 struct TovInstance {
   int unused;
 };
@@ -205,8 +207,10 @@ void TerminationWatchdog() {
   }
   if (g_terminationTaken.load()) std::this_thread::sleep_for(std::chrono::milliseconds(kOrderlyEndMs));
   // Still here: ended by the signal, as if it had never been caught, once
-  // what an orderly end writes is written.
+  // what an orderly end writes is written; the mutexes' lock files go as an
+  // orderly end would take them.
   RunTerminationFlush();
+  RemoveOwnedMutexFiles();
   const int sig = g_terminationSignal.load();
   std::fprintf(stderr, "%s: ended by signal %d\n", program_invocation_short_name, sig);
   ::signal(sig, SIG_DFL);

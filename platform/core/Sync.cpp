@@ -240,6 +240,8 @@ HANDLE DuplicateHandle(HANDLE thread) {
   return static_cast<CHandleObject*>(copy);
 }
 
+void RemoveOwnedMutexFiles() { RemoveOwnedLockFiles(); }
+
 std::string NamedMutexFile(const char* name) {
   const std::string folder = LockFolder();
   if (folder.empty()) return std::string();

@@ -53,3 +53,7 @@ BOOL ReleaseMutex(HANDLE mutex);
 // The lock file that stands for the mutex of that name while it is held;
 // empty when the user has no private folder for lock files.
 std::string NamedMutexFile(const char* name);
+// Removes the lock files of the mutexes this process owns, for a process
+// about to end by a signal, where no handle is closed (std::quick_exit does
+// the same).
+void RemoveOwnedMutexFiles();

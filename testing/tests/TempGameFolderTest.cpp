@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "testing/FreshProcess.h"
+#include "testing/ProcessExit.h"
 #include "toveSDK/frame/File.h"
 
 namespace {
@@ -55,6 +62,57 @@ TEST(TempGameFolder, EnteredItIsWhereRelativeNamesAreFound) {
   }
   EXPECT_EQ(Cwd(), cwdBefore);
   EXPECT_EQ(CFile::GetCurrentFolder(), gameBefore);
+}
+
+// A forked child that ends its copy of the object, or ends as a fresh
+// process does, leaves the folder to the parent that made it and still
+// works in it.
+TEST(TempGameFolder, AForkedChildLeavesItsParentsFolder) {
+  std::optional<tove_testing::TempGameFolder> folder(std::in_place, "tove-kit");
+  folder->Write("kept.txt", "k");
+  const std::string path = folder->Path();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tove_testing::RemoveFoldersOfThisProcess();
+    folder.reset();
+    tove_testing::ExitProcessNow(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(folder->Read("kept.txt"), "k");
+  folder.reset();
+  EXPECT_FALSE(stdfs::exists(path));
+}
+
+// A fresh process runs the test again up to its body, its fixture's folder
+// made anew there, and ends without the fixture's end: that folder goes as
+// the body ends, the test's own one stays until the test's end.
+class FreshProcessFolder : public ::testing::Test {
+ protected:
+  tove_testing::TempGameFolder folder_{"tove-kit"};
+};
+
+TEST_F(FreshProcessFolder, IsRemovedAsTheBodyEnds) {
+  if (std::getenv("TOVE_FRESH_INLINE") != nullptr) GTEST_SKIP() << "the body runs in the test's own process";
+  // Set by the test's process only: the fresh one finds it set already.
+  setenv("TOVE_KIT_CHILD_FOLDER", (folder_ / "child.txt").c_str(), 0);
+  const std::string report = std::getenv("TOVE_KIT_CHILD_FOLDER");
+  IN_FRESH_PROCESS({
+    folder_.Write("made.txt", "m");
+    FILE* out = std::fopen(report.c_str(), "w");
+    ASSERT_NE(out, nullptr) << report;
+    std::fputs(folder_.Path().c_str(), out);
+    std::fclose(out);
+  });
+  unsetenv("TOVE_KIT_CHILD_FOLDER");
+  const std::string childFolder = folder_.Read("child.txt");
+  ASSERT_FALSE(childFolder.empty()) << "the fresh process named no folder";
+  EXPECT_NE(childFolder, folder_.Path());
+  EXPECT_FALSE(stdfs::exists(childFolder)) << "the fresh process left " << childFolder;
+  EXPECT_TRUE(stdfs::is_directory(folder_.Path()));
 }
 
 }  // namespace

@@ -5,9 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>  // also brings std::chrono; <chrono> itself does not build with CP932 literals
+#include <vector>
+
+#include "platform/core/Sync.h"
+#include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 
 TEST(Process, ModulePathIsTheRunningProgram) {
   char path[MAX_PATH];
@@ -96,4 +103,28 @@ TEST(Process, TheWatchdogRunsTheFlushBeforeItEndsTheProgram) {
     // flush that never returns would hold the child for ever.
     EXPECT_LT(took, std::chrono::milliseconds(kTerminationGraceMs + kTerminationFlushMs + 3000));
   }
+}
+
+// Ended by the watchdog, the program takes the lock files of the mutexes it
+// owns with it (a single-instance guard), as an orderly end would.
+TEST(Process, TheWatchdogsEndRemovesTheOwnedMutexesLockFiles) {
+  tove_testing::TempGameFolder runtime("tove-watchdog-run");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    InstallTerminationHandler();
+    bool existed = true;
+    if (CreateNamedMutex("watchdog+Dungeon", &existed) == nullptr || existed) tove_testing::ExitProcessNow(1);
+    if (!std::filesystem::exists(NamedMutexFile("watchdog+Dungeon"))) tove_testing::ExitProcessNow(2);
+    ::kill(::getpid(), SIGTERM);
+    for (;;) ::pause();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the mutex: " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(runtime.Path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }

@@ -226,6 +226,9 @@ TEST(NamedMutex, NameCannotLeaveTheLockFolder) {
 
 namespace {
 // Points $XDG_RUNTIME_DIR at a fresh folder (or unsets it) for one test.
+// Unset, the lock files go to the user's private folder in /tmp, which a
+// program keeps; made by the test, it is removed with the test (when it is
+// empty: a program may hold a lock there meanwhile).
 class RuntimeFolder {
  public:
   explicit RuntimeFolder(bool set) {
@@ -237,6 +240,7 @@ class RuntimeFolder {
       setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
     } else {
       unsetenv("XDG_RUNTIME_DIR");
+      madeFallback_ = access(Fallback().c_str(), F_OK) != 0;
     }
   }
   ~RuntimeFolder() {
@@ -246,7 +250,9 @@ class RuntimeFolder {
       unsetenv("XDG_RUNTIME_DIR");
     }
     if (!path_.empty()) std::filesystem::remove_all(path_);
+    if (madeFallback_) rmdir(Fallback().c_str());
   }
+  static std::string Fallback() { return "/tmp/tove-locks-" + std::to_string(getuid()); }
   const std::string& path() const { return path_; }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
@@ -257,6 +263,7 @@ class RuntimeFolder {
  private:
   std::string path_, saved_;
   bool hadOld_ = false;
+  bool madeFallback_ = false;
 };
 }  // namespace
 
@@ -287,7 +294,7 @@ TEST(NamedMutex, WithoutRuntimeFolderUsesAPrivateFolderOfTheUser) {
   const std::string file = NamedMutexFile("private");
   ASSERT_FALSE(file.empty());
   const std::string folder = file.substr(0, file.rfind('/'));
-  EXPECT_EQ(folder, "/tmp/tove-locks-" + std::to_string(getuid()));
+  EXPECT_EQ(folder, RuntimeFolder::Fallback());
   HANDLE a = CreateNamedMutex(("private-" + std::to_string(getpid())).c_str(), nullptr);
   ASSERT_NE(a, nullptr);
   struct stat st{};

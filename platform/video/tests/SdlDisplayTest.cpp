@@ -1,26 +1,23 @@
 // SDL's display: pictures shown into a window and read back as the window
 // shows them, through each way a window is shown into (its own surface, a
-// renderer named to SDL). Every pixel is compared with a picture composed
-// apart: from the picture's own data for a window of the picture's size, by
-// ImageMagick for full screen (scaled, centred, black bars).
+// renderer named to SDL), compared with pictures composed apart
+// (SdlDisplayKit.h). Full screen under a window manager, as GL needs it:
+// SdlFullScreenTest.cpp.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "platform/video/SdlDisplay.h"
+#include "platform/video/tests/SdlDisplayKit.h"
 #include "testing/ImageMagick.h"
-#include "testing/TempGameFolder.h"
-#include "testing/WaitUntil.h"
 
 namespace {
+
+using namespace sdl_display_test;
 
 TEST(FitPicture, ScalesByOneFactorAndCentres) {
   struct Case {
@@ -47,187 +44,6 @@ TEST(FitPicture, ScalesByOneFactorAndCentres) {
     EXPECT_EQ(r.h, c.want.h) << c.what;
   }
 }
-
-// A picture in a display format, every pixel a colour of its own (the
-// unused byte of XRGB8888 is noise too), rows padded past the width so the
-// pitch is honoured.
-struct Picture {
-  VideoDisplayFormat format;
-  int w, h, bytes;
-  LONG pitch;
-  std::vector<BYTE> mem;
-  Picture(VideoDisplayFormat f, int width, int height, unsigned seed)
-      : format(f),
-        w(width),
-        h(height),
-        bytes(f == VideoDisplayFormat::RGB565 ? 2 : 4),
-        pitch(width * bytes + 12),
-        mem(static_cast<size_t>(pitch) * height) {
-    std::mt19937 rng(seed);
-    for (BYTE& b : mem) b = static_cast<BYTE>(rng());
-  }
-  VideoPicture View() const { return VideoPicture{mem.data(), pitch, w, h, format}; }
-  // Pixel (x, y) as 0x00RRGGBB; RGB565's fields widened to eight bits by
-  // repeating their top bits (SDL rounds the low bits its own way: see
-  // Shows).
-  std::uint32_t Rgb(int x, int y) const {
-    const BYTE* p = mem.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes;
-    if (bytes == 4) return (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
-    const unsigned v = p[0] | (p[1] << 8);
-    const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-  }
-  // As a binary PPM, for ImageMagick.
-  bool WritePpm(const std::string& path) const {
-    std::vector<std::uint8_t> out;
-    const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    out.assign(head.begin(), head.end());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t c = Rgb(x, y);
-        out.push_back(static_cast<std::uint8_t>(c >> 16));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-        out.push_back(static_cast<std::uint8_t>(c));
-      }
-    imagemagick::WriteFile(path, out);
-    return true;
-  }
-};
-
-// The shown pixel is the picture's: to the bit in XRGB8888, in every bit
-// RGB565 holds (the top 5, 6 and 5 of each channel) in RGB565.
-bool Shows(VideoDisplayFormat f, std::uint32_t shown, std::uint32_t picture) {
-  const std::uint32_t kept = f == VideoDisplayFormat::RGB565 ? 0xF8FCF8u : 0xFFFFFFu;
-  return (shown & kept) == (picture & kept);
-}
-
-const char* FormatName(VideoDisplayFormat f) { return f == VideoDisplayFormat::RGB565 ? "RGB565" : "XRGB8888"; }
-
-// The way in: "window surface" or a renderer named to SDL (through
-// SDL_RENDER_DRIVER, as a user would). A renderer SDL cannot make on this
-// machine skips. Each test starts with Begin (the first window size).
-class SdlDisplayTest : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    // "software" names SDL's software renderer, which the display passes
-    // by for the window surface.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, Surface() ? "software" : GetParam());
-    ASSERT_TRUE(SdlDisplay().Open());
-  }
-  void TearDown() override {
-    SdlDisplay().Close();
-    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-  }
-
-  bool Surface() const { return std::string(GetParam()) == "window surface"; }
-  bool Offscreen() const {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::string(driver) == "offscreen";
-  }
-
-  // A window of w x h shown through the way under test; false (skipped or
-  // failed) when there is none.
-  bool Begin(int w, int h) {
-    if (!SdlDisplay().SetWindowed(window_, w, h)) {
-      ADD_FAILURE() << "no window";
-      return false;
-    }
-    if (std::string(GetParam()) == SdlDisplay().PresentsThrough()) return true;
-    if (Surface()) {
-      ADD_FAILURE() << "shown through " << SdlDisplay().PresentsThrough();
-    } else {
-      [&] { GTEST_SKIP() << "SDL cannot make the " << GetParam() << " renderer here"; }();
-    }
-    return false;
-  }
-
-  // Shows the picture; the window's pixels and size as read back.
-  bool Show(const Picture& p, std::vector<std::uint32_t>* shown, int* w, int* h) {
-    *w = *h = 0;
-    return SdlDisplay().ShowAndRead(window_, p.View(), shown, w, h) && *w > 0;
-  }
-
-  // After a size change: a GL output on X follows the window's new size a
-  // frame or a few late (the server's round trip, longer on a busy machine),
-  // so a picture of the new size is shown until it is read back whole.
-  void Settle(int w, int h) {
-    const Picture filler(VideoDisplayFormat::XRGB8888, w, h, 99);
-    SettleOn(filler, [&](const std::vector<std::uint32_t>& shown, int sw, int sh) {
-      return sw == w && sh == h && shown[0] == filler.Rgb(0, 0) && shown.back() == filler.Rgb(w - 1, h - 1);
-    });
-  }
-  // After the change to full screen: a picture of w x h is shown until the
-  // output is read back at the desktop's size (bars and all drawn over).
-  void SettleFullScreen(int w, int h) {
-    SDL_DisplayMode desktop{};
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
-    const Picture filler(VideoDisplayFormat::XRGB8888, w, h, 99);
-    SettleOn(filler, [&](const std::vector<std::uint32_t>&, int sw, int sh) {
-      return sw == desktop.w && sh == desktop.h;
-    });
-  }
-  // Shows the filler until settled(shown, width, height) holds.
-  template <class Settled>
-  void SettleOn(const Picture& filler, Settled&& settled) {
-    tove_testing::WaitUntil(
-        [&] {
-          std::vector<std::uint32_t> shown;
-          int sw = 0, sh = 0;
-          if (!Show(filler, &shown, &sw, &sh)) {
-            ADD_FAILURE() << "the filler of " << filler.w << "x" << filler.h << " could not be shown";
-            return true;
-          }
-          if (settled(shown, sw, sh)) return true;
-          SDL_PumpEvents();
-          return false;
-        },
-        tove_testing::kEventLimit, std::chrono::milliseconds(50));
-  }
-
-  // The window at the picture's size shows the picture exactly.
-  void ExpectExact(const Picture& p) {
-    std::vector<std::uint32_t> shown;
-    int w = 0, h = 0;
-    ASSERT_TRUE(Show(p, &shown, &w, &h)) << FormatName(p.format);
-    ASSERT_EQ(w, p.w);
-    ASSERT_EQ(h, p.h);
-    int wrong = 0;
-    for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w; ++x)
-        if (!Shows(p.format, shown[static_cast<size_t>(y) * w + x], p.Rgb(x, y)) && ++wrong <= 3)
-          ADD_FAILURE() << FormatName(p.format) << " pixel (" << x << ", " << y << ") shows " << std::hex
-                        << shown[static_cast<size_t>(y) * w + x] << ", not " << p.Rgb(x, y);
-    EXPECT_EQ(wrong, 0) << FormatName(p.format);
-  }
-
-  // The output larger than the picture shows it scaled to fill the
-  // output's width or height, centred between black bars, as ImageMagick
-  // composes it from the picture: its -sample picks the nearest pixel, the
-  // same one every way picks where the scale is a whole number.
-  void ExpectScaled(const Picture& p) {
-    SCOPED_TRACE(std::string(FormatName(p.format)) + " " + std::to_string(p.w) + "x" + std::to_string(p.h));
-    std::vector<std::uint32_t> shown;
-    int w = 0, h = 0;
-    ASSERT_TRUE(Show(p, &shown, &w, &h));
-    ASSERT_GT(w, p.w);
-    const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    ASSERT_TRUE(p.WritePpm(dir_ / "picture.ppm"));
-    ASSERT_TRUE(imagemagick::Run("convert '" + (dir_ / "picture.ppm") + "' -sample " + size +
-                                 " -background black -gravity center -extent " + size + " '" +
-                                 (dir_ / "expected.ppm") + "'"));
-    const std::vector<std::uint32_t> expected = imagemagick::Dump(dir_ / "expected.ppm", false, dir_);
-    ASSERT_EQ(expected.size(), shown.size());
-    int wrong = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-      if (!Shows(p.format, shown[i], expected[i]) && ++wrong <= 3)
-        ADD_FAILURE() << "pixel (" << i % w << ", " << i / w << ") of " << size << " shows " << std::hex << shown[i]
-                      << ", not " << expected[i];
-    EXPECT_EQ(wrong, 0);
-  }
-
-  HWND window_ = reinterpret_cast<HWND>(0x5D15);  // a handle the window layer does not know: a window of SDL's own
-  tove_testing::TempGameFolder dir_{"tove-present"};
-};
 
 TEST_P(SdlDisplayTest, WindowShowsThePictureExactlyInBothFormats) {
   if (!Begin(320, 240)) return;
@@ -270,36 +86,17 @@ TEST_P(SdlDisplayTest, WindowFollowsTheModeSize) {
   ExpectExact(Picture(VideoDisplayFormat::RGB565, 320, 240, 8));
 }
 
-// Full screen: the desktop's size, the picture scaled between black bars.
-// The pictures' shapes (8:3 and 1:2) scale by whole factors on the
-// offscreen driver's 1024x768 desktop and on Xvfb's 1280x1024 one. A GL
-// renderer draws into the real X window, which only a window manager makes
-// full screen (Xvfb has none); the same scaling of theirs is checked in a
-// larger window above.
-TEST_P(SdlDisplayTest, FullScreenScalesBetweenBlackBars) {
+// Full screen where SDL makes the window so by itself: on the offscreen
+// driver, and on an X server without a window manager for the window
+// surface (SDL's own memory of the desktop's size). A GL renderer draws
+// into the real X window, which only a window manager makes full screen:
+// SdlFullScreenTest.cpp has every way under one.
+class SdlOwnFullScreen : public SdlDisplayTest {};
+
+TEST_P(SdlOwnFullScreen, ScalesBetweenBlackBars) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick convert is not installed";
-  if (!Surface()) GTEST_SKIP() << "no window manager to make a GL window full screen";
   if (!Begin(320, 240)) return;
-  struct Case {
-    VideoDisplayFormat format;
-    int w, h;
-  } cases[] = {
-      {VideoDisplayFormat::RGB565, 256, 96},  // bars above and below
-      {VideoDisplayFormat::XRGB8888, 256, 96},
-      {VideoDisplayFormat::RGB565, 64, 128},  // bars left and right
-      {VideoDisplayFormat::XRGB8888, 64, 128},
-  };
-  unsigned seed = 20;
-  for (const Case& c : cases) {
-    ASSERT_TRUE(SdlDisplay().SetFullScreen(window_, c.w, c.h));
-    // The frames before are drawn over, bars and all.
-    SettleFullScreen(c.w, c.h);
-    ExpectScaled(Picture(c.format, c.w, c.h, seed++));
-  }
-  // Back in a window, the picture fills it again, one to one.
-  ASSERT_TRUE(SdlDisplay().SetWindowed(window_, 320, 240));
-  Settle(320, 240);
-  ExpectExact(Picture(VideoDisplayFormat::RGB565, 320, 240, 30));
+  ExpectFullScreenAndBack();
 }
 
 TEST(SoftwareGl, MesasSoftwareRasterizersAreKnownByTheirRendererString) {
@@ -373,12 +170,8 @@ TEST(SoftwareGl, TheDefaultWayPassesASoftwareRasterizerByForTheWindowSurface) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, SdlDisplayTest, ::testing::Values("window surface", "opengl", "opengles2"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (ch == ' ') ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, SdlDisplayTest,
+                         ::testing::Values(Way{"window surface"}, Way{"opengl"}, Way{"opengles2"}), WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, SdlOwnFullScreen, ::testing::Values(Way{"window surface"}), WayName);
 
 }  // namespace

@@ -28,12 +28,7 @@ Bytes ShortSong() {
           0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
 }
 
-// The fresh process runs the whole test again, its folder included, and
-// ends without the fixture's tear-down: it removes its own folder.
-class WindowHookTest : public SoundFolderTest {
- protected:
-  void LeaveChildFolder() { TearDown(); }
-};
+class WindowHookTest : public SoundFolderTest {};
 
 // Pumps until the condition holds (at most about two seconds of rounds).
 template <class App, class Cond>
@@ -73,7 +68,6 @@ TEST_F(WindowHookTest, EndOfSongArrivesThroughTheHookChain) {
       }
     } app;
     EXPECT_EQ(app.Run(), 0);
-    LeaveChildFolder();
   });
 }
 
@@ -96,7 +90,6 @@ TEST_F(WindowHookTest, ActivationRestoresLostSounds) {
       }
     } app;
     EXPECT_EQ(app.Run(), 0);
-    LeaveChildFolder();
   });
 }
 
@@ -147,7 +140,6 @@ TEST_F(WindowHookTest, TheDeviceJoinsAndLeavesTheChainOutsideTheSoundLock) {
       }
     } app;
     EXPECT_EQ(app.Run(), 0);
-    LeaveChildFolder();
   });
 }
 

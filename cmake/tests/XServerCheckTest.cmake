@@ -1,0 +1,90 @@
+# The configure without the tests' X server (cmake/Tove.cmake): a throw-away
+# project of three test programs, two of them under an X server of their
+# own (XVFB), is configured with Xvfb or xauth pointed at a file that is not
+# there. The two are left out, and one warning names the missing program,
+# the groups and the programs; with both programs there (when this machine
+# has them) nothing is left out and nothing is said. Then the tree itself
+# is configured without Xvfb: it configures, and says it leaves the desktop
+# group out.
+# Run with -DMODULES=<cmake folder> -DWORK=<folder> -DGENERATOR=<name>
+# -DSOURCE=<the tree>.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
+tove_case_needs(XServerCheckTest MODULES WORK GENERATOR SOURCE)
+
+# case_run(name expect [cmake arguments]): expect "ok" (no warning, every
+# program built) or the text the warning must hold (and the two programs
+# under an X server not built).
+function(case_run name expect)
+  set(dir ${WORK}/${name})
+  tove_case_project(${dir} x_server_case "C CXX"
+    "set(TOVE_TESTS ON)\n"
+    "set(TOVE_BENCH OFF)\n"
+    "list(APPEND CMAKE_MODULE_PATH ${MODULES})\n"
+    "include(Tove)\n"
+    "enable_testing()\n"
+    "add_library(tove_testing INTERFACE)\n"
+    "tove_test(NAME windowed_test SOURCES t.cpp LABELS desktop game XVFB)\n"
+    "tove_test(NAME plain_x_test SOURCES t.cpp XVFB)\n"
+    "tove_test(NAME headless_test SOURCES t.cpp LABELS game)")
+  file(WRITE ${dir}/src/t.cpp "int main() { return 0; }\n")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${dir}/src -B ${dir}/build -G ${GENERATOR} ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${err}")
+  set(fault "")
+  if(NOT rc EQUAL 0)
+    set(fault "the configure failed:\n${err}")
+  else()
+    file(READ ${dir}/build/build.ninja ninja)
+    string(FIND "${ninja}" "build windowed_test:" windowed)
+    string(FIND "${ninja}" "build headless_test:" headless)
+    if(headless EQUAL -1)
+      set(fault "the program without an X server is not built")
+    elseif(expect STREQUAL "ok")
+      if(windowed EQUAL -1)
+        set(fault "a program under an X server is not built")
+      elseif(flat MATCHES "left out")
+        set(fault "a warning came:\n${err}")
+      endif()
+    elseif(NOT windowed EQUAL -1)
+      set(fault "a program under an X server is built without ${ARGN}")
+    else()
+      tove_case_lacks(fault "${flat}" "${expect}" warning "${err}")
+    endif()
+  endif()
+  tove_case_verdict(${name} ${dir} "${fault}")
+endfunction()
+
+set(left "the 2 test programs that run under an X server of their own are left out, with the tests of the groups (no group), desktop, game: windowed_test, plain_x_test.")
+case_run(no_xvfb "Xvfb not found (packages xvfb and xauth, scripts/deps run test): ${left}"
+  -DTOVE_XVFB=${WORK}/no_xvfb/missing/Xvfb)
+case_run(no_xauth "xauth not found (packages xvfb and xauth, scripts/deps run test): ${left}"
+  -DTOVE_XAUTH=${WORK}/no_xauth/missing/xauth)
+case_run(neither "Xvfb and xauth not found"
+  -DTOVE_XVFB=${WORK}/neither/missing/Xvfb -DTOVE_XAUTH=${WORK}/neither/missing/xauth)
+find_program(xvfb Xvfb)
+find_program(xauth xauth)
+if(xvfb AND xauth)
+  case_run(both "ok")
+else()
+  message(STATUS "both: not run, this machine has no Xvfb or no xauth")
+endif()
+
+# The tree: a program of its own under an X server gone from the build, and
+# nothing of the configure refers to one that is (a target's settings).
+set(dir ${WORK}/tree)
+file(REMOVE_RECURSE ${dir})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${dir} -G ${GENERATOR} -DTOVE_XVFB=${dir}/missing/Xvfb
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX REPLACE "[ \t\r\n]+" " " flat "${err}")
+set(fault "")
+if(NOT rc EQUAL 0)
+  set(fault "the configure without Xvfb failed:\n${err}")
+elseif(NOT flat MATCHES "Xvfb not found .* left out, with the tests of the groups [^:]*desktop[^:]*: .*game_desktop_test")
+  set(fault "the configure does not say it leaves the desktop group out:\n${err}")
+endif()
+tove_case_verdict(tree ${dir} "${fault}")
+
+tove_case_finish("X server check")
