@@ -162,8 +162,11 @@ int ParseSaveText(const std::string& text, SaveGame& game) {
   bool anyPosition = false;
   bool automapGood = true;
   while (std::getline(in, line)) {
-    // A plain text written on another system may end its lines with CR LF.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A plain text written on another system may end its lines with CR LF,
+    // or with CR CR LF where it was converted twice: every CR before the LF
+    // is the line's end. (A value never ends with one: the save it writes
+    // reads back the same.)
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "[Chara]") {
       Count_Ptr<CDungeonCharacter> character(new CDungeonCharacter(true));
       character.Get()->read(in);

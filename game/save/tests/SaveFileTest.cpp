@@ -296,6 +296,25 @@ TEST_F(SaveFileTest, FilesOfTheIndependentEncoderLoad) {
   }
 }
 
+// Every CR before a line's LF is its end (a text converted to CR LF twice),
+// so no value read ends with one, and the text a read save writes is read
+// back the same.
+TEST_F(SaveFileTest, EveryCarriageReturnBeforeALineFeedEndsTheLine) {
+  for (const char* ending : {"\r\n", "\r\r\n", "\r\r\r\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(ending)));
+    SaveGame g;
+    ASSERT_EQ(ParseSaveText(std::string("MapName=b1") + ending + "Pos=1 2 3" + ending + "Ria=40" + ending, g), 0);
+    EXPECT_EQ(g.mapName, "b1");
+    EXPECT_EQ(g.x, 1);
+    EXPECT_EQ(g.direction, 3);
+    EXPECT_EQ(g.ria, 40);
+    const std::string written = BuildSaveText(g);
+    SaveGame again;
+    ASSERT_EQ(ParseSaveText(written, again), 0);
+    EXPECT_EQ(BuildSaveText(again), written);
+  }
+}
+
 TEST_F(SaveFileTest, ReadingKeepsTheRulesOfEachLine) {
   struct Case {
     const char* what;
