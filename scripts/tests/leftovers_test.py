@@ -135,6 +135,30 @@ def main():
     check(r.returncode == 0 and r.stderr == "", "a run that leaves nothing passes quietly: %d %s" %
           (r.returncode, r.stderr))
 
+    # Another test run under way (a ctest of another run) makes a folder and
+    # removes it when its tests end, past the seconds the check watches for
+    # that: the check waits for it, and its folder is not listed; what this
+    # run left still is.
+    check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the fourth note is taken")
+    os.makedirs(os.path.join(work, "bin"), exist_ok=True)
+    os.symlink("/bin/sleep", os.path.join(work, "bin", "ctest"))
+    besides = started("mkdir %s/their-test && echo started && %s/bin/ctest 8 && rmdir %s/their-test" %
+                      (tmp, work, tmp), "another-run")
+    write(os.path.join(tmp, "tove-mine-AbCdEf", "left"))
+    try:
+        start = time.monotonic()
+        r = subprocess.run([tool, "check", notes], env=env, capture_output=True, text=True)
+        took = time.monotonic() - start
+    finally:
+        end(besides)
+    print(r.stderr, end="")
+    listed = [line.strip() for line in r.stderr.splitlines() if line.startswith("  ")]
+    check(r.returncode == 1 and listed == [os.path.join(tmp, "tove-mine-AbCdEf") + "/ (1 entry)"],
+          "beside another run only this run's leftover is listed: %s" % listed)
+    check("waiting for another test run to end" in r.stderr and took >= 7,
+          "the check waited for the other run (%.1f s)" % took)
+    shutil.rmtree(os.path.join(tmp, "tove-mine-AbCdEf"))
+
     # A process of the run that does not end holds a folder of its own: the
     # check waits for it to its limit, then lists the folder and names the
     # process.
