@@ -58,7 +58,9 @@ def main():
     tmp, shm = os.path.join(work, "tmp"), os.path.join(work, "shm")
     notes = os.path.join(work, "notes.json")
     run = str(uuid.uuid4())
-    env = dict(os.environ, TOVE_TEST_RUN=run)
+    # Beside the machine's own test runs (this one's ctest among them), the
+    # cases do not wait for other runs, but the one about them.
+    env = dict(os.environ, TOVE_TEST_RUN=run, TOVE_LEFTOVERS_OTHER_WAIT="0")
 
     # There before the run: stays out of the list, also what is added
     # inside an ordinary folder; a lock folder's new file is listed.
@@ -147,7 +149,8 @@ def main():
     write(os.path.join(tmp, "tove-mine-AbCdEf", "left"))
     try:
         start = time.monotonic()
-        r = subprocess.run([tool, "check", notes], env=env, capture_output=True, text=True)
+        r = subprocess.run([tool, "check", notes], env=dict(env, TOVE_LEFTOVERS_OTHER_WAIT="30"),
+                           capture_output=True, text=True)
         took = time.monotonic() - start
     finally:
         end(besides)
