@@ -43,6 +43,7 @@ std::string CFormState::Text(const std::string& name) const {
 void CFormState::SetVisible(const std::string& name, bool visible) {
   if (Control* c = FindMutable(name)) {
     c->spec.visible = visible;
+    DropFocusIfUnusable();
     Changed(name);
   }
 }
@@ -53,8 +54,12 @@ bool CFormState::Visible(const std::string& name) const {
 void CFormState::SetEnabled(const std::string& name, bool enabled) {
   if (Control* c = FindMutable(name)) {
     c->spec.enabled = enabled;
+    DropFocusIfUnusable();
     Changed(name);
   }
+}
+void CFormState::DropFocusIfUnusable() {
+  if (!focus_.empty() && (!Showing(focus_) || !Enabled(focus_))) focus_.clear();
 }
 bool CFormState::Enabled(const std::string& name) const {
   const Control* c = Find(name);

@@ -122,6 +122,9 @@ class IForm {
   virtual void SetItems(const std::string& name, const std::vector<std::string>& items) = 0;
   virtual std::vector<std::string> Items(const std::string& name) const = 0;
   virtual void SetFocus(const std::string& name) = 0;
+  // The control that has the keyboard's focus; empty when none has it (a
+  // control that is hidden or disabled loses it, and nothing takes it over).
+  virtual std::string FocusedControl() const = 0;
   // Picture file into an image control; false when it cannot be loaded.
   virtual bool LoadPicture(const std::string& name, const std::string& file) = 0;
   // A picture file's bytes (BMP, PNG...) into an image control, for a
@@ -202,6 +205,7 @@ class CFormState : public IForm {
   void SetItems(const std::string& name, const std::vector<std::string>& items) override;
   std::vector<std::string> Items(const std::string& name) const override;
   void SetFocus(const std::string& name) override { focus_ = name; }
+  std::string FocusedControl() const override { return focus_; }
   bool LoadPicture(const std::string& name, const std::string& file) override;
   bool SetPictureData(const std::string& name, const std::string& bytes) override;
   void SetPictureMode(const std::string& name, bool stretch, bool center) override;
@@ -248,7 +252,6 @@ class CFormState : public IForm {
   const Control* Find(const std::string& name) const;
   // Visible itself and every parent panel visible.
   bool Showing(const std::string& name) const;
-  const std::string& FocusedControl() const { return focus_; }
   const std::string& CancelButton() const { return cancel_; }
   const std::string& DefaultButton() const { return default_; }
   // The button that Return (or keypad Enter) presses with the focus on
@@ -283,6 +286,8 @@ class CFormState : public IForm {
   void FireChange(const std::string& name);
   // Checks a radio button and unchecks the rest of its group.
   void CheckRadio(const std::string& name);
+  // The focused control lets the focus go once it is hidden or disabled.
+  void DropFocusIfUnusable();
 
   std::map<std::string, Control> controls_;
   std::vector<std::string> order_;

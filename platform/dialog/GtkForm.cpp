@@ -348,6 +348,8 @@ class CGtkForm : public CFormState {
     gtk_fixed_put(GTK_FIXED(parent), w, spec.x, spec.y);
     widgets_[spec.name] = w;
     names_[w] = spec.name;
+    if (spec.kind == ControlKind::Button || spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::RadioButton)
+      g_signal_connect(w, "mnemonic-activate", G_CALLBACK(&CGtkForm::OnButtonMnemonic), this);
     std::string rule;
     if (spec.background & 0x01000000u) rule += "background-color: " + Css(spec.background) + ";";
     if (spec.foreground & 0x01000000u) rule += "color: " + Css(spec.foreground) + ";";
@@ -366,6 +368,8 @@ class CGtkForm : public CFormState {
     GtkWidget* w = textViews_.count(name) ? textViews_[name] : Widget(name);
     if (w) gtk_widget_grab_focus(w);
   }
+  // GTK's own focus, which the user moves too.
+  std::string FocusedControl() const override { return FocusedName(); }
 
   bool LoadPicture(const std::string& name, const std::string& file) override {
     if (!CFormState::LoadPicture(name, file)) return false;
@@ -723,6 +727,20 @@ class CGtkForm : public CFormState {
       auto handler = c->onClick;
       handler();
     }
+  }
+  // A button's, check box's or radio button's access key presses it at
+  // once, as Return presses a button: the keys that follow find what it
+  // did done. GTK's own would show the button held down for a quarter of a
+  // second first and click only then, and a dialog opened in between (by
+  // Escape, typed right after) would take away the click: a key typed
+  // ahead would be lost. Where two controls share the letter, the key
+  // moves the focus between them, as GTK's does.
+  static gboolean OnButtonMnemonic(GtkWidget* button, gboolean groupCycling, gpointer self) {
+    if (groupCycling) return FALSE;
+    CGtkForm* f = static_cast<CGtkForm*>(self);
+    auto it = f->names_.find(button);
+    if (it != f->names_.end()) f->Click(it->second);
+    return TRUE;
   }
   // The access key of a label or a group box's caption moves the focus to
   // the next control after it, in order of adding (and round to the first),

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dialog/Form.h"
 #include "platform/dialog/testing/GtkDriver.h"
@@ -85,6 +86,7 @@ class GtkMnemonic : public ::testing::TestWithParam<Key> {
              Spec("btnPress", ControlKind::Button, "押す(&P)", at++),
              Spec("btnHidden", ControlKind::Button, "隠れた(&H)", at++, false),
              Spec("btnOff", ControlKind::Button, "使えない(&E)", at++, true, false),
+             Spec("btnQuit", ControlKind::Button, "やめる", at++),
              Spec("grpPick", ControlKind::GroupBox, "選ぶ(&G)", at++),
              Spec("rbOne", ControlKind::RadioButton, "一(&1)", at++),
              Spec("rbTwo", ControlKind::RadioButton, "二(&2)", at++),
@@ -95,8 +97,17 @@ class GtkMnemonic : public ::testing::TestWithParam<Key> {
          })
       form->AddControl(s);
     form->SetChecked("rbTwo", true);
+    // Escape's button, which asks its question (answered by the test).
+    form->SetCancelButton("btnQuit");
+    form->OnClick("btnQuit", [this] {
+      done.push_back("btnQuit");
+      form->MessageBox("やめますか", kCaption, MsgKind::Confirmation, mbOK);
+    });
     for (const char* name : {"cbTick", "btnPress", "btnHidden", "btnOff"})
-      form->OnClick(name, [this, name] { ++clicks[name]; });
+      form->OnClick(name, [this, name] {
+        ++clicks[name];
+        done.push_back(name);
+      });
     for (const char* name : {"btnPress", "btnOther"}) other->OnClick(name, [this, name] { ++otherClicks[name]; });
     form->Show();
     form->SetFocus("edtHome");
@@ -123,6 +134,7 @@ class GtkMnemonic : public ::testing::TestWithParam<Key> {
   std::unique_ptr<WindowManager> wm;
   std::unique_ptr<IForm> form, other;
   std::map<std::string, int> clicks, otherClicks;
+  std::vector<std::string> done;  // the handlers, in the order they ran
 };
 
 TEST_P(GtkMnemonic, DoesWhatItsControlDoes) {
@@ -179,6 +191,23 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.key;
       return "Alt" + name.substr(name.find('+') + 1);
     });
+
+// A button's key presses it at once: a key typed right after it finds it
+// pressed, also one that opens a question box (which would take away a
+// press still to come).
+TEST_F(GtkMnemonic, AButtonsKeyIsDoneBeforeTheKeyTypedAfterIt) {
+  for (const char* keys : {"alt+p Escape", "alt+c Escape"}) {
+    SCOPED_TRACE(keys);
+    done.clear();
+    tove_dialog_test::MessageBoxAnswer answer(mrOK);
+    ASSERT_TRUE(PressKey(keys));
+    ASSERT_TRUE(Pumping([&] { return answer.Answered(); })) << "Escape's question never came";
+    tove_dialog_test::Settle();
+    const std::vector<std::string> expected{keys[4] == 'p' ? "btnPress" : "cbTick", "btnQuit"};
+    EXPECT_EQ(done, expected);
+  }
+  EXPECT_TRUE(form->Checked("cbTick"));
+}
 
 // What a control's text shows, the same on every kind that shows one: "&X"
 // is shown as X and marks X; "&&" is shown as one ampersand and marks
