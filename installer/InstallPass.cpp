@@ -70,6 +70,9 @@ void TfrmMainForm::InstallPass(const std::string& folder) {
   f_.SetVisible("PrgAll", false);
   f_.SetEnabled("btnNext", true);
   f_.SetText("btnNext", kFinishCaption);
+  // 次へ had the focus when the pass disabled it, and lost it: 完了 takes
+  // it, so that Return and the space bar end the installer.
+  if (f_.FocusedControl().empty()) f_.SetFocus("btnNext");
 }
 
 void TfrmMainForm::RecordOwnFolders(const std::string& installFolder, const std::string& group) {

@@ -85,6 +85,21 @@ class WizardAtDesktop : public InstallerSandbox {
     }
   }
 
+  // The control that holds the focus, as GTK has it.
+  std::string Focused() const { return tove_dialog_test::FocusedControl(caption); }
+
+  // Tab by Tab until the control has the focus, each Tab handled before
+  // the next (a combo box takes two: its edit box, then its button).
+  void TabTo(const std::string& control) {
+    std::string walked = Focused();
+    for (int tabs = 0; Focused() != control; ++tabs) {
+      ASSERT_LT(tabs, 12) << "Tab never reaches " << control << "; it walks " << walked;
+      ASSERT_TRUE(tove_testing::PressKey("Tab"));
+      tove_dialog_test::Settle();
+      walked += " " + Focused();
+    }
+  }
+
   // Pumps the wizard's window until the condition holds.
   template <class Done>
   bool Pumping(Done&& done) {

@@ -27,23 +27,7 @@ struct Press {
 };
 void PrintTo(const Press& p, std::ostream* os) { *os << p.page << " " << p.focus << " " << p.key; }
 
-class WizardReturn : public WizardAtDesktop, public ::testing::WithParamInterface<Press> {
- protected:
-  std::string Focused() const { return tove_dialog_test::FocusedControl(caption); }
-
-  // Tab by Tab until the control has the focus, each Tab handled before
-  // the next (a combo box takes two: its edit box, then its button).
-  void TabTo(const std::string& control) {
-    std::string walked = Focused();
-    for (int tabs = 0; Focused() != control; ++tabs) {
-      ASSERT_LT(tabs, 12) << "Tab never reaches " << control << "; it walks " << walked;
-      ASSERT_TRUE(PressKey("Tab"));
-      tove_dialog_test::Settle();
-      walked += " " + Focused();
-    }
-  }
-
-};
+class WizardReturn : public WizardAtDesktop, public ::testing::WithParamInterface<Press> {};
 
 TEST_P(WizardReturn, PressesTheFocusedButtonAndNothingElse) {
   const Press& p = GetParam();
@@ -138,6 +122,43 @@ INSTANTIATE_TEST_SUITE_P(Keys, WizardReturn, ::testing::ValuesIn(Presses()),
                            if (key == "space") key = "Space";
                            const std::string page = std::string(p.page).empty() ? "Uninstall" : p.page + 3;
                            return page + "_" + p.focus + "_" + key;
+                         });
+
+// The install's finish page takes Return and the space bar at once, under
+// both window managers: the pass disabled 次へ, which had the focus (Tab
+// took it there, the key pressed it), and 完了 has the focus back.
+struct Finish {
+  const char* windowManager;
+  const char* key;
+};
+void PrintTo(const Finish& f, std::ostream* os) { *os << f.windowManager << " " << f.key; }
+
+class WizardFinish : public WizardAtDesktop, public ::testing::WithParamInterface<Finish> {
+ protected:
+  std::string WindowManagerProgram() const override { return GetParam().windowManager; }
+};
+
+TEST_P(WizardFinish, TheFinishPageEndsByItsKey) {
+  const char* key = GetParam().key;
+  ASSERT_NO_FATAL_FAILURE(StartFullInstall());
+  ASSERT_NO_FATAL_FAILURE(NextTo("pnlShortCut"));
+  ASSERT_NO_FATAL_FAILURE(TabTo("btnNext"));
+  ASSERT_TRUE(PressKey(key));
+  ASSERT_TRUE(Pumping([&] { return Page() == "pnlDisposition" && gtk->Text("btnNext") == "完了"; }))
+      << "the install never came to its finish page; on " << Page();
+  tove_dialog_test::Settle();
+  ASSERT_EQ(Focused(), "btnNext") << "完了 has no focus";
+  ASSERT_TRUE(PressKey(key));
+  EXPECT_TRUE(Pumping([&] { return gtk->Closed(); })) << key << " on the finish page did not end the installer";
+  EXPECT_TRUE(Exists(home + "/opt/Game/game.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WizardFinish,
+                         ::testing::Values(Finish{"metacity", "Return"}, Finish{"metacity", "space"},
+                                           Finish{"openbox", "Return"}, Finish{"openbox", "space"}),
+                         [](const ::testing::TestParamInfo<Finish>& info) {
+                           return std::string(info.param.windowManager) + "_" +
+                                  (std::string(info.param.key) == "space" ? "Space" : info.param.key);
                          });
 
 }  // namespace

@@ -317,6 +317,9 @@ TEST_F(Wizard, FullInstallRegistersTheUninstaller) {
   EXPECT_EQ(RegValueNames(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"),
             (std::vector<std::string>{"DisplayName", "UnInstallString"}));
   EXPECT_TRUE(Exists(home + "/.local/lib/tove-setup/zvunin"));
+  // The pass took the focus from 次へ; 完了 has it, so Return presses it.
+  EXPECT_EQ(form->FocusedControl(), "btnNext");
+  EXPECT_EQ(form->ReturnButton(form->FocusedControl()), "btnNext");
   form->Click("btnNext");
   EXPECT_TRUE(form->Closed());
   EXPECT_EQ(RunPrograms[0].WorkFolder, target);
