@@ -129,6 +129,14 @@ inline std::vector<unsigned long> WindowsNamed(const std::string& utf8Name) {
   return ids;
 }
 
+// Whether the window manager manages the window (_NET_CLIENT_LIST holds
+// it): false once it has let an unmapped or destroyed window go.
+inline bool Managed(unsigned long window) {
+  for (const std::string& id : XPropertyList(0, "_NET_CLIENT_LIST"))
+    if (std::strtoul(id.c_str(), nullptr, 0) == window) return true;
+  return false;
+}
+
 inline bool HasValue(const std::vector<std::string>& values, const std::string& value) {
   for (const std::string& v : values)
     if (v == value) return true;

@@ -9,7 +9,9 @@
 // same; metacity runs its compositor, as on a user's desktop. Every
 // question box likewise, with the page under it (the progress page under
 // the questions the passes ask), and each box is framed as a dialog: no
-// minimise, maximise or full screen.
+// minimise, maximise or full screen. Return on the finish page ends the
+// program. Each step waits until the one before it is done: a key pressed
+// before the program has handled the one before it tries another walk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,9 +32,14 @@ namespace fs = std::filesystem;
 using namespace tove_testing;
 
 // A page change redraws far more of the page (above the buttons' bar, which
-// shows a button pressed by its key) than a caret or a check mark's
-// animation does.
-constexpr int kPageChange = 500;
+// shows a button pressed by its key) than a caret, a check mark's
+// animation or the access keys' underlines that show while Alt is held
+// (some 600 to 1,100 pixels on these pages; a page change 15,000 and
+// more).
+constexpr int kPageChange = 5000;
+// A window whose picture has not changed for this long has drawn what its
+// last change asked for.
+constexpr std::chrono::milliseconds kStill{150};
 constexpr int kPageHeight = 257;
 // How far the shadow a compositing manager draws about a window (metacity's
 // about a dialog) reaches beyond its frame.
@@ -91,21 +98,36 @@ class WizardOnScreen : public InstallerSandbox, public ::testing::WithParamInter
       apart = PixelsApart(own, screen, under);
       return apart == 0;
     }, kScreenLimit, std::chrono::milliseconds(10));
-    EXPECT_TRUE(same) << what << ": " << apart << " of the window's " << size
+    ASSERT_TRUE(same) << what << ": " << apart << " of the window's " << size
                       << " pixels are not on the screen under " << wm->Name();
   }
 
+  // The window's picture once it has held still (kStill).
+  void Still(XPicture& picture, const std::string& what) {
+    XPicture now;
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+      if (!WindowPicture(window, now)) return false;
+      if (now.pixels != picture.pixels) {
+        picture = now;
+        since = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - since >= kStill;
+    }, kScreenLimit, std::chrono::milliseconds(10))) << what << ": the window never held still";
+  }
+
   // The key changes the page: the window's own picture changes by far
-  // more than a caret, and the screen comes to show it.
+  // more than a caret, and once it is drawn the screen comes to show it.
   void PageChange(const char* key, const std::string& what) {
     XPicture before, now;
-    ASSERT_TRUE(WindowPicture(window, before));
+    ASSERT_NO_FATAL_FAILURE(Still(before, what + ", before " + key));
     ASSERT_TRUE(PressKey(key));
     ASSERT_TRUE(WaitUntil([&] {
       return WindowPicture(window, now) && PixelsApart(before, now, {ScreenRect{0, kPageHeight, now.width, now.height}}) >
                                                kPageChange;
-    })) << what << ": " << key << " did not change the page";
-    ExpectShown(window, what);
+    }, kScreenLimit)) << what << ": " << key << " did not change the page";
+    ASSERT_NO_FATAL_FAILURE(Still(now, what));
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(window, what));
   }
 
   // A question box comes (after the key, when there is one): framed as a
@@ -126,49 +148,41 @@ class WizardOnScreen : public InstallerSandbox, public ::testing::WithParamInter
                                "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"})
       EXPECT_FALSE(HasValue(allowed, action)) << what << ": " << action << " under " << wm->Name();
     EXPECT_TRUE(HasValue(allowed, "_NET_WM_ACTION_MOVE")) << what;
-    ExpectShown(box, what);
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(box, what));
     ScreenRect page, over;
     ASSERT_TRUE(ClientRect(window, page));
     ASSERT_TRUE(FrameRect(box, over));
-    ExpectShown(window, what + ", the page under it",
-                {ScreenRect{over.left - page.left - kShadow, over.top - page.top - kShadow,
-                            over.right - page.left + kShadow, over.bottom - page.top + kShadow}});
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(window, what + ", the page under it",
+                                        {ScreenRect{over.left - page.left - kShadow, over.top - page.top - kShadow,
+                                                    over.right - page.left + kShadow, over.bottom - page.top + kShadow}}));
     for (const char* k : answer) ASSERT_TRUE(PressKey(k));
-    // Gone from the window manager's list too, so that the next question's
-    // box is not taken for it.
-    ASSERT_TRUE(WaitUntil([&] { return WindowsNamed(caption).empty(); })) << what << ": the answer left the box";
+    // This box gone from the window manager's list, so that it is not taken
+    // for the next question's, which can come a few milliseconds after it
+    // with the same caption.
+    ASSERT_TRUE(WaitUntil([&] { return !Managed(box); }, kScreenLimit)) << what << ": the answer did not close the box";
     if (!staying) return;
     // The keys that follow go to the wizard again.
-    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; })) << what << ": the wizard has no focus again";
-    ExpectShown(window, what + ", answered");
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; }, kScreenLimit))
+        << what << ": the wizard has no focus again";
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(window, what + ", answered"));
   }
 
   // Once the pass is over (`over` holds: its last change is made), the
   // finish page: it shows once the window has held still a moment.
   template <class Over>
   void FinishPage(Over&& over) {
-    ASSERT_TRUE(WaitUntil(over)) << "the pass never ended";
-    XPicture last, now;
-    auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] {
-      if (!WindowPicture(window, now)) return false;
-      if (now.pixels != last.pixels) {
-        last = now;
-        since = std::chrono::steady_clock::now();
-      }
-      return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
-    })) << "the window never held still";
-    ExpectShown(window, "the finish page");
+    ASSERT_TRUE(WaitUntil(over, kScreenLimit)) << "the pass never ended";
+    XPicture last;
+    ASSERT_NO_FATAL_FAILURE(Still(last, "the finish page"));
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(window, "the finish page"));
   }
 
-  // The program ends by a click on 完了, the button where 次へ was, with
-  // exit code 0.
+  // Return on the finish page presses 完了, the button where 次へ was, which
+  // has the focus: the program ends with exit code 0.
   void EndsByFinish() {
-    ScreenRect client;
-    ASSERT_TRUE(ClientRect(window, client));
-    ASSERT_TRUE(CommandWorks("xdotool mousemove --window " + std::to_string(window) + " 370 " +
-                             std::to_string(client.bottom - client.top - 18) + " click 1"));
-    ASSERT_TRUE(WaitUntil([&] { return program->Ended(); })) << "完了 did not end the program";
+    ASSERT_TRUE(PressKey("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return program->Ended(); }, kScreenLimit))
+        << "Return on the finish page did not end the program";
     EXPECT_EQ(program->Status(), 0) << ReadFile(log);
   }
 
@@ -192,24 +206,25 @@ TEST_P(WizardOnScreen, EveryPageAndQuestionOfTheInstallReachesTheScreen) {
             "CreateDesktop=1\nCreateStartup=1\n"
             "[File]\ngame.bin=|\ngame2.bin=||1|||||game.bin\n[StartMenuItem]\n1=ゲーム|game.bin||1\n");
   ASSERT_NO_FATAL_FAILURE(Start(package + "/install", {}, U8(u8"ゲームのセットアップ")));
-  ExpectShown(window, "the welcome page");
+  ASSERT_NO_FATAL_FAILURE(ExpectShown(window, "the welcome page"));
   // Return on 次へ, which has the focus; then its access key.
-  PageChange("Return", "the read-me page");
-  PageChange("alt+n", "the folder page");
-  PageChange("alt+r", "back to the read-me page");
-  PageChange("alt+n", "the folder page again");
-  PageChange("alt+n", "the group page");
-  PageChange("alt+r", "back to the folder page");
-  PageChange("alt+n", "the group page again");
+  ASSERT_NO_FATAL_FAILURE(PageChange("Return", "the read-me page"));
+  ASSERT_NO_FATAL_FAILURE(PageChange("alt+n", "the folder page"));
+  ASSERT_NO_FATAL_FAILURE(PageChange("alt+r", "back to the read-me page"));
+  ASSERT_NO_FATAL_FAILURE(PageChange("alt+n", "the folder page again"));
+  ASSERT_NO_FATAL_FAILURE(PageChange("alt+n", "the group page"));
+  ASSERT_NO_FATAL_FAILURE(PageChange("alt+r", "back to the folder page"));
+  ASSERT_NO_FATAL_FAILURE(PageChange("alt+n", "the group page again"));
   // Cancel's question, answered No (Tab to it); the folder's question,
   // answered Yes (the first button has the focus); the pass's question over
   // the progress page, answered Yes.
-  Question("Escape", "the stop question", {"Tab", "Return"}, true);
-  Question("alt+n", "the question whether to make the folder", {"Return"});
-  Question(nullptr, "the question whether to overwrite, over the progress page", {"Return"});
-  FinishPage([&] { return RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"); });
+  ASSERT_NO_FATAL_FAILURE(Question("Escape", "the stop question", {"Tab", "Return"}, true));
+  ASSERT_NO_FATAL_FAILURE(Question("alt+n", "the question whether to make the folder", {"Return"}));
+  ASSERT_NO_FATAL_FAILURE(Question(nullptr, "the question whether to overwrite, over the progress page", {"Return"}));
+  ASSERT_NO_FATAL_FAILURE(
+      FinishPage([&] { return RegKeyExists(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\G"); }));
   EXPECT_EQ(ReadFile(home + "/opt/Game/game.bin"), "game, again");
-  EndsByFinish();
+  ASSERT_NO_FATAL_FAILURE(EndsByFinish());
 }
 
 // The uninstall of an installed copy whose file is a shared one: its
@@ -223,12 +238,13 @@ TEST_P(WizardOnScreen, EveryPageAndQuestionOfTheUninstallReachesTheScreen) {
               installed + "/game.bin", RegValue::Dword(1));
   ASSERT_NO_FATAL_FAILURE(
       Start(home + "/.local/lib/tove-setup/zvunin", {installed + "/UNINST.UIS"}, U8(u8"ゲームアンインストール")));
-  ExpectShown(window, "the uninstaller's first page");
-  Question("Escape", "the stop question", {"Tab", "Return"}, true);
-  Question("alt+n", "the question whether to delete a shared file, over the progress page", {"Return"});
-  FinishPage([&] { return !Exists(installed + "/UNINST.UIS"); });
+  ASSERT_NO_FATAL_FAILURE(ExpectShown(window, "the uninstaller's first page"));
+  ASSERT_NO_FATAL_FAILURE(Question("Escape", "the stop question", {"Tab", "Return"}, true));
+  ASSERT_NO_FATAL_FAILURE(
+      Question("alt+n", "the question whether to delete a shared file, over the progress page", {"Return"}));
+  ASSERT_NO_FATAL_FAILURE(FinishPage([&] { return !Exists(installed + "/UNINST.UIS"); }));
   EXPECT_FALSE(Exists(installed + "/game.bin"));
-  EndsByFinish();
+  ASSERT_NO_FATAL_FAILURE(EndsByFinish());
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, WizardOnScreen, ::testing::Values("metacity", "openbox"),
