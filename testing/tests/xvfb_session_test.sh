@@ -1,7 +1,9 @@
 #!/bin/sh
 # testing/xvfb-session: the command runs on a server of its own, its exit
 # status is the session's, and the server is ended after it, also when it
-# misses the signal that should end it.
+# misses the signal that should end it. The session runs the Xvfb and xauth
+# it is given (TOVE_XVFB, TOVE_XAUTH: the configure's), not those PATH finds
+# first, and records the display it took (TOVE_TEST_DISPLAYS).
 #   xvfb_session_test.sh path/to/xvfb-session
 set -eu
 session=$1
@@ -18,11 +20,21 @@ since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 # $1 <= $2 <= $3, as numbers.
 within() { awk -v lo="$1" -v x="$2" -v hi="$3" 'BEGIN { exit !(lo <= x && x <= hi) }'; }
 
+# The Xvfb and xauth PATH finds first are stand-ins that fail.
+xvfb=${TOVE_XVFB:-$(command -v Xvfb || :)}
+xauth=${TOVE_XAUTH:-$(command -v xauth || :)}
+mkdir "$work/decoys"
+for program in Xvfb xauth; do
+  printf '#!/bin/sh\necho "the %s on PATH was run" >&2\nexit 1\n' "$program" >"$work/decoys/$program"
+  chmod +x "$work/decoys/$program"
+done
+decoyed="$work/decoys:$PATH"
+
 # A real server: the command reaches it, and its status is the session's.
-if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
+if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   # The command finds the server by the cookie file it was given, which is
   # the session's own.
-  "$session" sh -c 'xdpyinfo >/dev/null && pgrep -f -- "^Xvfb .*-auth $XAUTHORITY "' >"$work/server" ||
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'xdpyinfo >/dev/null && pgrep -f -- "^([^ ]*/)?Xvfb .*-auth $XAUTHORITY "' >"$work/server" ||
     fail "xdpyinfo could not reach the session's server, or it was not found"
   server=$(cat "$work/server")
   case $server in
@@ -30,13 +42,13 @@ if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
     *) if kill -0 "$server" 2>/dev/null; then fail "the server ($server) still runs after the session"; fi ;;
   esac
   status=0
-  "$session" sh -c 'exit 7' || status=$?
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'exit 7' || status=$?
   [ "$status" = 7 ] || fail "the session ended with $status, not the command's 7"
 else
   echo "Xvfb or xdpyinfo is not installed: the real server's case is not run" >&2
 fi
 
-# A stand-in server on PATH that writes its display number as Xvfb does and
+# A stand-in server that writes its display number as Xvfb does and
 # takes SIGTERM as $FAKE_MODE says: "misses-one" lets the first one pass
 # (as a server does whose signal lands just before it waits for clients),
 # "ignores" never ends on it; "gone" ends by itself at once (a server that
@@ -62,7 +74,8 @@ for mode in misses-one ignores gone; do
   log="$work/$mode"
   : >"$log"
   start=$(now)
-  PATH="$work/bin:$PATH" FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
+  PATH=$decoyed TOVE_XVFB=$work/bin/Xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-$mode \
+    FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
   took=$(since "$start")
   terms=$(wc -l <"$log")
   pid=$(cat "$log.pid")
@@ -73,6 +86,12 @@ for mode in misses-one ignores gone; do
   case $mode in
     misses-one)
       [ "$terms" -eq 2 ] || fail "misses-one: the server was sent $terms signals, not 2"
+      # The record: the display, the server and its start time.
+      record=$(cat "$work/displays-$mode"/* 2>/dev/null || :)
+      case $record in
+        "99 $pid "[0-9]*) ;;
+        *) fail "misses-one: the display is recorded as '$record', not '99 $pid <start time>'" ;;
+      esac
       within 0 "$took" 2 || fail "misses-one: the session took $took s"
       ;;
     ignores)
