@@ -205,8 +205,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tove_report_left_out)
 # program opens real windows (GTK dialogs) and runs under a virtual X
 # server of its own (testing/xvfb-session: the server picks a display
 # number no other server holds, and never resets); without Xvfb or xauth it
-# is not built, and the configure says so (tove_left_out). XVFB_ARGS: that
-# server's arguments in place of its one screen of 1280x1024x24.
+# is not built, and the configure says so (tove_left_out). Its tests are of
+# the desktop group, which CI counts. XVFB_ARGS: that server's arguments in
+# place of its one screen of 1280x1024x24.
 # GAMEDATA: as for tove_bench below.
 function(tove_test)
   cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX;XVFB_ARGS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -215,6 +216,8 @@ function(tove_test)
   endif()
   set(_display "")
   if(T_XVFB)
+    list(APPEND T_LABELS desktop)
+    list(REMOVE_DUPLICATES T_LABELS)
     tove_x_server_missing(missing)
     if(missing)
       tove_left_out(${T_NAME} ${T_LABELS})

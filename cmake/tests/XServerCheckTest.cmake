@@ -2,11 +2,12 @@
 # project of three test programs, two of them under an X server of their
 # own (XVFB), is configured with Xvfb or xauth pointed at a file that is not
 # there. The two are left out, and one warning names the missing program,
-# the groups and the programs; with both programs there (when this machine
-# has them) nothing is left out and nothing is said. A configure that finds
-# them only outside PATH has its tests' sessions run those, with a PATH
-# whose Xvfb and xauth fail. Then the tree itself is configured without
-# Xvfb: it configures, and says it leaves the desktop group out.
+# the groups (a program under an X server is of the desktop group) and the
+# programs; with both programs there (when this machine has them) nothing
+# is left out and nothing is said. A configure that finds them only outside
+# PATH has its tests' sessions run those, with a PATH whose Xvfb and xauth
+# fail. Then the tree itself is configured without Xvfb: it configures, and
+# says it leaves the desktop group out.
 # Run with -DMODULES=<cmake folder> -DWORK=<folder> -DGENERATOR=<name>
 # -DSOURCE=<the tree>.
 cmake_minimum_required(VERSION 3.25)
@@ -64,7 +65,7 @@ function(case_run name expect)
   tove_case_verdict(${name} ${dir} "${fault}")
 endfunction()
 
-set(left "the 2 test programs that run under an X server of their own are left out, with the tests of the groups (no group), desktop, game: windowed_test, plain_x_test.")
+set(left "the 2 test programs that run under an X server of their own are left out, with the tests of the groups desktop, game: windowed_test, plain_x_test.")
 case_run(no_xvfb "Xvfb not found (packages xvfb and xauth, scripts/deps run test): ${left}"
   -DTOVE_XVFB=${WORK}/no_xvfb/missing/Xvfb)
 case_run(no_xauth "xauth not found (packages xvfb and xauth, scripts/deps run test): ${left}"
