@@ -65,17 +65,22 @@ def ended_process():
     return p.pid, when
 
 
-def record(folder, number, pid, when):
+def record(folder, number, pid, when, socket):
     """The run's record of an X server, as testing/xvfb-session makes it."""
-    write(os.path.join(folder, "displays", "X%d.%s" % (number, uuid.uuid4().hex[:6])), "%d %d %s\n" % (number, pid, when))
+    write(os.path.join(folder, "displays", "X%d.%s" % (number, uuid.uuid4().hex[:6])),
+          "%d %d %s %s\n" % (number, pid, when, socket))
 
 
-def x_files(xroot, number, pid=None, lock=True, socket=True):
-    """An X server's lock file (naming pid) and socket in the X root."""
-    if lock:
-        write(os.path.join(xroot, ".X%d-lock" % number), "%10d\n" % pid)
-    if socket:
-        write(os.path.join(xroot, ".X11-unix", "X%d" % number))
+def x_files(xroot, number, lock_pid=None):
+    """An X server's socket in the X root, and its lock file naming lock_pid
+    when it is given; gives the socket as testing/xvfb-session records it
+    (stat's device, inode and change time)."""
+    socket = os.path.join(xroot, ".X11-unix", "X%d" % number)
+    write(socket)
+    if lock_pid is not None:
+        write(os.path.join(xroot, ".X%d-lock" % number), "%10d\n" % lock_pid)
+    return subprocess.run(["stat", "-c", "%d:%i:%.9Z", socket], capture_output=True, text=True,
+                          check=True).stdout.strip()
 
 
 def main():
@@ -106,9 +111,10 @@ def main():
         # folder in /tmp and leaves it, another run's squid and another
         # program have segments in /dev/shm, and two ctests of other runs
         # run on; a display the run took ended in order, another that it
-        # took is held by another server since; a helper of the run removes
-        # its file a second after the tests and ends. The check passes at
-        # once, quietly, having waited only for the helper.
+        # took is held by another server since (its socket a new file, here
+        # with a lock file too); a helper of the run removes its file a
+        # second after the tests and ends. The check passes at once,
+        # quietly, having waited only for the helper.
         run = str(uuid.uuid4())
         r = tool_run("start", folder, run)
         check(r.returncode == 0 and r.stderr == "", "the start failed: %s" % r.stderr)
@@ -123,9 +129,9 @@ def main():
         other_segment = "tovesquid%sAbCdEf-cf__metadata.shm" % key(str(uuid.uuid4()))
         write(os.path.join(shm, other_segment))
         write(os.path.join(shm, "pulse-shm-1234"))
-        record(folder, 3, *ended_process())
-        pid, when = ended_process()
-        record(folder, 4, pid, when)
+        for number in (3, 4):
+            record(folder, number, *ended_process(), x_files(xroot, number))
+            os.unlink(os.path.join(xroot, ".X11-unix", "X%d" % number))
         x_files(xroot, 4, processes[0].pid)
         helper = started(["sh", "-c", 'echo >"$1"/tmp/helper.log; echo started; sleep 1; rm "$1"/tmp/helper.log',
                           "helper", folder], dict(env, TOVE_TEST_RUN=run))
@@ -139,11 +145,12 @@ def main():
         check(took < 5, "the check took %.1f s beside other work" % took)
 
         # 2. What the run leaves, each kind named: files in its folder (one
-        # held open by a process that cleared its environment), a display's
-        # lock and socket of a server that has ended, a socket whose lock
-        # is gone, a server still running with its lock and socket, a
-        # record that cannot be read, a segment of the run's squids, a
-        # process of the run still running after the wait.
+        # held open by a process that cleared its environment), the lock
+        # and socket of a display whose server has ended, the socket of
+        # another (its server made no lock, as with -displayfd), a server
+        # still running with its lock and socket, a record that cannot be
+        # read, a segment of the run's squids, a process of the run still
+        # running after the wait.
         run = str(uuid.uuid4())
         r = tool_run("start", folder, run)
         check(r.returncode == 0, "the second start failed: %s" % r.stderr)
@@ -154,14 +161,12 @@ def main():
                         os.path.join(tmp, "held.log")], env)
         processes.append(held)
         ended7 = ended_process()
-        record(folder, 7, *ended7)
-        x_files(xroot, 7, ended7[0])
-        record(folder, 8, *ended_process())
-        x_files(xroot, 8, lock=False)
+        record(folder, 7, *ended7, x_files(xroot, 7, ended7[0]))
+        ended8 = ended_process()
+        record(folder, 8, *ended8, x_files(xroot, 8))
         server = started(["sh", "-c", "echo started; exec sleep 600"], env)
         processes.append(server)
-        record(folder, 9, server.pid, start_time(server.pid))
-        x_files(xroot, 9, server.pid)
+        record(folder, 9, server.pid, start_time(server.pid), x_files(xroot, 9, server.pid))
         write(os.path.join(folder, "displays", "X6.broken"), "6\n")
         segment = os.path.join(shm, "tovesquid%sXyZ123-cf__metadata.shm" % key(run))
         write(segment)
@@ -173,10 +178,10 @@ def main():
             "in the run's folder: %s/tove-sound-AbCdEf/ (2 entries)" % tmp,
             "in the run's folder: %s/held.log" % tmp,
             "X lock of display :7 (server %d): %s/.X7-lock" % (ended7[0], xroot),
-            "X socket of display :7: %s/.X11-unix/X7" % xroot,
-            "X socket of display :8: %s/.X11-unix/X8" % xroot,
+            "X socket of display :7 (server %d): %s/.X11-unix/X7" % (ended7[0], xroot),
+            "X socket of display :8 (server %d): %s/.X11-unix/X8" % (ended8[0], xroot),
             "X lock of display :9 (server %d): %s/.X9-lock" % (server.pid, xroot),
-            "X socket of display :9: %s/.X11-unix/X9" % xroot,
+            "X socket of display :9 (server %d): %s/.X11-unix/X9" % (server.pid, xroot),
             "X server of display :9 still running: %d sleep" % server.pid,
             "display record that cannot be read: %s/displays/X6.broken" % folder,
             "shared memory of the run's squids: " + segment,

@@ -34,12 +34,22 @@ decoyed="$work/decoys:$PATH"
 if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   # The command finds the server by the cookie file it was given, which is
   # the session's own.
-  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'xdpyinfo >/dev/null && pgrep -f -- "^([^ ]*/)?Xvfb .*-auth $XAUTHORITY "' >"$work/server" ||
+  # Its record names the display, the server and the server's socket as
+  # stat(1) tells the file while the server runs.
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-real "$session" sh -c '
+    xdpyinfo >/dev/null && pgrep -f -- "^([^ ]*/)?Xvfb .*-auth $XAUTHORITY " &&
+      stat -c "${DISPLAY#:} %d:%i:%.9Z" "/tmp/.X11-unix/X${DISPLAY#:}"' >"$work/server" ||
     fail "xdpyinfo could not reach the session's server, or it was not found"
-  server=$(cat "$work/server")
+  server=$(head -n 1 "$work/server")
   case $server in
     '' | *[!0-9]*) fail "the session's server could not be found (found '$server')" ;;
     *) if kill -0 "$server" 2>/dev/null; then fail "the server ($server) still runs after the session"; fi ;;
+  esac
+  set -- $(tail -n 1 "$work/server")
+  record=$(cat "$work/displays-real"/* 2>/dev/null || :)
+  case $record in
+    "$1 $server "[0-9]*" $2") ;;
+    *) fail "the display is recorded as '$record', not '$1 $server <start time> $2'" ;;
   esac
   status=0
   PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'exit 7' || status=$?
@@ -86,11 +96,12 @@ for mode in misses-one ignores gone; do
   case $mode in
     misses-one)
       [ "$terms" -eq 2 ] || fail "misses-one: the server was sent $terms signals, not 2"
-      # The record: the display, the server and its start time.
+      # The record: the display, the server, its start time and (there is
+      # none of this stand-in) its socket.
       record=$(cat "$work/displays-$mode"/* 2>/dev/null || :)
       case $record in
-        "99 $pid "[0-9]*) ;;
-        *) fail "misses-one: the display is recorded as '$record', not '99 $pid <start time>'" ;;
+        "99 $pid "[0-9]*" -") ;;
+        *) fail "misses-one: the display is recorded as '$record', not '99 $pid <start time> -'" ;;
       esac
       within 0 "$took" 2 || fail "misses-one: the session took $took s"
       ;;
