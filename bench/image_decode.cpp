@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/image/Picture.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ constexpr int kW = 640, kH = 480;
 
 // A gradient with a noisy circle: some of each kind of content a picture has.
 std::vector<std::uint8_t> Make(const char* suffix) {
-  char dir[] = "/tmp/tove-bench-image-XXXXXX";
+  std::string dir = tove_testing::TemporaryPath("tove-bench-image-XXXXXX");
   std::vector<std::uint8_t> b;
-  if (mkdtemp(dir) == nullptr) return b;
+  if (mkdtemp(dir.data()) == nullptr) return b;
   const std::string d = dir, file = d + "/a." + suffix;
   const std::string cmd = "convert -size " + std::to_string(kW) + "x" + std::to_string(kH) +
                           " gradient:navy-orange \\( -size " + std::to_string(kW) + "x" + std::to_string(kH) +

@@ -16,6 +16,7 @@
 #include "platform/midi/MidiSequencer.h"
 #include "platform/midi/MidiSong.h"
 #include "testing/ManualSoundClock.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ struct SongFile {
   std::string path;
   std::size_t events = 0;
   SongFile() {
-    char name[] = "/tmp/tove-bench-midi-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = tove_testing::TemporaryPath("tove-bench-midi-XXXXXX");
+    const int fd = mkstemp(name.data());
     if (fd < 0) return;
     close(fd);
     path = name;

@@ -110,19 +110,54 @@ if(TOVE_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# Environment of every test: headless SDL, silent audio, and a runtime
-# folder of the build's own, private as a desktop session's is: without one
-# the programs would keep their lock files in folders of their own in /tmp,
-# which outlive the run (tests of that fallback clear it themselves).
+# The tests' own X servers (testing/xvfb-session) need Xvfb and xauth: the
+# ones found here are the ones the sessions run (the tests' environment
+# names them, below), wherever PATH leads.
+find_program(TOVE_XVFB Xvfb)
+find_program(TOVE_XAUTH xauth)
+set(TOVE_XVFB_SESSION ${CMAKE_CURRENT_LIST_DIR}/../testing/xvfb-session)
+cmake_path(NORMAL_PATH TOVE_XVFB_SESSION)
+# tove_x_server_missing(out): the names of those of Xvfb and xauth that are
+# not there (empty when both are): not found, or the path given for one
+# (-DTOVE_XVFB=..., -DTOVE_XAUTH=...) is not a file.
+function(tove_x_server_missing out)
+  set(missing)
+  foreach(program IN ITEMS Xvfb xauth)
+    string(TOUPPER ${program} var)
+    if(NOT TOVE_${var} OR NOT EXISTS "${TOVE_${var}}")
+      list(APPEND missing ${program})
+    endif()
+  endforeach()
+  set(${out} "${missing}" PARENT_SCOPE)
+endfunction()
+
+# Environment of every test: headless SDL, silent audio, a runtime folder
+# of the build's own, private as a desktop session's is (without one the
+# programs would keep their lock files in folders of their own in /tmp,
+# which outlive the run; tests of that fallback clear it themselves), and
+# the test run's own folder (scripts/test makes it fresh for each run and
+# checks what the run leaves, scripts/leftovers): the temporary folder
+# (TMPDIR) and the records of the X displays the sessions take. And the X
+# server's programs, when they are there.
 set(TOVE_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${TOVE_TEST_RUNTIME_DIR})
 file(CHMOD ${TOVE_TEST_RUNTIME_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(TOVE_TEST_RUN_DIR ${CMAKE_BINARY_DIR}/test-run)
+file(MAKE_DIRECTORY ${TOVE_TEST_RUN_DIR}/tmp ${TOVE_TEST_RUN_DIR}/displays)
+# As /tmp: tests that run as another user make their files there too.
+execute_process(COMMAND chmod 1777 ${TOVE_TEST_RUN_DIR}/tmp)
 set(TOVE_TEST_ENV
   SDL_VIDEODRIVER=offscreen
   SDL_AUDIODRIVER=dummy
   XDG_RUNTIME_DIR=${TOVE_TEST_RUNTIME_DIR}
+  TMPDIR=${TOVE_TEST_RUN_DIR}/tmp
+  TOVE_TEST_DISPLAYS=${TOVE_TEST_RUN_DIR}/displays
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
+tove_x_server_missing(_missing)
+if(NOT _missing)
+  list(APPEND TOVE_TEST_ENV TOVE_XVFB=${TOVE_XVFB} TOVE_XAUTH=${TOVE_XAUTH})
+endif()
 
 # A program that reads the generated data folder (TOVE_GAMEDATA_DIR): the
 # folder is made before the program is built (its target may be declared
@@ -132,24 +167,6 @@ function(tove_use_gamedata target wanted)
     target_compile_definitions(${target} PRIVATE TOVE_GAMEDATA_DIR="${CMAKE_BINARY_DIR}/gamedata")
     add_dependencies(${target} gamedata)
   endif()
-endfunction()
-
-# The tests' own X servers (testing/xvfb-session) need Xvfb and xauth.
-# tove_x_server_missing(out): the names of those that are not there (empty
-# when both are): not found, or the path given for one (-DTOVE_XVFB=...,
-# -DTOVE_XAUTH=...) is not a file.
-set(TOVE_XVFB_SESSION ${CMAKE_SOURCE_DIR}/testing/xvfb-session)
-function(tove_x_server_missing out)
-  find_program(TOVE_XVFB Xvfb)
-  find_program(TOVE_XAUTH xauth)
-  set(missing)
-  foreach(program IN ITEMS Xvfb xauth)
-    string(TOUPPER ${program} var)
-    if(NOT TOVE_${var} OR NOT EXISTS "${TOVE_${var}}")
-      list(APPEND missing ${program})
-    endif()
-  endforeach()
-  set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
 # tove_left_out(name label ...): a test program that needs an X server is
@@ -188,8 +205,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tove_report_left_out)
 # program opens real windows (GTK dialogs) and runs under a virtual X
 # server of its own (testing/xvfb-session: the server picks a display
 # number no other server holds, and never resets); without Xvfb or xauth it
-# is not built, and the configure says so (tove_left_out). XVFB_ARGS: that
-# server's arguments in place of its one screen of 1280x1024x24.
+# is not built, and the configure says so (tove_left_out). Its tests are of
+# the desktop group, which CI counts. XVFB_ARGS: that server's arguments in
+# place of its one screen of 1280x1024x24.
 # GAMEDATA: as for tove_bench below.
 function(tove_test)
   cmake_parse_arguments(T "XVFB;GAMEDATA" "NAME;TIMEOUT;PREFIX;XVFB_ARGS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -198,6 +216,8 @@ function(tove_test)
   endif()
   set(_display "")
   if(T_XVFB)
+    list(APPEND T_LABELS desktop)
+    list(REMOVE_DUPLICATES T_LABELS)
     tove_x_server_missing(missing)
     if(missing)
       tove_left_out(${T_NAME} ${T_LABELS})
@@ -218,8 +238,10 @@ function(tove_test)
   tove_use_gamedata(${T_NAME} ${T_GAMEDATA})
   # gtest_discover_tests hands its PROPERTIES on word by word, so a list
   # for ENVIRONMENT would keep only its first item: the test program runs
-  # under env(1) with the whole environment instead (discovery too).
-  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${_display};env;${TOVE_TEST_ENV};${T_ENV}")
+  # under env(1) with the whole environment instead (discovery too), and
+  # so does its X server session (the run's temporary folder, its display
+  # records, the configure's Xvfb and xauth).
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;${TOVE_TEST_ENV};${T_ENV};${_display}")
   # PREFIX names the tests apart when one test source is built twice.
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_PREFIX}"
@@ -362,5 +384,5 @@ function(tove_include_check)
   add_test(NAME ${C_NAME}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dirs} -DROOT=${CMAKE_SOURCE_DIR}
             -DFORBID=${forbid} -DBARE=${bare} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake)
-  set_tests_properties(${C_NAME} PROPERTIES LABELS build TIMEOUT 60)
+  set_tests_properties(${C_NAME} PROPERTIES LABELS build TIMEOUT 60 ENVIRONMENT "${TOVE_TEST_ENV}")
 endfunction()

@@ -18,11 +18,11 @@ namespace {
 
 const std::string& Folder() {
   static std::string folder = [] {
-    char templ[] = "/tmp/tove_fuzz_archive_XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    static std::string native = templ;
+    std::string made;
+    if (!platform::fs::MakeTemporaryFolder("tove_fuzz_archive_", made)) std::abort();
+    static std::string native = platform::fs::ToNativePath(made, false);
     std::atexit([] { std::filesystem::remove_all(native); });
-    return platform::fs::FromNativePath(templ);
+    return made;
   }();
   return folder;
 }

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <utility>
 
+#include "testing/TempGameFolder.h"
+
 namespace tove_testing {
 namespace {
 
@@ -334,8 +336,7 @@ bool WindowManager::WhileRunning(Done&& done, std::chrono::milliseconds step) {
 // Starts the program and waits until it has taken the screen and named
 // itself.
 bool WindowManager::Start() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tove-wm-XXXXXX";
+  std::string pattern = TemporaryPath("tove-wm-XXXXXX");
   const int logFd = ::mkstemp(pattern.data());
   if (logFd < 0) {
     failure_ = "no file for " + program_ + "'s messages";

@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "testing/TempGameFolder.h"
+
 namespace tove_testing {
 
 // Runs `iconv -f from -t to` over the bytes and gives its output; throws
 // when iconv cannot be run or reports an error.
 inline std::string Iconv(const std::string& bytes, const char* from, const char* to) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tove_iconv_XXXXXX";
+  std::string path = TemporaryPath("tove_iconv_XXXXXX");
   const int fd = mkstemp(path.data());
   if (fd < 0) throw std::runtime_error("iconv: no temporary file");
   close(fd);

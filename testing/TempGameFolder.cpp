@@ -68,6 +68,10 @@ void RemoveFoldersOfThisProcess() {
   }
 }
 
+std::string TemporaryPath(std::string_view name) {
+  return platform::fs::ToNativePath(platform::fs::TemporaryFolder(), false) + std::string(name);
+}
+
 std::string TempGameFolder::operator/(std::string_view relative) const {
   return m_path + "/" + std::string(relative);
 }

@@ -62,6 +62,11 @@ class TempGameFolder {
   std::string m_previousGame;    // CFile's folder before Enter
 };
 
+// The Linux path of a name in the temporary folder ($TMPDIR, else /tmp),
+// for the tests that make a file or folder there themselves: a name for
+// mkstemp or mkdtemp ("tove-midi-XXXXXX"), or a path that is never made.
+std::string TemporaryPath(std::string_view name);
+
 // Removes every folder this process made that is still there, for a process
 // that ends without its exit path, where no destructor runs (a fresh
 // process, testing/FreshProcess.h: its fixture's folders are made again in

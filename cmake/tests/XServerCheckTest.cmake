@@ -2,28 +2,37 @@
 # project of three test programs, two of them under an X server of their
 # own (XVFB), is configured with Xvfb or xauth pointed at a file that is not
 # there. The two are left out, and one warning names the missing program,
-# the groups and the programs; with both programs there (when this machine
-# has them) nothing is left out and nothing is said. Then the tree itself
-# is configured without Xvfb: it configures, and says it leaves the desktop
-# group out.
+# the groups (a program under an X server is of the desktop group) and the
+# programs; with both programs there (when this machine has them) nothing
+# is left out and nothing is said. A configure that finds them only outside
+# PATH has its tests' sessions run those, with a PATH whose Xvfb and xauth
+# fail. Then the tree itself is configured without Xvfb: it configures, and
+# says it leaves the desktop group out.
 # Run with -DMODULES=<cmake folder> -DWORK=<folder> -DGENERATOR=<name>
 # -DSOURCE=<the tree>.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
 tove_case_needs(XServerCheckTest MODULES WORK GENERATOR SOURCE)
 
-# case_run(name expect [cmake arguments]): expect "ok" (no warning, every
-# program built) or the text the warning must hold (and the two programs
-# under an X server not built).
-function(case_run name expect)
-  set(dir ${WORK}/${name})
-  tove_case_project(${dir} x_server_case "C CXX"
+# kit_project(folder line...): a throw-away project on the tree's cmake
+# modules (Tove.cmake), a stand-in for the test kit, and the lines given.
+function(kit_project folder)
+  tove_case_project(${folder} x_server_case "C CXX"
     "set(TOVE_TESTS ON)\n"
     "set(TOVE_BENCH OFF)\n"
     "list(APPEND CMAKE_MODULE_PATH ${MODULES})\n"
     "include(Tove)\n"
     "enable_testing()\n"
     "add_library(tove_testing INTERFACE)\n"
+    ${ARGN})
+endfunction()
+
+# case_run(name expect [cmake arguments]): expect "ok" (no warning, every
+# program built) or the text the warning must hold (and the two programs
+# under an X server not built).
+function(case_run name expect)
+  set(dir ${WORK}/${name})
+  kit_project(${dir}
     "tove_test(NAME windowed_test SOURCES t.cpp LABELS desktop game XVFB)\n"
     "tove_test(NAME plain_x_test SOURCES t.cpp XVFB)\n"
     "tove_test(NAME headless_test SOURCES t.cpp LABELS game)")
@@ -56,7 +65,7 @@ function(case_run name expect)
   tove_case_verdict(${name} ${dir} "${fault}")
 endfunction()
 
-set(left "the 2 test programs that run under an X server of their own are left out, with the tests of the groups (no group), desktop, game: windowed_test, plain_x_test.")
+set(left "the 2 test programs that run under an X server of their own are left out, with the tests of the groups desktop, game: windowed_test, plain_x_test.")
 case_run(no_xvfb "Xvfb not found (packages xvfb and xauth, scripts/deps run test): ${left}"
   -DTOVE_XVFB=${WORK}/no_xvfb/missing/Xvfb)
 case_run(no_xauth "xauth not found (packages xvfb and xauth, scripts/deps run test): ${left}"
@@ -69,6 +78,49 @@ if(xvfb AND xauth)
   case_run(both "ok")
 else()
   message(STATUS "both: not run, this machine has no Xvfb or no xauth")
+endif()
+
+# Xvfb and xauth found only in a folder of the configure's program path
+# (stand-ins that note their use and run the real ones), and the test run
+# with a PATH whose Xvfb and xauth fail: a test under an X server passes,
+# on the configure's programs.
+set(dir ${WORK}/off_path)
+if(xvfb AND xauth)
+  kit_project(${dir} "tove_test(NAME on_x_test SOURCES x.cpp XVFB)")
+  file(WRITE ${dir}/src/x.cpp "#include <gtest/gtest.h>\n#include <cstdlib>\n"
+    "TEST(OnX, HasADisplay) { EXPECT_NE(std::getenv(\"DISPLAY\"), nullptr); }\n")
+  foreach(program IN ITEMS Xvfb xauth)
+    string(TOLOWER ${program} real)
+    file(WRITE ${dir}/found/${program} "#!/bin/sh\necho >>${dir}/used-${program}\nexec ${${real}} \"$@\"\n")
+    file(WRITE ${dir}/decoys/${program} "#!/bin/sh\necho 'the ${program} on PATH was run' >&2\nexit 1\n")
+  endforeach()
+  file(CHMOD ${dir}/found/Xvfb ${dir}/found/xauth ${dir}/decoys/Xvfb ${dir}/decoys/xauth
+       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(decoyed ${CMAKE_COMMAND} -E env "PATH=${dir}/decoys:$ENV{PATH}")
+  set(step configure)
+  execute_process(
+    COMMAND ${decoyed} ${CMAKE_COMMAND} -S ${dir}/src -B ${dir}/build -G ${GENERATOR} -DCMAKE_PROGRAM_PATH=${dir}/found
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    set(step build)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  if(rc EQUAL 0)
+    set(step "test under an X server")
+    execute_process(COMMAND ${decoyed} ctest --test-dir ${dir}/build --output-on-failure
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  set(fault "")
+  if(NOT rc EQUAL 0)
+    set(fault "the ${step} failed:\n${out}${err}")
+  elseif(NOT out MATCHES "100% tests passed, 0 tests failed out of 1\n")
+    set(fault "the test under an X server did not run:\n${out}${err}")
+  elseif(NOT EXISTS ${dir}/used-Xvfb OR NOT EXISTS ${dir}/used-xauth)
+    set(fault "the session did not run the configure's Xvfb and xauth:\n${out}")
+  endif()
+  tove_case_verdict(off_path ${dir} "${fault}")
+else()
+  message(STATUS "off_path: not run, this machine has no Xvfb or no xauth")
 endif()
 
 # The tree: a program of its own under an X server gone from the build, and

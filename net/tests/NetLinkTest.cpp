@@ -12,6 +12,7 @@
 
 #include "net/testing/MiniHost.h"
 #include "platform/socket/testing/SquidProxy.h"
+#include "testing/TempGameFolder.h"
 
 using namespace tove_net_test;
 using Messages = std::vector<std::string>;
@@ -144,8 +145,8 @@ TEST(NetThirdParty, PythonHttpClientReadsTheReplies) {
       "    r.read()\n"
       "    xd = [v.encode('latin-1').hex() for v in r.msg.get_all('X-D') or []]\n"
       "    print(r.status, repr(r.reason), r.getheader('Server'), r.getheader('Content-Type'), r.will_close, ','.join(xd))\n";
-  char path[] = "/tmp/tove-netpy.XXXXXX";
-  int fd = ::mkstemp(path);
+  std::string path = tove_testing::TemporaryPath("tove-netpy.XXXXXX");
+  int fd = ::mkstemp(path.data());
   ASSERT_GE(fd, 0);
   ::close(fd);
   {
@@ -158,7 +159,7 @@ TEST(NetThirdParty, PythonHttpClientReadsTheReplies) {
   std::string out;
   std::atomic<bool> done{false};
   std::thread tool([&] {
-    status = RunTool("python3 " + std::string(path) + " " + std::to_string(host.Port()), kToolLimitS, out);
+    status = RunTool("python3 " + path + " " + std::to_string(host.Port()), kToolLimitS, out);
     done = true;
   });
   bool queuedSecond = false;
@@ -172,7 +173,7 @@ TEST(NetThirdParty, PythonHttpClientReadsTheReplies) {
             },
             (kToolLimitS + 10) * 1000);
   tool.join();
-  std::remove(path);
+  std::remove(path.c_str());
   ASSERT_EQ(status, 0) << out;
   auto hex = [](const std::string& s) {
     std::string h;

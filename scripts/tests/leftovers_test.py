@@ -1,27 +1,33 @@
 #!/usr/bin/env python3
-"""scripts/leftovers over folders standing for /tmp and /dev/shm (made in a
-work folder of the build, never in /tmp itself): what a run leaves is
-listed and fails the check; what was there before, the shared folders
-that stay, another live program's files and X server are left out; a
-helper of the run that removes its files on its way out is waited for.
+"""scripts/leftovers looks only at what the run made. A folder another
+program makes and leaves in /tmp during the run, another run's files and
+another ctest running beside it neither fail the check nor hold it up;
+each kind of leftover of the run fails it, named: what is in the run's
+folder, a recorded display's X lock and socket and its server still
+running, a segment of the run's squids, a process of the run. The next
+run's start clears what the last run left and nothing else. The X
+servers' files and the shared memory are those of folders standing for
+/tmp and /dev/shm; only the foreign folder is made in /tmp itself, and
+removed.
 
   leftovers_test.py path/to/leftovers WORK_FOLDER
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import uuid
 
-failures = []
-
 
 def check(cond, what):
+    """Stops the test at its first fault."""
     if not cond:
-        failures.append(what)
         print("FAIL: " + what, file=sys.stderr)
+        raise SystemExit(1)
 
 
 def write(path, text=""):
@@ -30,11 +36,10 @@ def write(path, text=""):
         f.write(text)
 
 
-def started(script, run):
-    """A shell script running with TOVE_TEST_RUN=run, in a process group of
-    its own (ended with end()), once it has printed its first line."""
-    p = subprocess.Popen(["sh", "-ec", script], env=dict(os.environ, TOVE_TEST_RUN=run), stdout=subprocess.PIPE,
-                         text=True, start_new_session=True)
+def started(argv, env):
+    """A program in a process group of its own, once it has printed its
+    first line (ended with end())."""
+    p = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, text=True, start_new_session=True)
     p.stdout.readline()
     return p
 
@@ -47,139 +52,162 @@ def end(p):
     p.wait()
 
 
-def other_program(run, script):
-    """A live process of another run running a shell script, then waiting."""
-    return started(script + "\necho started\nexec sleep 600", run)
+def start_time(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[19]
+
+
+def ended_process():
+    """The number and start time of a process that has ended."""
+    p = subprocess.Popen(["sh", "-c", "read line"], stdin=subprocess.PIPE)
+    when = start_time(p.pid)
+    p.communicate(b"\n")
+    return p.pid, when
+
+
+def record(folder, number, pid, when, socket):
+    """The run's record of an X server, as testing/xvfb-session makes it."""
+    write(os.path.join(folder, "displays", "X%d.%s" % (number, uuid.uuid4().hex[:6])),
+          "%d %d %s %s\n" % (number, pid, when, socket))
+
+
+def x_files(xroot, number, lock_pid=None):
+    """An X server's socket in the X root, and its lock file naming lock_pid
+    when it is given; gives the socket as testing/xvfb-session records it
+    (stat's device, inode and change time)."""
+    socket = os.path.join(xroot, ".X11-unix", "X%d" % number)
+    write(socket)
+    if lock_pid is not None:
+        write(os.path.join(xroot, ".X%d-lock" % number), "%10d\n" % lock_pid)
+    return subprocess.run(["stat", "-c", "%d:%i:%.9Z", socket], capture_output=True, text=True,
+                          check=True).stdout.strip()
 
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     shutil.rmtree(work, ignore_errors=True)
-    tmp, shm = os.path.join(work, "tmp"), os.path.join(work, "shm")
-    notes = os.path.join(work, "notes.json")
-    run = str(uuid.uuid4())
-    # Beside the machine's own test runs (this one's ctest among them), the
-    # cases do not wait for other runs, but the one about them.
-    env = dict(os.environ, TOVE_TEST_RUN=run, TOVE_LEFTOVERS_OTHER_WAIT="0")
+    folder, xroot, shm = (os.path.join(work, name) for name in ("test-run", "x", "shm"))
+    os.makedirs(os.path.join(xroot, ".X11-unix"))
+    os.makedirs(shm)
+    env = {k: v for k, v in os.environ.items() if k != "TOVE_TEST_RUN"}
+    env.update(TOVE_LEFTOVERS_X_ROOT=xroot, TOVE_LEFTOVERS_SHM=shm)
+    processes, foreign = [], []
 
-    # There before the run: stays out of the list, also what is added
-    # inside an ordinary folder; a lock folder's new file is listed.
-    write(os.path.join(tmp, "before.txt"))
-    write(os.path.join(tmp, "busy", "old.log"))
-    write(os.path.join(tmp, "tove-locks-0", "old.lock"))
-    os.makedirs(os.path.join(tmp, ".X11-unix"))
-    check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the note is taken")
+    def tool_run(*args, **extra):
+        return subprocess.run([tool] + list(args), env=dict(env, **extra), capture_output=True, text=True)
 
-    # What the run leaves.
-    write(os.path.join(tmp, "tove-sound-AbCdEf", "a.wav"))
-    write(os.path.join(tmp, "tove-sound-AbCdEf", "song.mid"))
-    write(os.path.join(tmp, "tove-locks-0", "tove-game.lock"))
-    write(os.path.join(tmp, ".X11-unix", "X7"))
-    write(os.path.join(tmp, ".X7-lock"), "%10d\n" % 2 ** 22)  # a server that has gone
-    # One that has ended and is not yet waited for.
-    ended = subprocess.Popen(["true"], env=dict(os.environ, TOVE_TEST_RUN="another-run"))
-    while open("/proc/%d/stat" % ended.pid).read().rsplit(")", 1)[1].split()[0] != "Z":
-        time.sleep(0.01)
-    write(os.path.join(tmp, ".X8-lock"), "%10d\n" % ended.pid)
-    write(os.path.join(shm, "tove-segment"))
-    write(os.path.join(tmp, "busy", "new.log"))
-    write(os.path.join(tmp, "tove-65534", "tove-registry.lock"))
-    # The shared folders of a machine, made during the run.
-    os.makedirs(os.path.join(tmp, ".ICE-unix"))
-    os.makedirs(os.path.join(tmp, "systemd-private-0123-colord.service-AbC"))
-    # Another program's: a folder it works in, a file it holds open, and a
-    # live X server with its socket.
-    others = [
-        other_program("another-run", "mkdir %s/theirs && cd %s/theirs" % (tmp, tmp)),
-        other_program("another-run", "exec 3>%s/held.log" % tmp),
-    ]
-    server = other_program("another-run", "true")
-    write(os.path.join(tmp, ".X5-lock"), "%10d\n" % server.pid)
-    write(os.path.join(tmp, ".X11-unix", "X5"))
-    others.append(server)
-    # A helper of the run that removes its folder a while after the run, past
-    # the time the check watches what is new for going by itself.
-    helper = started("mkdir %s/helper; echo started; sleep 6; rm -r %s/helper" % (tmp, tmp), run)
-    # Another program's folder that it holds nothing of, removed a second
-    # after the run's helper has gone, while the check looks.
-    others.append(other_program("another-run", "mkdir %s/passing && (while [ -e %s/helper ]; do sleep 0.05; done; "
-                                "sleep 1; rmdir %s/passing) &" % (tmp, tmp, tmp)))
+    def key(run):
+        return re.sub("[^0-9a-z]", "", run)[:12]
+
     try:
-        start = time.monotonic()
-        r = subprocess.run([tool, "check", notes], env=env, capture_output=True, text=True)
-        took = time.monotonic() - start
-    finally:
-        ended.wait()
-        for p in others + [helper]:
+        # Bad input: a run's name that cannot tell its segments apart, a
+        # folder no run was started in.
+        for args, says in [(["start", folder, "run-1"], "is not twelve or more letters and digits"),
+                           (["check", os.path.join(work, "never")], "is no run's folder")]:
+            r = tool_run(*args)
+            check(r.returncode == 2 and says in r.stderr, "%s: exit %d, %r" % (args, r.returncode, r.stderr))
+
+        # 1. Beside other work. During the run another program makes a
+        # folder in /tmp and leaves it, another run's squid and another
+        # program have segments in /dev/shm, and two ctests of other runs
+        # run on; a display the run took ended in order, another that it
+        # took is held by another server since (its socket a new file, here
+        # with a lock file too); a helper of the run removes its file a
+        # second after the tests and ends. The check passes at once,
+        # quietly, having waited only for the helper.
+        run = str(uuid.uuid4())
+        r = tool_run("start", folder, run)
+        check(r.returncode == 0 and r.stderr == "", "the start failed: %s" % r.stderr)
+        theirs = tempfile.mkdtemp(prefix="tove-leftovers-foreign-", dir="/tmp")
+        foreign.append(theirs)
+        write(os.path.join(theirs, "picture.png"))
+        os.makedirs(os.path.join(work, "bin"))
+        os.symlink(shutil.which("sleep"), os.path.join(work, "bin", "ctest"))
+        for marker in (str(uuid.uuid4()), None):
+            beside = dict(env, TOVE_TEST_RUN=marker) if marker else env
+            processes.append(started(["sh", "-c", "echo started; exec %s/bin/ctest 600" % work], beside))
+        other_segment = "tovesquid%sAbCdEf-cf__metadata.shm" % key(str(uuid.uuid4()))
+        write(os.path.join(shm, other_segment))
+        write(os.path.join(shm, "pulse-shm-1234"))
+        for number in (3, 4):
+            record(folder, number, *ended_process(), x_files(xroot, number))
+            os.unlink(os.path.join(xroot, ".X11-unix", "X%d" % number))
+        x_files(xroot, 4, processes[0].pid)
+        helper = started(["sh", "-c", 'echo >"$1"/tmp/helper.log; echo started; sleep 1; rm "$1"/tmp/helper.log',
+                          "helper", folder], dict(env, TOVE_TEST_RUN=run))
+        processes.append(helper)
+        begun = time.monotonic()
+        r = tool_run("check", folder)
+        took = time.monotonic() - begun
+        check(r.returncode == 0 and r.stderr == "",
+              "beside other work the check fails (exit %d):\n%s" % (r.returncode, r.stderr))
+        check(helper.poll() is not None, "the check did not wait for the run's helper")
+        check(took < 5, "the check took %.1f s beside other work" % took)
+
+        # 2. What the run leaves, each kind named: files in its folder (one
+        # held open by a process that cleared its environment), the lock
+        # and socket of a display whose server has ended, the socket of
+        # another (its server made no lock, as with -displayfd), a server
+        # still running with its lock and socket, a record that cannot be
+        # read, a segment of the run's squids, a process of the run still
+        # running after the wait.
+        run = str(uuid.uuid4())
+        r = tool_run("start", folder, run)
+        check(r.returncode == 0, "the second start failed: %s" % r.stderr)
+        tmp = os.path.join(folder, "tmp")
+        write(os.path.join(tmp, "tove-sound-AbCdEf", "a.wav"))
+        write(os.path.join(tmp, "tove-sound-AbCdEf", "song.mid"))
+        held = started(["env", "-i", "sh", "-c", 'exec 3>"$1"; echo started; exec sleep 600', "held",
+                        os.path.join(tmp, "held.log")], env)
+        processes.append(held)
+        ended7 = ended_process()
+        record(folder, 7, *ended7, x_files(xroot, 7, ended7[0]))
+        ended8 = ended_process()
+        record(folder, 8, *ended8, x_files(xroot, 8))
+        server = started(["sh", "-c", "echo started; exec sleep 600"], env)
+        processes.append(server)
+        record(folder, 9, server.pid, start_time(server.pid), x_files(xroot, 9, server.pid))
+        write(os.path.join(folder, "displays", "X6.broken"), "6\n")
+        segment = os.path.join(shm, "tovesquid%sXyZ123-cf__metadata.shm" % key(run))
+        write(segment)
+        lingering = started(["sh", "-c", "echo started; exec sleep 600"], dict(env, TOVE_TEST_RUN=run))
+        processes.append(lingering)
+        r = tool_run("check", folder, TOVE_LEFTOVERS_WAIT="1")
+        listed = sorted(line.strip() for line in r.stderr.splitlines() if line.startswith("  "))
+        expected = sorted([
+            "in the run's folder: %s/tove-sound-AbCdEf/ (2 entries)" % tmp,
+            "in the run's folder: %s/held.log" % tmp,
+            "X lock of display :7 (server %d): %s/.X7-lock" % (ended7[0], xroot),
+            "X socket of display :7 (server %d): %s/.X11-unix/X7" % (ended7[0], xroot),
+            "X socket of display :8 (server %d): %s/.X11-unix/X8" % (ended8[0], xroot),
+            "X lock of display :9 (server %d): %s/.X9-lock" % (server.pid, xroot),
+            "X socket of display :9 (server %d): %s/.X11-unix/X9" % (server.pid, xroot),
+            "X server of display :9 still running: %d sleep" % server.pid,
+            "display record that cannot be read: %s/displays/X6.broken" % folder,
+            "shared memory of the run's squids: " + segment,
+            "process of the run still running 1 s after its tests: %d sleep" % lingering.pid,
+        ])
+        check(r.returncode == 1 and listed == expected, "the leftovers listed (exit %d) are\n  %s\nnot\n  %s" %
+              (r.returncode, "\n  ".join(listed), "\n  ".join(expected)))
+
+        # 3. The next run's start clears what the last one left, but the
+        # files of a server that still runs and whatever is not the run's.
+        for p in (held, lingering):
             end(p)
-    listed = [line.strip() for line in r.stderr.splitlines() if line.startswith("  ")]
-    print(r.stderr, end="")
-    check(r.returncode == 1, "the check fails when something is left (status %d)" % r.returncode)
-    expected = [
-        os.path.join(tmp, ".X11-unix", "X7"),
-        os.path.join(tmp, ".X7-lock"),
-        os.path.join(tmp, ".X8-lock"),
-        os.path.join(tmp, "tove-locks-0", "tove-game.lock"),
-        os.path.join(tmp, "tove-sound-AbCdEf") + "/ (2 entries)",
-        os.path.join(tmp, "tove-65534") + "/ (1 entry)",
-        os.path.join(shm, "tove-segment"),
-    ]
-    check(sorted(listed) == sorted(expected), "the list is what the run left, a folder once:\n  %s\nnot\n  %s" %
-          ("\n  ".join(listed), "\n  ".join(expected)))
-    check(not os.path.exists(os.path.join(tmp, "passing")), "the other program's passing folder has gone")
-    for name in ("theirs", "held.log", ".X5-lock"):
-        check(os.path.join(tmp, name) + " (" in r.stderr, "%s is named as another live program's" % name)
-    check(took >= 6, "the check waited for the run's helper (%.1f s)" % took)
-
-    # Nothing new: the check passes and says nothing.
-    check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the second note is taken")
-    r = subprocess.run([tool, "check", notes], env=env, capture_output=True, text=True)
-    check(r.returncode == 0 and r.stderr == "", "a run that leaves nothing passes quietly: %d %s" %
-          (r.returncode, r.stderr))
-
-    # Another test run under way (a ctest of another run) makes a folder and
-    # removes it when its tests end, past the seconds the check watches for
-    # that: the check waits for it, and its folder is not listed; what this
-    # run left still is.
-    check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the fourth note is taken")
-    os.makedirs(os.path.join(work, "bin"), exist_ok=True)
-    os.symlink("/bin/sleep", os.path.join(work, "bin", "ctest"))
-    besides = started("mkdir %s/their-test && echo started && %s/bin/ctest 8 && rmdir %s/their-test" %
-                      (tmp, work, tmp), "another-run")
-    write(os.path.join(tmp, "tove-mine-AbCdEf", "left"))
-    try:
-        start = time.monotonic()
-        r = subprocess.run([tool, "check", notes], env=dict(env, TOVE_LEFTOVERS_OTHER_WAIT="30"),
-                           capture_output=True, text=True)
-        took = time.monotonic() - start
+        r = tool_run("start", folder, str(uuid.uuid4()))
+        check(r.returncode == 0, "the third start failed: %s" % r.stderr)
+        there = sorted(os.path.relpath(os.path.join(d, f), work) for d, _, files in os.walk(work) for f in files
+                       if not d.startswith(os.path.join(work, "bin")))
+        kept = sorted(["shm/pulse-shm-1234", "shm/" + other_segment,
+                       "test-run/run", "x/.X4-lock", "x/.X11-unix/X4", "x/.X9-lock", "x/.X11-unix/X9"])
+        check(there == kept, "after the next start there are\n  %s\nnot\n  %s" % ("\n  ".join(there), "\n  ".join(kept)))
+        r = tool_run("check", folder)
+        check(r.returncode == 0 and r.stderr == "", "the fresh run fails: %s" % r.stderr)
     finally:
-        end(besides)
-    print(r.stderr, end="")
-    listed = [line.strip() for line in r.stderr.splitlines() if line.startswith("  ")]
-    check(r.returncode == 1 and listed == [os.path.join(tmp, "tove-mine-AbCdEf") + "/ (1 entry)"],
-          "beside another run only this run's leftover is listed: %s" % listed)
-    check("waiting for another test run to end" in r.stderr and took >= 7,
-          "the check waited for the other run (%.1f s)" % took)
-    shutil.rmtree(os.path.join(tmp, "tove-mine-AbCdEf"))
-
-    # A process of the run that does not end holds a folder of its own: the
-    # check waits for it to its limit, then lists the folder and names the
-    # process.
-    check(subprocess.run([tool, "note", notes, tmp, shm], env=env).returncode == 0, "the third note is taken")
-    daemon = started("mkdir %s/daemon && cd %s/daemon && echo started && exec sleep 600" % (tmp, tmp), run)
-    try:
-        r = subprocess.run([tool, "check", notes], env=dict(env, TOVE_LEFTOVERS_WAIT="0.5"), capture_output=True,
-                           text=True)
-    finally:
-        end(daemon)
-    print(r.stderr, end="")
-    check(r.returncode == 1 and "  %s/daemon/ (0 entries)" % tmp in r.stderr.splitlines(),
-          "the folder of the run's process is listed")
-    check("Still running from this run after 0.5 s: %d sleep" % daemon.pid in r.stderr, "the run's process is named")
-
-    if failures:
-        print("%d check(s) of scripts/leftovers failed; the folders stay in %s" % (len(failures), work))
-        return 1
+        for p in processes:
+            end(p)
+        for path in foreign:
+            shutil.rmtree(path, ignore_errors=True)
     shutil.rmtree(work)
     print("scripts/leftovers: all cases passed")
     return 0

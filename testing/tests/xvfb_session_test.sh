@@ -1,7 +1,9 @@
 #!/bin/sh
 # testing/xvfb-session: the command runs on a server of its own, its exit
 # status is the session's, and the server is ended after it, also when it
-# misses the signal that should end it.
+# misses the signal that should end it. The session runs the Xvfb and xauth
+# it is given (TOVE_XVFB, TOVE_XAUTH: the configure's), not those PATH finds
+# first, and records the display it took (TOVE_TEST_DISPLAYS).
 #   xvfb_session_test.sh path/to/xvfb-session
 set -eu
 session=$1
@@ -18,25 +20,45 @@ since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 # $1 <= $2 <= $3, as numbers.
 within() { awk -v lo="$1" -v x="$2" -v hi="$3" 'BEGIN { exit !(lo <= x && x <= hi) }'; }
 
+# The Xvfb and xauth PATH finds first are stand-ins that fail.
+xvfb=${TOVE_XVFB:-$(command -v Xvfb || :)}
+xauth=${TOVE_XAUTH:-$(command -v xauth || :)}
+mkdir "$work/decoys"
+for program in Xvfb xauth; do
+  printf '#!/bin/sh\necho "the %s on PATH was run" >&2\nexit 1\n' "$program" >"$work/decoys/$program"
+  chmod +x "$work/decoys/$program"
+done
+decoyed="$work/decoys:$PATH"
+
 # A real server: the command reaches it, and its status is the session's.
-if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
+if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   # The command finds the server by the cookie file it was given, which is
   # the session's own.
-  "$session" sh -c 'xdpyinfo >/dev/null && pgrep -f -- "^Xvfb .*-auth $XAUTHORITY "' >"$work/server" ||
+  # Its record names the display, the server and the server's socket as
+  # stat(1) tells the file while the server runs.
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-real "$session" sh -c '
+    xdpyinfo >/dev/null && pgrep -f -- "^([^ ]*/)?Xvfb .*-auth $XAUTHORITY " &&
+      stat -c "${DISPLAY#:} %d:%i:%.9Z" "/tmp/.X11-unix/X${DISPLAY#:}"' >"$work/server" ||
     fail "xdpyinfo could not reach the session's server, or it was not found"
-  server=$(cat "$work/server")
+  server=$(head -n 1 "$work/server")
   case $server in
     '' | *[!0-9]*) fail "the session's server could not be found (found '$server')" ;;
     *) if kill -0 "$server" 2>/dev/null; then fail "the server ($server) still runs after the session"; fi ;;
   esac
+  set -- $(tail -n 1 "$work/server")
+  record=$(cat "$work/displays-real"/* 2>/dev/null || :)
+  case $record in
+    "$1 $server "[0-9]*" $2") ;;
+    *) fail "the display is recorded as '$record', not '$1 $server <start time> $2'" ;;
+  esac
   status=0
-  "$session" sh -c 'exit 7' || status=$?
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'exit 7' || status=$?
   [ "$status" = 7 ] || fail "the session ended with $status, not the command's 7"
 else
   echo "Xvfb or xdpyinfo is not installed: the real server's case is not run" >&2
 fi
 
-# A stand-in server on PATH that writes its display number as Xvfb does and
+# A stand-in server that writes its display number as Xvfb does and
 # takes SIGTERM as $FAKE_MODE says: "misses-one" lets the first one pass
 # (as a server does whose signal lands just before it waits for clients),
 # "ignores" never ends on it; "gone" ends by itself at once (a server that
@@ -62,7 +84,8 @@ for mode in misses-one ignores gone; do
   log="$work/$mode"
   : >"$log"
   start=$(now)
-  PATH="$work/bin:$PATH" FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
+  PATH=$decoyed TOVE_XVFB=$work/bin/Xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-$mode \
+    FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
   took=$(since "$start")
   terms=$(wc -l <"$log")
   pid=$(cat "$log.pid")
@@ -73,6 +96,13 @@ for mode in misses-one ignores gone; do
   case $mode in
     misses-one)
       [ "$terms" -eq 2 ] || fail "misses-one: the server was sent $terms signals, not 2"
+      # The record: the display, the server, its start time and (there is
+      # none of this stand-in) its socket.
+      record=$(cat "$work/displays-$mode"/* 2>/dev/null || :)
+      case $record in
+        "99 $pid "[0-9]*" -") ;;
+        *) fail "misses-one: the display is recorded as '$record', not '99 $pid <start time> -'" ;;
+      esac
       within 0 "$took" 2 || fail "misses-one: the session took $took s"
       ;;
     ignores)

@@ -4,7 +4,7 @@
 # guard belongs to the program's path, so this test never meets a copy that
 # somebody started from the build folder.
 set -u
-work=$(mktemp -d /tmp/tove-dungeon-test.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tove-dungeon-test.XXXXXX")
 first=""
 tag=$(basename "$work")
 # The guard's lock files of this run: named after the program's path

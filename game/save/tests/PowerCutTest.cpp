@@ -33,6 +33,7 @@
 #include "game/save/FileReplace.h"
 #include "game/save/SaveFile.h"
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -199,8 +200,8 @@ struct Outcome {
 };
 
 Outcome RunCase(const std::string& kind, const std::string& mkfs) {
-  char pattern[] = "/tmp/tove-powercut-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return {kSkip, "no temporary folder"};
+  std::string pattern = tove_testing::TemporaryPath("tove-powercut-XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) return {kSkip, "no temporary folder"};
   const std::string folder = pattern;
   int pipe_[2];
   if (pipe(pipe_) != 0) return {kSkip, "no pipe"};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/Mmio.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -87,18 +88,18 @@ TEST(MmioTest, ChunkSizesPastTheFileAreNotFound) {
 
 TEST(MmioTest, OpensFilesByProgramPath) {
   auto v = Image(2, 2);
-  char name[] = "/tmp/tove-mmio-XXXXXX";
-  int fd = mkstemp(name);
+  std::string name = tove_testing::TemporaryPath("tove-mmio-XXXXXX");
+  int fd = mkstemp(name.data());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, v.data(), v.size()), static_cast<ssize_t>(v.size()));
   close(fd);
-  HMMIO h = mmioOpen(name, nullptr, MMIO_READ);
+  HMMIO h = mmioOpen(name.data(), nullptr, MMIO_READ);
   ASSERT_NE(h, nullptr);
   MMCKINFO riff{};
   riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
   EXPECT_EQ(mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
   mmioClose(h, 0);
-  std::remove(name);
+  std::remove(name.c_str());
   MMIOINFO info{};
   EXPECT_EQ(mmioOpen("/no/such/file.wav", &info, MMIO_READ), nullptr);
   EXPECT_EQ(info.wErrorRet, MMIOERR_CANNOTOPEN);

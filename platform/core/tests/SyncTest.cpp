@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 
 // While a FreedBlocksKept lives, every block given back to the C heap is
 // zeroed and kept from reuse (the program's operator delete,
@@ -235,8 +236,8 @@ class RuntimeFolder {
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     if (old != nullptr) saved_ = old, hadOld_ = true;
     if (set) {
-      char tmpl[] = "/tmp/tove-runtime-test.XXXXXX";
-      path_ = mkdtemp(tmpl);
+      std::string tmpl = tove_testing::TemporaryPath("tove-runtime-test.XXXXXX");
+      path_ = mkdtemp(tmpl.data());
       setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
     } else {
       unsetenv("XDG_RUNTIME_DIR");

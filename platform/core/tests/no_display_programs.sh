@@ -6,7 +6,7 @@
 # non-zero exit, instead of running on unseen.
 set -u
 status=0
-work=$(mktemp -d /tmp/tove-no-display.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tove-no-display.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for program in "$@"; do
   name=$(basename "$program")

@@ -20,6 +20,7 @@
 
 #include "testing/FileSizeLimit.h"
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 #include "testing/Watchdog.h"
 
 namespace {
@@ -41,8 +42,8 @@ unsigned Mode(const std::string& path) {
 class Replace : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tove-replace-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = tove_testing::TemporaryPath("tove-replace-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "platform/midi/MidiSequencer.h"
 #include "platform/midi/MidiSong.h"
 #include "platform/audio/testing/ManualSoundOutput.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -151,8 +152,8 @@ class SequencerTest : public ::testing::Test {
   void SetUp() override {
     SetSoundOutputBackend(&ManualSoundOutput());
     SetMidiSoundFont("");
-    char name[] = "/tmp/tove-midi-XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = tove_testing::TemporaryPath("tove-midi-XXXXXX");
+    int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     Bytes smf = Song();
     ASSERT_EQ(write(fd, smf.data(), smf.size()), static_cast<ssize_t>(smf.size()));
@@ -254,20 +255,20 @@ TEST(SequencerSetupTest, MissingFilesAndSoundFonts) {
   SetSoundOutputBackend(&ManualSoundOutput());
   MidiSequencer seq;
   EXPECT_EQ(seq.Open("/no/such/song.mid"), 1);
-  char name[] = "/tmp/tove-midi-XXXXXX";
-  int fd = mkstemp(name);
+  std::string name = tove_testing::TemporaryPath("tove-midi-XXXXXX");
+  int fd = mkstemp(name.data());
   ASSERT_EQ(write(fd, "not midi", 8), 8);
   close(fd);
-  EXPECT_EQ(seq.Open(name), 2);
+  EXPECT_EQ(seq.Open(name.c_str()), 2);
   Bytes smf = Song();
-  fd = open(name, O_WRONLY | O_TRUNC);
+  fd = open(name.c_str(), O_WRONLY | O_TRUNC);
   ASSERT_EQ(write(fd, smf.data(), smf.size()), static_cast<ssize_t>(smf.size()));
   close(fd);
   SetMidiSoundFont("/no/such/font.sf2");
   EXPECT_FALSE(IsMidiOutputAvailable());
-  EXPECT_EQ(seq.Open(name), 3);
+  EXPECT_EQ(seq.Open(name.c_str()), 3);
   SetMidiSoundFont("");
-  std::remove(name);
+  std::remove(name.c_str());
 }
 
 TEST(SequencerSetupTest, NoSoundOutputMeansNoMidi) {

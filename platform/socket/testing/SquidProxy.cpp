@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "testing/ProcessExit.h"
+#include "testing/TempGameFolder.h"
 
 namespace {
 
@@ -45,6 +47,19 @@ bool CanConnect(int port) {
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   ::close(fd);
   return ok;
+}
+
+// The test run's key in the squids' service names: the letters and digits
+// of its name (TOVE_TEST_RUN, set by scripts/test), twelve at the most. The
+// run's leftover check (scripts/leftovers) knows its squids' segments by
+// it from those of another run's beside it.
+std::string RunKey() {
+  const char* run = std::getenv("TOVE_TEST_RUN");
+  std::string key;
+  for (const char* c = run != nullptr ? run : ""; *c != '\0' && key.size() < 12; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) key += *c;
+  }
+  return key;
 }
 
 // Closes every descriptor from `from` on; async-signal-safe, for a child
@@ -128,9 +143,9 @@ bool SquidProxy::Start(int timeoutMs) {
 }
 
 bool SquidProxy::StartOnce(int port, int timeoutMs) {
-  char tmpl[] = "/tmp/tove-squid.XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) {
-    m_error = "cannot make a temporary folder";
+  std::string tmpl = tove_testing::TemporaryPath("tove-squid.XXXXXX");
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    m_error = "cannot make a temporary folder " + tmpl;
     return false;
   }
   m_dir = tmpl;
@@ -170,7 +185,8 @@ bool SquidProxy::StartOnce(int port, int timeoutMs) {
   // A service name of its own: squid names its shared memory segments
   // after it (/dev/shm/NAME-cf__metadata.shm...), and two squids of one
   // name starting at once refuse each other's segments ("File exists").
-  const std::string service = "tove" + m_dir.substr(m_dir.size() - 6);
+  // It begins with the kit's prefix and the run's key.
+  const std::string service = "tovesquid" + RunKey() + m_dir.substr(m_dir.size() - 6);
   m_service = service;
   std::vector<std::string> args = {binary, "-N", "-n", service, "-f", conf};
   std::vector<char*> argv;

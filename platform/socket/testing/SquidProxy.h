@@ -4,8 +4,8 @@
 // Everything it does stays on this machine: it listens on 127.0.0.1 only,
 // asks no name server but 127.0.0.1, and the traffic sent through it goes to
 // IP-literal URLs on loopback. Its configuration, logs and pid file live in a
-// temporary folder that squid's own unprivileged user can write (squid drops
-// root for its cache_effective_user).
+// temporary folder (in $TMPDIR) that squid's own unprivileged user can write
+// (squid drops root for its cache_effective_user).
 //
 // Squid runs under a small guardian process that holds one end of a pipe
 // whose other end only we hold: however this program ends (a failed
@@ -47,7 +47,9 @@ class SquidProxy {
   // first attempt started.
   const std::string& FailedAttempts() const { return m_failedAttempts; }
   // The service name of the running squid, its own for each proxy: squid
-  // names its shared memory segments after it (/dev/shm/NAME-*.shm).
+  // names its shared memory segments after it (/dev/shm/NAME-*.shm). It is
+  // "tovesquid", the test run's key (from TOVE_TEST_RUN) and six letters
+  // or digits of the proxy's own.
   const std::string& ServiceName() const { return m_service; }
   // squid's own log (its last lines), for failure messages.
   std::string CacheLog() const;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -316,6 +317,41 @@ TEST(PlatformSquid, AStartSquidRefusesFailsAtOnceSayingWhy) {
   EXPECT_FALSE(started);
   EXPECT_NE(squid.Error().find("FATAL: Cannot open '" + log + "'"), std::string::npos) << squid.Error();
   EXPECT_EQ(squid.Port(), 0);
+}
+
+// The test run's leftover check (scripts/leftovers) knows the shared memory
+// of the run's squids by its names, and only that: while a squid started in
+// the run (TOVE_TEST_RUN) runs, the check names each of its segments; once
+// it has stopped, the check passes.
+TEST(PlatformSquid, TheRunsLeftoverCheckKnowsItsSquidsSegments) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  const char* source = std::getenv("TOVE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "TOVE_SOURCE_DIR names no source tree";
+  tove_testing::TempGameFolder folder("tove-squid-run");
+  const std::string run = "5a3c0f2e-9b1d-4c7a-8e6f-0d2b4a6c8e1f", runFolder = folder / "test-run";
+  const std::string leftovers = std::string(source) + "/scripts/leftovers ";
+  std::string out;
+  ASSERT_EQ(RunTool(leftovers + "start " + runFolder + " " + run, 30, out), 0) << out;
+  // Only the squid and its guardian are of that run, not the check.
+  const char* outer = std::getenv("TOVE_TEST_RUN");
+  const std::string kept = outer != nullptr ? outer : "";
+  ::setenv("TOVE_TEST_RUN", run.c_str(), 1);
+  SquidProxy squid;
+  const bool started = squid.Start();
+  if (outer != nullptr) ::setenv("TOVE_TEST_RUN", kept.c_str(), 1);
+  else ::unsetenv("TOVE_TEST_RUN");
+  ASSERT_TRUE(started) << squid.Error();
+  const std::string check = "env TOVE_LEFTOVERS_WAIT=0 " + leftovers + "check " + runFolder;
+  EXPECT_EQ(RunTool(check, 30, out), 1) << out;
+  const std::vector<std::string> segments = SegmentsOf(squid.ServiceName());
+  EXPECT_FALSE(segments.empty());
+  for (const std::string& segment : segments) {
+    EXPECT_NE(out.find("  shared memory of the run's squids: /dev/shm/" + segment + "\n"), std::string::npos) << out;
+  }
+  const std::string dir = squid.Dir();
+  squid.Stop();
+  ASSERT_TRUE(WaitGuardianDone(dir)) << "the guardian of " << dir << " still runs";
+  EXPECT_EQ(RunTool(check, 30, out), 0) << out;
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {

@@ -13,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "platform/video/ScriptedRun.h"
 #include "testing/FreshProcess.h"
+#include "testing/TempGameFolder.h"
 
 TEST(ScriptedRunScript, ParsesFramesVerbsAndArguments) {
   std::vector<ScriptedStep> steps;
@@ -61,8 +62,8 @@ TEST(ScriptedRunScript, StopsAtTheFirstMalformedStep) {
 // stepped clock stays where it was through all of it.
 TEST(ScriptedRunPeers, TouchWaitAndPaceMeetThePeersWithoutProgramTime) {
   IN_FRESH_PROCESS({
-    char tmpl[] = "/tmp/tove-run-peers.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = tove_testing::TemporaryPath("tove-run-peers.XXXXXX");
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const std::string dir = tmpl;
     const std::string mine = dir + "/mine", theirs = dir + "/theirs", same = dir + "/same", later = dir + "/later";
     const std::string script = "1:touch:" + mine + " 2:wait:" + theirs + " 2:touch:" + same + " 4:touch:" + later +
@@ -138,9 +139,9 @@ TEST(ScriptedRunClock, StartsAtTheSameTimeInEveryRunAndMovesOnlyBySleeping) {
   // The fresh processes run this test again from its start: they find the
   // folder through the environment they inherit.
   if (std::getenv("TOVE_RUN_CLOCK_DIR") == nullptr) {
-    char tmpl[] = "/tmp/tove-run-clock.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    ::setenv("TOVE_RUN_CLOCK_DIR", tmpl, 1);
+    std::string tmpl = tove_testing::TemporaryPath("tove-run-clock.XXXXXX");
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    ::setenv("TOVE_RUN_CLOCK_DIR", tmpl.c_str(), 1);
   }
   const std::string dir = std::getenv("TOVE_RUN_CLOCK_DIR");
   ::setenv("TOVE_TEST_SCRIPT", "100:close", 1);

@@ -267,8 +267,8 @@ TEST(ToolCommandLine, HelpAndVersionOnStdoutWrongUsageOnStderr) {
       {"tovedata", std::string(binary) + "/tools/tovedata/tovedata", "only-one"},
       {"tovebattle", std::string(binary) + "/tools/tovebattle/tovebattle", "--colour red"},
   };
-  char templ[] = "/tmp/tove_tools_cli_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
+  std::string templ = tove_testing::TemporaryPath("tove_tools_cli_XXXXXX");
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
   const stdfs::path dir = templ;
   auto run = [&](const std::string& path, const std::string& args) {
     const std::string cmd = "'" + path + "' " + args + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";

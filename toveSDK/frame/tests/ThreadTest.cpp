@@ -10,6 +10,7 @@
 
 #include "platform/core/Process.h"
 #include "platform/core/Sync.h"
+#include "testing/TempGameFolder.h"
 #include "toveSDK/frame/CriticalSection.h"
 
 namespace {
@@ -154,7 +155,7 @@ namespace {
 // A module path unique to this test process, so parallel test runs do not see
 // each other's guards.
 std::string FakeModulePath(const char* tag) {
-  return std::string("/tmp/tove-guard-test/") + tag + "-" + std::to_string(getpid()) + "/Dungeon";
+  return tove_testing::TemporaryPath("tove-guard-test/") + tag + "-" + std::to_string(getpid()) + "/Dungeon";
 }
 // Whether the lock file of a guard or mutex of this path is there: it is
 // while the mutex is held and goes with its release.
