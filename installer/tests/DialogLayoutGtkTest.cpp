@@ -85,9 +85,11 @@ class DialogLayout : public InstallerSandbox, public ::testing::WithParamInterfa
   }
 
  public:
+  // The cases' makers give a caption, so a form that cannot be made ends
+  // the test by an exception, which names it.
   void Form(int w, int h) {
     gtk = CreateGtkForm(w, h);
-    ASSERT_TRUE(gtk) << "GTK could not open the display";
+    if (!gtk) throw std::runtime_error("GTK could not open the display");
   }
   // The wizard on GTK, started as the program starts it: install mode on
   // the package, or uninstall mode on an installed copy's setup file.

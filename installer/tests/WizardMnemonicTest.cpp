@@ -42,7 +42,7 @@ TEST_P(WizardMnemonic, DoesWhatItsControlDoes) {
   ASSERT_TRUE(PressKey(m.key));
   if (m.focus != nullptr) {
     ASSERT_TRUE(TypeText("xyz"));
-    EXPECT_TRUE(Pumping([&] {
+    ASSERT_TRUE(Pumping([&] {
       const std::string text = tove_dialog_test::ShownText(caption, m.focus);
       return text.size() >= 3 && text.compare(text.size() - 3, 3, "xyz") == 0;
     })) << "the focus is on " << tove_dialog_test::FocusedControl(caption) << "; the edit shows "
@@ -50,11 +50,11 @@ TEST_P(WizardMnemonic, DoesWhatItsControlDoes) {
     EXPECT_EQ(tove_dialog_test::FocusedControl(caption), m.focus);
   }
   if (m.toggled != nullptr) {
-    EXPECT_TRUE(Pumping([&] { return gtk->Checked(m.toggled) != ticks[m.toggled]; })) << m.toggled;
+    ASSERT_TRUE(Pumping([&] { return gtk->Checked(m.toggled) != ticks[m.toggled]; })) << m.toggled;
     EXPECT_EQ(tove_dialog_test::ShownTicked(caption, m.toggled), !ticks[m.toggled]);
   }
   if (m.goesTo != nullptr) {
-    EXPECT_TRUE(Pumping([&] { return Page() == m.goesTo; })) << "on " << Page();
+    ASSERT_TRUE(Pumping([&] { return Page() == m.goesTo; })) << "on " << Page();
   }
   tove_dialog_test::Settle();
   EXPECT_EQ(Page(), m.goesTo != nullptr ? m.goesTo : m.page);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WizardKeys, UninstallerNextByItsKey) {
   ASSERT_NO_FATAL_FAILURE(StartUninstall());
   ASSERT_TRUE(PressKey("alt+n"));
-  EXPECT_TRUE(Pumping([&] { return gtk->Text("btnNext") == "完了"; })) << "Next was not pressed";
+  ASSERT_TRUE(Pumping([&] { return gtk->Text("btnNext") == "完了"; })) << "Next was not pressed";
   EXPECT_FALSE(Exists(home + "/opt/Game/game.bin"));
 }
 

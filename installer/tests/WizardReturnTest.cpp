@@ -50,14 +50,14 @@ TEST_P(WizardReturn, PressesTheFocusedButtonAndNothingElse) {
   tove_dialog_test::MessageBoxAnswer no(mrNo);
   ASSERT_TRUE(PressKey(p.key));
   if (p.asks) {
-    EXPECT_TRUE(Pumping([&] { return no.Answered(); })) << "Cancel did not ask";
+    ASSERT_TRUE(Pumping([&] { return no.Answered(); })) << "Cancel did not ask";
     EXPECT_EQ(no.Text(), tove_shell::SjisToUtf8(kCancelQuestion));
   }
   if (p.goesTo != nullptr) {
-    EXPECT_TRUE(Pumping([&] { return Page() == p.goesTo; })) << "on " << Page();
+    ASSERT_TRUE(Pumping([&] { return Page() == p.goesTo; })) << "on " << Page();
   }
   if (p.uninstalls) {
-    EXPECT_TRUE(Pumping([&] { return gtk->Text("btnNext") == "完了"; })) << "Next was not pressed";
+    ASSERT_TRUE(Pumping([&] { return gtk->Text("btnNext") == "完了"; })) << "Next was not pressed";
     EXPECT_FALSE(Exists(home + "/opt/Game/game.bin"));
   }
   // Every key sent has been handled once GTK has what the X server sent
@@ -149,7 +149,7 @@ TEST_P(WizardFinish, TheFinishPageEndsByItsKey) {
   tove_dialog_test::Settle();
   ASSERT_EQ(Focused(), "btnNext") << "完了 has no focus";
   ASSERT_TRUE(PressKey(key));
-  EXPECT_TRUE(Pumping([&] { return gtk->Closed(); })) << key << " on the finish page did not end the installer";
+  ASSERT_TRUE(Pumping([&] { return gtk->Closed(); })) << key << " on the finish page did not end the installer";
   EXPECT_TRUE(Exists(home + "/opt/Game/game.bin"));
 }
 

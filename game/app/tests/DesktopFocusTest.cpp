@@ -116,11 +116,13 @@ class DesktopGame : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return (dialog = WindowNamed(caption, true)) != 0; }, kScreenLimit))
         << "no dialog " << caption;
     if (dialog == 0) return 0;
-    EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == dialog; }))
-        << caption << ": the active window stays " << ActiveWindow() << ", the dialog is " << dialog
-        << "; its state: " << XProperty(dialog, "_NET_WM_STATE") << "; user time "
-        << XProperty(XWindowProperty(dialog, "_NET_WM_USER_TIME_WINDOW"), "_NET_WM_USER_TIME")
-        << XProperty(dialog, "_NET_WM_USER_TIME") << ", the game's " << XProperty(gameWindow, "_NET_WM_USER_TIME");
+    const bool active = WaitUntil([&] { return ActiveWindow() == dialog; });
+    EXPECT_TRUE(active) << caption << ": the active window stays " << ActiveWindow() << ", the dialog is " << dialog
+                        << "; its state: " << XProperty(dialog, "_NET_WM_STATE") << "; user time "
+                        << XProperty(XWindowProperty(dialog, "_NET_WM_USER_TIME_WINDOW"), "_NET_WM_USER_TIME")
+                        << XProperty(dialog, "_NET_WM_USER_TIME") << ", the game's "
+                        << XProperty(gameWindow, "_NET_WM_USER_TIME");
+    if (!active) return 0;
     EXPECT_EQ(XWindowProperty(dialog, "WM_TRANSIENT_FOR"), gameWindow) << caption;
     EXPECT_FALSE(HasValue(XPropertyList(dialog, "_NET_WM_STATE"), "_NET_WM_STATE_DEMANDS_ATTENTION")) << caption;
     return dialog;
@@ -308,7 +310,7 @@ TEST_F(DesktopGame, ReturnOnTheNameDialogsCancelTakesNoName) {
   // it; and none comes.
   const Picture menu = Data(u8"mainmenu/menu.bmp");
   bool nickname = false;
-  EXPECT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     nickname = nickname || WindowNamed(nicknameCaption, true) != 0;
     return nickname || WindowNamed(nameCaption, true) == 0;
   })) << "the name dialog stays";
@@ -384,8 +386,8 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   unsigned long startup = 0;
   ASSERT_NO_FATAL_FAILURE(StartAtDesktop(GetParam(), "tove-desktop-dialogs", startup));
   ProgramCopy& game = *game_;
-  ExpectDialogFrame(startup, kGameTitle, wm_->Name());
-  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0, GetParam()).empty(); }))
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogFrame(startup, kGameTitle, wm_->Name()));
+  ASSERT_TRUE(WaitUntil([&] { return CentredOnWindow(startup, 0, GetParam()).empty(); }))
       << CentredOnWindow(startup, 0, GetParam());
   ASSERT_TRUE(PressKey("Return"));
 
@@ -396,10 +398,10 @@ TEST_P(DesktopDialogs, AreCentredWithTheirFramesAndTheGameWindowShowsBehindThem)
   const std::string nameCaption = U8(u8"名前を入力（全角１６文字まで）");
   ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(nameCaption, true) != 0; }));
   const unsigned long name = WindowNamed(nameCaption, true);
-  EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == name; })) << "the name dialog has no focus";
   EXPECT_EQ(XWindowProperty(name, "WM_TRANSIENT_FOR"), window);
-  ExpectDialogFrame(name, nameCaption, wm_->Name());
-  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window, GetParam()).empty(); }))
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogFrame(name, nameCaption, wm_->Name()));
+  ASSERT_TRUE(WaitUntil([&] { return CentredOnWindow(name, window, GetParam()).empty(); }))
       << CentredOnWindow(name, window, GetParam());
 
   // The part of the game's window that the dialog covers, in the window's
@@ -495,11 +497,11 @@ TEST_P(DesktopDialogs, NetworkDialogsAreCentredOnTheGameWindowWhereItStands) {
     ASSERT_TRUE(PressUntil("z", [&] { return WindowNamed(caption, true) != 0; })) << "no dialog " << caption;
     const unsigned long dialog = ActiveDialog(caption, window);
     ASSERT_NE(dialog, 0u);
-    ExpectDialogFrame(dialog, caption, wm_->Name());
+    ASSERT_NO_FATAL_FAILURE(ExpectDialogFrame(dialog, caption, wm_->Name()));
     ScreenRect desktop, client;
     ASSERT_TRUE(ClientRect(0, desktop));
     ASSERT_TRUE(ClientRect(window, client));
-    EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(dialog, window, GetParam()).empty(); }))
+    ASSERT_TRUE(WaitUntil([&] { return CentredOnWindow(dialog, window, GetParam()).empty(); }))
         << CentredOnWindow(dialog, window, GetParam()) << "; the desktop " << desktop.Text() << ", the client area "
         << client.Text();
     // Closed through the window manager, its close box is its Cancel: back

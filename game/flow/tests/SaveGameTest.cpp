@@ -105,7 +105,7 @@ TEST(SaveGame, ALoadBringsBackThePlayAndTheSavedCell) {
     game.m_ria = 0;
     game.m_mapName = "街";
     ASSERT_TRUE(game.loadGame(3));
-    ExpectGame(game);
+    ASSERT_NO_FATAL_FAILURE(ExpectGame(game));
     EXPECT_EQ(game.mapsAsked, (std::vector<std::string>{"data/map/b1.map"}));
     EXPECT_EQ(game.m_mapName, "data/map/b1.map");
     EXPECT_EQ(game.m_x, 6);
@@ -136,7 +136,7 @@ TEST(SaveGame, LoadsThatFailChangeNothingAndFailedSavesAreReported) {
     for (int slot : {2, 4, 5, -1}) {
       SCOPED_TRACE(slot);
       EXPECT_FALSE(game.loadGame(slot));
-      ExpectGame(game);
+      ASSERT_NO_FATAL_FAILURE(ExpectGame(game));
       EXPECT_TRUE(game.mapsAsked.empty());
     }
     EXPECT_FALSE(game.saveGame(5));

@@ -71,7 +71,7 @@ TEST(NetworkDialogsGtk, ThePortTypedIntoDialog131IsTakenOnlyWhenItExists) {
     if (!d.Open(true)) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
     ASSERT_TRUE(drive::WindowShown(kPortCaption));
     EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), "4321");
-    ExpectCentred(kPortCaption);
+    ASSERT_NO_FATAL_FAILURE(ExpectCentred(kPortCaption));
     ASSERT_TRUE(drive::Erase(kPortCaption, kNetEditPort));
     ASSERT_TRUE(drive::TypeInto(kPortCaption, kNetEditPort, k.typed));
     EXPECT_EQ(drive::ShownText(kPortCaption, kNetEditPort), k.typed);
@@ -148,7 +148,7 @@ TEST(NetworkDialogsGtk, Dialog132StoresHostAndProxyAsTyped) {
   EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyAddress));
   EXPECT_FALSE(drive::ShownSensitive(kServerCaption, kNetEditProxyPort));
   EXPECT_TRUE(drive::ShownSensitive(kServerCaption, kNetEditAddress));
-  ExpectCentred(kServerCaption);
+  ASSERT_NO_FATAL_FAILURE(ExpectCentred(kServerCaption));
 
   ASSERT_TRUE(drive::TypeInto(kServerCaption, kNetEditAddress, "127.0.0.5"));
   ASSERT_TRUE(drive::Erase(kServerCaption, kNetEditServerPort));

@@ -145,17 +145,17 @@ TEST_P(GtkMnemonic, DoesWhatItsControlDoes) {
   ASSERT_TRUE(TypeText("x"));
   const char* focus = k.focus != nullptr ? k.focus : k.effect == nullptr ? "edtHome" : nullptr;
   if (StartsWith(focus, "edt")) {
-    EXPECT_TRUE(Pumping([&] { return tove_dialog_test::ShownText(kCaption, focus) == "x"; }))
+    ASSERT_TRUE(Pumping([&] { return tove_dialog_test::ShownText(kCaption, focus) == "x"; }))
         << "the focus is on " << tove_dialog_test::FocusedControl(kCaption);
   }
   if (focus != nullptr) {
-    EXPECT_TRUE(Pumping([&] { return tove_dialog_test::FocusedControl(kCaption) == focus; }))
+    ASSERT_TRUE(Pumping([&] { return tove_dialog_test::FocusedControl(kCaption) == focus; }))
         << "the focus is on " << tove_dialog_test::FocusedControl(kCaption);
   }
   if (StartsWith(k.effect, "rb")) {
-    EXPECT_TRUE(Pumping([&] { return form->Checked(k.effect); })) << k.effect << " was not checked";
+    ASSERT_TRUE(Pumping([&] { return form->Checked(k.effect); })) << k.effect << " was not checked";
   } else if (k.effect != nullptr) {
-    EXPECT_TRUE(Pumping([&] { return clicks[k.effect] == 1; })) << k.effect << " was not pressed";
+    ASSERT_TRUE(Pumping([&] { return clicks[k.effect] == 1; })) << k.effect << " was not pressed";
   }
   tove_dialog_test::Settle();
   for (const char* name : {"cbTick", "btnPress", "btnHidden", "btnOff"}) {
