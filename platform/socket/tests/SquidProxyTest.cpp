@@ -1,7 +1,8 @@
 // The proxy fixture itself: squid starts on loopback, answers, and leaves no
 // process, no folder and no shared memory behind, even when the program that
-// started it dies; squids started at once each start, and a squid that
-// refuses its start is told at once.
+// started it dies; squids started at once each start, a squid that refuses
+// its start is told at once, and a start that had to try another port tells
+// why the first failed.
 #include "platform/socket/testing/SquidProxy.h"
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,25 @@
 #include "testing/TempGameFolder.h"
 #include "testing/WaitUntil.h"
 #include "testing/Watchdog.h"
+
+namespace {
+
+// While not 0, the next reading of a socket's own IPv4 address in this
+// program gives this port (once): the port the kit's look for a free one
+// (FindFreeLoopbackPort, which binds port 0 and reads what it got) finds.
+std::atomic<int> g_portFoundNext{0};
+
+}  // namespace
+
+// This program's getsockname: the system's, with the port above put in.
+int getsockname(int fd, sockaddr* __restrict address, socklen_t* __restrict length) noexcept {
+  const int result = static_cast<int>(::syscall(SYS_getsockname, fd, address, length));
+  if (result == 0 && address->sa_family == AF_INET) {
+    if (const int port = g_portFoundNext.exchange(0); port != 0)
+      reinterpret_cast<sockaddr_in*>(address)->sin_port = htons(static_cast<uint16_t>(port));
+  }
+  return result;
+}
 
 namespace {
 
@@ -316,6 +337,36 @@ TEST(PlatformSquid, AStartSquidRefusesFailsAtOnceSayingWhy) {
   EXPECT_FALSE(started);
   EXPECT_NE(squid.Error().find("FATAL: Cannot open '" + log + "'"), std::string::npos) << squid.Error();
   EXPECT_EQ(squid.Port(), 0);
+}
+
+// The port a start tries first is taken before squid binds it (here the
+// look for a free port finds one this test holds, bound and not listening,
+// so that squid cannot bind it and nothing answers there): the start goes
+// on to another port, and tells what became of its first attempt.
+TEST(PlatformSquid, AStartWhoseFirstPortIsTakenTellsItsFailedAttempt) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof sa;
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+  const int taken = ntohs(sa.sin_port);
+  g_portFoundNext = taken;
+  SquidProxy squid;
+  const bool started = squid.Start();
+  ::close(held);
+  ASSERT_TRUE(started) << squid.Error();
+  ASSERT_EQ(g_portFoundNext, 0) << "the start did not look for a free port";
+  EXPECT_NE(squid.Port(), taken);
+  // Squid's own word for it comes with it.
+  const std::string failed = squid.FailedAttempts();
+  EXPECT_NE(failed.find("squid did not start on port " + std::to_string(taken) + ":"), std::string::npos)
+      << "failed attempts: " << failed;
+  EXPECT_NE(failed.find("127.0.0.1:" + std::to_string(taken) + ": (98) Address already in use"), std::string::npos)
+      << "failed attempts: " << failed;
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {
