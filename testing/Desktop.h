@@ -228,6 +228,17 @@ inline bool Viewable(unsigned long window) {
          std::string::npos;
 }
 
+// Puts the key (as xdotool names it: "ISO_Enter") on the X server's
+// keyboard when no key has it: a keycode no key uses gets it (xmodmap).
+// xdotool sends such a key on a keycode it binds for the press alone and
+// unbinds at once, and a client that reads the keyboard's map after that
+// sees some other key, or none. Clients learn of the new map as they
+// handle their events.
+inline bool KeyOnKeyboard(const std::string& key) {
+  return CommandWorks("xmodmap -pke | grep -qw '" + key + "'") ||
+         CommandWorks("xmodmap -e 'keycode any = " + key + "'");
+}
+
 // Keys through the X server to whichever window has the input focus, as a
 // person's keyboard sends them (names as xdotool knows them: "Return",
 // "Down", "z", "ctrl+a").

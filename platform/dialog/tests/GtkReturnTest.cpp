@@ -5,9 +5,10 @@
 // which button was pressed is what the form's click handlers heard, and
 // what the widgets show is read back from GTK.
 //
-// Return and keypad Enter press the push button that has the focus; from
-// any other control (an edit box, a check box, a radio button) they press
-// the default button, and nothing where the form has none. Space presses
+// Return, keypad Enter and ISO_Enter (the Enter key of ISO keyboards'
+// layouts) press the push button that has the focus; from any other
+// control (an edit box, a check box, a radio button) they press the
+// default button, and nothing where the form has none. Space presses
 // the focused button, ticks a focused box and types a blank into an edit
 // box. Escape presses the cancel button wherever the focus is.
 //
@@ -133,6 +134,8 @@ class GtkReturn : public UnderWindowManager<Row> {
 TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
   const Row& r = std::get<1>(GetParam());
   ASSERT_EQ(wm->Name(), "\"" + WindowManagerName(std::get<0>(GetParam())) + "\"");
+  // Before the form: GTK has the keyboard's map by the time it shows.
+  ASSERT_TRUE(KeyOnKeyboard(r.key)) << "no key of the keyboard can be " << r.key;
   ASSERT_NO_FATAL_FAILURE(ShowForm(r.withDefault));
 
   // Tab by Tab to the control, each move seen before the next key.
@@ -177,8 +180,8 @@ TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   // With the default button: from a control that is no push button,
-  // Return and keypad Enter press it; a push button presses itself.
-  for (const char* key : {"Return", "KP_Enter"}) {
+  // Return and the Enter keys press it; a push button presses itself.
+  for (const char* key : {"Return", "KP_Enter", "ISO_Enter"}) {
     for (const char* focus : {"edtName", "cbTick", "rbOne", "btnOk"}) rows.push_back(Row{focus, key, "btnOk"});
     for (const char* focus : {"btnCancel", "btnOther"}) rows.push_back(Row{focus, key, focus});
   }
@@ -193,7 +196,7 @@ std::vector<Row> Rows() {
   // Without a default button (the installer's wizard): Return presses a
   // focused push button and nothing else; it ticks no box and checks no
   // radio button.
-  for (const char* key : {"Return", "KP_Enter"}) {
+  for (const char* key : {"Return", "KP_Enter", "ISO_Enter"}) {
     for (const char* focus : {"edtName", "cbTick", "rbOne"}) rows.push_back(Row{focus, key, nullptr, false});
     for (const char* focus : {"btnOk", "btnCancel", "btnOther"}) rows.push_back(Row{focus, key, focus, false});
   }
@@ -207,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
       const Row& r = std::get<1>(info.param);
       std::string key = r.key;
       if (key == "KP_Enter") key = "KpEnter";
+      if (key == "ISO_Enter") key = "IsoEnter";
       if (key == "space") key = "Space";
       return std::get<0>(info.param) + "_" + r.focus + "_" + key + (r.withDefault ? "" : "_NoDefault");
     });
