@@ -26,14 +26,18 @@
 
 #include "platform/dialog/Form.h"
 #include "platform/dialog/testing/GtkDriver.h"
+#include "platform/dialog/tests/FormAtDesktop.h"
 #include "platform/shell/Cp932.h"
 #include "testing/Desktop.h"
 
 namespace {
 
 using namespace tove_testing;
-
-const char kCaption[] = "リターンの試験";
+using tove_dialog_test::kBoxCaption;
+using tove_dialog_test::kCaption;
+using tove_dialog_test::MessageBoxAtDesktop;
+using tove_dialog_test::Pumping;
+using tove_dialog_test::UnderWindowManager;
 
 // The controls in the order Tab walks them from the edit box (the radio
 // group is entered at its checked button, and left by the next Tab), and
@@ -64,35 +68,6 @@ ControlSpec Spec(const char* name, ControlKind kind, const char* text, int row) 
 }
 
 std::string WindowManagerName(const std::string& program) { return program == "openbox" ? "Openbox" : "Metacity"; }
-
-// Pumps GTK (the test's own thread runs it) until the condition holds.
-template <class Done>
-bool Pumping(IForm& form, Done&& done) {
-  return WaitUntil([&] {
-    form.PumpMessages();
-    return done();
-  }, kEventLimit, std::chrono::milliseconds(20));
-}
-
-// A test of a form under the window manager its parameter names first
-// (metacity, openbox), started before the form.
-template <class Case>
-class UnderWindowManager : public ::testing::TestWithParam<std::tuple<std::string, Case>> {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
-    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<WindowManager>(std::get<0>(this->GetParam()));
-    ASSERT_TRUE(wm->Ready()) << wm->Failure();
-  }
-  void TearDown() override {
-    form.reset();
-    wm.reset();
-  }
-
-  std::unique_ptr<WindowManager> wm;
-  std::unique_ptr<IForm> form;
-};
 
 class GtkReturn : public UnderWindowManager<Row> {
  protected:
@@ -224,68 +199,6 @@ struct BoxKeys {
   int result;                      // MsgResult
 };
 void PrintTo(const BoxKeys& b, std::ostream* os) { *os << b.name; }
-
-const char kBoxCaption[] = "質問の試験";
-
-// A message box over a form that owns it, under the window manager.
-template <class Case>
-class MessageBoxAtDesktop : public UnderWindowManager<Case> {
- protected:
-  void TearDown() override {
-    if (savedTick) SetModalTickHandler(std::move(savedTick));
-    UnderWindowManager<Case>::TearDown();
-  }
-
-  // Shows the form, then the box over it, and calls act(box) from the
-  // box's own modal loop (the form's modal tick runs there) once the box
-  // is the active window. A box that act did not close is answered Cancel
-  // (a result no case expects) some seconds on, so that a failure ends the
-  // loop; `trouble` then says what did not come. The box's result.
-  int RunBox(unsigned buttons, const std::function<void(unsigned long box)>& act, std::string& trouble) {
-    this->form = CreateGtkForm(200, 60);
-    if (!this->form) {
-      trouble = "GTK could not open the display";
-      return mrNone;
-    }
-    this->form->SetCaption(kCaption);
-    this->form->Show();
-    if (ActivatedWindow(tove_shell::SjisToUtf8(kCaption), [&] { this->form->PumpMessages(); }) == 0) {
-      trouble = "the form is not the active window";
-      return mrNone;
-    }
-    const std::string boxName = tove_shell::SjisToUtf8(kBoxCaption);
-    unsigned long box = 0;
-    bool acted = false, activated = false;
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<tove_dialog_test::MessageBoxAnswer> giveUp;
-    savedTick = SetModalTickHandler([&] {
-      if (acted || giveUp) return;
-      if (std::chrono::steady_clock::now() - start > kEventLimit) {
-        trouble = box == 0 ? "the box was never managed" : "the box never became the active window";
-        giveUp = std::make_unique<tove_dialog_test::MessageBoxAnswer>(mrCancel);
-        return;
-      }
-      if (box == 0) {
-        const std::vector<unsigned long> found = WindowsNamed(boxName);
-        if (found.empty() || XProperty(found.front(), "_NET_WM_ALLOWED_ACTIONS").empty()) return;
-        box = found.front();
-      }
-      if (ActiveWindow() != box) {
-        if (!activated) CommandWorks("xdotool windowactivate " + std::to_string(box));
-        activated = true;
-        return;
-      }
-      acted = true;
-      act(box);
-    });
-    const int result = this->form->MessageBox("どちらにしますか。", kBoxCaption, MsgKind::Confirmation, buttons);
-    SetModalTickHandler(std::move(savedTick));
-    if (!acted && trouble.empty()) trouble = "the box closed before it was the active window";
-    return result;
-  }
-
-  std::function<void()> savedTick;
-};
 
 class GtkMessageBoxKeys : public MessageBoxAtDesktop<BoxKeys> {};
 
