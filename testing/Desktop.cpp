@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -252,6 +253,38 @@ bool CompositingManagerRunning() {
   if (c.get() == nullptr) return false;
   const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(c.get()));
   return XGetSelectionOwner(c.get(), Intern(c.get(), selection.c_str())) != 0;
+}
+
+bool FillThenChangeCursor(const std::vector<unsigned long>& windows, std::uint32_t rgb) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  Display* d = c.get();
+  // The innermost window under the pointer: its cursor is the screen's.
+  Window under = DefaultRootWindow(d), root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  while (XQueryPointer(d, under, &root, &child, &rootX, &rootY, &x, &y, &mask) && child != 0) under = child;
+  if (under == DefaultRootWindow(d)) return false;
+  // Another shape each time: the same one again would be no change.
+  static unsigned shape = 0;
+  const Cursor cursor = XCreateFontCursor(d, (shape++ % 2) == 0 ? XC_watch : XC_cross);
+  // The sizes are asked first: a reply asked for between the requests
+  // below would split their batch.
+  std::vector<XWindowAttributes> sizes(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    if (!XGetWindowAttributes(d, windows[i], &sizes[i])) return false;
+  XGCValues values{};
+  values.foreground = rgb;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const GC gc = XCreateGC(d, windows[i], GCForeground, &values);
+    XFillRectangle(d, windows[i], gc, 0, 0, static_cast<unsigned>(sizes[i].width),
+                   static_cast<unsigned>(sizes[i].height));
+    XFreeGC(d, gc);
+  }
+  XDefineCursor(d, under, cursor);
+  XFreeCursor(d, cursor);
+  XSync(d, False);
+  return true;
 }
 
 WindowManager::WindowManager(const std::string& program) : program_(program) {

@@ -236,6 +236,17 @@ inline bool Viewable(unsigned long window) {
          std::string::npos;
 }
 
+// Puts the key (as xdotool names it: "ISO_Enter") on the X server's
+// keyboard when no key has it: a keycode no key uses gets it (xmodmap).
+// xdotool sends such a key on a keycode it binds for the press alone and
+// unbinds at once, and a client that reads the keyboard's map after that
+// sees some other key, or none. Clients learn of the new map as they
+// handle their events.
+inline bool KeyOnKeyboard(const std::string& key) {
+  return CommandWorks("xmodmap -pke | grep -qw '" + key + "'") ||
+         CommandWorks("xmodmap -e 'keycode any = " + key + "'");
+}
+
 // Keys through the X server to whichever window has the input focus, as a
 // person's keyboard sends them (names as xdotool knows them: "Return",
 // "Down", "z", "ctrl+a").
@@ -267,6 +278,41 @@ int PixelsApart(const XPicture& a, const XPicture& b, const std::vector<ScreenRe
 // Whether a compositing manager runs on the screen: something holds the
 // screen's _NET_WM_CM_S selection.
 bool CompositingManagerRunning();
+// Fills the windows' client areas with one colour (0x00RRGGBB) and gives
+// the window under the pointer another cursor, in one batch of requests on
+// a connection of the kit's own, which the X server takes in one go. On a
+// server that draws the cursor itself (Xvfb) a change of the cursor taken
+// in the same go as drawing loses that drawing's damage: a compositing
+// manager goes on showing the windows' old pictures until they draw
+// again. False when the server cannot be reached or the pointer is on no
+// window.
+bool FillThenChangeCursor(const std::vector<unsigned long>& windows, std::uint32_t rgb);
+
+// How far the screen is from showing in the window's client area what the
+// window holds, outside the rectangles `leftOut` (in the window's
+// coordinates: what lies over it): the pixels apart once they come to 0 or
+// `limit` has passed (-1 when the pictures cannot be read), and the
+// window's size in pixels. A screen that is right comes a frame or two
+// after the window changed; one that missed the change stays wrong.
+// `pump` runs the program's own windows while it waits.
+struct ShownApart {
+  int pixels = -1, of = 0;
+};
+template <class Pump>
+ShownApart WaitShown(unsigned long window, std::chrono::milliseconds limit, Pump&& pump,
+                     const std::vector<ScreenRect>& leftOut = {}) {
+  ShownApart result;
+  WaitUntil([&] {
+    pump();
+    XPicture own, screen;
+    ScreenRect area;
+    if (!ClientRect(window, area) || !WindowPicture(window, own) || !ScreenPicture(area, screen)) return false;
+    result.of = own.width * own.height;
+    result.pixels = PixelsApart(own, screen, leftOut);
+    return result.pixels == 0;
+  }, limit, std::chrono::milliseconds(10));
+  return result;
+}
 
 // The edges of the frames the kit's window managers draw about every
 // window (the themes the kit writes for them, Desktop.cpp), in pixels: wide enough that a

@@ -86,20 +86,11 @@ class WizardOnScreen : public InstallerSandbox, public ::testing::WithParamInter
 
   // The window's client area on the screen comes to show what the window
   // holds (outside the rectangles `under`, in the window's coordinates:
-  // what lies over it). A screen that is right comes a frame or two after
-  // the window changed; one that misses the change stays wrong.
+  // what lies over it).
   void ExpectShown(unsigned long shown, const std::string& what, const std::vector<ScreenRect>& under = {}) {
-    int apart = -1, size = 0;
-    const bool same = WaitUntil([&] {
-      XPicture own, screen;
-      ScreenRect area;
-      if (!ClientRect(shown, area) || !WindowPicture(shown, own) || !ScreenPicture(area, screen)) return false;
-      size = own.width * own.height;
-      apart = PixelsApart(own, screen, under);
-      return apart == 0;
-    }, kScreenLimit, std::chrono::milliseconds(10));
-    ASSERT_TRUE(same) << what << ": " << apart << " of the window's " << size
-                      << " pixels are not on the screen under " << wm->Name();
+    const ShownApart apart = WaitShown(shown, kScreenLimit, [] {}, under);
+    ASSERT_EQ(apart.pixels, 0) << what << ": " << apart.pixels << " of the window's " << apart.of
+                               << " pixels are not on the screen under " << wm->Name();
   }
 
   // The window's picture once it has held still (kStill).

@@ -4,6 +4,9 @@
 // comes), and when it never ends on it at all. The programs here are Openbox
 // behind a shell that passes the second signal on, never the first, and
 // Openbox with the signal blocked.
+// The kit's reading of a compositing manager on the screen follows the
+// window manager: metacity's compositor, none under Openbox, and none once
+// metacity has ended.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -41,6 +44,19 @@ std::unique_ptr<WindowManager> OpenboxBehind(const TempGameFolder& dir, const st
   auto wm = std::make_unique<WindowManager>("openbox");
   ::setenv("PATH", path.c_str(), 1);
   return wm;
+}
+
+TEST(KitWindowManager, CompositesUnderMetacityAlone) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
+  {
+    WindowManager metacity("metacity");
+    ASSERT_TRUE(metacity.Ready()) << metacity.Failure();
+    EXPECT_TRUE(CompositingManagerRunning()) << "metacity runs without its compositor";
+  }
+  EXPECT_FALSE(CompositingManagerRunning()) << "a compositor is said to run once metacity has ended";
+  WindowManager openbox("openbox");
+  ASSERT_TRUE(openbox.Ready()) << openbox.Failure();
+  EXPECT_FALSE(CompositingManagerRunning()) << "a compositor is said to run under Openbox";
 }
 
 TEST(KitWindowManager, EndsAProgramThatMissesItsFirstSignal) {

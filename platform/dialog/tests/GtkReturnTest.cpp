@@ -5,9 +5,10 @@
 // which button was pressed is what the form's click handlers heard, and
 // what the widgets show is read back from GTK.
 //
-// Return and keypad Enter press the push button that has the focus; from
-// any other control (an edit box, a check box, a radio button) they press
-// the default button, and nothing where the form has none. Space presses
+// Return, keypad Enter and ISO_Enter (the Enter key of ISO keyboards'
+// layouts) press the push button that has the focus; from any other
+// control (an edit box, a check box, a radio button) they press the
+// default button, and nothing where the form has none. Space presses
 // the focused button, ticks a focused box and types a blank into an edit
 // box. Escape presses the cancel button wherever the focus is.
 //
@@ -25,14 +26,18 @@
 
 #include "platform/dialog/Form.h"
 #include "platform/dialog/testing/GtkDriver.h"
+#include "platform/dialog/tests/FormAtDesktop.h"
 #include "platform/shell/Cp932.h"
 #include "testing/Desktop.h"
 
 namespace {
 
 using namespace tove_testing;
-
-const char kCaption[] = "リターンの試験";
+using tove_dialog_test::kBoxCaption;
+using tove_dialog_test::kCaption;
+using tove_dialog_test::MessageBoxAtDesktop;
+using tove_dialog_test::Pumping;
+using tove_dialog_test::UnderWindowManager;
 
 // The controls in the order Tab walks them from the edit box (the radio
 // group is entered at its checked button, and left by the next Tab), and
@@ -63,35 +68,6 @@ ControlSpec Spec(const char* name, ControlKind kind, const char* text, int row) 
 }
 
 std::string WindowManagerName(const std::string& program) { return program == "openbox" ? "Openbox" : "Metacity"; }
-
-// Pumps GTK (the test's own thread runs it) until the condition holds.
-template <class Done>
-bool Pumping(IForm& form, Done&& done) {
-  return WaitUntil([&] {
-    form.PumpMessages();
-    return done();
-  }, kEventLimit, std::chrono::milliseconds(20));
-}
-
-// A test of a form under the window manager its parameter names first
-// (metacity, openbox), started before the form.
-template <class Case>
-class UnderWindowManager : public ::testing::TestWithParam<std::tuple<std::string, Case>> {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under testing/xvfb-session)";
-    if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
-    wm = std::make_unique<WindowManager>(std::get<0>(this->GetParam()));
-    ASSERT_TRUE(wm->Ready()) << wm->Failure();
-  }
-  void TearDown() override {
-    form.reset();
-    wm.reset();
-  }
-
-  std::unique_ptr<WindowManager> wm;
-  std::unique_ptr<IForm> form;
-};
 
 class GtkReturn : public UnderWindowManager<Row> {
  protected:
@@ -133,6 +109,8 @@ class GtkReturn : public UnderWindowManager<Row> {
 TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
   const Row& r = std::get<1>(GetParam());
   ASSERT_EQ(wm->Name(), "\"" + WindowManagerName(std::get<0>(GetParam())) + "\"");
+  // Before the form: GTK has the keyboard's map by the time it shows.
+  ASSERT_TRUE(KeyOnKeyboard(r.key)) << "no key of the keyboard can be " << r.key;
   ASSERT_NO_FATAL_FAILURE(ShowForm(r.withDefault));
 
   // Tab by Tab to the control, each move seen before the next key.
@@ -177,8 +155,8 @@ TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   // With the default button: from a control that is no push button,
-  // Return and keypad Enter press it; a push button presses itself.
-  for (const char* key : {"Return", "KP_Enter"}) {
+  // Return and the Enter keys press it; a push button presses itself.
+  for (const char* key : {"Return", "KP_Enter", "ISO_Enter"}) {
     for (const char* focus : {"edtName", "cbTick", "rbOne", "btnOk"}) rows.push_back(Row{focus, key, "btnOk"});
     for (const char* focus : {"btnCancel", "btnOther"}) rows.push_back(Row{focus, key, focus});
   }
@@ -193,7 +171,7 @@ std::vector<Row> Rows() {
   // Without a default button (the installer's wizard): Return presses a
   // focused push button and nothing else; it ticks no box and checks no
   // radio button.
-  for (const char* key : {"Return", "KP_Enter"}) {
+  for (const char* key : {"Return", "KP_Enter", "ISO_Enter"}) {
     for (const char* focus : {"edtName", "cbTick", "rbOne"}) rows.push_back(Row{focus, key, nullptr, false});
     for (const char* focus : {"btnOk", "btnCancel", "btnOther"}) rows.push_back(Row{focus, key, focus, false});
   }
@@ -207,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
       const Row& r = std::get<1>(info.param);
       std::string key = r.key;
       if (key == "KP_Enter") key = "KpEnter";
+      if (key == "ISO_Enter") key = "IsoEnter";
       if (key == "space") key = "Space";
       return std::get<0>(info.param) + "_" + r.focus + "_" + key + (r.withDefault ? "" : "_NoDefault");
     });
@@ -220,68 +199,6 @@ struct BoxKeys {
   int result;                      // MsgResult
 };
 void PrintTo(const BoxKeys& b, std::ostream* os) { *os << b.name; }
-
-const char kBoxCaption[] = "質問の試験";
-
-// A message box over a form that owns it, under the window manager.
-template <class Case>
-class MessageBoxAtDesktop : public UnderWindowManager<Case> {
- protected:
-  void TearDown() override {
-    if (savedTick) SetModalTickHandler(std::move(savedTick));
-    UnderWindowManager<Case>::TearDown();
-  }
-
-  // Shows the form, then the box over it, and calls act(box) from the
-  // box's own modal loop (the form's modal tick runs there) once the box
-  // is the active window. A box that act did not close is answered Cancel
-  // (a result no case expects) some seconds on, so that a failure ends the
-  // loop; `trouble` then says what did not come. The box's result.
-  int RunBox(unsigned buttons, const std::function<void(unsigned long box)>& act, std::string& trouble) {
-    this->form = CreateGtkForm(200, 60);
-    if (!this->form) {
-      trouble = "GTK could not open the display";
-      return mrNone;
-    }
-    this->form->SetCaption(kCaption);
-    this->form->Show();
-    if (ActivatedWindow(tove_shell::SjisToUtf8(kCaption), [&] { this->form->PumpMessages(); }) == 0) {
-      trouble = "the form is not the active window";
-      return mrNone;
-    }
-    const std::string boxName = tove_shell::SjisToUtf8(kBoxCaption);
-    unsigned long box = 0;
-    bool acted = false, activated = false;
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<tove_dialog_test::MessageBoxAnswer> giveUp;
-    savedTick = SetModalTickHandler([&] {
-      if (acted || giveUp) return;
-      if (std::chrono::steady_clock::now() - start > kEventLimit) {
-        trouble = box == 0 ? "the box was never managed" : "the box never became the active window";
-        giveUp = std::make_unique<tove_dialog_test::MessageBoxAnswer>(mrCancel);
-        return;
-      }
-      if (box == 0) {
-        const std::vector<unsigned long> found = WindowsNamed(boxName);
-        if (found.empty() || XProperty(found.front(), "_NET_WM_ALLOWED_ACTIONS").empty()) return;
-        box = found.front();
-      }
-      if (ActiveWindow() != box) {
-        if (!activated) CommandWorks("xdotool windowactivate " + std::to_string(box));
-        activated = true;
-        return;
-      }
-      acted = true;
-      act(box);
-    });
-    const int result = this->form->MessageBox("どちらにしますか。", kBoxCaption, MsgKind::Confirmation, buttons);
-    SetModalTickHandler(std::move(savedTick));
-    if (!acted && trouble.empty()) trouble = "the box closed before it was the active window";
-    return result;
-  }
-
-  std::function<void()> savedTick;
-};
 
 class GtkMessageBoxKeys : public MessageBoxAtDesktop<BoxKeys> {};
 

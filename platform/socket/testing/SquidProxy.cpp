@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "testing/ProcessExit.h"
@@ -129,8 +130,9 @@ bool SquidProxy::Start(int timeoutMs) {
   }
   // A port found free can be taken before squid binds it: try a few.
   std::string reasons;
+  const int first = std::exchange(m_firstPort, 0);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int port = FindFreeLoopbackPort();
+    int port = attempt == 0 && first > 0 ? first : FindFreeLoopbackPort();
     if (port > 0 && StartOnce(port, timeoutMs)) {
       m_error.clear();
       m_failedAttempts = reasons;

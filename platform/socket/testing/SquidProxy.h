@@ -30,6 +30,10 @@ class SquidProxy {
   // with src ACLs, so that the proxy's connections to a host leave from a
   // loopback address of each client's own.
   void SetExtraConfig(const std::string& lines) { m_extraConfig = lines; }
+  // The port the next Start tries first, in place of one found free (for a
+  // test of a start whose port is taken); the attempts after it look for
+  // free ones.
+  void SetFirstPort(int port) { m_firstPort = port; }
 
   // Starts squid on a free loopback port and waits (at most timeoutMs) until
   // it accepts connections. False with a reason in Error() otherwise. The
@@ -66,6 +70,7 @@ class SquidProxy {
   std::string m_service;
   std::string m_extraConfig;
   int m_port = 0;
+  int m_firstPort = 0;
   int m_guardian = -1;   // pid of the guardian process
   int m_pipeWrite = -1;  // closing it stops squid
   int m_startupMs = 0;

@@ -1,7 +1,8 @@
 // The proxy fixture itself: squid starts on loopback, answers, and leaves no
 // process, no folder and no shared memory behind, even when the program that
-// started it dies; squids started at once each start, and a squid that
-// refuses its start is told at once.
+// started it dies; squids started at once each start, a squid that refuses
+// its start is told at once, and a start that had to try another port tells
+// why the first failed.
 #include "platform/socket/testing/SquidProxy.h"
 
 #include <arpa/inet.h>
@@ -352,6 +353,35 @@ TEST(PlatformSquid, TheRunsLeftoverCheckKnowsItsSquidsSegments) {
   squid.Stop();
   ASSERT_TRUE(WaitGuardianDone(dir)) << "the guardian of " << dir << " still runs";
   EXPECT_EQ(RunTool(check, 30, out), 0) << out;
+}
+
+// The port a start tries first is taken before squid binds it (here one
+// this test holds, bound and not listening, so that squid cannot bind it
+// and nothing answers there): the start goes on to another port, and tells
+// what became of its first attempt.
+TEST(PlatformSquid, AStartWhoseFirstPortIsTakenTellsItsFailedAttempt) {
+  if (SquidProxy::FindBinary().empty()) GTEST_SKIP() << "squid is not installed (Debian package squid): proxy tests skipped";
+  const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof sa;
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+  const int taken = ntohs(sa.sin_port);
+  SquidProxy squid;
+  squid.SetFirstPort(taken);
+  const bool started = squid.Start();
+  ::close(held);
+  ASSERT_TRUE(started) << squid.Error();
+  EXPECT_NE(squid.Port(), taken);
+  // Squid's own word for it comes with it.
+  const std::string failed = squid.FailedAttempts();
+  EXPECT_NE(failed.find("squid did not start on port " + std::to_string(taken) + ":"), std::string::npos)
+      << "failed attempts: " << failed;
+  EXPECT_NE(failed.find("127.0.0.1:" + std::to_string(taken) + ": (98) Address already in use"), std::string::npos)
+      << "failed attempts: " << failed;
 }
 
 TEST(PlatformSquid, ToolsRunWithATimeLimit) {

@@ -1,0 +1,108 @@
+// What a GTK form and its message box draw reaches the screen under
+// metacity's compositor, also when the cursor on the screen changes before
+// the compositor has been told of their drawing. On a server that draws
+// the cursor itself (Xvfb) such a change loses the drawing's damage: the
+// compositor goes on showing the windows' old pictures until they draw
+// again, so the form repaints every window of the program that shows when
+// the cursor changes (GtkForm.cpp). Here both windows, the form under the
+// box with a part of it showing, are drawn over and the cursor of the
+// window under the pointer changed in one go (FillThenChangeCursor); then
+// the screen must come to show both windows as they are: what each window
+// holds, as the X server keeps it for the compositor, against the
+// screen's picture of it.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/Form.h"
+#include "platform/dialog/testing/GtkDriver.h"
+#include "platform/dialog/tests/FormAtDesktop.h"
+#include "platform/shell/Cp932.h"
+#include "testing/Desktop.h"
+
+namespace {
+
+using namespace tove_testing;
+using tove_dialog_test::kCaption;
+using tove_dialog_test::MessageBoxAtDesktop;
+
+// How far the shadow metacity draws about a dialog reaches beyond its
+// frame.
+constexpr int kShadow = 24;
+constexpr std::chrono::seconds kScreenLimit{10};
+
+// Where the pointer rests while the cursor changes, in the window's
+// coordinates: on the box's text, or on the form beside the box.
+struct Pointer {
+  const char* name;
+  bool onBox;
+  int x, y;
+};
+void PrintTo(const Pointer& p, std::ostream* os) { *os << p.name; }
+
+class GtkScreen : public MessageBoxAtDesktop<Pointer> {};
+
+TEST_P(GtkScreen, FormAndBoxReachTheScreenWhenTheCursorChanges) {
+  ASSERT_TRUE(CompositingManagerRunning()) << "metacity runs without its compositor";
+  const Pointer& pointer = std::get<1>(GetParam());
+  // Wider than the box and lower: the box stands out of it above and
+  // below, and the form shows on either side of the box. (The compositor
+  // shows what lies over a window's damage too: a box standing wholly on
+  // the form would reach the screen with the form's repaint alone.)
+  form = CreateGtkForm(480, 40);
+  ASSERT_TRUE(form) << "GTK could not open the display";
+
+  std::string trouble;
+  const auto pump = [&] { form->PumpMessages(); };
+  ShownApart formShown, boxShown;
+  const int result = RunBox(mbOK, [&](unsigned long box) {
+    const unsigned long page = WindowsNamed(tove_shell::SjisToUtf8(kCaption)).front();
+    ScreenRect client, over;
+    if (!ClientRect(page, client) || !FrameRect(box, over)) {
+      trouble = "the windows' places cannot be read";
+      return;
+    }
+    // The box's frame and shadow lie over the form.
+    const std::vector<ScreenRect> under{ScreenRect{over.left - client.left - kShadow, over.top - client.top - kShadow,
+                                                   over.right - client.left + kShadow,
+                                                   over.bottom - client.top + kShadow}};
+    const unsigned long rest = pointer.onBox ? box : page;
+    if (!CommandWorks("xdotool mousemove --window " + std::to_string(rest) + " " + std::to_string(pointer.x) + " " +
+                      std::to_string(pointer.y))) {
+      trouble = "xdotool could not move the pointer";
+      return;
+    }
+    // The crossing events of the move handled: nothing of the program's
+    // own is left to draw.
+    tove_dialog_test::Settle();
+    if (WaitShown(box, kScreenLimit, pump).pixels != 0 || WaitShown(page, kScreenLimit, pump, under).pixels != 0) {
+      trouble = "the windows did not reach the screen before the change";
+      return;
+    }
+    if (!FillThenChangeCursor({page, box}, 0x00FF00)) {
+      trouble = "the windows could not be drawn over, or the pointer is on none";
+      return;
+    }
+    boxShown = WaitShown(box, kScreenLimit, pump);
+    formShown = WaitShown(page, kScreenLimit, pump, under);
+    if (!PressKey("Return")) trouble = "xdotool could not press Return";
+  }, trouble);
+  ASSERT_TRUE(trouble.empty()) << trouble;
+  EXPECT_EQ(result, mrOK);
+  EXPECT_EQ(boxShown.pixels, 0) << boxShown.pixels << " of the box's " << boxShown.of
+                                << " pixels are not on the screen";
+  EXPECT_EQ(formShown.pixels, 0) << formShown.pixels << " of the form's " << formShown.of
+                                 << " pixels are not on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(CursorChanges, GtkScreen,
+                         ::testing::Combine(::testing::Values(std::string("metacity")),
+                                            ::testing::Values(Pointer{"OnTheBox", true, 80, 30},
+                                                              Pointer{"OnTheForm", false, 20, 20})),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, Pointer>>& info) {
+                           return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
