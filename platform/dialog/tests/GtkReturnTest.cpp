@@ -128,13 +128,13 @@ TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
 
   ASSERT_TRUE(PressKey(r.key));
   if (r.pressed != nullptr) {
-    EXPECT_TRUE(Pumping(*form, [&] { return clicks[r.pressed] > 0; })) << r.pressed << " was not pressed";
+    ASSERT_TRUE(Pumping(*form, [&] { return clicks[r.pressed] > 0; })) << r.pressed << " was not pressed";
   }
   // One Tab more, seen to move the focus on: every key before it has been
   // handled.
   const char* next = kTabOrder[(at + 1) % count];
   ASSERT_TRUE(PressKey("Tab"));
-  EXPECT_TRUE(Pumping(*form, [&] { return tove_dialog_test::FocusedControl(kCaption) == next; }))
+  ASSERT_TRUE(Pumping(*form, [&] { return tove_dialog_test::FocusedControl(kCaption) == next; }))
       << "the focus stays on " << tove_dialog_test::FocusedControl(kCaption) << " after the key and a Tab";
   tove_dialog_test::Settle();
 
