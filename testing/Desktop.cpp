@@ -88,8 +88,11 @@ struct WindowManagerStart {
 // metacity 3 draws the GTK theme's frames unless its settings name a
 // metacity theme, so it gets settings of its own (the keyfile back end
 // under a private XDG_CONFIG_HOME) and finds the theme first among
-// XDG_DATA_DIRS. Any other program starts as it is. Empty arguments when
-// the theme could not be written.
+// XDG_DATA_DIRS. Mutter draws its own frames; it is told to be the X
+// window manager and compositing manager (not a Wayland compositor) and
+// finds no session bus (it would start one that outlives it), its settings
+// in memory. Any other program starts as it is. Empty arguments when the
+// theme could not be written.
 WindowManagerStart WideFrameStart(const std::string& program, const TempGameFolder& folder) {
   WindowManagerStart start{{program}, {}};
   const FrameEdges edges = KitFrame(program);
@@ -120,6 +123,10 @@ WindowManagerStart WideFrameStart(const std::string& program, const TempGameFold
       }
       folder.Write("rc.xml", rc);
       start.arguments = {program, "--config-file", folder / "rc.xml"};
+    } else if (program == "mutter") {
+      start.arguments = {program, "--x11", "--replace", "--sm-disable"};
+      start.environment = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-session-bus")},
+                           {"GSETTINGS_BACKEND", "memory"}};
     } else if (program == "metacity") {
       // One style for every kind of window, its buttons drawn as nothing.
       std::string buttons;

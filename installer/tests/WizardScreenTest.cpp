@@ -6,10 +6,13 @@
 // each change of the window's own picture (what the program drew, as the
 // X server keeps it for the compositing manager) the screen's picture of
 // the window (what the compositing manager put there) must come to be the
-// same; metacity runs its compositor, as on a user's desktop. Every
+// same; metacity and mutter run their compositors, as on a user's
+// desktop. Every
 // question box likewise, with the page under it (the progress page under
 // the questions the passes ask), and each box is framed as a dialog: no
-// minimise, maximise or full screen. Return on the finish page ends the
+// minimise, maximise or full screen. When a box closes, the wizard takes
+// the focus back and its look changes with it (in the background its texts
+// are grey): the screen must show that too. Return on the finish page ends the
 // program. Each step waits until the one before it is done: a key pressed
 // before the program has handled the one before it tries another walk.
 #include <gtest/gtest.h>
@@ -41,9 +44,12 @@ constexpr int kPageChange = 5000;
 // last change asked for.
 constexpr std::chrono::milliseconds kStill{150};
 constexpr int kPageHeight = 257;
-// How far the shadow a compositing manager draws about a window (metacity's
-// about a dialog) reaches beyond its frame.
-constexpr int kShadow = 24;
+// How far the shadow a compositing manager draws about a dialog reaches
+// beyond its frame: metacity's, and mutter's, which is wider and falls
+// lower.
+int Shadow(const std::string& wm) { return wm == "mutter" ? 64 : 24; }
+// Times the stop question is asked and answered No in a row.
+constexpr int kReturns = 100;
 // Where the pointer rests, in the window: on the read-me's text and on the
 // folder's edit box, beside the group's list.
 constexpr int kPointerX = 200, kPointerY = 140;
@@ -56,8 +62,8 @@ class WizardOnScreen : public InstallerSandbox, public ::testing::WithParamInter
     if (!DesktopToolsAvailable()) GTEST_SKIP() << "xprop, xdotool, xclip or xset is not installed";
     wm = std::make_unique<WindowManager>(GetParam());
     ASSERT_TRUE(wm->Ready()) << wm->Failure();
-    if (std::string(GetParam()) == "metacity") {
-      ASSERT_TRUE(CompositingManagerRunning()) << "metacity runs without its compositor";
+    if (std::string(GetParam()) != "openbox") {
+      ASSERT_TRUE(CompositingManagerRunning()) << GetParam() << " runs without its compositor";
     }
     log = tmp / "run.log";
   }
@@ -141,6 +147,7 @@ class WizardOnScreen : public InstallerSandbox, public ::testing::WithParamInter
     EXPECT_TRUE(HasValue(allowed, "_NET_WM_ACTION_MOVE")) << what;
     ASSERT_NO_FATAL_FAILURE(ExpectShown(box, what));
     ScreenRect page, over;
+    const int kShadow = Shadow(GetParam());
     ASSERT_TRUE(ClientRect(window, page));
     ASSERT_TRUE(FrameRect(box, over));
     ASSERT_NO_FATAL_FAILURE(ExpectShown(window, what + ", the page under it",
@@ -238,7 +245,26 @@ TEST_P(WizardOnScreen, EveryPageAndQuestionOfTheUninstallReachesTheScreen) {
   ASSERT_NO_FATAL_FAILURE(EndsByFinish());
 }
 
-INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, WizardOnScreen, ::testing::Values("metacity", "openbox"),
+// The stop question asked and answered No, time after time: each time the
+// wizard comes back to the screen in its focused look. (Under mutter its
+// paint was lost some 2 times in 100.) Answered Yes at last, it ends the
+// program.
+TEST_P(WizardOnScreen, EveryReturnFromTheStopQuestionReachesTheScreen) {
+  WriteFile(package + "/game.bin", "game");
+  WriteFile(package + "/UNINST.UIS",
+            "[Install]\nSoftName=ゲーム\nProjectName=G\nTitle=ゲームのセットアップ\nFolder=%PROGRAMFILESDIR%\\Game\n"
+            "PackegeMethod=2\n[File]\ngame.bin=|\n");
+  ASSERT_NO_FATAL_FAILURE(Start(package + "/install", {}, U8(u8"ゲームのセットアップ")));
+  ASSERT_NO_FATAL_FAILURE(ExpectShown(window, "the welcome page"));
+  for (int i = 1; i <= kReturns; ++i)
+    ASSERT_NO_FATAL_FAILURE(
+        Question("Escape", "the stop question, time " + std::to_string(i), {"Tab", "Return"}, true));
+  ASSERT_NO_FATAL_FAILURE(Question("Escape", "the stop question, answered Yes", {"Return"}));
+  ASSERT_TRUE(WaitUntil([&] { return program->Ended(); }, kScreenLimit)) << "Yes to the stop question did not end the program";
+  EXPECT_FALSE(Exists(home + "/opt/Game/game.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, WizardOnScreen, ::testing::Values("metacity", "mutter", "openbox"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -115,25 +115,69 @@ GdkWindowTypeHint DialogWindowType(GtkWidget* window) {
 // change of the cursor on the screen (XFixes tells them) therefore
 // repaints our shown windows whole, in GTK's next frame: drawing that
 // follows the change is reported again, and the compositor shows it.
-#ifdef GDK_WINDOWING_X11
-GdkFilterReturn RepaintOnCursorChange(GdkXEvent* xevent, GdkEvent*, gpointer cursorNotify) {
-  if (static_cast<XEvent*>(xevent)->type != GPOINTER_TO_INT(cursorNotify)) return GDK_FILTER_CONTINUE;
+//
+// A window's look changes with the focus (in the background its texts
+// are grey), and mutter's compositor loses that paint the same way now and
+// then: when a question box closes, its owner is painted in its focused
+// look some 15 ms after the window manager has drawn its frame for the
+// change, and the screen can keep the grey texts until something covers
+// them again (2 or so returns in 100; another client's damage reports show
+// the paint was made). So a window whose look changes with the focus is
+// painted whole once more, in the frame after the one that draws the
+// change: GTK begins that frame only when the compositor has shown the one
+// before it.
+void RepaintShownWindows() {
   GList* windows = gtk_window_list_toplevels();
   for (GList* w = windows; w != nullptr; w = w->next)
     if (gtk_widget_get_mapped(GTK_WIDGET(w->data))) gtk_widget_queue_draw(GTK_WIDGET(w->data));
   g_list_free(windows);
+}
+
+constexpr const char* kRepaintAfter = "tove-repaint-after-paint";
+
+void RepaintOnce(GdkFrameClock* clock, gpointer widget) {
+  if (gtk_widget_get_mapped(GTK_WIDGET(widget))) gtk_widget_queue_draw(GTK_WIDGET(widget));
+  g_object_set_data(G_OBJECT(widget), kRepaintAfter, nullptr);
+  // The connection's reference to the window goes with it.
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(&RepaintOnce), widget);
+}
+
+gboolean RepaintAfterFocusLook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[0])) return TRUE;
+  GtkWidget* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+  const auto before = static_cast<GtkStateFlags>(g_value_get_flags(&values[1]));
+  if (!GTK_IS_WINDOW(widget) || !gtk_widget_get_mapped(widget) ||
+      ((before ^ gtk_widget_get_state_flags(widget)) & GTK_STATE_FLAG_BACKDROP) == 0)
+    return TRUE;
+  // Once for the frame to come (a window shown again has a clock of its own).
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr || g_object_get_data(G_OBJECT(widget), kRepaintAfter) == clock) return TRUE;
+  g_object_set_data(G_OBJECT(widget), kRepaintAfter, clock);
+  g_signal_connect_data(clock, "after-paint", G_CALLBACK(&RepaintOnce), g_object_ref(widget),
+                        reinterpret_cast<GClosureNotify>(reinterpret_cast<void (*)()>(&g_object_unref)),
+                        static_cast<GConnectFlags>(0));
+  return TRUE;  // stays for every window
+}
+
+#ifdef GDK_WINDOWING_X11
+GdkFilterReturn RepaintOnCursorChange(GdkXEvent* xevent, GdkEvent*, gpointer cursorNotify) {
+  if (static_cast<XEvent*>(xevent)->type != GPOINTER_TO_INT(cursorNotify)) return GDK_FILTER_CONTINUE;
+  RepaintShownWindows();
   return GDK_FILTER_REMOVE;  // ours alone: GDK does not ask for it
 }
 #endif
-void RepaintOnEveryCursorChange() {
-#ifdef GDK_WINDOWING_X11
+void RepaintWhatCompositorsLose() {
   static bool watching = false;
+  if (watching) return;
+  watching = true;
+  g_signal_add_emission_hook(g_signal_lookup("state-flags-changed", GTK_TYPE_WIDGET), 0, &RepaintAfterFocusLook,
+                             nullptr, nullptr);
+#ifdef GDK_WINDOWING_X11
   GdkDisplay* display = gdk_display_get_default();
-  if (watching || display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
   Display* x = GDK_DISPLAY_XDISPLAY(display);
   int events = 0, errors = 0;
   if (!XFixesQueryExtension(x, &events, &errors)) return;
-  watching = true;
   XFixesSelectCursorInput(x, DefaultRootWindow(x), XFixesDisplayCursorNotifyMask);
   gdk_window_add_filter(nullptr, &RepaintOnCursorChange, GINT_TO_POINTER(events + XFixesCursorNotify));
 #endif
@@ -1033,6 +1077,6 @@ std::unique_ptr<IForm> CreateGtkForm(int clientWidth, int clientHeight) {
   }
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   opened = true;
-  RepaintOnEveryCursorChange();
+  RepaintWhatCompositorsLose();
   return std::make_unique<CGtkForm>(clientWidth, clientHeight);
 }

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <set>
 #include <thread>
 
 #include "platform/dialog/Form.h"
@@ -178,6 +179,47 @@ std::string FocusedControl(const std::string& caption) {
 }
 
 bool WindowShown(const std::string& caption) { return FindWindow(caption) != nullptr; }
+
+bool WindowInBackground(const std::string& caption) {
+  GtkWidget* window = FindWindow(caption);
+  return window != nullptr && (gtk_widget_get_state_flags(window) & GTK_STATE_FLAG_BACKDROP) != 0;
+}
+
+namespace {
+// The frames (GDK's frame counter) of a watched window's whole paints.
+using Frames = std::set<gint64>;
+gboolean NoteWholePaint(GtkWidget* window, cairo_t* cr, gpointer frames) {
+  GdkRectangle clip;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+  if (clock != nullptr && (gtk_widget_get_state_flags(window) & GTK_STATE_FLAG_BACKDROP) == 0 &&
+      gdk_cairo_get_clip_rectangle(cr, &clip) && clip.x <= 0 && clip.y <= 0 &&
+      clip.x + clip.width >= gtk_widget_get_allocated_width(window) &&
+      clip.y + clip.height >= gtk_widget_get_allocated_height(window))
+    static_cast<Frames*>(frames)->insert(gdk_frame_clock_get_frame_counter(clock));
+  return FALSE;
+}
+}  // namespace
+
+bool WatchWholePaints(const std::string& caption) {
+  GtkWidget* window = FindWindow(caption);
+  if (window == nullptr) return false;
+  auto* frames = static_cast<Frames*>(g_object_get_data(G_OBJECT(window), "tove-test-whole-paints"));
+  if (frames == nullptr) {
+    frames = new Frames;
+    g_object_set_data_full(G_OBJECT(window), "tove-test-whole-paints", frames,
+                           [](gpointer f) { delete static_cast<Frames*>(f); });
+    g_signal_connect(window, "draw", G_CALLBACK(&NoteWholePaint), frames);
+  }
+  frames->clear();
+  return true;
+}
+
+int FocusedWholePaints(const std::string& caption) {
+  GtkWidget* window = FindWindow(caption);
+  if (window == nullptr) return 0;
+  const auto* frames = static_cast<const Frames*>(g_object_get_data(G_OBJECT(window), "tove-test-whole-paints"));
+  return frames == nullptr ? 0 : static_cast<int>(frames->size());
+}
 
 bool WindowPosition(const std::string& caption, int& x, int& y) {
   GtkWidget* window = FindWindow(caption);

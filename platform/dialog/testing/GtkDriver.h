@@ -43,6 +43,14 @@ std::string FocusedControl(const std::string& caption);
 bool WindowShown(const std::string& caption);
 bool WindowPosition(const std::string& caption, int& x, int& y);
 
+// Whether the window shows in its look for a window in the background
+// (GTK's backdrop: not the active window).
+bool WindowInBackground(const std::string& caption);
+// From WatchWholePaints on, the frames in which the window has been
+// painted whole in its focused look (not in the background).
+bool WatchWholePaints(const std::string& caption);
+int FocusedWholePaints(const std::string& caption);
+
 // What the window asks of the window manager, read back from the X
 // server's properties of its window: whether its type is a dialog, and the
 // Motif hints' function and decoration bits (-1 when it sets none).

@@ -9,7 +9,8 @@
 // window under the pointer changed in one go (FillThenChangeCursor); then
 // the screen must come to show both windows as they are: what each window
 // holds, as the X server keeps it for the compositor, against the
-// screen's picture of it.
+// screen's picture of it. And when the box closes, the form is painted in
+// its focused look again, and once more a frame later.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -96,6 +97,52 @@ TEST_P(GtkScreen, FormAndBoxReachTheScreenWhenTheCursorChanges) {
   EXPECT_EQ(formShown.pixels, 0) << formShown.pixels << " of the form's " << formShown.of
                                  << " pixels are not on the screen";
 }
+
+// How the box is closed.
+struct Closing {
+  const char* name;
+  std::vector<const char*> keys;
+  int result;
+};
+void PrintTo(const Closing& c, std::ostream* os) { *os << c.name; }
+
+class GtkFocusLook : public MessageBoxAtDesktop<Closing> {};
+
+// When the box closes, the form takes the focus back and is painted in its
+// focused look; it is painted whole once more in a later frame, for a
+// compositor that lost the first paint (mutter's did now and then). The
+// pointer rests off the windows: no cursor change repaints them. (Under
+// Openbox, which runs no compositor, a window keeps one look.)
+TEST_P(GtkFocusLook, TheFormIsPaintedWholeAgainAfterItsFocusedLook) {
+  const Closing& closing = std::get<1>(GetParam());
+  ASSERT_TRUE(CommandWorks("xdotool mousemove 1 1"));
+  std::string trouble;
+  const int result = RunBox(mbYes | mbNo, [&](unsigned long) {
+    if (!tove_dialog_test::WindowInBackground(kCaption)) trouble = "the form is not in the background under the box";
+    if (!tove_dialog_test::WatchWholePaints(kCaption)) trouble = "the form cannot be watched";
+    // Pressed whatever came before: the box closes, and the test ends.
+    for (const char* key : closing.keys)
+      if (!PressKey(key)) trouble = std::string("xdotool could not press ") + key;
+  }, trouble);
+  ASSERT_TRUE(trouble.empty()) << trouble;
+  EXPECT_EQ(result, closing.result);
+  ASSERT_TRUE(tove_dialog_test::Pumping(*form, [&] { return !tove_dialog_test::WindowInBackground(kCaption); }))
+      << "the form never took its focused look back";
+  // The frames that follow come within a few tens of milliseconds.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  tove_dialog_test::Pumping(*form, [&] { return std::chrono::steady_clock::now() >= until; });
+  EXPECT_GE(tove_dialog_test::FocusedWholePaints(kCaption), 2)
+      << "the form was painted whole in its focused look in " << tove_dialog_test::FocusedWholePaints(kCaption)
+      << " frame(s) after the box closed under " << wm->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoxCloses, GtkFocusLook,
+    ::testing::Combine(::testing::Values(std::string("metacity"), std::string("mutter")),
+                       ::testing::Values(Closing{"Yes", {"Return"}, mrYes}, Closing{"No", {"Tab", "Return"}, mrNo})),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, Closing>>& info) {
+      return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(CursorChanges, GtkScreen,
                          ::testing::Combine(::testing::Values(std::string("metacity")),
