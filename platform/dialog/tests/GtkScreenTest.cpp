@@ -118,7 +118,10 @@ TEST_P(GtkFocusLook, TheFormIsPaintedWholeAgainAfterItsFocusedLook) {
   ASSERT_TRUE(CommandWorks("xdotool mousemove 1 1"));
   std::string trouble;
   const int result = RunBox(mbYes | mbNo, [&](unsigned long) {
-    if (!tove_dialog_test::WindowInBackground(kCaption)) trouble = "the form is not in the background under the box";
+    // The box is the active window; the form learns it from the X events
+    // still on their way.
+    if (!tove_dialog_test::Pumping(*form, [&] { return tove_dialog_test::WindowInBackground(kCaption); }))
+      trouble = "the form is not in the background under the box";
     if (!tove_dialog_test::WatchWholePaints(kCaption)) trouble = "the form cannot be watched";
     // Pressed whatever came before: the box closes, and the test ends.
     for (const char* key : closing.keys)
