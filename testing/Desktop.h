@@ -329,6 +329,11 @@ inline FrameEdges KitFrame(const std::string& program) {
   return FrameEdges{};
 }
 
+// How far past its frame the shadow that a window manager's compositor
+// draws about a dialog can reach, in pixels: metacity's, and mutter's, which
+// is wider and falls lower (Openbox draws none; the margin costs nothing).
+inline int DialogShadow(const std::string& program) { return program == "mutter" ? 64 : 24; }
+
 // What keeps a framed window's _NET_FRAME_EXTENTS from being the kit's
 // frame under that window manager; empty when they are.
 inline std::string KitFrameError(unsigned long window, const std::string& program) {

@@ -44,10 +44,6 @@ constexpr int kPageChange = 5000;
 // last change asked for.
 constexpr std::chrono::milliseconds kStill{150};
 constexpr int kPageHeight = 257;
-// How far the shadow a compositing manager draws about a dialog reaches
-// beyond its frame: metacity's, and mutter's, which is wider and falls
-// lower.
-int Shadow(const std::string& wm) { return wm == "mutter" ? 64 : 24; }
 // Times the stop question is asked and answered No in a row.
 constexpr int kReturns = 100;
 // Where the pointer rests, in the window: on the read-me's text and on the
@@ -147,7 +143,7 @@ class WizardOnScreen : public InstallerSandbox, public ::testing::WithParamInter
     EXPECT_TRUE(HasValue(allowed, "_NET_WM_ACTION_MOVE")) << what;
     ASSERT_NO_FATAL_FAILURE(ExpectShown(box, what));
     ScreenRect page, over;
-    const int kShadow = Shadow(GetParam());
+    const int kShadow = DialogShadow(GetParam());
     ASSERT_TRUE(ClientRect(window, page));
     ASSERT_TRUE(FrameRect(box, over));
     ASSERT_NO_FATAL_FAILURE(ExpectShown(window, what + ", the page under it",

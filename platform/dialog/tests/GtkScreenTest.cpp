@@ -29,9 +29,6 @@ using namespace tove_testing;
 using tove_dialog_test::kCaption;
 using tove_dialog_test::MessageBoxAtDesktop;
 
-// How far the shadow metacity draws about a dialog reaches beyond its
-// frame.
-constexpr int kShadow = 24;
 constexpr std::chrono::seconds kScreenLimit{10};
 
 // Where the pointer rests while the cursor changes, in the window's
@@ -66,6 +63,7 @@ TEST_P(GtkScreen, FormAndBoxReachTheScreenWhenTheCursorChanges) {
       return;
     }
     // The box's frame and shadow lie over the form.
+    const int kShadow = tove_testing::DialogShadow(std::get<0>(GetParam()));
     const std::vector<ScreenRect> under{ScreenRect{over.left - client.left - kShadow, over.top - client.top - kShadow,
                                                    over.right - client.left + kShadow,
                                                    over.bottom - client.top + kShadow}};
