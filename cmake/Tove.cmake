@@ -131,33 +131,48 @@ function(tove_x_server_missing out)
   set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
-# Environment of every test: headless SDL, silent audio, a runtime folder
-# of the build's own, private as a desktop session's is (without one the
-# programs would keep their lock files in folders of their own in /tmp,
-# which outlive the run; tests of that fallback clear it themselves), and
-# the test run's own folder (scripts/test makes it fresh for each run and
-# checks what the run leaves, scripts/leftovers): the temporary folder
-# (TMPDIR) and the records of the X displays the sessions take. And the X
-# server's programs, when they are there.
-set(TOVE_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
-file(MAKE_DIRECTORY ${TOVE_TEST_RUNTIME_DIR})
-file(CHMOD ${TOVE_TEST_RUNTIME_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-set(TOVE_TEST_RUN_DIR ${CMAKE_BINARY_DIR}/test-run)
-file(MAKE_DIRECTORY ${TOVE_TEST_RUN_DIR}/tmp ${TOVE_TEST_RUN_DIR}/displays)
-# As /tmp: tests that run as another user make their files there too.
-execute_process(COMMAND chmod 1777 ${TOVE_TEST_RUN_DIR}/tmp)
+# Environment of every test: headless SDL, silent audio, the trees, and
+# the X server's programs, when they are there. What is the test run's
+# own, its temporary folder (TMPDIR), its runtime folder (XDG_RUNTIME_DIR,
+# private as a desktop session's is: without one the programs would keep
+# their lock files in a folder of their own in /tmp) and the records of
+# the X displays its sessions take, comes from the run: every test's
+# command goes through testing/in-test-run (TOVE_IN_TEST_RUN), which under
+# scripts/test finds the run's environment there, and for a ctest started
+# by hand makes that ctest a run of its own (scripts/leftovers).
+file(REAL_PATH ${CMAKE_BINARY_DIR} _build)
+set(_launcher ${CMAKE_CURRENT_LIST_DIR}/../testing/in-test-run)
+cmake_path(NORMAL_PATH _launcher)
+set(TOVE_IN_TEST_RUN sh ${_launcher} ${TOVE_PYTHON} ${_build})
+# For scripts/test's check that every test of the tree goes through it.
+file(WRITE ${CMAKE_BINARY_DIR}/test-launcher "${_launcher}\n")
 set(TOVE_TEST_ENV
   SDL_VIDEODRIVER=offscreen
   SDL_AUDIODRIVER=dummy
-  XDG_RUNTIME_DIR=${TOVE_TEST_RUNTIME_DIR}
-  TMPDIR=${TOVE_TEST_RUN_DIR}/tmp
-  TOVE_TEST_DISPLAYS=${TOVE_TEST_RUN_DIR}/displays
   TOVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TOVE_BINARY_DIR=${CMAKE_BINARY_DIR})
 tove_x_server_missing(_missing)
 if(NOT _missing)
   list(APPEND TOVE_TEST_ENV TOVE_XVFB=${TOVE_XVFB} TOVE_XAUTH=${TOVE_XAUTH})
 endif()
+
+# tove_add_test(NAME n COMMAND command arg... [ENV K=V ...] [LABELS l ...] [TIMEOUT s])
+# A test that is not a GoogleTest program (for those, tove_test below): its
+# command runs in the test run's folder (TOVE_IN_TEST_RUN), with the
+# tests' environment, ENV and its own name (TOVE_TEST_NAME: the display
+# records name the test that took each display). The command names a
+# program by its path (a target by $<TARGET_FILE:...>).
+function(tove_add_test)
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "COMMAND;ENV;LABELS" ${ARGN})
+  add_test(NAME ${A_NAME} COMMAND ${TOVE_IN_TEST_RUN} ${A_COMMAND})
+  set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};${A_ENV};TOVE_TEST_NAME=${A_NAME}")
+  if(A_LABELS)
+    set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  if(A_TIMEOUT)
+    set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  endif()
+endfunction()
 
 # A program that reads the generated data folder (TOVE_GAMEDATA_DIR): the
 # folder is made before the program is built (its target may be declared
@@ -240,8 +255,9 @@ function(tove_test)
   # for ENVIRONMENT would keep only its first item: the test program runs
   # under env(1) with the whole environment instead (discovery too), and
   # so does its X server session (the run's temporary folder, its display
-  # records, the configure's Xvfb and xauth).
-  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;${TOVE_TEST_ENV};${T_ENV};${_display}")
+  # records, the configure's Xvfb and xauth), in the test run's folder.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+                        "${TOVE_IN_TEST_RUN};env;${TOVE_TEST_ENV};${T_ENV};${_display}")
   # PREFIX names the tests apart when one test source is built twice.
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_PREFIX}"
@@ -250,16 +266,19 @@ function(tove_test)
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   # A list of labels would keep only its first word in the same way, so
   # the labels are set by a file of the program's own, read after the file
-  # that adds its tests (and names them in ${T_NAME}_TESTS).
-  if(T_LABELS)
-    set(_labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
-    file(CONFIGURE OUTPUT ${_labels} CONTENT [[
+  # that adds its tests (and names them in ${T_NAME}_TESTS); with them each
+  # test's own name (TOVE_TEST_NAME: the display records name the test
+  # that took each display).
+  set(_labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  file(CONFIGURE OUTPUT ${_labels} CONTENT [[
 foreach(_test IN LISTS @T_NAME@_TESTS)
-  set_tests_properties("${_test}" PROPERTIES LABELS "@T_LABELS@")
+  set_tests_properties("${_test}" PROPERTIES ENVIRONMENT "TOVE_TEST_NAME=${_test}")
+  if(NOT "@T_LABELS@" STREQUAL "")
+    set_tests_properties("${_test}" PROPERTIES LABELS "@T_LABELS@")
+  endif()
 endforeach()
 ]] @ONLY)
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels})
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels})
 endfunction()
 
 # tove_bench(NAME n SOURCES a.cpp ... LIBS lib ... [GAMEDATA])
@@ -275,9 +294,8 @@ function(tove_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tove_testing benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   tove_use_gamedata(${B_NAME} ${B_GAMEDATA})
   if(TOVE_TESTS)
-    add_test(NAME ${B_NAME}.smoke COMMAND ${B_NAME} --benchmark_min_time=0.001)
-    set_tests_properties(${B_NAME}.smoke PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};TOVE_BENCH_SMOKE=1" LABELS bench
-                                                   TIMEOUT 300)
+    tove_add_test(NAME ${B_NAME}.smoke COMMAND $<TARGET_FILE:${B_NAME}> --benchmark_min_time=0.001
+                  ENV TOVE_BENCH_SMOKE=1 LABELS bench TIMEOUT 300)
   endif()
 endfunction()
 
@@ -333,16 +351,17 @@ function(tove_fuzz)
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
     # The wrapper prints "NAME: N inputs in S s ..., C s of CPU ..." and
     # collects the same line in fuzz-inputs.txt of the build folder.
-    add_test(NAME ${F_NAME}
-      COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
-              ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora})
-    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600 ENVIRONMENT "${TOVE_TEST_ENV}")
     # MAX_LEN: the longest input the fuzzer makes, where whole seed files
     # would only slow each input down (their first kilobyte reaches the same
     # code).
+    set(_env)
     if(F_MAX_LEN)
-      set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};TOVE_FUZZ_MAX_LEN=${F_MAX_LEN}")
+      set(_env TOVE_FUZZ_MAX_LEN=${F_MAX_LEN})
     endif()
+    tove_add_test(NAME ${F_NAME}
+      COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${F_NAME} $<TARGET_FILE:${F_NAME}> ${_time} ${_work}
+              ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora}
+      ENV ${_env} LABELS fuzz TIMEOUT 600)
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
     add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     set_target_properties(${F_NAME} PROPERTIES UNITY_BUILD OFF)
@@ -352,8 +371,7 @@ function(tove_fuzz)
         add_dependencies(${F_NAME} ${_made})
       endif()
     endforeach()
-    add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${_corpora})
-    set_tests_properties(${F_NAME}.replay PROPERTIES LABELS fuzz TIMEOUT 300 ENVIRONMENT "${TOVE_TEST_ENV}")
+    tove_add_test(NAME ${F_NAME}.replay COMMAND $<TARGET_FILE:${F_NAME}> ${_corpora} LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()
 
@@ -381,8 +399,8 @@ function(tove_include_check)
   else()
     set(bare OFF)
   endif()
-  add_test(NAME ${C_NAME}
+  tove_add_test(NAME ${C_NAME}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dirs} -DROOT=${CMAKE_SOURCE_DIR}
-            -DFORBID=${forbid} -DBARE=${bare} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake)
-  set_tests_properties(${C_NAME} PROPERTIES LABELS build TIMEOUT 60 ENVIRONMENT "${TOVE_TEST_ENV}")
+            -DFORBID=${forbid} -DBARE=${bare} -P ${CMAKE_SOURCE_DIR}/cmake/ToveIncludeCheck.cmake
+    LABELS build TIMEOUT 60)
 endfunction()

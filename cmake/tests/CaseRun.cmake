@@ -5,7 +5,22 @@
 include_guard(GLOBAL)
 
 # tove_case_needs(script var...): stops unless every -D<var>=... was given.
+# WORK, the folder of the cases, is a fresh one in the test run's temporary
+# folder (TMPDIR) unless it is given: each run has its own, so the same
+# script in two runs of a build folder does not share it. It is removed
+# when every case came out as expected.
 function(tove_case_needs script)
+  if(NOT DEFINED WORK)
+    if(NOT DEFINED ENV{TMPDIR})
+      message(FATAL_ERROR "${script} needs -DWORK=... or TMPDIR (the test run's temporary folder)")
+    endif()
+    string(RANDOM LENGTH 6 _suffix)
+    set(WORK $ENV{TMPDIR}/${script}.${_suffix} PARENT_SCOPE)
+    set(WORK $ENV{TMPDIR}/${script}.${_suffix})
+  endif()
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${WORK})
+  set_property(GLOBAL PROPERTY tove_case_work ${WORK})
   foreach(v IN LISTS ARGN)
     if(NOT DEFINED ${v})
       message(FATAL_ERROR "${script} needs -D${v}=...")
@@ -80,5 +95,10 @@ function(tove_case_finish what)
   get_property(failed GLOBAL PROPERTY tove_failed_cases)
   if(failed)
     message(FATAL_ERROR "${what} cases failed: ${failed}")
+  endif()
+  get_property(work GLOBAL PROPERTY tove_case_work)
+  file(GLOB left LIST_DIRECTORIES true ${work}/*)
+  if(NOT left)
+    file(REMOVE_RECURSE ${work})
   endif()
 endfunction()

@@ -1,7 +1,7 @@
 # The configure-time cycle check (cmake/ToveCycleCheck.cmake) on small
 # throw-away projects: each case is configured in a fresh folder under WORK
 # and must either fail naming its cycle or configure cleanly.
-# Run with -DMODULE=<ToveCycleCheck.cmake> -DWORK=<folder> -DGENERATOR=<name>.
+# Run with -DMODULE=<ToveCycleCheck.cmake> [-DWORK=<folder>] -DGENERATOR=<name>.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
 tove_case_needs(CycleCheckTest MODULE WORK GENERATOR)

@@ -1,6 +1,6 @@
 # The layer check (cmake/ToveIncludeCheck.cmake) on small throw-away
 # folders: each case writes one file and must pass or fail as listed.
-# Run with -DMODULE=<ToveIncludeCheck.cmake> -DWORK=<folder>.
+# Run with -DMODULE=<ToveIncludeCheck.cmake> [-DWORK=<folder>].
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
 tove_case_needs(IncludeCheckTest MODULE WORK)

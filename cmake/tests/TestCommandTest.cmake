@@ -1,29 +1,40 @@
 # The test command as CI runs it (.ci/run, scripts/test, with the scripts
-# they call, no packages to install, and the X server session), on throw-away trees of a test or
-# two: a run whose tests pass and leave nothing passes; a run whose test
-# passes but leaves a file in the run's temporary folder fails, naming the
-# file; CI fails a build without a desktop group, and one with a test on an
-# X server of its own outside that group (before it runs). The first case
-# that comes out otherwise stops the script.
-# Run with -DSOURCE=<the tree> -DWORK=<folder>.
+# they call, no packages to install, and the X server session), on
+# throw-away trees of a test or two: a run whose tests pass and leave
+# nothing passes; a run whose test passes but leaves a file in the run's
+# temporary folder fails, naming the file; CI fails a build without a
+# desktop group (before it runs), and a run where a test outside that
+# group takes a display, also one that wraps the session in a shell. And a
+# checkout in a folder only its owner may enter (as /root is) runs the
+# suite's tests that act as another user (squid's workers, an ordinary
+# user) from the build given (BINARY). The first case that comes out
+# otherwise stops the script.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
-tove_case_needs(TestCommandTest SOURCE WORK)
+tove_case_needs(TestCommandTest SOURCE BINARY WORK)
 
-# case_run(name expect test...): a tree whose CMakeLists has the given
-# lines (its tests), run by .ci/run; expect "ok" or the text its failure
-# must hold. The fuzz build of the run (clang) has no tests. What the
-# caller's environment says of the run (CI, sanitizers, coverage, the
-# fuzzing time) is left out.
+# case_run(name expect [MARK regex] [PRIVATE] test...): a tree whose
+# CMakeLists has the given lines (its tests), run by .ci/run; expect "ok"
+# or the text its failure must hold (and MARK match). PRIVATE: the tree is
+# in a folder of mode 0700. The fuzz build of the run (clang) has no
+# tests. What the caller's environment says of the run (CI, sanitizers,
+# coverage, the fuzzing time) is left out; its runs' folders are in a
+# folder of the case's own.
 function(case_run name expect)
+  cmake_parse_arguments(C "PRIVATE" "MARK" "" ${ARGN})
   set(dir ${WORK}/${name})
-  string(JOIN "\n" tests ${ARGN})
+  set(runs ${WORK}/${name}-runs)
+  string(JOIN "\n" tests ${C_UNPARSED_ARGUMENTS})
   tove_case_project(${dir} test_command_case NONE
     "enable_testing()\n"
     "if(TOVE_FUZZ)\n"
     "  return()\n"
     "endif()\n"
     "${tests}")
+  if(C_PRIVATE)
+    file(CHMOD ${dir} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  file(MAKE_DIRECTORY ${runs})
   file(COPY ${SOURCE}/.ci/run DESTINATION ${dir}/src/.ci)
   file(COPY ${SOURCE}/scripts/test ${SOURCE}/scripts/leftovers ${SOURCE}/scripts/build ${SOURCE}/scripts/deps
        DESTINATION ${dir}/src/scripts)
@@ -32,20 +43,50 @@ function(case_run name expect)
   file(WRITE ${dir}/src/scripts/packages/test.txt "")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=TOVE_CI --unset=TOVE_SANITIZE --unset=TOVE_COVERAGE
-            --unset=TOVE_FUZZ_SECONDS TOVE_JOBS=2 ${dir}/src/.ci/run
+            --unset=TOVE_FUZZ_SECONDS TOVE_JOBS=2 TOVE_LEFTOVERS_RUNS=${runs} ${dir}/src/.ci/run
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  tove_case_judge(${name} ${dir} "${expect}" "${rc}" "${out}${err}")
+  if(C_MARK)
+    tove_case_judge(${name} ${dir} "${expect}" "${rc}" "${out}${err}" MARK "${C_MARK}")
+  else()
+    tove_case_judge(${name} ${dir} "${expect}" "${rc}" "${out}${err}")
+  endif()
+  if(NOT EXISTS ${dir})
+    file(REMOVE_RECURSE ${runs})
+  endif()
   tove_case_finish("Test command")
 endfunction()
 
 set(desktop [[add_test(NAME on_desktop COMMAND true)
 set_tests_properties(on_desktop PROPERTIES LABELS desktop)]])
 case_run(passes ok ${desktop})
-case_run(leaves "The tests left these behind: in the run's folder: ${WORK}/leaves/src/build/test-run/tmp/left-behind"
+case_run(leaves "The tests left these behind: in the run's folder: ${WORK}/leaves-runs/tove-test-run."
+  MARK "tove-test-run\\.[^/ ]+/tmp/left-behind"
   ${desktop}
   [[add_test(NAME leaves COMMAND sh -c "echo x >$TMPDIR/left-behind")]])
 case_run(no_desktop "scripts/test: the desktop group has no tests in ${WORK}/no_desktop/src/build"
   [[add_test(NAME headless COMMAND true)]])
-case_run(unlabelled "are not of the desktop group (LABELS desktop): on_x"
+# Known by the displays they take, whatever their command says.
+case_run(unlabelled "was taken by on_x, which is not of the desktop group (LABELS desktop)"
+  MARK "was taken by wrapped_x, which is not of the desktop group"
   ${desktop}
-  [[add_test(NAME on_x COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session true)]])
+  [[add_test(NAME on_x COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session true)
+set_tests_properties(on_x PROPERTIES ENVIRONMENT TOVE_TEST_NAME=on_x)
+add_test(NAME wrapped_x COMMAND sh -c "${CMAKE_SOURCE_DIR}/testing/xvfb-session true")
+set_tests_properties(wrapped_x PROPERTIES ENVIRONMENT TOVE_TEST_NAME=wrapped_x)]])
+# A private checkout: the tests that act as another user reach the run's
+# folder.
+set(private ${desktop})
+foreach(program_filter IN ITEMS
+    "platform/socket/platform_socket_testkit_test PlatformSquid.*"
+    "net/net_link_test NetProxy.*"
+    "testing/testing_kit_test OrdinaryUser.*"
+    "platform/fs/platform_fs_replace_test Replace.WriteProtectedFilesStayUnlessAskedFor"
+    "installer/installer_test Uninstall.FailedDeleteIsNamedOnTheFinishPage")
+  separate_arguments(pf UNIX_COMMAND "${program_filter}")
+  list(GET pf 0 program)
+  list(GET pf 1 filter)
+  string(MAKE_C_IDENTIFIER "${filter}" test)
+  # (Their environment, TOVE_SOURCE_DIR with it, is this test's.)
+  list(APPEND private "add_test(NAME ${test} COMMAND ${BINARY}/${program} --gtest_filter=${filter})")
+endforeach()
+case_run(private ok PRIVATE ${private})

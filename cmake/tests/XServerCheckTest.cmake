@@ -8,7 +8,7 @@
 # PATH has its tests' sessions run those, with a PATH whose Xvfb and xauth
 # fail. Then the tree itself is configured without Xvfb: it configures, and
 # says it leaves the desktop group out.
-# Run with -DMODULES=<cmake folder> -DWORK=<folder> -DGENERATOR=<name>
+# Run with -DMODULES=<cmake folder> [-DWORK=<folder>] -DGENERATOR=<name>
 # -DSOURCE=<the tree>.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
@@ -107,7 +107,9 @@ if(xvfb AND xauth)
   endif()
   if(rc EQUAL 0)
     set(step "test under an X server")
-    execute_process(COMMAND ${decoyed} ctest --test-dir ${dir}/build --output-on-failure
+    # A test run of its own (its display is recorded there, by its test).
+    execute_process(COMMAND ${decoyed} ${SOURCE}/scripts/leftovers run ${dir}/build --
+                            ctest --test-dir ${dir}/build --output-on-failure
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   endif()
   set(fault "")

@@ -122,14 +122,28 @@ struct CMutexObject final : CHandleObject {
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
 
+// The folder the private fallback of the lock files is made in: /tmp for
+// the programs; tests move it into their own temporary folder.
+std::mutex g_fallbackLock;
+std::string& FallbackParent() {
+  static std::string* parent = new std::string("/tmp");  // lives as long as the process
+  return *parent;
+}
+
+// The user's private folder for lock files when there is no runtime folder.
+std::string FallbackLockFolder() {
+  std::lock_guard<std::mutex> lk(g_fallbackLock);
+  return FallbackParent() + "/tove-locks-" + std::to_string(static_cast<unsigned long>(getuid()));
+}
+
 // The user's runtime folder ($XDG_RUNTIME_DIR: private to the user, emptied
-// at log-out); without one a folder of our own in /tmp, made private (0700)
-// and used only when it is a real folder of this user that nobody else can
-// enter. Empty when there is no such folder.
+// at log-out); without one a folder of our own in /tmp (FallbackParent),
+// made private (0700) and used only when it is a real folder of this user
+// that nobody else can enter. Empty when there is no such folder.
 std::string LockFolder() {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
   if (run != nullptr && run[0] == '/' && access(run, W_OK | X_OK) == 0) return run;
-  const std::string dir = "/tmp/tove-locks-" + std::to_string(static_cast<unsigned long>(getuid()));
+  const std::string dir = FallbackLockFolder();
   mkdir(dir.c_str(), 0700);
   struct stat st{};
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
@@ -242,6 +256,13 @@ HANDLE DuplicateHandle(HANDLE thread) {
 
 void RemoveOwnedMutexFiles() { RemoveOwnedLockFiles(); }
 
+std::string SetLockFallbackParent(const std::string& folder) {
+  std::lock_guard<std::mutex> lk(g_fallbackLock);
+  std::string previous = FallbackParent();
+  FallbackParent() = folder;
+  return previous;
+}
+
 std::string NamedMutexFile(const char* name) {
   const std::string folder = LockFolder();
   if (folder.empty()) return std::string();
@@ -253,8 +274,9 @@ HANDLE CreateNamedMutex(const char* name, bool* alreadyExisted) {
   if (name == nullptr) return nullptr;
   const std::string path = NamedMutexFile(name);
   if (path.empty()) {
-    std::fprintf(stderr, "no private folder for lock files (XDG_RUNTIME_DIR is not set and /tmp/tove-locks-%lu "
-                         "is not this user's alone)\n", static_cast<unsigned long>(getuid()));
+    std::fprintf(stderr,
+                 "no private folder for lock files (XDG_RUNTIME_DIR is not set and %s is not this user's alone)\n",
+                 FallbackLockFolder().c_str());
     return nullptr;
   }
   // A few rounds at most: each retry means a holder removed the file between

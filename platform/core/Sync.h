@@ -53,6 +53,12 @@ BOOL ReleaseMutex(HANDLE mutex);
 // The lock file that stands for the mutex of that name while it is held;
 // empty when the user has no private folder for lock files.
 std::string NamedMutexFile(const char* name);
+// Sets the folder the private folder of the lock files (tove-locks-<uid>)
+// is made in when $XDG_RUNTIME_DIR is not set, an absolute path; /tmp until
+// then. For tests, which keep what they make in a temporary folder of their
+// own; a program leaves it, so that every copy of it meets the same lock
+// files. Gives the folder that was set before.
+std::string SetLockFallbackParent(const std::string& folder);
 // Removes the lock files of the mutexes this process owns, for a process
 // about to end by a signal, where no handle is closed (std::quick_exit does
 // the same).

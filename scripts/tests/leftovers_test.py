@@ -1,16 +1,35 @@
 #!/usr/bin/env python3
-"""scripts/leftovers looks only at what the run made. A folder another
-program makes and leaves in /tmp during the run, another run's files and
-another ctest running beside it neither fail the check nor hold it up;
-each kind of leftover of the run fails it, named: what is in the run's
-folder, a recorded display's X lock and socket and its server still
-running, a segment of the run's squids, a process of the run. The next
-run's start clears what the last run left and nothing else. The X
-servers' files and the shared memory are those of folders standing for
-/tmp and /dev/shm; only the foreign folder is made in /tmp itself, and
-removed.
+"""The test runs of scripts/leftovers, on throw-away build folders.
 
-  leftovers_test.py path/to/leftovers WORK_FOLDER
+  leftovers_test.py SOURCE_TREE [CASE...]
+
+1. Bad input is refused with its reason.
+2. A run that leaves nothing passes quietly and takes its folder away; its
+   folder is in the runs' root, open to another user even when the build
+   folder's parent is private (mode 0700).
+3. Beside other work (a folder another program leaves in /tmp, another
+   live run of the same build folder, a program of no run) the check
+   passes at once, quietly, having waited only for the run's own helper.
+4. What a run leaves, each kind named: files in its folder, a display's
+   lock and socket, a server still running, a record that cannot be read,
+   a segment of its squids, a process it started that cleared its
+   environment and left its session; a record whose server number has
+   been taken by another program since (a later start time) is not that
+   server. The run ends what it named.
+5. Two runs of one build folder side by side, and a ctest started by hand
+   beside a run (a real ctest of a small project through
+   testing/in-test-run): each has its own folder, neither disturbs the
+   other, each check is exact.
+6. A run killed with everything it started but its X server, window
+   manager and a process that left its session: the next start ends
+   those, removes the display's files and the run's folder, and touches
+   nothing of another live run or of another program.
+7. The desktop group: a display taken by a test outside the list, or by a
+   test that does not name itself, fails the run, named; one taken by a
+   test of the group does not.
+Cases 6 and 7 run a real X server (testing/xvfb-session) where Xvfb is
+there, and stand-ins otherwise. The X servers' files and the shared memory
+of cases 3 and 4 are in folders standing for /tmp and /dev/shm.
 """
 import os
 import re
@@ -36,25 +55,24 @@ def write(path, text=""):
         f.write(text)
 
 
-def started(argv, env):
-    """A program in a process group of its own, once it has printed its
-    first line (ended with end())."""
-    p = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, text=True, start_new_session=True)
-    p.stdout.readline()
-    return p
-
-
-def end(p):
-    try:
-        os.killpg(p.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    p.wait()
-
-
 def start_time(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[19]
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return None if fields[0] == "Z" else fields[19]
+
+
+def running(pid, when):
+    return start_time(pid) == when
+
+
+def wait_for(cond, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not cond():
+        check(time.monotonic() < deadline, what)
+        time.sleep(0.05)
 
 
 def ended_process():
@@ -65,16 +83,15 @@ def ended_process():
     return p.pid, when
 
 
-def record(folder, number, pid, when, socket):
-    """The run's record of an X server, as testing/xvfb-session makes it."""
+def record(folder, number, pid, when, socket, test=""):
+    """A run's record of an X server, as testing/xvfb-session makes it."""
     write(os.path.join(folder, "displays", "X%d.%s" % (number, uuid.uuid4().hex[:6])),
-          "%d %d %s %s\n" % (number, pid, when, socket))
+          "%d %d %s %s\n%s\n" % (number, pid, when, socket, test))
 
 
 def x_files(xroot, number, lock_pid=None):
     """An X server's socket in the X root, and its lock file naming lock_pid
-    when it is given; gives the socket as testing/xvfb-session records it
-    (stat's device, inode and change time)."""
+    when it is given; gives the socket as testing/xvfb-session records it."""
     socket = os.path.join(xroot, ".X11-unix", "X%d" % number)
     write(socket)
     if lock_pid is not None:
@@ -83,131 +100,364 @@ def x_files(xroot, number, lock_pid=None):
                           check=True).stdout.strip()
 
 
-def main():
-    tool, work = sys.argv[1], sys.argv[2]
-    shutil.rmtree(work, ignore_errors=True)
-    folder, xroot, shm = (os.path.join(work, name) for name in ("test-run", "x", "shm"))
-    os.makedirs(os.path.join(xroot, ".X11-unix"))
-    os.makedirs(shm)
-    env = {k: v for k, v in os.environ.items() if k != "TOVE_TEST_RUN"}
-    env.update(TOVE_LEFTOVERS_X_ROOT=xroot, TOVE_LEFTOVERS_SHM=shm)
-    processes, foreign = [], []
+def listed(stderr):
+    return sorted(line.strip() for line in stderr.splitlines() if line.startswith("  "))
 
-    def tool_run(*args, **extra):
-        return subprocess.run([tool] + list(args), env=dict(env, **extra), capture_output=True, text=True)
 
-    def key(run):
-        return re.sub("[^0-9a-z]", "", run)[:12]
+def pids_in(path):
+    """The "pid start" lines a test's command wrote."""
+    with open(path) as f:
+        return [(int(p), w) for p, w in (line.split() for line in f if line.strip())]
 
+
+class Case:
+    def __init__(self, source, work):
+        self.tool = os.path.join(source, "scripts", "leftovers")
+        self.session = os.path.join(source, "testing", "xvfb-session")
+        self.launcher = os.path.join(source, "testing", "in-test-run")
+        self.work = work
+        self.children = []
+        self.xvfb = bool(os.environ.get("TOVE_XVFB")) or shutil.which("Xvfb") is not None
+
+    def fresh(self, name):
+        """The folders of a case: its X root, shared memory and runs' root,
+        out of the test run this test is in."""
+        self.xroot, self.shm, self.runs = (os.path.join(self.work, name, n) for n in ("x", "shm", "runs"))
+        os.makedirs(os.path.join(self.xroot, ".X11-unix"))
+        os.makedirs(self.shm)
+        os.makedirs(self.runs)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("TOVE_TEST_RUN", "TOVE_TEST_RUN_DIR", "TOVE_TEST_DISPLAYS", "TOVE_TEST_NAME")}
+        self.env.update(TOVE_LEFTOVERS_X_ROOT=self.xroot, TOVE_LEFTOVERS_SHM=self.shm,
+                        TOVE_LEFTOVERS_RUNS=self.runs)
+
+    def build(self, name):
+        self.fresh(name)
+        path = os.path.join(self.work, name, "build")
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def tool_run(self, *args, **extra):
+        return subprocess.run([self.tool] + list(args), env=dict(self.env, **extra), capture_output=True,
+                              text=True, timeout=120)
+
+    def background(self, argv, **extra):
+        """A program of its own session, ended at the end of the test."""
+        p = subprocess.Popen(argv, env=dict(self.env, **extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, start_new_session=True)
+        self.children.append(p)
+        return p
+
+    def a_run(self, build, script, *extra_args, **extra):
+        """A run of the build folder whose command is the shell script."""
+        return self.background([self.tool, "run", build] + list(extra_args) + ["--", "sh", "-c", script], **extra)
+
+    def run_folders(self):
+        return sorted(n for n in os.listdir(self.runs) if n.startswith("tove-test-run."))
+
+    def end_all(self):
+        for p in self.children:
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            try:
+                p.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def bad_input(c):
+    b = c.build("bad")
+    for args, says in [(["start", os.path.join(b, "f"), "run-1"], "is not twelve or more letters and digits"),
+                       (["check", os.path.join(b, "never")], "is no run's folder"),
+                       (["run", b, "--"], "leftovers run BUILD"),
+                       (["attach", b, "0"], "no process 0")]:
+        r = c.tool_run(*args)
+        check(r.returncode == 2 and says in r.stderr, "%s: exit %d, %r" % (args, r.returncode, r.stderr))
+
+
+def clean_run(c):
+    b = c.build("private")
+    os.chmod(os.path.dirname(b), 0o700)
+    out = os.path.join(c.work, "clean-env")
+    # The tests' folders, and (as root) another user's way into them.
+    script = ('echo "$TMPDIR $XDG_RUNTIME_DIR $TOVE_TEST_DISPLAYS $TOVE_TEST_RUN" >"$1"; '
+              'echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
+    if os.geteuid() == 0 and shutil.which("setpriv"):
+        script += ('setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \'echo x >"$TMPDIR/theirs"\' && '
+                   'rm "$TMPDIR/theirs"; ')
+    # The runs' root of a run outside any other: the system's /tmp.
+    env = {k: v for k, v in c.env.items() if k != "TOVE_LEFTOVERS_RUNS"}
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script, "case", out], env=env, capture_output=True,
+                       text=True, timeout=60)
+    check(r.returncode == 0 and r.stderr == "", "a clean run fails (exit %d): %s" % (r.returncode, r.stderr))
+    with open(out) as f:
+        tmp, runtime, records, run = f.read().split()
+    folder = os.path.dirname(tmp)
+    check(os.path.dirname(folder) == "/tmp" and os.path.basename(folder).startswith("tove-test-run."),
+          "the run's folder %s is not a fresh folder of /tmp" % folder)
+    check(runtime == folder + "/runtime" and records == folder + "/displays", "the run's folders: %s %s" %
+          (runtime, records))
+    check(re.fullmatch(r"[0-9a-f-]{36}", run) is not None, "the run's name %r" % run)
+    check(not os.path.exists(folder), "a run that left nothing keeps its folder %s" % folder)
+    # A run's status is its command's.
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", "exit 3"], env=c.env, capture_output=True, text=True)
+    check(r.returncode == 3 and r.stderr == "", "a failing command's run: exit %d, %s" % (r.returncode, r.stderr))
+
+
+def beside_other_work(c):
+    b = c.build("beside")
+    theirs = tempfile.mkdtemp(prefix="tove-leftovers-foreign-", dir="/tmp")
     try:
-        # Bad input: a run's name that cannot tell its segments apart, a
-        # folder no run was started in.
-        for args, says in [(["start", folder, "run-1"], "is not twelve or more letters and digits"),
-                           (["check", os.path.join(work, "never")], "is no run's folder")]:
-            r = tool_run(*args)
-            check(r.returncode == 2 and says in r.stderr, "%s: exit %d, %r" % (args, r.returncode, r.stderr))
-
-        # 1. Beside other work. During the run another program makes a
-        # folder in /tmp and leaves it, another run's squid and another
-        # program have segments in /dev/shm, and two ctests of other runs
-        # run on; a display the run took ended in order, another that it
-        # took is held by another server since (its socket a new file, here
-        # with a lock file too); a helper of the run removes its file a
-        # second after the tests and ends. The check passes at once,
-        # quietly, having waited only for the helper.
-        run = str(uuid.uuid4())
-        r = tool_run("start", folder, run)
-        check(r.returncode == 0 and r.stderr == "", "the start failed: %s" % r.stderr)
-        theirs = tempfile.mkdtemp(prefix="tove-leftovers-foreign-", dir="/tmp")
-        foreign.append(theirs)
-        write(os.path.join(theirs, "picture.png"))
-        os.makedirs(os.path.join(work, "bin"))
-        os.symlink(shutil.which("sleep"), os.path.join(work, "bin", "ctest"))
-        for marker in (str(uuid.uuid4()), None):
-            beside = dict(env, TOVE_TEST_RUN=marker) if marker else env
-            processes.append(started(["sh", "-c", "echo started; exec %s/bin/ctest 600" % work], beside))
-        other_segment = "tovesquid%sAbCdEf-cf__metadata.shm" % key(str(uuid.uuid4()))
-        write(os.path.join(shm, other_segment))
-        write(os.path.join(shm, "pulse-shm-1234"))
-        for number in (3, 4):
-            record(folder, number, *ended_process(), x_files(xroot, number))
-            os.unlink(os.path.join(xroot, ".X11-unix", "X%d" % number))
-        x_files(xroot, 4, processes[0].pid)
-        helper = started(["sh", "-c", 'echo >"$1"/tmp/helper.log; echo started; sleep 1; rm "$1"/tmp/helper.log',
-                          "helper", folder], dict(env, TOVE_TEST_RUN=run))
-        processes.append(helper)
+        # Another run of the build folder, live all along.
+        other = c.a_run(b, 'echo x >"$TMPDIR/theirs"; echo started; exec sleep 600')
+        check(other.stdout.readline() == "started\n", "the other run did not start")
+        stranger = c.background(["sh", "-c", "echo started; exec sleep 600"])
+        stranger.stdout.readline()
+        write(os.path.join(c.shm, "tovesquidAbCdEf012345XyZ-cf__metadata.shm"))
+        write(os.path.join(c.shm, "pulse-shm-1234"))
+        # During the run: a folder left in /tmp by another program; a
+        # display ended in order; a helper of the run that removes its file
+        # a second after the tests.
+        script = ('echo x >"%s/picture.png"; '
+                  'd=$(mktemp "$TOVE_TEST_DISPLAYS/X3.XXXXXX"); echo "3 1 1 -" >"$d"; '
+                  'echo >"$TMPDIR/helper.log"; (sleep 1; rm "$TMPDIR/helper.log") & ') % theirs
         begun = time.monotonic()
-        r = tool_run("check", folder)
+        r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], env=c.env, capture_output=True, text=True,
+                           timeout=60)
         took = time.monotonic() - begun
-        check(r.returncode == 0 and r.stderr == "",
-              "beside other work the check fails (exit %d):\n%s" % (r.returncode, r.stderr))
-        check(helper.poll() is not None, "the check did not wait for the run's helper")
-        check(took < 5, "the check took %.1f s beside other work" % took)
-
-        # 2. What the run leaves, each kind named: files in its folder (one
-        # held open by a process that cleared its environment), the lock
-        # and socket of a display whose server has ended, the socket of
-        # another (its server made no lock, as with -displayfd), a server
-        # still running with its lock and socket, a record that cannot be
-        # read, a segment of the run's squids, a process of the run still
-        # running after the wait.
-        run = str(uuid.uuid4())
-        r = tool_run("start", folder, run)
-        check(r.returncode == 0, "the second start failed: %s" % r.stderr)
-        tmp = os.path.join(folder, "tmp")
-        write(os.path.join(tmp, "tove-sound-AbCdEf", "a.wav"))
-        write(os.path.join(tmp, "tove-sound-AbCdEf", "song.mid"))
-        held = started(["env", "-i", "sh", "-c", 'exec 3>"$1"; echo started; exec sleep 600', "held",
-                        os.path.join(tmp, "held.log")], env)
-        processes.append(held)
-        ended7 = ended_process()
-        record(folder, 7, *ended7, x_files(xroot, 7, ended7[0]))
-        ended8 = ended_process()
-        record(folder, 8, *ended8, x_files(xroot, 8))
-        server = started(["sh", "-c", "echo started; exec sleep 600"], env)
-        processes.append(server)
-        record(folder, 9, server.pid, start_time(server.pid), x_files(xroot, 9, server.pid))
-        write(os.path.join(folder, "displays", "X6.broken"), "6\n")
-        segment = os.path.join(shm, "tovesquid%sXyZ123-cf__metadata.shm" % key(run))
-        write(segment)
-        lingering = started(["sh", "-c", "echo started; exec sleep 600"], dict(env, TOVE_TEST_RUN=run))
-        processes.append(lingering)
-        r = tool_run("check", folder, TOVE_LEFTOVERS_WAIT="1")
-        listed = sorted(line.strip() for line in r.stderr.splitlines() if line.startswith("  "))
-        expected = sorted([
-            "in the run's folder: %s/tove-sound-AbCdEf/ (2 entries)" % tmp,
-            "in the run's folder: %s/held.log" % tmp,
-            "X lock of display :7 (server %d): %s/.X7-lock" % (ended7[0], xroot),
-            "X socket of display :7 (server %d): %s/.X11-unix/X7" % (ended7[0], xroot),
-            "X socket of display :8 (server %d): %s/.X11-unix/X8" % (ended8[0], xroot),
-            "X lock of display :9 (server %d): %s/.X9-lock" % (server.pid, xroot),
-            "X socket of display :9 (server %d): %s/.X11-unix/X9" % (server.pid, xroot),
-            "X server of display :9 still running: %d sleep" % server.pid,
-            "display record that cannot be read: %s/displays/X6.broken" % folder,
-            "shared memory of the run's squids: " + segment,
-            "process of the run still running 1 s after its tests: %d sleep" % lingering.pid,
-        ])
-        check(r.returncode == 1 and listed == expected, "the leftovers listed (exit %d) are\n  %s\nnot\n  %s" %
-              (r.returncode, "\n  ".join(listed), "\n  ".join(expected)))
-
-        # 3. The next run's start clears what the last one left, but the
-        # files of a server that still runs and whatever is not the run's.
-        for p in (held, lingering):
-            end(p)
-        r = tool_run("start", folder, str(uuid.uuid4()))
-        check(r.returncode == 0, "the third start failed: %s" % r.stderr)
-        there = sorted(os.path.relpath(os.path.join(d, f), work) for d, _, files in os.walk(work) for f in files
-                       if not d.startswith(os.path.join(work, "bin")))
-        kept = sorted(["shm/pulse-shm-1234", "shm/" + other_segment,
-                       "test-run/run", "x/.X4-lock", "x/.X11-unix/X4", "x/.X9-lock", "x/.X11-unix/X9"])
-        check(there == kept, "after the next start there are\n  %s\nnot\n  %s" % ("\n  ".join(there), "\n  ".join(kept)))
-        r = tool_run("check", folder)
-        check(r.returncode == 0 and r.stderr == "", "the fresh run fails: %s" % r.stderr)
+        check(r.returncode == 0 and r.stderr == "", "beside other work the run fails (exit %d):\n%s" %
+              (r.returncode, r.stderr))
+        check(took < 6, "the run took %.1f s beside other work" % took)
+        check(other.poll() is None and stranger.poll() is None, "the run ended a process that is not its own")
+        folders = c.run_folders()
+        check(len(folders) == 1, "the live run's folder is not the only one left: %s" % folders)
+        check(os.path.exists(os.path.join(c.runs, folders[0], "tmp", "theirs")),
+              "the run removed a file of the other run")
     finally:
-        for p in processes:
-            end(p)
-        for path in foreign:
-            shutil.rmtree(path, ignore_errors=True)
+        shutil.rmtree(theirs, ignore_errors=True)
+    os.killpg(other.pid, signal.SIGKILL)
+    other.communicate()
+    os.killpg(stranger.pid, signal.SIGKILL)
+    stranger.communicate()
+
+
+def what_a_run_leaves(c):
+    b = c.build("leaves")
+    pids = os.path.join(c.work, "leaves-pids")
+    write(pids)
+    ended7, ended8 = ended_process(), ended_process()
+    server = c.background(["sh", "-c", "echo started; exec sleep 600"])
+    server.stdout.readline()
+    # Display :5's server number is another program's since (a later start).
+    stranger = c.background(["sh", "-c", "echo started; exec sleep 600"])
+    stranger.stdout.readline()
+    script = '''
+        mkdir "$TMPDIR/sound"; echo >"$TMPDIR/sound/a.wav"; echo >"$TMPDIR/sound/song.mid"
+        # Cleared its environment, left its session, holds a file open.
+        setsid -f env -i sh -c 'exec 3>"$1"; echo $$ $(cut -d" " -f22 /proc/$$/stat) >>"$2"; exec sleep 600' \
+          held "$TMPDIR/held.log" "$PIDS"
+        r() { d=$(mktemp "$TOVE_TEST_DISPLAYS/X$1.XXXXXX"); printf '%s\\n\\n' "$*" >"$d"; }
+        r 7 $E7 $(stat -c %d:%i:%.9Z "$XR/.X11-unix/X7")
+        r 8 $E8 $(stat -c %d:%i:%.9Z "$XR/.X11-unix/X8")
+        r 9 $S $(stat -c %d:%i:%.9Z "$XR/.X11-unix/X9")
+        r 5 $F 1 -
+        echo 6 >"$TOVE_TEST_DISPLAYS/X6.broken"
+        echo >"$SHM/tovesquid$(echo "$TOVE_TEST_RUN" | tr -cd 0-9a-zA-Z | cut -c1-12)XyZ123-cf__metadata.shm"
+        while [ $(wc -l <"$PIDS") -lt 1 ]; do sleep 0.05; done
+    '''
+    for number, pid in ((7, ended7[0]), (8, None), (9, server.pid)):
+        x_files(c.xroot, number, pid)
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True, timeout=120,
+                       env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", PIDS=pids, XR=c.xroot, SHM=c.shm,
+                                E7="%d %s" % ended7, E8="%d %s" % ended8,
+                                S="%d %s" % (server.pid, start_time(server.pid)), F=str(stranger.pid)))
+    folders = c.run_folders()
+    check(len(folders) == 1, "the run's folder is not kept: %s" % folders)
+    folder = os.path.join(c.runs, folders[0])
+    tmp = os.path.join(folder, "tmp")
+    (held, held_when), = pids_in(pids)
+    with open(os.path.join(folder, "run")) as f:
+        key = re.sub("[^0-9a-zA-Z]", "", f.read())[:12]
+    xr = c.xroot
+    expected = sorted([
+        "process of the run still running 1 s after its tests: %d sleep 600" % held,
+        "in the run's folder: %s/sound/ (2 entries)" % tmp,
+        "in the run's folder: %s/held.log" % tmp,
+        "X lock of display :7 (server %d): %s/.X7-lock" % (ended7[0], xr),
+        "X socket of display :7 (server %d): %s/.X11-unix/X7" % (ended7[0], xr),
+        "X socket of display :8 (server %d): %s/.X11-unix/X8" % (ended8[0], xr),
+        "X lock of display :9 (server %d): %s/.X9-lock" % (server.pid, xr),
+        "X socket of display :9 (server %d): %s/.X11-unix/X9" % (server.pid, xr),
+        "X server of display :9 still running: %d sleep" % server.pid,
+        "display record that cannot be read: %s/displays/X6.broken" % folder,
+        "shared memory of the run's squids: %s/tovesquid%sXyZ123-cf__metadata.shm" % (c.shm, key),
+    ])
+    check(r.returncode == 1 and listed(r.stderr) == expected, "the leftovers listed (exit %d) are\n  %s\nnot\n  %s" %
+          (r.returncode, "\n  ".join(listed(r.stderr)), "\n  ".join(expected)))
+    check(not running(held, held_when), "the run did not end the process it named")
+    check(stranger.poll() is None, "a program of another number's record was taken for its server")
+    # The next start clears what the run left (the recorded server that
+    # still runs is ended with it: it is the run's), and nothing else.
+    r = c.tool_run("run", b, "--", "true")
+    check(r.returncode == 0, "the next run fails: %s" % r.stderr)
+    check("ending %d sleep" % server.pid in r.stderr and str(stranger.pid) not in r.stderr,
+          "the next start does not name what it ends:\n" + r.stderr)
+    wait_for(lambda: server.poll() is not None, 10, "the next start left the recorded server running")
+    check(stranger.poll() is None, "the next start ended a process that is not the run's")
+    there = sorted(os.path.relpath(os.path.join(d, f), c.work) for d, _, files in os.walk(c.work) for f in files
+                   if d.startswith((c.xroot, c.shm, c.runs)))
+    check(there == [], "after the next start there are still\n  " + "\n  ".join(there))
+
+
+def side_by_side(c):
+    b = c.build("two")
+    seen = os.path.join(c.work, "two-seen")
+    # Each run's test makes a file, waits for the other to be there, and
+    # leaves (the second run) or removes (the first) its file.
+    first = c.a_run(b, 'echo "$TMPDIR" >>"$SEEN"; echo >"$TMPDIR/mine"; echo started; '
+                       'while [ $(wc -l <"$SEEN") -lt 2 ]; do sleep 0.05; done; sleep 0.5; '
+                       'test -f "$TMPDIR/mine" && rm "$TMPDIR/mine"', SEEN=seen)
+    check(first.stdout.readline() == "started\n", "the first run did not start")
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", 'echo "$TMPDIR" >>"$SEEN"; echo >"$TMPDIR/left"'],
+                       env=dict(c.env, SEEN=seen), capture_output=True, text=True, timeout=60)
+    out, err = first.communicate(timeout=60)
+    with open(seen) as f:
+        one, two = f.read().split()
+    check(one != two, "two runs of one build folder share %s" % one)
+    check(first.returncode == 0 and err == "", "the first run, beside the second, fails (exit %d): %s" %
+          (first.returncode, err))
+    check(r.returncode == 1 and listed(r.stderr) == ["in the run's folder: %s/left" % two],
+          "the second run's check is not exact (exit %d):\n%s" % (r.returncode, r.stderr))
+
+    # A real ctest, by hand, beside a run of the same build folder: a small
+    # project whose two tests run through testing/in-test-run, each noting
+    # its run's folder and holding a file there while the other runs.
+    b = c.build("ctest")
+    project = os.path.join(c.work, "ctest-src")
+    note = os.path.join(c.work, "ctest-seen")
+    body = ('echo "$TMPDIR $XDG_RUNTIME_DIR" >>"%s"; echo >"$TMPDIR/$0"; sleep 2; '
+            'test -f "$TMPDIR/$0" && rm "$TMPDIR/$0"') % note
+    write(os.path.join(project, "CMakeLists.txt"), "\n".join([
+        "cmake_minimum_required(VERSION 3.25)", "project(beside NONE)", "enable_testing()",
+        *['add_test(NAME %s COMMAND sh %s %s %s sh -c [[%s]] %s)' % (n, c.launcher, sys.executable,
+                                                                   os.path.realpath(b), body, n)
+          for n in ("one", "two")], ""]))
+    env = {k: v for k, v in c.env.items() if k not in ("TMPDIR", "XDG_RUNTIME_DIR")}
+    subprocess.run(["cmake", "-S", project, "-B", b], env=env, check=True, capture_output=True)
+    ran = c.background([c.tool, "run", b, "--", "ctest", "--test-dir", b, "-j2"])
+    wait_for(lambda: os.path.exists(note), 30, "the run's ctest did not start its tests")
+    by_hand = subprocess.run(["ctest", "--test-dir", b, "-j2"], env=env, capture_output=True, text=True, timeout=60)
+    out, err = ran.communicate(timeout=60)
+    check(ran.returncode == 0 and err == "", "the run beside a ctest by hand fails (exit %d):\n%s%s" %
+          (ran.returncode, out, err))
+    check(by_hand.returncode == 0, "the ctest by hand beside a run fails:\n%s%s" % (by_hand.stdout, by_hand.stderr))
+    with open(note) as f:
+        folders = sorted({os.path.dirname(line.split()[0]) for line in f if line.strip()})
+    check(len(folders) == 2, "the ctest by hand and the run do not have a folder each: %s" % folders)
+    # The one by hand kept its folder (nobody checks it); the next run of
+    # the build folder clears it, now that its ctest has ended.
+    r = c.tool_run("run", b, "--", "true")
+    check(r.returncode == 0 and r.stderr == "", "the next run fails: %s" % r.stderr)
+    check(not any(os.path.exists(f) for f in folders), "the next run left an ended run's folder")
+
+
+def killed_run(c):
+    b = c.build("killed")
+    pids = os.path.join(c.work, "killed-pids")
+    # A "window manager" under the display, and a program that cleared its
+    # environment and left the session; then the test waits. With Xvfb
+    # missing, a stand-in server that xvfb-session takes for one.
+    test = ('echo $$ $(cut -d" " -f22 /proc/$$/stat) >>"$PIDS"; '
+            'sleep 600 & echo $! $(cut -d" " -f22 /proc/$!/stat) >>"$PIDS"; '
+            'setsid -f env -i sh -c \'echo $$ $(cut -d" " -f22 /proc/$$/stat) >>"$1"; exec sleep 600\' x "$PIDS"; '
+            'echo ready >>"$PIDS.ready"; exec sleep 600')
+    extra = {"PIDS": pids}
+    if not c.xvfb:
+        stand_in = os.path.join(c.work, "fake-xvfb")
+        write(stand_in, '#!/bin/sh\necho 44 >&3\nexec sleep 600\n')
+        os.chmod(stand_in, 0o755)
+        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true")
+    run = c.a_run(b, '"$SESSION" sh -c \'%s\'' % test.replace("'", "'\\''"), SESSION=c.session, **extra)
+    other = c.a_run(b, 'echo started; exec sleep 600')
+    other.stdout.readline()
+    stranger = c.background(["sh", "-c", "echo started; exec sleep 600"])
+    stranger.stdout.readline()
+    wait_for(lambda: os.path.exists(pids + ".ready"), 30, "the killed run's test did not start")
+    time.sleep(1)  # the runner has looked at its processes since
+    folders = c.run_folders()
+    folder = [f for f in folders if os.listdir(os.path.join(c.runs, f, "displays"))]
+    check(len(folder) == 1, "no run's folder with a display among %s" % folders)
+    folder = os.path.join(c.runs, folder[0])
+    with open(os.path.join(folder, "displays", os.listdir(os.path.join(folder, "displays"))[0])) as f:
+        number, server, server_when, socket = f.read().split()[:4]
+    survivors = pids_in(pids)[1:] + [(int(server), server_when)]
+    # Everything of the run but the survivors dies at once.
+    victims = [run.pid, pids_in(pids)[0][0]]
+    session = subprocess.run(["pgrep", "-P", str(run.pid)], capture_output=True, text=True).stdout.split()
+    for pid in session:
+        victims += [int(pid)] + [int(p) for p in subprocess.run(["pgrep", "-P", pid], capture_output=True,
+                                                                 text=True).stdout.split()]
+    for pid in set(victims) - {p for p, _ in survivors}:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    run.wait()
+    check(all(running(p, w) for p, w in survivors), "not all of the killed run's survivors run on: %s" % survivors)
+    r = c.tool_run("run", b, "--", "true", TOVE_LEFTOVERS_X_ROOT="/tmp")
+    check(r.returncode == 0, "the run after the killed one fails: %s" % r.stderr)
+    still = [(p, w) for p, w in survivors if running(p, w)]
+    check(still == [], "the start after a killed run left its processes running: %s" % still)
+    for p, _ in survivors:
+        check("ending %d " % p in r.stderr, "the start does not name the process %d it ended:\n%s" % (p, r.stderr))
+    check(not os.path.exists(folder), "the killed run's folder is still there")
+    path = "/tmp/.X11-unix/X" + number
+    made = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+    check(socket == "-" or made != socket, "the killed run's display socket %s is still there" % path)
+    check(other.poll() is None and stranger.poll() is None, "the start ended another run's or program's process")
+    check(len(c.run_folders()) == 1, "the other live run's folder is gone: %s" % c.run_folders())
+
+
+def desktop_group(c):
+    b = c.build("desktop")
+    group = os.path.join(c.work, "desktop-tests.txt")
+    write(group, "on_desktop\n")
+    extra = {}
+    if not c.xvfb:
+        stand_in = os.path.join(c.work, "fake-xvfb")
+        write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
+        os.chmod(stand_in, 0o755)
+        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true")
+    script = ('TOVE_TEST_NAME=on_desktop "$S" true && TOVE_TEST_NAME=off_desktop sh -c "\\"$S\\" true" && '
+              'env -u TOVE_TEST_NAME "$S" true')
+    r = subprocess.run([c.tool, "run", b, "--desktop-tests", group, "--", "sh", "-c", script], capture_output=True,
+                       text=True, timeout=120, env=dict(c.env, S=c.session, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
+    faults = listed(r.stderr)
+    check(r.returncode == 1 and len(faults) == 2, "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
+    for says in (r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
+                 r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"):
+        check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + says, f) for f in faults),
+              "the check does not say %r:\n%s" % (says, r.stderr))
+
+
+def main():
+    source = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="leftovers-test.", dir=os.environ.get("TMPDIR", "/tmp"))
+    # Open as /tmp is: the case of a private build folder has another user
+    # write in a run's folder here.
+    os.chmod(work, 0o755)
+    c = Case(source, work)
+    try:
+        for case in (bad_input, clean_run, beside_other_work, what_a_run_leaves, side_by_side, killed_run,
+                     desktop_group):
+            if len(sys.argv) > 2 and case.__name__ not in sys.argv[2:]:
+                continue
+            case(c)
+            print("%s: as expected" % case.__name__)
+    finally:
+        c.end_all()
     shutil.rmtree(work)
     print("scripts/leftovers: all cases passed")
     return 0

@@ -35,8 +35,10 @@ if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   # The command finds the server by the cookie file it was given, which is
   # the session's own.
   # Its record names the display, the server and the server's socket as
-  # stat(1) tells the file while the server runs.
-  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-real "$session" sh -c '
+  # stat(1) tells the file while the server runs, and on its second line
+  # the test (TOVE_TEST_NAME).
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-real TOVE_TEST_NAME=on_x \
+    "$session" sh -c '
     xdpyinfo >/dev/null && pgrep -f -- "^([^ ]*/)?Xvfb .*-auth $XAUTHORITY " &&
       stat -c "${DISPLAY#:} %d:%i:%.9Z" "/tmp/.X11-unix/X${DISPLAY#:}"' >"$work/server" ||
     fail "xdpyinfo could not reach the session's server, or it was not found"
@@ -48,8 +50,9 @@ if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   set -- $(tail -n 1 "$work/server")
   record=$(cat "$work/displays-real"/* 2>/dev/null || :)
   case $record in
-    "$1 $server "[0-9]*" $2") ;;
-    *) fail "the display is recorded as '$record', not '$1 $server <start time> $2'" ;;
+    "$1 $server "[0-9]*" $2
+on_x") ;;
+    *) fail "the display is recorded as '$record', not '$1 $server <start time> $2' and 'on_x'" ;;
   esac
   status=0
   PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'exit 7' || status=$?
@@ -84,7 +87,7 @@ for mode in misses-one ignores gone; do
   log="$work/$mode"
   : >"$log"
   start=$(now)
-  PATH=$decoyed TOVE_XVFB=$work/bin/Xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-$mode \
+  PATH=$decoyed TOVE_XVFB=$work/bin/Xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-$mode TOVE_TEST_NAME= \
     FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
   took=$(since "$start")
   terms=$(wc -l <"$log")
@@ -97,7 +100,7 @@ for mode in misses-one ignores gone; do
     misses-one)
       [ "$terms" -eq 2 ] || fail "misses-one: the server was sent $terms signals, not 2"
       # The record: the display, the server, its start time and (there is
-      # none of this stand-in) its socket.
+      # none of this stand-in) its socket; its test has no name here.
       record=$(cat "$work/displays-$mode"/* 2>/dev/null || :)
       case $record in
         "99 $pid "[0-9]*" -") ;;
@@ -114,6 +117,13 @@ for mode in misses-one ignores gone; do
       ;;
   esac
 done
+
+# A test program's listing of its tests (ctest's discovery) runs without a
+# server, and no display is recorded for it.
+listed=$(env -u DISPLAY TOVE_XVFB="$work/bin/Xvfb" TOVE_TEST_DISPLAYS="$work/displays-list" \
+  "$session" sh -c 'echo "${DISPLAY:-no display}"' program --gtest_list_tests) || fail "the listing failed"
+[ "$listed" = "no display" ] || fail "the listing ran on display $listed"
+[ -z "$(ls "$work/displays-list" 2>/dev/null)" ] || fail "a display was recorded for the listing"
 
 [ $failures -eq 0 ] || exit 1
 echo "xvfb-session: all cases passed"

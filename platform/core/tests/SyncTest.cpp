@@ -1,5 +1,6 @@
 #include "platform/core/Sync.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -226,10 +227,13 @@ TEST(NamedMutex, NameCannotLeaveTheLockFolder) {
 }
 
 namespace {
-// Points $XDG_RUNTIME_DIR at a fresh folder (or unsets it) for one test.
-// Unset, the lock files go to the user's private folder in /tmp, which a
-// program keeps; made by the test, it is removed with the test (when it is
-// empty: a program may hold a lock there meanwhile).
+// Points $XDG_RUNTIME_DIR at a fresh folder (or unsets it) for one test,
+// both in the run's temporary folder. Unset, the user's private folder of
+// lock files is made in a fresh folder there instead of /tmp, where a
+// program keeps it and where the run's leftover check does not look. The
+// runtime folder goes with the test; the fallback's folders only when they
+// are empty, so that a lock file the code failed to remove stays for the
+// leftover check.
 class RuntimeFolder {
  public:
   explicit RuntimeFolder(bool set) {
@@ -241,7 +245,9 @@ class RuntimeFolder {
       setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
     } else {
       unsetenv("XDG_RUNTIME_DIR");
-      madeFallback_ = access(Fallback().c_str(), F_OK) != 0;
+      std::string tmpl = tove_testing::TemporaryPath("tove-lock-parent.XXXXXX");
+      parent_ = mkdtemp(tmpl.data());
+      savedParent_ = SetLockFallbackParent(parent_);
     }
   }
   ~RuntimeFolder() {
@@ -251,9 +257,14 @@ class RuntimeFolder {
       unsetenv("XDG_RUNTIME_DIR");
     }
     if (!path_.empty()) std::filesystem::remove_all(path_);
-    if (madeFallback_) rmdir(Fallback().c_str());
+    if (!parent_.empty()) {
+      SetLockFallbackParent(savedParent_);
+      rmdir(Fallback().c_str());
+      rmdir(parent_.c_str());
+    }
   }
-  static std::string Fallback() { return "/tmp/tove-locks-" + std::to_string(getuid()); }
+  // Where the lock files go without a runtime folder.
+  std::string Fallback() const { return parent_ + "/tove-locks-" + std::to_string(getuid()); }
   const std::string& path() const { return path_; }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
@@ -264,7 +275,7 @@ class RuntimeFolder {
  private:
   std::string path_, saved_;
   bool hadOld_ = false;
-  bool madeFallback_ = false;
+  std::string parent_, savedParent_;
 };
 }  // namespace
 
@@ -295,7 +306,7 @@ TEST(NamedMutex, WithoutRuntimeFolderUsesAPrivateFolderOfTheUser) {
   const std::string file = NamedMutexFile("private");
   ASSERT_FALSE(file.empty());
   const std::string folder = file.substr(0, file.rfind('/'));
-  EXPECT_EQ(folder, RuntimeFolder::Fallback());
+  EXPECT_EQ(folder, run.Fallback());
   HANDLE a = CreateNamedMutex(("private-" + std::to_string(getpid())).c_str(), nullptr);
   ASSERT_NE(a, nullptr);
   struct stat st{};
@@ -305,6 +316,87 @@ TEST(NamedMutex, WithoutRuntimeFolderUsesAPrivateFolderOfTheUser) {
   EXPECT_EQ(st.st_uid, getuid());
   CloseHandle(a);
   EXPECT_NE(access(NamedMutexFile(("private-" + std::to_string(getpid())).c_str()).c_str(), F_OK), 0);
+}
+
+// Every copy of a program has to meet the same lock files whatever its
+// environment, so the programs' fallback stays in /tmp (only tests move it).
+TEST(NamedMutex, ProgramsKeepTheFallbackInTmp) {
+  const std::string programs = SetLockFallbackParent("/nonexistent");
+  SetLockFallbackParent(programs);
+  EXPECT_EQ(programs, "/tmp");
+}
+
+// Whatever stands at the fallback's name beforehand is used only when it is
+// a folder of this user that nobody else may enter; anything else leaves the
+// program without a mutex (and says which folder it refused) rather than
+// with lock files others can see, replace or take away.
+TEST(NamedMutex, FallbackIsUsedOnlyWhenItIsTheUsersAlone) {
+  using Prepare = bool (*)(const std::string& fallback, const std::string& beside);
+  struct Case {
+    const char* what;
+    bool accepted;
+    Prepare prepare;  // puts it at the fallback's name
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"a private folder of the user, already there", true,
+       [](const std::string& f, const std::string&) { return mkdir(f.c_str(), 0700) == 0; }, false},
+      {"a folder its group may enter", false,
+       [](const std::string& f, const std::string&) {
+         return mkdir(f.c_str(), 0700) == 0 && chmod(f.c_str(), 0750) == 0;
+       },
+       false},
+      {"a folder anybody may enter", false,
+       [](const std::string& f, const std::string&) {
+         return mkdir(f.c_str(), 0700) == 0 && chmod(f.c_str(), 0755) == 0;
+       },
+       false},
+      {"a link to a private folder of the user", false,
+       [](const std::string& f, const std::string& beside) {
+         return mkdir(beside.c_str(), 0700) == 0 && symlink(beside.c_str(), f.c_str()) == 0;
+       },
+       false},
+      {"a file of the user", false,
+       [](const std::string& f, const std::string&) {
+         const int fd = open(f.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+         return fd >= 0 && close(fd) == 0;
+       },
+       false},
+      {"a private folder of another user", false,
+       [](const std::string& f, const std::string&) {
+         return mkdir(f.c_str(), 0700) == 0 && chown(f.c_str(), 65534, 65534) == 0;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && getuid() != 0) continue;  // only root can give a folder away
+    RuntimeFolder run(false);
+    const std::string beside = run.Fallback() + "-target";
+    ASSERT_TRUE(c.prepare(run.Fallback(), beside)) << std::strerror(errno);
+    const std::string name = "fallback-" + std::to_string(getpid());
+    const std::string file = NamedMutexFile(name.c_str());
+    testing::internal::CaptureStderr();
+    HANDLE m = CreateNamedMutex(name.c_str(), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.accepted) {
+      EXPECT_EQ(file, run.Fallback() + "/tove-" + name + ".lock");
+      EXPECT_NE(m, nullptr) << said;
+    } else {
+      EXPECT_EQ(file, "");
+      EXPECT_EQ(m, nullptr);
+      EXPECT_NE(said.find("XDG_RUNTIME_DIR is not set and " + run.Fallback() + " is not this user's alone"),
+                std::string::npos)
+          << said;
+      if (std::filesystem::is_directory(beside)) {
+        EXPECT_TRUE(std::filesystem::is_empty(beside)) << "a lock file went through the link";
+      }
+    }
+    CloseHandle(m);
+    std::error_code ec;
+    std::filesystem::remove(run.Fallback(), ec);  // the refused ones; an accepted folder is empty again
+    std::filesystem::remove(beside, ec);
+  }
 }
 
 // Processes taking and releasing one name as fast as they can: the file goes
