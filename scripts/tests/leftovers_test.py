@@ -24,11 +24,13 @@
    manager and a process that left its session: the next start ends
    those, removes the display's files and the run's folder, and touches
    nothing of another live run or of another program.
-7. The desktop group: a display taken by a test outside the list, or by a
+7. An X server a test started itself, out of every record, is named as
+   its display and ended.
+8. The desktop group: a display taken by a test outside the list, or by a
    test that does not name itself, fails the run, named; one taken by a
    test of the group does not.
-Cases 6 and 7 run a real X server (testing/xvfb-session) where Xvfb is
-there, and stand-ins otherwise. The X servers' files and the shared memory
+Cases 6, 7 and 8 run a real X server (testing/xvfb-session) where Xvfb is
+there, and stand-ins otherwise (7 is left out). The X servers' files and the shared memory
 of cases 3 and 4 are in folders standing for /tmp and /dev/shm.
 """
 import os
@@ -420,6 +422,40 @@ def killed_run(c):
     check(len(c.run_folders()) == 1, "the other live run's folder is gone: %s" % c.run_folders())
 
 
+def unrecorded_server(c):
+    """An X server a test started itself, its environment cleared, out of
+    its session and not through testing/xvfb-session, is named by its
+    display, ended, and its display's files do not stay."""
+    if not c.xvfb:
+        print("unrecorded_server: not run, this machine has no Xvfb")
+        return
+    b = c.build("unrecorded")
+    number = os.path.join(c.work, "unrecorded-display")
+    xvfb = os.environ.get("TOVE_XVFB") or shutil.which("Xvfb")
+    script = ('setsid -f env -i "$XVFB" -displayfd 3 -nolisten tcp -noreset 3>"$N" 2>/dev/null; '
+              'while [ ! -s "$N" ]; do sleep 0.05; done')
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True, timeout=120,
+                       env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp", XVFB=xvfb, N=number))
+    with open(number) as f:
+        display = int(f.read())
+    faults = listed(r.stderr)
+    check(r.returncode == 1 and len(faults) == 1 and re.fullmatch(
+        r"X server of display :%d still running after its tests \(not started by testing/xvfb-session\): "
+        r"\d+ Xvfb" % display, faults[0]) is not None, "the server is not named by its display (exit %d):\n%s" %
+        (r.returncode, r.stderr))
+    pid = int(faults[0].split()[-2])
+    check(start_time(pid) is None, "the run did not end the server it named")
+    # The run noted the server's socket as it was while the server ran:
+    # that file is gone (a later server of the number has a file of its own).
+    folder, = [os.path.join(c.runs, f) for f in c.run_folders()]
+    records = os.path.join(folder, "displays")
+    with open(os.path.join(records, os.listdir(records)[0])) as f:
+        socket = f.read().split()[3]
+    path = "/tmp/.X11-unix/X%d" % display
+    now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+    check(socket != "-" and now != socket, "the ended server's socket %s stays (%s)" % (path, socket))
+
+
 def desktop_group(c):
     b = c.build("desktop")
     group = os.path.join(c.work, "desktop-tests.txt")
@@ -451,7 +487,7 @@ def main():
     c = Case(source, work)
     try:
         for case in (bad_input, clean_run, beside_other_work, what_a_run_leaves, side_by_side, killed_run,
-                     desktop_group):
+                     unrecorded_server, desktop_group):
             if len(sys.argv) > 2 and case.__name__ not in sys.argv[2:]:
                 continue
             case(c)
