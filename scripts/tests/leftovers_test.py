@@ -401,11 +401,14 @@ def killed_run(c):
     for pid in session:
         victims += [int(pid)] + [int(p) for p in subprocess.run(["pgrep", "-P", pid], capture_output=True,
                                                                  text=True).stdout.split()]
-    for pid in set(victims) - {p for p, _ in survivors}:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
+    # Stopped first, so that none of them sees another die (the session
+    # would end its server on its way out).
+    for sig in (signal.SIGSTOP, signal.SIGKILL):
+        for pid in set(victims) - {p for p, _ in survivors}:
+            try:
+                os.kill(pid, sig)
+            except OSError:
+                pass
     run.wait()
     check(all(running(p, w) for p, w in survivors), "not all of the killed run's survivors run on: %s" % survivors)
     r = c.tool_run("run", b, "--", "true", TOVE_LEFTOVERS_X_ROOT="/tmp")
