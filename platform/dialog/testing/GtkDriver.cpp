@@ -3,8 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
-#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/dialog/Form.h"
 #include "platform/shell/Cp932.h"
@@ -186,16 +186,21 @@ bool WindowInBackground(const std::string& caption) {
 }
 
 namespace {
-// The frames (GDK's frame counter) of a watched window's whole paints.
-using Frames = std::set<gint64>;
+// The frames (GDK's frame counters) of a watched window's whole paints, in
+// order.
+using Frames = std::vector<std::int64_t>;
+constexpr const char* kWholePaintsKey = "tove-test-whole-paints";
 gboolean NoteWholePaint(GtkWidget* window, cairo_t* cr, gpointer frames) {
   GdkRectangle clip;
   GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
   if (clock != nullptr && (gtk_widget_get_state_flags(window) & GTK_STATE_FLAG_BACKDROP) == 0 &&
       gdk_cairo_get_clip_rectangle(cr, &clip) && clip.x <= 0 && clip.y <= 0 &&
       clip.x + clip.width >= gtk_widget_get_allocated_width(window) &&
-      clip.y + clip.height >= gtk_widget_get_allocated_height(window))
-    static_cast<Frames*>(frames)->insert(gdk_frame_clock_get_frame_counter(clock));
+      clip.y + clip.height >= gtk_widget_get_allocated_height(window)) {
+    Frames& f = *static_cast<Frames*>(frames);
+    const std::int64_t frame = gdk_frame_clock_get_frame_counter(clock);
+    if (f.empty() || f.back() != frame) f.push_back(frame);
+  }
   return FALSE;
 }
 }  // namespace
@@ -203,10 +208,10 @@ gboolean NoteWholePaint(GtkWidget* window, cairo_t* cr, gpointer frames) {
 bool WatchWholePaints(const std::string& caption) {
   GtkWidget* window = FindWindow(caption);
   if (window == nullptr) return false;
-  auto* frames = static_cast<Frames*>(g_object_get_data(G_OBJECT(window), "tove-test-whole-paints"));
+  auto* frames = static_cast<Frames*>(g_object_get_data(G_OBJECT(window), kWholePaintsKey));
   if (frames == nullptr) {
     frames = new Frames;
-    g_object_set_data_full(G_OBJECT(window), "tove-test-whole-paints", frames,
+    g_object_set_data_full(G_OBJECT(window), kWholePaintsKey, frames,
                            [](gpointer f) { delete static_cast<Frames*>(f); });
     g_signal_connect(window, "draw", G_CALLBACK(&NoteWholePaint), frames);
   }
@@ -214,11 +219,37 @@ bool WatchWholePaints(const std::string& caption) {
   return true;
 }
 
-int FocusedWholePaints(const std::string& caption) {
+std::vector<std::int64_t> FocusedWholePaintFrames(const std::string& caption) {
   GtkWidget* window = FindWindow(caption);
-  if (window == nullptr) return 0;
-  const auto* frames = static_cast<const Frames*>(g_object_get_data(G_OBJECT(window), "tove-test-whole-paints"));
-  return frames == nullptr ? 0 : static_cast<int>(frames->size());
+  if (window == nullptr) return {};
+  const auto* frames = static_cast<const Frames*>(g_object_get_data(G_OBJECT(window), kWholePaintsKey));
+  return frames == nullptr ? Frames{} : *frames;
+}
+
+std::int64_t CurrentFrame(const std::string& caption) {
+  GtkWidget* window = FindWindow(caption);
+  GdkFrameClock* clock = window != nullptr ? gtk_widget_get_frame_clock(window) : nullptr;
+  return clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+bool KeepFramesComing(const std::string& caption, bool on) {
+  GtkWidget* window = FindWindow(caption);
+  GdkFrameClock* clock = window != nullptr ? gtk_widget_get_frame_clock(window) : nullptr;
+  if (clock == nullptr) return false;
+  // Begun once, and ended on the same clock (GDK counts begins and ends),
+  // also when the window goes first.
+  constexpr const char* kComingKey = "tove-test-frames-coming";
+  GdkFrameClock* coming = static_cast<GdkFrameClock*>(g_object_get_data(G_OBJECT(window), kComingKey));
+  if (on && coming == nullptr) {
+    gdk_frame_clock_begin_updating(clock);
+    g_object_set_data_full(G_OBJECT(window), kComingKey, g_object_ref(clock), [](gpointer c) {
+      gdk_frame_clock_end_updating(GDK_FRAME_CLOCK(c));
+      g_object_unref(c);
+    });
+  } else if (!on && coming != nullptr) {
+    g_object_set_data(G_OBJECT(window), kComingKey, nullptr);  // ends it
+  }
+  return true;
 }
 
 bool WindowPosition(const std::string& caption, int& x, int& y) {

@@ -46,10 +46,19 @@ bool WindowPosition(const std::string& caption, int& x, int& y);
 // Whether the window shows in its look for a window in the background
 // (GTK's backdrop: not the active window).
 bool WindowInBackground(const std::string& caption);
-// From WatchWholePaints on, the frames in which the window has been
-// painted whole in its focused look (not in the background).
+// From WatchWholePaints on, the frames (GDK's frame counters) in which the
+// window has been painted whole in its focused look (not in the
+// background), in order.
 bool WatchWholePaints(const std::string& caption);
-int FocusedWholePaints(const std::string& caption);
+std::vector<std::int64_t> FocusedWholePaintFrames(const std::string& caption);
+// The frame the window's frame clock has come to (its frame counter); -1
+// when there is no such window.
+std::int64_t CurrentFrame(const std::string& caption);
+// While on, the window's frame clock goes on to a new frame at every
+// refresh, as for an animation, though nothing is to be drawn (a frame
+// that draws still waits for the compositor to have shown the one
+// before): frames that nothing asked for come, and show what they paint.
+bool KeepFramesComing(const std::string& caption, bool on);
 
 // What the window asks of the window manager, read back from the X
 // server's properties of its window: whether its type is a dialog, and the

@@ -3,7 +3,8 @@
 // X key events (xdotool) to the active window, and the effect is read back
 // from GTK. A label's (or a group box's) key moves the focus to the next
 // control after it that takes the focus; a button's presses it; a check
-// box's toggles it and runs its click handler; a radio button's checks it.
+// box's toggles it and runs its click handler; a radio button's checks it;
+// a key that several controls share moves the focus among them.
 // Hidden and disabled controls take no key, and only the active window
 // reacts. The text each kind of control shows is read back from GTK's
 // layout of it: the marks gone, "&&" one ampersand.
@@ -49,6 +50,10 @@ ControlSpec Spec(const char* name, ControlKind kind, const char* text, int at, b
   return s;
 }
 
+// The controls whose presses the tests count.
+const char* const kCounted[] = {"cbTick",   "btnPress",     "btnHidden", "btnOff",
+                                "btnRetry", "cbRunProgram", "cbReboot"};
+
 bool StartsWith(const char* s, const char* prefix) { return s != nullptr && std::string(s).rfind(prefix, 0) == 0; }
 
 class GtkMnemonic : public ::testing::TestWithParam<Key> {
@@ -68,7 +73,7 @@ class GtkMnemonic : public ::testing::TestWithParam<Key> {
     other->AddControl(Spec("btnOther", ControlKind::Button, "他(&Q)", 1));
     other->Show();
 
-    form = CreateGtkForm(400, 330);
+    form = CreateGtkForm(400, 370);
     ASSERT_TRUE(form) << "GTK could not open the display";
     form->SetCaption(kCaption);
     int at = 0;
@@ -93,17 +98,23 @@ class GtkMnemonic : public ::testing::TestWithParam<Key> {
              Spec("edtHome", ControlKind::Edit, "", at++),
              Spec("lblAmp", ControlKind::Label, "A&&M", at++),
              Spec("edtAmp", ControlKind::Edit, "", at++),
+             // One key for three controls, as the installer's 戻る and its
+             // last page's two boxes have it.
+             Spec("btnRetry", ControlKind::Button, "戻る(&R)", at++),
+             Spec("cbRunProgram", ControlKind::CheckBox, "プログラムを実行する(&R)", at++),
+             Spec("cbReboot", ControlKind::CheckBox, "再起動する(&R)", at++),
              Spec("lblLast", ControlKind::Label, "最後(&Z)", at++),
          })
       form->AddControl(s);
     form->SetChecked("rbTwo", true);
+    form->SetChecked("cbReboot", true);
     // Escape's button, which asks its question (answered by the test).
     form->SetCancelButton("btnQuit");
     form->OnClick("btnQuit", [this] {
       done.push_back("btnQuit");
       form->MessageBox("やめますか", kCaption, MsgKind::Confirmation, mbOK);
     });
-    for (const char* name : {"cbTick", "btnPress", "btnHidden", "btnOff"})
+    for (const char* name : kCounted)
       form->OnClick(name, [this, name] {
         ++clicks[name];
         done.push_back(name);
@@ -158,7 +169,7 @@ TEST_P(GtkMnemonic, DoesWhatItsControlDoes) {
     ASSERT_TRUE(Pumping([&] { return clicks[k.effect] == 1; })) << k.effect << " was not pressed";
   }
   tove_dialog_test::Settle();
-  for (const char* name : {"cbTick", "btnPress", "btnHidden", "btnOff"}) {
+  for (const char* name : kCounted) {
     EXPECT_EQ(clicks[name], k.effect != nullptr && std::string(k.effect) == name ? 1 : 0) << name;
   }
   const bool ticked = k.effect != nullptr && std::string(k.effect) == "cbTick";
@@ -191,6 +202,37 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.key;
       return "Alt" + name.substr(name.find('+') + 1);
     });
+
+// A key that marks several controls that show moves the focus from one to
+// the next, round to the first again, and presses none of them: neither
+// the button nor the boxes, whose ticks stay. The form tells the focus
+// GTK has moved.
+TEST_F(GtkMnemonic, ASharedKeyMovesTheFocusAmongItsControlsAndPressesNone) {
+  // In the order GTK keeps them, the order of adding.
+  const char* const cycle[] = {"btnRetry", "cbRunProgram", "cbReboot", "btnRetry"};
+  const auto pressed = [&] {
+    int n = 0;
+    for (const char* name : kCounted) n += clicks[name];
+    return n;
+  };
+  std::string from = "edtHome";
+  for (const char* to : cycle) {
+    ASSERT_TRUE(PressKey("alt+r"));
+    // Until the key has been handled: the focus moved, or a press.
+    ASSERT_TRUE(Pumping([&] { return tove_dialog_test::FocusedControl(kCaption) != from || pressed() != 0; }))
+        << "alt+r did nothing";
+    ASSERT_EQ(pressed(), 0) << "alt+r pressed a control; the focus is on " << tove_dialog_test::FocusedControl(kCaption);
+    ASSERT_EQ(tove_dialog_test::FocusedControl(kCaption), to) << "after " << from;
+    EXPECT_EQ(form->FocusedControl(), to) << "the form does not tell GTK's focus";
+    from = to;
+  }
+  tove_dialog_test::Settle();
+  EXPECT_EQ(pressed(), 0);
+  EXPECT_FALSE(form->Checked("cbRunProgram"));
+  EXPECT_FALSE(tove_dialog_test::ShownTicked(kCaption, "cbRunProgram"));
+  EXPECT_TRUE(form->Checked("cbReboot"));
+  EXPECT_TRUE(tove_dialog_test::ShownTicked(kCaption, "cbReboot"));
+}
 
 // A button's key presses it at once: a key typed right after it finds it
 // pressed, also one that opens a question box (which would take away a

@@ -123,6 +123,7 @@ TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
     ASSERT_TRUE(Pumping(*form, [&] { return tove_dialog_test::FocusedControl(kCaption) == kTabOrder[at]; }))
         << "Tab " << at << " should reach " << kTabOrder[at] << "; the focus is on "
         << tove_dialog_test::FocusedControl(kCaption);
+    EXPECT_EQ(form->FocusedControl(), kTabOrder[at]) << "the form does not tell the focus Tab moved";
   }
   for (const char* name : kPressable) ASSERT_EQ(clicks[name], 0) << name << " was pressed by Tab";
 
@@ -136,6 +137,7 @@ TEST_P(GtkReturn, PressesTheFocusedButtonElseTheDefault) {
   ASSERT_TRUE(PressKey("Tab"));
   ASSERT_TRUE(Pumping(*form, [&] { return tove_dialog_test::FocusedControl(kCaption) == next; }))
       << "the focus stays on " << tove_dialog_test::FocusedControl(kCaption) << " after the key and a Tab";
+  EXPECT_EQ(form->FocusedControl(), next) << "the form does not tell the focus Tab moved";
   tove_dialog_test::Settle();
 
   for (const char* name : kPressable) {

@@ -10,9 +10,10 @@
 // the screen must come to show both windows as they are: what each window
 // holds, as the X server keeps it for the compositor, against the
 // screen's picture of it. And when the box closes, the form is painted in
-// its focused look again, and once more a frame later.
+// its focused look again, once more a frame later, and then no more.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,9 +107,24 @@ void PrintTo(const Closing& c, std::ostream* os) { *os << c.name; }
 
 class GtkFocusLook : public MessageBoxAtDesktop<Closing> {};
 
-// When the box closes, the form takes the focus back and is painted in its
-// focused look; it is painted whole once more in a later frame, for a
-// compositor that lost the first paint (mutter's did now and then). The
+// The frames, for a failure's message.
+std::string FrameList(const std::vector<std::int64_t>& frames) {
+  std::string list;
+  for (std::int64_t f : frames) list += (list.empty() ? "" : ", ") + std::to_string(f);
+  return "{" + list + "}";
+}
+
+// How many frames after the one that paints the focused look are looked
+// at: the repaint in the first of them, nothing in the rest.
+constexpr int kFramesLookedAt = 8;
+
+// When the box closes, the form takes the focus back and is painted whole
+// in its focused look; it is painted whole once more in the next frame,
+// for a compositor that lost the first paint (mutter's did now and then),
+// and then no more: the frames after it, which the test keeps coming,
+// paint nothing. Frames are counted, not time: a frame that paints waits
+// until the compositor has shown the one before, which a compositor
+// starved of the processor takes half a second and more to do. The
 // pointer rests off the windows: no cursor change repaints them. (Under
 // Openbox, which runs no compositor, a window keeps one look.)
 TEST_P(GtkFocusLook, TheFormIsPaintedWholeAgainAfterItsFocusedLook) {
@@ -129,12 +145,20 @@ TEST_P(GtkFocusLook, TheFormIsPaintedWholeAgainAfterItsFocusedLook) {
   EXPECT_EQ(result, closing.result);
   ASSERT_TRUE(tove_dialog_test::Pumping(*form, [&] { return !tove_dialog_test::WindowInBackground(kCaption); }))
       << "the form never took its focused look back";
-  // The frames that follow come within a few tens of milliseconds.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  tove_dialog_test::Pumping(*form, [&] { return std::chrono::steady_clock::now() >= until; });
-  EXPECT_GE(tove_dialog_test::FocusedWholePaints(kCaption), 2)
-      << "the form was painted whole in its focused look in " << tove_dialog_test::FocusedWholePaints(kCaption)
-      << " frame(s) after the box closed under " << wm->Name();
+  ASSERT_TRUE(tove_dialog_test::KeepFramesComing(kCaption, true));
+  std::vector<std::int64_t> painted;
+  const bool lookedAt = tove_dialog_test::Pumping(*form, [&] {
+    painted = tove_dialog_test::FocusedWholePaintFrames(kCaption);
+    return !painted.empty() && tove_dialog_test::CurrentFrame(kCaption) >= painted.front() + kFramesLookedAt;
+  });
+  tove_dialog_test::KeepFramesComing(kCaption, false);
+  ASSERT_TRUE(lookedAt) << (painted.empty() ? "the form was never painted whole in its focused look"
+                                            : "the frames after the focused look did not come")
+                        << " under " << wm->Name();
+  const std::vector<std::int64_t> expected{painted.front(), painted.front() + 1};
+  EXPECT_EQ(painted, expected) << "the form was painted whole in its focused look in " << painted.size()
+                               << " frame(s) " << FrameList(painted) << " of frames " << painted.front() << " to "
+                               << painted.front() + kFramesLookedAt << " after the box closed under " << wm->Name();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -193,6 +193,43 @@ TEST(ScriptedForm, EnterPressesTheFocusedPushButtonElseTheDefault) {
   }
 }
 
+// The control that has the focus lets it go once it is disabled or hidden
+// (itself or its panel), and gets it no more when it comes back: nothing
+// takes the focus over. A change to another control leaves it alone.
+TEST(ScriptedForm, AFocusedControlDisabledOrHiddenLosesTheFocus) {
+  struct Case {
+    const char* change;
+    std::function<void(CScriptedForm&)> apply;
+    const char* focus;  // after the change
+  };
+  const Case cases[] = {
+      {"disabled", [](CScriptedForm& f) { f.SetEnabled("btn", false); }, ""},
+      {"disabled and enabled again",
+       [](CScriptedForm& f) {
+         f.SetEnabled("btn", false);
+         f.SetEnabled("btn", true);
+       },
+       ""},
+      {"hidden", [](CScriptedForm& f) { f.SetVisible("btn", false); }, ""},
+      {"its panel hidden and shown again",
+       [](CScriptedForm& f) {
+         f.SetVisible("pnl", false);
+         f.SetVisible("pnl", true);
+       },
+       ""},
+      {"another one disabled", [](CScriptedForm& f) { f.SetEnabled("edt", false); }, "btn"},
+      {"another one hidden", [](CScriptedForm& f) { f.SetVisible("cb", false); }, "btn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    CScriptedForm f = MakeForm("focus:btn");
+    f.Run();
+    ASSERT_EQ(f.FocusedControl(), "btn");
+    c.apply(f);
+    EXPECT_EQ(f.FocusedControl(), c.focus);
+  }
+}
+
 TEST(ScriptedForm, InputMethodStatePerEditAndThePosition) {
   CScriptedForm f("ime:name=1 click:ok ime:name=0 ime:other=1");
   ControlSpec edit;
