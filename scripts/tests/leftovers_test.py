@@ -203,6 +203,7 @@ def clean_run(c):
           (runtime, records))
     check(re.fullmatch(r"[0-9a-f-]{36}", run) is not None, "the run's name %r" % run)
     check(not os.path.exists(folder), "a run that left nothing keeps its folder %s" % folder)
+    check(os.listdir(os.path.join(b, "test-runs")) == [".lock"], "a run that left nothing keeps its record")
     # A run's status is its command's.
     r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", "exit 3"], env=c.env, capture_output=True, text=True)
     check(r.returncode == 3 and r.stderr == "", "a failing command's run: exit %d, %s" % (r.returncode, r.stderr))
