@@ -156,14 +156,22 @@ if(NOT _missing)
   list(APPEND TOVE_TEST_ENV TOVE_XVFB=${TOVE_XVFB} TOVE_XAUTH=${TOVE_XAUTH})
 endif()
 
-# tove_add_test(NAME n COMMAND command arg... [ENV K=V ...] [LABELS l ...] [TIMEOUT s])
+# tove_add_test(NAME n COMMAND command arg... [ENV K=V ...] [LABELS l ...] [TIMEOUT s] [ON_X])
 # A test that is not a GoogleTest program (for those, tove_test below): its
 # command runs in the test run's folder (TOVE_IN_TEST_RUN), with the
 # tests' environment, ENV and its own name (TOVE_TEST_NAME: the display
 # records name the test that took each display). The command names a
-# program by its path (a target by $<TARGET_FILE:...>).
+# program by its path (a target by $<TARGET_FILE:...>). ON_X: it runs X
+# servers of its own where Xvfb and xauth are there (and runs without them
+# otherwise), and is of the desktop group then.
 function(tove_add_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "COMMAND;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(A "ON_X" "NAME;TIMEOUT" "COMMAND;ENV;LABELS" ${ARGN})
+  if(A_ON_X)
+    tove_x_server_missing(missing)
+    if(NOT missing)
+      list(APPEND A_LABELS desktop)
+    endif()
+  endif()
   add_test(NAME ${A_NAME} COMMAND ${TOVE_IN_TEST_RUN} ${A_COMMAND})
   set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${TOVE_TEST_ENV};${A_ENV};TOVE_TEST_NAME=${A_NAME}")
   if(A_LABELS)
