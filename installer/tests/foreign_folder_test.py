@@ -192,7 +192,7 @@ def refused(package, root, folder, home, target, says):
     code, shown = run([os.path.join(pkg, b"install")], env, folder_script(target))
     check(code != 0, "%s: the refused install does not exit 0" % name)
     check(says in shown and "UTF-8" in shown, "%s: the message says why (%s)" % (name, says))
-    check(tree(root) == before, "%s: nothing written: %r" % (name, sorted(set(tree(root)) - set(before))))
+    check(tree(root) == before, "%s: nothing written: %r" % (name, sorted(set(tree(root)) - set(before))[:10]))
 
 
 def main():
