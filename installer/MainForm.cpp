@@ -99,7 +99,9 @@ void TfrmMainForm::BuildControls() {
   f.AddControl(label("statInstallFolder", "pnlConfirmation", 16, 16, 360, 96,
                      "インストール先のフォルダを指定してください。変更したい場合は「...」ボタンをクリックしてフォルダを指定するかまたは直接フォルダ名を入力してください。以下で指定したフォルダ内にさらにサブフォルダが作成される場合もあります"));
   f.AddControl(label("lblFolder", "pnlConfirmation", 16, 116, 240, 16, "インストール先フォルダ(&F)", true, false));
-  f.AddControl(Spec("edtFolderInput", "pnlConfirmation", ControlKind::Edit, 16, 136, 320, 24));
+  ControlSpec folderInput = Spec("edtFolderInput", "pnlConfirmation", ControlKind::Edit, 16, 136, 320, 24);
+  folderInput.path = true;  // typed folders keep every byte
+  f.AddControl(folderInput);
   f.AddControl(Spec("btnBrowseFolder", "pnlConfirmation", ControlKind::Button, 340, 136, 36, 24, "..."));
   f.AddControl(label("lblDiskUse", "pnlConfirmation", 16, 170, 360, 16, "必要容量", true, false));
   f.AddControl(label("lblDiskFree", "pnlConfirmation", 16, 190, 360, 16, "", true, false));
@@ -356,6 +358,18 @@ void TfrmMainForm::btnNextClick() {
       if (folder.empty()) {
         Message("インストール先のフォルダが指定されていません。指定してください");
         break;
+      }
+      // Menu and desktop entries are UTF-8 text: a folder they would name
+      // whose name is no UTF-8 cannot go in one. Nothing is installed then,
+      // rather than entries that start nothing.
+      if (Settings.StartMenuCount > 0 || !UninstallMenuEntryName().empty()) {
+        const std::string home = GetWindowsFolder();  // the shared uninstaller's
+        const bool own = !tove_shell::PathHasUtf8Form(folder);
+        if (own || !tove_shell::PathHasUtf8Form(home)) {
+          Message((own ? folder : home) + " の名前はUTF-8の文字ではないため、メニューやデスクトップの項目に書けません。\n" +
+                  (own ? "UTF-8の名前のフォルダを指定してください" : "UTF-8の名前のホームフォルダでインストールしてください"));
+          break;
+        }
       }
       Step = 3;
       f_.SetVisible("pnlConfirmation", false);

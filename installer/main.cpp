@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(tove_shell::Utf8ToSjis(argv[i]));
+  // The argument is a path (the installed setup file): carried losslessly,
+  // as the program's own path is.
+  for (int i = 1; i < argc; ++i) args.push_back(tove_shell::PathFromNative(argv[i]));
   TfrmMainForm main(*form);
   main.BuildControls();
   main.FormCreate();

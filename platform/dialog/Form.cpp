@@ -303,7 +303,7 @@ bool CScriptedForm::BrowseFolder(const FolderBrowseRequest& request, std::string
     browses_.erase(browses_.begin());
   } else if (next_ < steps_.size() && steps_[next_].rfind("browse:", 0) == 0) {
     std::string p = steps_[next_++].substr(7);
-    pick = {tove_shell::Utf8ToSjis(Unblank(p)), p != "-"};
+    pick = {tove_shell::PathFromNative(Unblank(p)), p != "-"};
   }
   if (!pick.second) return false;
   if (request.onSelectionChanged) request.onSelectionChanged(pick.first, status, ok);
@@ -347,7 +347,8 @@ void CScriptedForm::Run() {
       if (verb == "check") {
         SetChecked(name, value == "1");
       } else {
-        SetText(name, tove_shell::Utf8ToSjis(value));
+        const Control* c = Find(name);
+        SetText(name, c && c->spec.path ? tove_shell::PathFromNative(value) : tove_shell::Utf8ToSjis(value));
         FireChange(name);
       }
     }

@@ -43,6 +43,11 @@ struct ControlSpec {
   unsigned foreground = 0;    // same
   bool monospace = false;
   bool groupStart = false;    // radio buttons: begins a new group
+  // An edit that holds a file-system path: what is typed (or scripted) into
+  // it is carried losslessly (tove_shell::PathFromNative), so a folder named
+  // with characters Shift-JIS lacks comes back to the system as typed. Other
+  // edits hold texts for people, where such a character becomes '?'.
+  bool path = false;
 };
 
 // The font a dialog's layout is measured in: its average character width

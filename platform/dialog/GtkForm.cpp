@@ -24,6 +24,11 @@ namespace {
 constexpr const char* kDirectInput = "gtk-im-context-simple";
 
 std::string U(const std::string& sjis) { return tove_shell::SjisToUtf8(sjis); }
+// What an edit shows: a path edit its path's own bytes when they are UTF-8
+// (GTK takes nothing else), else the path made readable.
+std::string EditShown(const ControlSpec& s) {
+  return s.path && tove_shell::PathHasUtf8Form(s.text) ? tove_shell::PathToNative(s.text) : U(s.text);
+}
 
 // "&N" marks an access key in our texts; GTK writes it "_N". "&&" is an
 // ampersand that marks nothing.
@@ -727,7 +732,7 @@ class CGtkForm : public CFormState {
         break;
       }
       case ControlKind::Edit:
-        if (U(s.text) != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), U(s.text).c_str());
+        if (EditShown(s) != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), EditShown(s).c_str());
         break;
       case ControlKind::ComboBox: {
         GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(w);
@@ -854,7 +859,11 @@ class CGtkForm : public CFormState {
     Control* c = f->FindMutable(it->second);
     if (!c) return;
     GtkEntry* e = GTK_IS_ENTRY(w) ? GTK_ENTRY(w) : GTK_ENTRY(gtk_bin_get_child(GTK_BIN(w)));
-    c->spec.text = tove_shell::Utf8ToSjis(gtk_entry_get_text(e));
+    const std::string typed = gtk_entry_get_text(e);
+    // A path edit carries what was typed losslessly; a path shown readably
+    // (its bytes are no UTF-8) stays the path as long as it is not edited.
+    if (!c->spec.path) c->spec.text = tove_shell::Utf8ToSjis(typed);
+    else if (typed != EditShown(c->spec)) c->spec.text = tove_shell::PathFromNative(typed);
     f->FireChange(it->second);
   }
   // Escape presses the cancel button. Return and keypad Enter press the

@@ -21,12 +21,30 @@ namespace tove_shell {
 // byte but NUL along, and alone at the very end it counts as one byte.
 inline std::size_t SjisCharLen(std::string_view s, std::size_t i) { return platform::fs::CharLength(s, i); }
 
-// Shift-JIS -> UTF-8. Bytes that do not convert become '?' (a lead byte
-// with a bad trail byte gives one '?' for both).
+// Texts for people (messages, labels, captions, a typed name that is no
+// path): Shift-JIS -> UTF-8, readable. Bytes that do not convert become '?'
+// (a lead byte with a bad trail byte gives one '?' for both); a path's name
+// escapes show as the characters they stand for ("café").
 std::string SjisToUtf8(std::string_view sjis);
 // UTF-8 -> Shift-JIS. Characters without a Shift-JIS form become '?', and
 // so does each invalid UTF-8 sequence.
 std::string Utf8ToSjis(std::string_view utf8);
+
+// Paths (and program arguments, environment values) as the system gives
+// and takes them: any bytes but NUL. PathFromNative keeps what Shift-JIS
+// can hold as Shift-JIS and carries every other byte as a name escape
+// (platform/fs NativeToCp932); PathToNative gives the very bytes back. A
+// path made of Shift-JIS text converts as SjisToUtf8 converts it. Show a
+// path to people with SjisToUtf8.
+std::string PathFromNative(std::string_view native);
+std::string PathToNative(std::string_view path);
+
+// True when the bytes are well-formed UTF-8 (what a desktop entry, a menu
+// file and GTK need): no stray or overlong byte, no surrogate.
+bool IsUtf8(std::string_view bytes);
+// True when the path's native bytes are UTF-8, so that a text format that
+// must be UTF-8 can name it.
+inline bool PathHasUtf8Form(std::string_view path) { return IsUtf8(PathToNative(path)); }
 
 // ASCII letters upper-cased, double-byte characters left whole.
 std::string SjisUpper(std::string_view s);

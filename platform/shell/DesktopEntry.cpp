@@ -49,7 +49,7 @@ std::string DesktopEntryText(const DesktopEntry& e) {
   std::string exec;
   for (const std::string& a : e.command) {
     if (!exec.empty()) exec += ' ';
-    exec += QuoteArg(SjisToUtf8(a));
+    exec += QuoteArg(PathToNative(a));
   }
   std::string t = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   t += "Name=" + EscapeValue(SjisToUtf8(e.name)) + "\n";
@@ -62,7 +62,11 @@ std::string DesktopEntryText(const DesktopEntry& e) {
 }
 
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& e) {
-  return WriteFileReplacing(path, DesktopEntryText(e)) && SetExecutable(path);
+  // The format is UTF-8: an entry that would name a path without a UTF-8
+  // form is not written at all.
+  const std::string text = DesktopEntryText(e);
+  if (!IsUtf8(text)) return false;
+  return WriteFileReplacing(path, text) && SetExecutable(path);
 }
 
 namespace {
@@ -81,7 +85,8 @@ std::string XmlEscape(const std::string& s) {
   return out;
 }
 
-// File names of ours for a group: "tove-" and the group's UTF-8 bytes in hex.
+// File names of ours for a group: "tove-" and the bytes of the group's
+// folder name in hex.
 std::string TrimGroup(const std::string& group) {
   std::string g = SlashPath(group);
   while (!g.empty() && g.back() == '/') g.pop_back();
@@ -91,7 +96,7 @@ std::string TrimGroup(const std::string& group) {
 std::string GroupStem(const std::string& group) {
   static const char d[] = "0123456789abcdef";
   std::string stem = "tove-";
-  for (unsigned char c : SjisToUtf8(TrimGroup(group))) {
+  for (unsigned char c : PathToNative(TrimGroup(group))) {
     stem += d[c >> 4];
     stem += d[c & 15];
   }
@@ -102,7 +107,7 @@ std::string GroupStem(const std::string& group) {
 // applications folder with '/' turned into '-'.
 void CollectIds(const std::string& folder, const std::string& idPrefix, std::vector<std::string>& ids) {
   for (const FolderEntry& e : ListFolder(folder)) {
-    std::string utf8 = SjisToUtf8(e.name);
+    std::string utf8 = PathToNative(e.name);  // the file's own name
     if (e.isFolder) {
       CollectIds(folder + "/" + e.name, idPrefix + utf8 + "-", ids);
     } else if (utf8.size() > 8 && utf8.compare(utf8.size() - 8, 8, ".desktop") == 0) {
@@ -129,7 +134,7 @@ bool UpdateMenuGroup(const std::string& groupIn, const std::function<void()>& st
   if (group.empty()) return true;
   std::string folder = ApplicationsFolder() + "/" + group;
   std::vector<std::string> ids;
-  CollectIds(folder, SjisToUtf8(group) + "-", ids);
+  CollectIds(folder, PathToNative(group) + "-", ids);
   // Sub-folders of the group give ids with their own '-': the ids above.
   for (std::string& id : ids)
     for (char& c : id)
@@ -150,7 +155,7 @@ bool UpdateMenuGroup(const std::string& groupIn, const std::function<void()>& st
       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
       " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
       "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" + name + "</Name>\n"
-      "    <Directory>" + SjisToUtf8(GroupStem(group)) + ".directory</Directory>\n    <Include>\n";
+      "    <Directory>" + GroupStem(group) + ".directory</Directory>\n    <Include>\n";
   for (const std::string& id : ids) xml += "      <Filename>" + XmlEscape(id) + "</Filename>\n";
   xml += "    </Include>\n  </Menu>\n</Menu>\n";
   std::string entry = "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(SjisToUtf8(group)) + "\n";

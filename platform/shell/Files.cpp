@@ -28,8 +28,8 @@ std::string SlashPath(const std::string& s) {
   return out;
 }
 
-std::string NativePath(const std::string& sjisPath) { return SjisToUtf8(SlashPath(sjisPath)); }
-std::string SjisPath(const std::string& utf8Path) { return Utf8ToSjis(utf8Path); }
+std::string NativePath(const std::string& sjisPath) { return PathToNative(SlashPath(sjisPath)); }
+std::string SjisPath(const std::string& nativePath) { return PathFromNative(nativePath); }
 
 namespace {
 bool StatOf(const std::string& path, struct stat& st) {

@@ -3,8 +3,10 @@
 // Paths come in as the installer's own texts: Shift-JIS, with '\\' or '/'
 // between the elements (setup files are written with '\\'). NativePath turns
 // one into a Linux path: every '\\' that is a whole character becomes '/',
-// and the text becomes UTF-8. Results that are paths come back in
-// Shift-JIS with '/'.
+// and the text becomes the system's bytes (UTF-8 for Shift-JIS text, the
+// name escapes of a name Shift-JIS lacks their own bytes again). Results
+// that are paths come back in Shift-JIS with '/', a name outside Shift-JIS
+// carried losslessly (PathFromNative, Cp932.h).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,9 @@
 namespace tove_shell {
 
 std::string NativePath(const std::string& sjisPath);
-// Linux (UTF-8) path -> the installer's text.
-std::string SjisPath(const std::string& utf8Path);
+// Linux path (any bytes) -> the installer's text; NativePath gives the
+// same bytes back.
+std::string SjisPath(const std::string& nativePath);
 // Every whole-character '\\' replaced by '/' (stays Shift-JIS).
 std::string SlashPath(const std::string& sjisPath);
 

@@ -21,7 +21,9 @@ int SpawnProgram(const std::vector<std::string>& argv, const std::string& workFo
   std::vector<std::string> native;
   native.reserve(argv.size());
   native.push_back(NativePath(argv[0]));
-  for (size_t i = 1; i < argv.size(); ++i) native.push_back(SjisToUtf8(argv[i]));
+  // Arguments name files (an installed setup file, a document): the
+  // system gets their bytes back, as it gave them.
+  for (size_t i = 1; i < argv.size(); ++i) native.push_back(PathToNative(argv[i]));
   std::vector<char*> args;
   for (std::string& a : native) args.push_back(a.data());
   args.push_back(nullptr);
@@ -46,7 +48,7 @@ int SpawnProgram(const std::vector<std::string>& argv, const std::string& workFo
 bool RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) {
   if (argv.empty() || argv[0].empty()) return false;
   std::vector<std::string> native;
-  for (size_t i = 0; i < argv.size(); ++i) native.push_back(i == 0 ? NativePath(argv[0]) : SjisToUtf8(argv[i]));
+  for (size_t i = 0; i < argv.size(); ++i) native.push_back(i == 0 ? NativePath(argv[0]) : PathToNative(argv[i]));
   std::vector<char*> args;
   for (std::string& a : native) args.push_back(a.data());
   args.push_back(nullptr);

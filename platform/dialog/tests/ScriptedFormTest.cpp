@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/dialog/Form.h"
+#include "platform/shell/Cp932.h"
 #include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
 
 namespace {
 CScriptedForm MakeForm(const std::string& script) {
@@ -358,4 +360,29 @@ TEST(ScriptedForm, ModalTickHandlerRunsWhileTheFormWaits) {
   EXPECT_EQ(openings, 2);
   EXPECT_TRUE(SetModalTickHandler(nullptr));
   SetModalOpeningHandler(noOpening);
+}
+
+// A folder typed into a path edit, or picked in the browser, keeps every
+// byte of its name; a text edit (a player's name) keeps its texts for
+// people, where a character Shift-JIS lacks becomes '?'.
+TEST(ScriptedForm, PathEditsAndPicksKeepNamesOutsideShiftJis) {
+  const std::string typed = tove_testing::U8(u8"/home/José/café2/ゲーム"), picked = std::string("/srv/caf\xE9");
+  CScriptedForm f = MakeForm("set:path=" + typed + " set:edt=" + tove_testing::U8(u8"José") + " click:btn browse:" +
+                             picked);
+  ControlSpec path;
+  path.name = "path";
+  path.parent = "pnl";
+  path.kind = ControlKind::Edit;
+  path.path = true;
+  f.AddControl(path);
+  std::string chosen;
+  f.OnClick("btn", [&] {
+    FolderBrowseRequest r;
+    f.BrowseFolder(r, chosen);
+  });
+  f.Run();
+  EXPECT_EQ(tove_shell::PathToNative(f.Text("path")), typed);
+  EXPECT_EQ(tove_shell::SjisToUtf8(f.Text("path")), typed);  // shown as typed
+  EXPECT_EQ(f.Text("edt"), "Jos?");
+  EXPECT_EQ(tove_shell::PathToNative(chosen), picked);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
+#include "platform/shell/ShellFolders.h"
 #include "testing/TempGameFolder.h"
 #include "testing/Utf8.h"
 
@@ -110,5 +111,48 @@ TEST(MenuGroup, SubMenuFollowsTheGroupFolder) {
   EXPECT_EQ(ListFolder(SjisPath(merged)).size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(merged + "/other.menu"));
   EXPECT_EQ(steps, 2);  // the two files deleted
+  setenv("HOME", oldHome.c_str(), 1);
+}
+
+// Under a HOME named outside Shift-JIS the entries go in that very HOME and
+// name the game's folder by its own bytes; a folder whose name is no UTF-8
+// cannot be named in the UTF-8 format, and no entry is written at all.
+TEST(DesktopEntry, FoldersNamedOutsideShiftJisOrUtf8) {
+  tove_testing::TempGameFolder t;
+  const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+  const std::string home = t.Path() + U8(u8"/José/home");
+  std::filesystem::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(NativePath(ApplicationsFolder()), home + "/.local/share/applications");
+  EXPECT_EQ(NativePath(ConfigHome()), home + "/.config");
+
+  const std::string game = t.Path() + U8(u8"/café2/ゲーム");
+  DesktopEntry e;
+  e.name = "ゲーム";
+  e.command = {SjisPath(game + "/Dungeon"), SjisPath(game + "/UNINST.UIS")};
+  e.workFolder = SjisPath(game);
+  ASSERT_TRUE(ForceFolders(ApplicationsFolder()));
+  const std::string file = ApplicationsFolder() + "/game.desktop";
+  ASSERT_TRUE(WriteDesktopEntry(file, e));
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(file, text));
+  EXPECT_NE(text.find("Exec=" + game + "/Dungeon " + game + "/UNINST.UIS\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=" + game + "\n"), std::string::npos) << text;
+  if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
+    EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(file) + "'").c_str()), 0);
+  }
+
+  for (const std::string latin1 : {t.Path() + "/caf\xE9", t.Path() + "/\xFF"}) {
+    DesktopEntry bad = e;
+    bad.command = {SjisPath(latin1 + "/Dungeon")};
+    EXPECT_FALSE(WriteDesktopEntry(ApplicationsFolder() + "/bad.desktop", bad));
+    bad = e;
+    bad.workFolder = SjisPath(latin1);
+    EXPECT_FALSE(WriteDesktopEntry(ApplicationsFolder() + "/bad.desktop", bad));
+  }
+  EXPECT_FALSE(std::filesystem::exists(home + "/.local/share/applications/bad.desktop"));
+  EXPECT_EQ(ListFolder(ApplicationsFolder()).size(), 1u);
   setenv("HOME", oldHome.c_str(), 1);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/shell/Files.h"
 #include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
 
 using namespace tove_shell;
 
@@ -35,4 +36,28 @@ TEST(Spawn, WorkFolderIsTheChildsCurrentFolder) {
   std::string got;
   ASSERT_TRUE(ReadWholeFile(t / "where", got));
   EXPECT_EQ(got, t.Path() + "\n");
+}
+
+// A program, its arguments and its work folder named outside Shift-JIS
+// (and with bytes that are no UTF-8) reach the system as their own bytes.
+TEST(Spawn, NamesOutsideShiftJisReachTheChildAsTheirBytes) {
+  tove_testing::TempGameFolder t;
+  for (const std::string& name : {tove_testing::U8(u8"café ß \U0001F3AE"), std::string("caf\xE9")}) {
+    SCOPED_TRACE(name);
+    const std::string folder = t.Path() + "/" + name;
+    ASSERT_TRUE(ForceFolders(SjisPath(folder)));
+    {
+      std::ofstream script(folder + "/run.sh");
+      script << "#!/bin/sh\nprintf '%s' \"$1\" > out; pwd >> out\n";
+    }
+    ASSERT_TRUE(SetExecutable(SjisPath(folder + "/run.sh")));
+    const std::string argument = folder + "/UNINST.UIS";
+    int pid = SpawnProgram({SjisPath(folder + "/run.sh"), SjisPath(argument)}, SjisPath(folder));
+    ASSERT_GT(pid, 0);
+    int status;
+    ::waitpid(pid, &status, 0);
+    std::string got;
+    ASSERT_TRUE(ReadWholeFile(SjisPath(folder + "/out"), got));
+    EXPECT_EQ(got, argument + folder + "\n");
+  }
 }
