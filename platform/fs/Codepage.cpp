@@ -357,6 +357,16 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad) {
   return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t used = DecodeUtf8(bytes, i, c);
+    if (used == 0 || (c >= 0xD800 && c < 0xE000)) return false;
+    i += used;
+  }
+  return true;
+}
+
 std::string NativeToCp932(std::string_view native) {
   std::string out;
   out.reserve(native.size() + native.size() / 2);

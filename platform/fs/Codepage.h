@@ -108,5 +108,9 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad = BadInput::kKeep);
 std::string NativeToCp932(std::string_view native);
 // The byte a name escape stands for, when text[0..1] is one; -1 otherwise.
 int NameEscapeByte(const char* text, std::size_t len);
+// True when the bytes are well-formed UTF-8 (what a desktop entry, a menu
+// file and GTK need): no stray or overlong byte, no surrogate, nothing past
+// U+10FFFF.
+bool IsUtf8(std::string_view bytes);
 
 }  // namespace platform::fs

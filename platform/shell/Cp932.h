@@ -41,7 +41,7 @@ std::string PathToNative(std::string_view path);
 
 // True when the bytes are well-formed UTF-8 (what a desktop entry, a menu
 // file and GTK need): no stray or overlong byte, no surrogate.
-bool IsUtf8(std::string_view bytes);
+inline bool IsUtf8(std::string_view bytes) { return platform::fs::IsUtf8(bytes); }
 // True when the path's native bytes are UTF-8, so that a text format that
 // must be UTF-8 can name it.
 inline bool PathHasUtf8Form(std::string_view path) { return IsUtf8(PathToNative(path)); }
