@@ -4,7 +4,9 @@
 # nothing passes; a run whose test passes but leaves a file in the run's
 # temporary folder fails, naming the file; CI fails a build without a
 # desktop group (before it runs), and a run where a test outside that
-# group takes a display, also one that wraps the session in a shell. And a
+# group takes a display, also one that wraps the session in a shell; CI
+# refuses (before it runs) a tree with a test that does not run through
+# testing/in-test-run or does not name itself. And a
 # checkout in a folder only its owner may enter (as /root is) runs the
 # suite's tests that act as another user (squid's workers, an ordinary
 # user) from the build given (BINARY). The first case that comes out
@@ -25,11 +27,20 @@ function(case_run name expect)
   set(dir ${WORK}/${name})
   set(runs ${WORK}/${name}-runs)
   string(JOIN "\n" tests ${C_UNPARSED_ARGUMENTS})
+  # As the tree's configure does (cmake/Tove.cmake): the launcher every
+  # test runs through is named in the build folder, and tree_test(name
+  # command...) runs a command through it, the test naming itself.
   tove_case_project(${dir} test_command_case NONE
     "enable_testing()\n"
     "if(TOVE_FUZZ)\n"
     "  return()\n"
     "endif()\n"
+    "set(launcher \${CMAKE_SOURCE_DIR}/testing/in-test-run)\n"
+    "file(WRITE \${CMAKE_BINARY_DIR}/test-launcher \"\${launcher}\\n\")\n"
+    "function(tree_test name)\n"
+    "  add_test(NAME \${name} COMMAND sh \${launcher} python3 \${CMAKE_BINARY_DIR} \${ARGN})\n"
+    "  set_tests_properties(\${name} PROPERTIES ENVIRONMENT TOVE_TEST_NAME=\${name})\n"
+    "endfunction()\n"
     "${tests}")
   if(C_PRIVATE)
     file(CHMOD ${dir} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -38,7 +49,7 @@ function(case_run name expect)
   file(COPY ${SOURCE}/.ci/run DESTINATION ${dir}/src/.ci)
   file(COPY ${SOURCE}/scripts/test ${SOURCE}/scripts/leftovers ${SOURCE}/scripts/build ${SOURCE}/scripts/deps
        DESTINATION ${dir}/src/scripts)
-  file(COPY ${SOURCE}/testing/xvfb-session DESTINATION ${dir}/src/testing)
+  file(COPY ${SOURCE}/testing/xvfb-session ${SOURCE}/testing/in-test-run DESTINATION ${dir}/src/testing)
   file(WRITE ${dir}/src/scripts/packages/run.txt "")
   file(WRITE ${dir}/src/scripts/packages/test.txt "")
   execute_process(
@@ -56,23 +67,37 @@ function(case_run name expect)
   tove_case_finish("Test command")
 endfunction()
 
-set(desktop [[add_test(NAME on_desktop COMMAND true)
+set(desktop [[tree_test(on_desktop true)
 set_tests_properties(on_desktop PROPERTIES LABELS desktop)]])
 case_run(passes ok ${desktop})
 case_run(leaves "The tests left these behind: in the run's folder: ${WORK}/leaves-runs/tove-test-run."
   MARK "tove-test-run\\.[^/ ]+/tmp/left-behind"
   ${desktop}
-  [[add_test(NAME leaves COMMAND sh -c "echo x >$TMPDIR/left-behind")]])
+  [[tree_test(leaves sh -c "echo x >$TMPDIR/left-behind")]])
 case_run(no_desktop "scripts/test: the desktop group has no tests in ${WORK}/no_desktop/src/build"
-  [[add_test(NAME headless COMMAND true)]])
+  [[tree_test(headless true)]])
 # Known by the displays they take, whatever their command says.
 case_run(unlabelled "was taken by on_x, which is not of the desktop group (LABELS desktop)"
   MARK "was taken by wrapped_x, which is not of the desktop group"
   ${desktop}
-  [[add_test(NAME on_x COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session true)
-set_tests_properties(on_x PROPERTIES ENVIRONMENT TOVE_TEST_NAME=on_x)
-add_test(NAME wrapped_x COMMAND sh -c "${CMAKE_SOURCE_DIR}/testing/xvfb-session true")
-set_tests_properties(wrapped_x PROPERTIES ENVIRONMENT TOVE_TEST_NAME=wrapped_x)]])
+  [[tree_test(on_x ${CMAKE_SOURCE_DIR}/testing/xvfb-session true)
+tree_test(wrapped_x sh -c "${CMAKE_SOURCE_DIR}/testing/xvfb-session true")]])
+# Refused before they run: a test that does not run through the launcher
+# (it would share no run's folder when ctest is started by hand), one that
+# does not name itself (a display it took would be nobody's), and a build
+# folder that does not name its launcher (nothing could be checked).
+case_run(bypass "these tests do not run in their test run's folder (testing/in-test-run, tove_add_test): bypass"
+  ${desktop}
+  [[add_test(NAME bypass COMMAND sh -c "echo x >$TMPDIR/left-behind; rm $TMPDIR/left-behind")
+set_tests_properties(bypass PROPERTIES ENVIRONMENT TOVE_TEST_NAME=bypass)]])
+case_run(nameless "these tests do not name themselves (TOVE_TEST_NAME, tove_add_test): nameless misnamed"
+  ${desktop}
+  [[add_test(NAME nameless COMMAND sh ${launcher} python3 ${CMAKE_BINARY_DIR} true)
+tree_test(misnamed true)
+set_tests_properties(misnamed PROPERTIES ENVIRONMENT TOVE_TEST_NAME=on_desktop)]])
+case_run(no_launcher "/no_launcher/src/build/test-launcher is not there"
+  ${desktop}
+  [[file(REMOVE ${CMAKE_BINARY_DIR}/test-launcher)]])
 # A private checkout: the tests that act as another user reach the run's
 # folder.
 set(private ${desktop})
@@ -87,6 +112,6 @@ foreach(program_filter IN ITEMS
   list(GET pf 1 filter)
   string(MAKE_C_IDENTIFIER "${filter}" test)
   # (Their environment, TOVE_SOURCE_DIR with it, is this test's.)
-  list(APPEND private "add_test(NAME ${test} COMMAND ${BINARY}/${program} --gtest_filter=${filter})")
+  list(APPEND private "tree_test(${test} ${BINARY}/${program} --gtest_filter=${filter})")
 endforeach()
 case_run(private ok PRIVATE ${private})

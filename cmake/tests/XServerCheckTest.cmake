@@ -6,8 +6,11 @@
 # programs; with both programs there (when this machine has them) nothing
 # is left out and nothing is said. A configure that finds them only outside
 # PATH has its tests' sessions run those, with a PATH whose Xvfb and xauth
-# fail. Then the tree itself is configured without Xvfb: it configures, and
-# says it leaves the desktop group out.
+# fail; its tests under an X server, of a program (XVFB) and of a command
+# (tove_add_test's ON_X), are the desktop group and name themselves, as the
+# run's check of the group wants. A test of ON_X without an X server runs
+# outside the group. Then the tree itself is configured without Xvfb: it
+# configures, and says it leaves the desktop group out.
 # Run with -DMODULES=<cmake folder> [-DWORK=<folder>] -DGENERATOR=<name>
 # -DSOURCE=<the tree>.
 cmake_minimum_required(VERSION 3.25)
@@ -35,7 +38,8 @@ function(case_run name expect)
   kit_project(${dir}
     "tove_test(NAME windowed_test SOURCES t.cpp LABELS desktop game XVFB)\n"
     "tove_test(NAME plain_x_test SOURCES t.cpp XVFB)\n"
-    "tove_test(NAME headless_test SOURCES t.cpp LABELS game)")
+    "tove_test(NAME headless_test SOURCES t.cpp LABELS game)\n"
+    "tove_add_test(NAME on_x_script COMMAND true ON_X)")
   file(WRITE ${dir}/src/t.cpp "int main() { return 0; }\n")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${dir}/src -B ${dir}/build -G ${GENERATOR} ${ARGN}
@@ -48,8 +52,19 @@ function(case_run name expect)
     file(READ ${dir}/build/build.ninja ninja)
     string(FIND "${ninja}" "build windowed_test:" windowed)
     string(FIND "${ninja}" "build headless_test:" headless)
+    # A test of tove_add_test's ON_X is there either way, of the desktop
+    # group only where it gets an X server.
+    file(READ ${dir}/build/CTestTestfile.cmake tests)
+    string(REGEX MATCH "set_tests_properties\\(\\[=\\[on_x_script\\]=\\] PROPERTIES [^\n]*" script "${tests}")
+    string(FIND "${script}" "LABELS \"desktop\"" on_desktop)
     if(headless EQUAL -1)
       set(fault "the program without an X server is not built")
+    elseif(NOT script)
+      set(fault "the test on X of tove_add_test is not there:\n${tests}")
+    elseif(expect STREQUAL "ok" AND on_desktop EQUAL -1)
+      set(fault "the test on X of tove_add_test is not of the desktop group: ${script}")
+    elseif(NOT expect STREQUAL "ok" AND NOT on_desktop EQUAL -1)
+      set(fault "the test on X of tove_add_test is of the desktop group without an X server: ${script}")
     elseif(expect STREQUAL "ok")
       if(windowed EQUAL -1)
         set(fault "a program under an X server is not built")
@@ -86,7 +101,8 @@ endif()
 # on the configure's programs.
 set(dir ${WORK}/off_path)
 if(xvfb AND xauth)
-  kit_project(${dir} "tove_test(NAME on_x_test SOURCES x.cpp XVFB)")
+  kit_project(${dir} "tove_test(NAME on_x_test SOURCES x.cpp XVFB)\n"
+    "tove_add_test(NAME on_x_script COMMAND \${TOVE_XVFB_SESSION} sh -c [[test -n \"$DISPLAY\"]] ON_X)")
   file(WRITE ${dir}/src/x.cpp "#include <gtest/gtest.h>\n#include <cstdlib>\n"
     "TEST(OnX, HasADisplay) { EXPECT_NE(std::getenv(\"DISPLAY\"), nullptr); }\n")
   foreach(program IN ITEMS Xvfb xauth)
@@ -105,17 +121,41 @@ if(xvfb AND xauth)
     set(step build)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   endif()
+  set(desktop_tests "")
   if(rc EQUAL 0)
-    set(step "test under an X server")
-    # A test run of its own (its display is recorded there, by its test).
+    # The desktop group as CI takes it (scripts/test): by the labels.
+    set(step "list of the tests")
     execute_process(COMMAND ${decoyed} ${SOURCE}/scripts/leftovers run ${dir}/build --
+                            ctest --test-dir ${dir}/build --show-only=json-v1
+      RESULT_VARIABLE rc OUTPUT_VARIABLE json ERROR_VARIABLE err)
+  endif()
+  if(rc EQUAL 0)
+    string(JSON count LENGTH "${json}" tests)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON name GET "${json}" tests ${i} name)
+      string(JSON labels ERROR_VARIABLE none GET "${json}" tests ${i} properties)
+      if(labels MATCHES "\"LABELS\"[^]]*\"desktop\"")
+        list(APPEND desktop_tests ${name})
+      endif()
+    endforeach()
+    list(JOIN desktop_tests "\n" listed)
+    file(WRITE ${dir}/desktop-tests.txt "${listed}\n")
+    set(step "test under an X server")
+    # A test run of its own (its displays are recorded there, by their
+    # tests), which fails a display taken by a test outside the desktop
+    # group or by one that does not name itself.
+    execute_process(COMMAND ${decoyed} ${SOURCE}/scripts/leftovers run ${dir}/build
+                            --desktop-tests ${dir}/desktop-tests.txt --
                             ctest --test-dir ${dir}/build --output-on-failure
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   endif()
   set(fault "")
   if(NOT rc EQUAL 0)
     set(fault "the ${step} failed:\n${out}${err}")
-  elseif(NOT out MATCHES "100% tests passed, 0 tests failed out of 1\n")
+  elseif(NOT desktop_tests STREQUAL "OnX.HasADisplay;on_x_script")
+    set(fault "the desktop group is not the two tests under an X server: ${desktop_tests}")
+  elseif(NOT out MATCHES "100% tests passed, 0 tests failed out of 2\n")
     set(fault "the test under an X server did not run:\n${out}${err}")
   elseif(NOT EXISTS ${dir}/used-Xvfb OR NOT EXISTS ${dir}/used-xauth)
     set(fault "the session did not run the configure's Xvfb and xauth:\n${out}")

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """The test runs of scripts/leftovers, on throw-away build folders.
 
-  leftovers_test.py SOURCE_TREE [CASE...]
+  leftovers_test.py SOURCE_TREE [CASE...] [-CASE...]
+
+Runs the cases named (all when none is), but those named with a '-'.
+Exits 77 when every case run passed but one this machine cannot run was
+skipped (7 without Xvfb).
 
 1. Bad input is refused with its reason.
 2. A run that leaves nothing passes quietly and takes its folder away; its
@@ -26,6 +30,11 @@
    nothing of another live run or of another program.
 7. An X server a test started itself, out of every record, is named as
    its display and ended.
+6b. A process of an ended run's record that still runs is ended with the
+   children it started after the runner's last look (in no record).
+6c. A ctest by hand (in-test-run under one parent, no run's environment):
+   its tests share one run, found without Python after the first; another
+   parent is another run, and a run whose folder is gone is not reused.
 8. The desktop group: a display taken by a test outside the list, or by a
    test that does not name itself, fails the run, named; one taken by a
    test of the group does not.
@@ -42,6 +51,15 @@ import sys
 import tempfile
 import time
 import uuid
+
+
+class Skipped(Exception):
+    """A case this machine cannot run."""
+
+
+# The exit status of a run whose cases passed but for those skipped (the
+# test's SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 def check(cond, what):
@@ -426,13 +444,77 @@ def killed_run(c):
     check(len(c.run_folders()) == 1, "the other live run's folder is gone: %s" % c.run_folders())
 
 
+def ended_runs_children(c):
+    """A run that ended (its runner killed) with a process it recorded
+    still running, and that process's child, started after the runner's
+    last look and so in no record: the next start ends both."""
+    b = c.build("children")
+    folder = os.path.join(c.runs, "tove-test-run.children")
+    name = "children-" + uuid.uuid4().hex
+    r = c.tool_run("start", folder, name)
+    check(r.returncode == 0, "start: %s" % r.stderr)
+    # The parent ends on the signal, as a shell does, and leaves the child.
+    parent = c.background(["sh", "-c", "sleep 600 & echo $!; wait"])
+    child = int(parent.stdout.readline())
+    child_when = start_time(child)
+    write(os.path.join(folder, "processes"), "%d %s sh\n" % (parent.pid, start_time(parent.pid)))
+    owner, owner_when = ended_process()
+    write(os.path.join(b, "test-runs", name), "folder %s\nowner %d %s\n" % (folder, owner, owner_when))
+    r = c.tool_run("run", b, "--", "true")
+    check(r.returncode == 0, "the run after the ended one fails: %s" % r.stderr)
+    wait_for(lambda: parent.poll() is not None, 10, "the ended run's recorded process runs on")
+    check(not running(child, child_when), "the ended run's process was ended, its child %d runs on" % child)
+    check("ending %d sleep" % child in r.stderr, "the start does not name the child it ended:\n" + r.stderr)
+    check(not os.path.exists(folder), "the ended run's folder is still there")
+
+
+def by_hand(c):
+    """The tests of a ctest started by hand (testing/in-test-run under one
+    parent, with no run's environment) share one run; Python is started for
+    the first of them only, the later ones find the run by their parent.
+    Another parent is another run; a run whose folder has gone is not
+    taken for the parent's."""
+    b = os.path.realpath(c.build("by-hand"))
+    calls = os.path.join(c.work, "by-hand-python")
+    python = os.path.join(c.work, "by-hand-python.sh")
+    write(python, '#!/bin/sh\necho "$@" >>"%s"\nexec "%s" "$@"\n' % (calls, sys.executable))
+    os.chmod(python, 0o755)
+    env = {k: v for k, v in c.env.items() if k not in ("TMPDIR", "XDG_RUNTIME_DIR")}
+    test = 'sh "$L" "$P" "$B" sh -c \'echo "$TMPDIR"\''
+
+    def parent(script):
+        r = subprocess.run(["sh", "-c", script + "; true"], env=dict(env, L=c.launcher, P=python, B=b),
+                           capture_output=True, text=True, timeout=60)
+        check(r.returncode == 0, "the tests by hand fail: %s" % r.stderr)
+        return r.stdout.split()
+
+    def attaches():
+        with open(calls) as f:
+            return len(f.readlines())
+
+    one = parent("; ".join([test] * 3))
+    check(len(one) == 3 and len(set(one)) == 1 and one[0].startswith(c.runs),
+          "the tests of one parent do not share a run: %s" % one)
+    check(attaches() == 1, "Python was started %d times for three tests of one parent" % attaches())
+    two = parent(test)
+    check(two[0] != one[0] and attaches() == 2, "another parent shares a run: %s %s" % (one, two))
+    gone = parent('%s >"$B/first"; cat "$B/first"; rm -r "$(dirname "$(cat "$B/first")")"; rm "$B/first"; %s'
+                  % (test, test))
+    check(len(gone) == 2 and gone[0] != gone[1] and os.path.isdir(gone[1]),
+          "a parent's run whose folder has gone is taken again: %s" % gone)
+    r = c.tool_run("run", b, "--", "true")
+    check(r.returncode == 0 and c.run_folders() == [], "the next run leaves the ended runs: %s %s" %
+          (r.stderr, c.run_folders()))
+    check(sorted(os.listdir(os.path.join(b, "test-runs"))) == [".lock"],
+          "the ended runs' records stay: %s" % os.listdir(os.path.join(b, "test-runs")))
+
+
 def unrecorded_server(c):
     """An X server a test started itself, its environment cleared, out of
     its session and not through testing/xvfb-session, is named by its
     display, ended, and its display's files do not stay."""
     if not c.xvfb:
-        print("unrecorded_server: not run, this machine has no Xvfb")
-        return
+        raise Skipped("this machine has no Xvfb")
     b = c.build("unrecorded")
     number = os.path.join(c.work, "unrecorded-display")
     xvfb = os.environ.get("TOVE_XVFB") or shutil.which("Xvfb")
@@ -489,16 +571,28 @@ def main():
     # write in a run's folder here.
     os.chmod(work, 0o755)
     c = Case(source, work)
+    cases = (bad_input, clean_run, beside_other_work, what_a_run_leaves, side_by_side, killed_run,
+             ended_runs_children, by_hand, unrecorded_server, desktop_group)
+    chosen = [a for a in sys.argv[2:] if not a.startswith("-")]
+    left_out = [a[1:] for a in sys.argv[2:] if a.startswith("-")]
+    skipped = []
     try:
-        for case in (bad_input, clean_run, beside_other_work, what_a_run_leaves, side_by_side, killed_run,
-                     unrecorded_server, desktop_group):
-            if len(sys.argv) > 2 and case.__name__ not in sys.argv[2:]:
+        for case in cases:
+            if chosen and case.__name__ not in chosen or case.__name__ in left_out:
                 continue
-            case(c)
+            try:
+                case(c)
+            except Skipped as why:
+                print("%s: skipped, %s" % (case.__name__, why))
+                skipped.append(case.__name__)
+                continue
             print("%s: as expected" % case.__name__)
     finally:
         c.end_all()
     shutil.rmtree(work)
+    if skipped:
+        print("scripts/leftovers: the cases run passed; skipped: %s" % " ".join(skipped))
+        return SKIPPED
     print("scripts/leftovers: all cases passed")
     return 0
 

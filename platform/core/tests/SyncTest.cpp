@@ -330,73 +330,77 @@ TEST(NamedMutex, ProgramsKeepTheFallbackInTmp) {
 // a folder of this user that nobody else may enter; anything else leaves the
 // program without a mutex (and says which folder it refused) rather than
 // with lock files others can see, replace or take away.
+namespace fallback {
+using Prepare = bool (*)(const std::string& fallback, const std::string& beside);
+struct Case {
+  const char* what;
+  bool accepted;
+  Prepare prepare;  // puts it at the fallback's name
+};
+
+void Check(const Case& c) {
+  SCOPED_TRACE(c.what);
+  RuntimeFolder run(false);
+  const std::string beside = run.Fallback() + "-target";
+  ASSERT_TRUE(c.prepare(run.Fallback(), beside)) << std::strerror(errno);
+  const std::string name = "fallback-" + std::to_string(getpid());
+  const std::string file = NamedMutexFile(name.c_str());
+  testing::internal::CaptureStderr();
+  HANDLE m = CreateNamedMutex(name.c_str(), nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  if (c.accepted) {
+    EXPECT_EQ(file, run.Fallback() + "/tove-" + name + ".lock");
+    EXPECT_NE(m, nullptr) << said;
+  } else {
+    EXPECT_EQ(file, "");
+    EXPECT_EQ(m, nullptr);
+    EXPECT_NE(said.find("XDG_RUNTIME_DIR is not set and " + run.Fallback() + " is not this user's alone"),
+              std::string::npos)
+        << said;
+    if (std::filesystem::is_directory(beside)) {
+      EXPECT_TRUE(std::filesystem::is_empty(beside)) << "a lock file went through the link";
+    }
+  }
+  CloseHandle(m);
+  std::error_code ec;
+  std::filesystem::remove(run.Fallback(), ec);  // the refused ones; an accepted folder is empty again
+  std::filesystem::remove(beside, ec);
+}
+}  // namespace fallback
+
 TEST(NamedMutex, FallbackIsUsedOnlyWhenItIsTheUsersAlone) {
-  using Prepare = bool (*)(const std::string& fallback, const std::string& beside);
-  struct Case {
-    const char* what;
-    bool accepted;
-    Prepare prepare;  // puts it at the fallback's name
-    bool needsRoot;
-  };
+  using fallback::Case;
   const Case cases[] = {
       {"a private folder of the user, already there", true,
-       [](const std::string& f, const std::string&) { return mkdir(f.c_str(), 0700) == 0; }, false},
+       [](const std::string& f, const std::string&) { return mkdir(f.c_str(), 0700) == 0; }},
       {"a folder its group may enter", false,
        [](const std::string& f, const std::string&) {
          return mkdir(f.c_str(), 0700) == 0 && chmod(f.c_str(), 0750) == 0;
-       },
-       false},
+       }},
       {"a folder anybody may enter", false,
        [](const std::string& f, const std::string&) {
          return mkdir(f.c_str(), 0700) == 0 && chmod(f.c_str(), 0755) == 0;
-       },
-       false},
+       }},
       {"a link to a private folder of the user", false,
        [](const std::string& f, const std::string& beside) {
          return mkdir(beside.c_str(), 0700) == 0 && symlink(beside.c_str(), f.c_str()) == 0;
-       },
-       false},
+       }},
       {"a file of the user", false,
        [](const std::string& f, const std::string&) {
          const int fd = open(f.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
          return fd >= 0 && close(fd) == 0;
-       },
-       false},
-      {"a private folder of another user", false,
-       [](const std::string& f, const std::string&) {
-         return mkdir(f.c_str(), 0700) == 0 && chown(f.c_str(), 65534, 65534) == 0;
-       },
-       true},
+       }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.needsRoot && getuid() != 0) continue;  // only root can give a folder away
-    RuntimeFolder run(false);
-    const std::string beside = run.Fallback() + "-target";
-    ASSERT_TRUE(c.prepare(run.Fallback(), beside)) << std::strerror(errno);
-    const std::string name = "fallback-" + std::to_string(getpid());
-    const std::string file = NamedMutexFile(name.c_str());
-    testing::internal::CaptureStderr();
-    HANDLE m = CreateNamedMutex(name.c_str(), nullptr);
-    const std::string said = testing::internal::GetCapturedStderr();
-    if (c.accepted) {
-      EXPECT_EQ(file, run.Fallback() + "/tove-" + name + ".lock");
-      EXPECT_NE(m, nullptr) << said;
-    } else {
-      EXPECT_EQ(file, "");
-      EXPECT_EQ(m, nullptr);
-      EXPECT_NE(said.find("XDG_RUNTIME_DIR is not set and " + run.Fallback() + " is not this user's alone"),
-                std::string::npos)
-          << said;
-      if (std::filesystem::is_directory(beside)) {
-        EXPECT_TRUE(std::filesystem::is_empty(beside)) << "a lock file went through the link";
-      }
-    }
-    CloseHandle(m);
-    std::error_code ec;
-    std::filesystem::remove(run.Fallback(), ec);  // the refused ones; an accepted folder is empty again
-    std::filesystem::remove(beside, ec);
-  }
+  for (const Case& c : cases) fallback::Check(c);
+}
+
+// Only root can give a folder away: for another user this case cannot be
+// made, and says so.
+TEST(NamedMutex, FallbackOfAnotherUserIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  fallback::Check({"a private folder of another user", false, [](const std::string& f, const std::string&) {
+                     return mkdir(f.c_str(), 0700) == 0 && chown(f.c_str(), 65534, 65534) == 0;
+                   }});
 }
 
 // Processes taking and releasing one name as fast as they can: the file goes
