@@ -62,7 +62,7 @@ case_run(passes ok ${desktop})
 case_run(leaves "The tests left these behind: in the run's folder: ${WORK}/leaves-runs/tove-test-run."
   MARK "tove-test-run\\.[^/ ]+/tmp/left-behind"
   ${desktop}
-  [[add_test(NAME leaves COMMAND sh -c "echo x >$TMPDIR/left-behind")]])
+  [[add_test(NAME leaves COMMAND sh -c "echo x >\"$TMPDIR/left-behind\"")]])
 case_run(no_desktop "scripts/test: the desktop group has no tests in ${WORK}/no_desktop/src/build"
   [[add_test(NAME headless COMMAND true)]])
 # Known by the displays they take, whatever their command says.
@@ -71,7 +71,7 @@ case_run(unlabelled "was taken by on_x, which is not of the desktop group (LABEL
   ${desktop}
   [[add_test(NAME on_x COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session true)
 set_tests_properties(on_x PROPERTIES ENVIRONMENT TOVE_TEST_NAME=on_x)
-add_test(NAME wrapped_x COMMAND sh -c "${CMAKE_SOURCE_DIR}/testing/xvfb-session true")
+add_test(NAME wrapped_x COMMAND sh -c "'${CMAKE_SOURCE_DIR}/testing/xvfb-session' true")
 set_tests_properties(wrapped_x PROPERTIES ENVIRONMENT TOVE_TEST_NAME=wrapped_x)]])
 # A private checkout: the tests that act as another user reach the run's
 # folder.
@@ -87,6 +87,6 @@ foreach(program_filter IN ITEMS
   list(GET pf 1 filter)
   string(MAKE_C_IDENTIFIER "${filter}" test)
   # (Their environment, TOVE_SOURCE_DIR with it, is this test's.)
-  list(APPEND private "add_test(NAME ${test} COMMAND ${BINARY}/${program} --gtest_filter=${filter})")
+  list(APPEND private "add_test(NAME ${test} COMMAND \"${BINARY}/${program}\" --gtest_filter=${filter})")
 endforeach()
 case_run(private ok PRIVATE ${private})
