@@ -26,6 +26,64 @@ elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(CMAKE_CXX_COMPILER_LAUNCHER ${TOVE_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/cp932-cc ${CMAKE_CXX_COMPILER_LAUNCHER})
   set(CMAKE_C_COMPILER_LAUNCHER ${TOVE_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/cp932-cc ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
+# The tree may sit in any folder (a space, letters Shift-JIS lacks such as
+# é): __FILE__ (the assert and GoogleTest macros) names a source by its
+# place in the tree, as plain ASCII, where the execution character set
+# could not hold its folder's name; a build folder outside the tree is
+# "build/". (Inside the tree its files are named from the tree's top.)
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${CMAKE_BINARY_DIR}" NORMALIZE _inside)
+if(NOT _inside)
+  add_compile_options("-fmacro-prefix-map=${CMAKE_BINARY_DIR}/=build/")
+endif()
+
+# tove_c_string(out text): text as a narrow string literal that holds its
+# bytes exactly. The execution character set would convert a UTF-8 path's
+# letters to CP932 (and cannot hold é at all), so every byte past ASCII is
+# an octal escape, and so are the control bytes, '"', '\' and ';'.
+function(tove_c_string out text)
+  string(HEX "${text}" hex)
+  string(LENGTH "${hex}" n)
+  set(literal "")
+  set(i 0)
+  while(i LESS n)
+    string(SUBSTRING "${hex}" ${i} 2 h)
+    math(EXPR b "0x${h}")
+    if(b GREATER_EQUAL 127 OR b LESS 32 OR b EQUAL 34 OR b EQUAL 92 OR b EQUAL 59)
+      math(EXPR d1 "${b} >> 6")
+      math(EXPR d2 "(${b} >> 3) & 7")
+      math(EXPR d3 "${b} & 7")
+      string(APPEND literal "\\${d1}${d2}${d3}")
+    else()
+      string(ASCII ${b} c)
+      string(APPEND literal "${c}")
+    endif()
+    math(EXPR i "${i} + 2")
+  endwhile()
+  set(${out} "\"${literal}\"" PARENT_SCOPE)
+endfunction()
+
+# tove_path_definitions(target NAME path ...): the target's sources get each
+# NAME as a string literal of the path's bytes (tove_c_string), wherever the
+# tree and the build folder are. A path may be $<TARGET_FILE:t>, a program
+# of the build: its place below the build folder is named by the project's
+# own (ASCII) folder and target names.
+function(tove_path_definitions target)
+  set(definitions)
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    if(path MATCHES "^\\$<TARGET_FILE:[^>]+>$")
+      tove_c_string(top "${CMAKE_BINARY_DIR}/")
+      string(REPLACE ">" "$<ANGLE-R>" base "${CMAKE_BINARY_DIR}")
+      string(REPLACE "," "$<COMMA>" base "${base}")
+      set(literal "${top} \"$<PATH:RELATIVE_PATH,${path},${base}>\"")
+    else()
+      tove_c_string(literal "${path}")
+    endif()
+    list(APPEND definitions "${name}=${literal}")
+  endwhile()
+  target_compile_definitions(${target} PRIVATE ${definitions})
+endfunction()
 
 set(TOVE_POOL_ALLOCATOR ON)
 if(TOVE_SANITIZE)
@@ -187,7 +245,7 @@ endfunction()
 # later: data/ comes after the code that reads it).
 function(tove_use_gamedata target wanted)
   if(wanted)
-    target_compile_definitions(${target} PRIVATE TOVE_GAMEDATA_DIR="${CMAKE_BINARY_DIR}/gamedata")
+    tove_path_definitions(${target} TOVE_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
     add_dependencies(${target} gamedata)
   endif()
 endfunction()

@@ -11,7 +11,7 @@ tove_case_needs(CycleCheckTest MODULE WORK GENERATOR)
 # sub-directory "sub". expect: "ok", or the cycle text the error must hold.
 function(case_run name expect body sub)
   set(dir ${WORK}/${name})
-  tove_case_project(${dir} cycle_case C "include(${MODULE})\n${body}\nadd_subdirectory(sub)")
+  tove_case_project(${dir} cycle_case C "include(\"${MODULE}\")\n${body}\nadd_subdirectory(sub)")
   file(WRITE ${dir}/src/one.c "int one(void) { return 1; }\n")
   file(WRITE ${dir}/src/sub/CMakeLists.txt "${sub}\n")
   execute_process(

@@ -23,7 +23,7 @@ function(kit_project folder)
   tove_case_project(${folder} x_server_case "C CXX"
     "set(TOVE_TESTS ON)\n"
     "set(TOVE_BENCH OFF)\n"
-    "list(APPEND CMAKE_MODULE_PATH ${MODULES})\n"
+    "list(APPEND CMAKE_MODULE_PATH \"${MODULES}\")\n"
     "include(Tove)\n"
     "enable_testing()\n"
     "add_library(tove_testing INTERFACE)\n"
@@ -107,7 +107,7 @@ if(xvfb AND xauth)
     "TEST(OnX, HasADisplay) { EXPECT_NE(std::getenv(\"DISPLAY\"), nullptr); }\n")
   foreach(program IN ITEMS Xvfb xauth)
     string(TOLOWER ${program} real)
-    file(WRITE ${dir}/found/${program} "#!/bin/sh\necho >>${dir}/used-${program}\nexec ${${real}} \"$@\"\n")
+    file(WRITE ${dir}/found/${program} "#!/bin/sh\necho >>'${dir}/used-${program}'\nexec '${${real}}' \"$@\"\n")
     file(WRITE ${dir}/decoys/${program} "#!/bin/sh\necho 'the ${program} on PATH was run' >&2\nexit 1\n")
   endforeach()
   file(CHMOD ${dir}/found/Xvfb ${dir}/found/xauth ${dir}/decoys/Xvfb ${dir}/decoys/xauth

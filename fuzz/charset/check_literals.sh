@@ -4,7 +4,11 @@
 #   check_literals.sh PYTHON SCRIPT SAMPLE WORK_FOLDER
 python=$1 script=$2 sample=$3 work=$4
 command -v clang++ >/dev/null || { echo "clang++ is not installed: skipped"; exit 0; }
-mkdir -p "$work" || exit 1
+# Compiled from a folder whose name has a space and letters CP932 lacks, as
+# a checkout's may be: the preprocessed code names it in its line markers.
+mkdir -p "$work/José ゲーム" || exit 1
+cp "$sample" "$work/José ゲーム/" || exit 1
+sample="$work/José ゲーム/${sample##*/}"
 g++ -std=c++20 -Wno-multichar -finput-charset=UTF-8 -fexec-charset=CP932 "$sample" -o "$work/gcc" || exit 1
 "$python" "$script" clang++ -std=c++20 -Wno-multichar -MD -MT "$work/clang.o" -MF "$work/clang.d" \
   -o "$work/clang.o" -c "$sample" || exit 1

@@ -362,8 +362,8 @@ def side_by_side(c):
             'test -f "$TMPDIR/$0" && rm "$TMPDIR/$0"') % note
     write(os.path.join(project, "CMakeLists.txt"), "\n".join([
         "cmake_minimum_required(VERSION 3.25)", "project(beside NONE)", "enable_testing()",
-        *['add_test(NAME %s COMMAND sh %s %s %s sh -c [[%s]] %s)' % (n, c.launcher, sys.executable,
-                                                                   os.path.realpath(b), body, n)
+        *['add_test(NAME %s COMMAND sh [==[%s]==] [==[%s]==] [==[%s]==] sh -c [[%s]] %s)' %
+          (n, c.launcher, sys.executable, os.path.realpath(b), body, n)
           for n in ("one", "two")], ""]))
     env = {k: v for k, v in c.env.items() if k not in ("TMPDIR", "XDG_RUNTIME_DIR")}
     subprocess.run(["cmake", "-S", project, "-B", b], env=env, check=True, capture_output=True)

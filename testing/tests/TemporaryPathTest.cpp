@@ -1,7 +1,8 @@
 // Names in the temporary folder follow $TMPDIR as it is at each call: a test
 // run gives its tests a folder of its own there and looks only there for
 // what they leave. Without it (or empty) they are in /tmp. The kit's
-// folders are made in the same place.
+// folders are made in the same place, whatever its name, and entered the
+// game's file layer finds its files there.
 #include "testing/TempGameFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/fs/Path.h"
 #include "testing/Utf8.h"
+#include "toveSDK/frame/File.h"
 
 namespace {
 
@@ -80,6 +83,42 @@ TEST(TemporaryPath, IsInTmpdirAsItIsAtEachCall) {
   for (const auto& e : std::filesystem::directory_iterator(first.Path())) {
     EXPECT_EQ(e.path().filename().string().find('?'), std::string::npos) << e.path();
   }
+}
+
+// A TMPDIR of any name: the folder is made in it (nothing beside it), and
+// entered, the process and CFile read its relative names there.
+TEST(TempGameFolder, EnteredInATmpdirOfAnyNameItsFilesAreFound) {
+  tove_testing::TempGameFolder run("tove-tmpdir");
+  const std::string names[] = {tove_testing::U8(u8"café"), tove_testing::U8(u8"a b/José ゲーム"),
+                               std::string("\xFF\x80raw", 5)};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string tmpdir = run.MakeFolder(name);
+    TmpdirSet set(tmpdir);
+    tove_testing::TempGameFolder game("tove-kit");
+    ASSERT_EQ(game.Path().substr(0, tmpdir.size() + 1), tmpdir + "/");
+    EXPECT_EQ(platform::fs::ToNativePath(game.GamePath(), false), game.Path());
+    game.Write("data/define/item1.txt", "name=x\n");
+    game.Enter();
+    EXPECT_EQ(std::filesystem::current_path().string(), game.Path());
+    CFile file;
+    ASSERT_EQ(file.Read("data\\define\\item1.txt"), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(file.GetMemory()), file.GetSize()), "name=x\n");
+    game.Leave();
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmpdir)) {
+      ++entries;
+      EXPECT_EQ(e.path(), game.Path());
+    }
+    EXPECT_EQ(entries, 1u);
+  }
+  // Nor beside the folders named (a "caf?" one).
+  std::size_t made = 0;
+  for (const auto& e : std::filesystem::directory_iterator(run.Path())) {
+    ++made;
+    EXPECT_EQ(e.path().filename().string().find('?'), std::string::npos) << e.path();
+  }
+  EXPECT_EQ(made, 3u);
 }
 
 }  // namespace

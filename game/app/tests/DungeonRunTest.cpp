@@ -281,8 +281,16 @@ TEST_F(DungeonRun, ATerminationSignalLetsTheSettingsWriteUnderWayFinish) {
   std::ofstream(game.Dir() / "systemdata.dat", std::ios::binary) << last;
   const fs::path made = game.Dir() / "made", held = game.Dir() / "held.log";
   // The slow disk is preloaded, before a sanitizer's runtime (which is told
-  // to accept that).
-  const std::string slowDisk = "LD_PRELOAD='" TOVE_HELD_FLUSH_LIB "' TOVE_HELD_FLUSH_FILE=systemdata.dat" +
+  // to accept that). LD_PRELOAD splits at a space, and the build folder may
+  // have one: the library is named by its file name, found in its folder
+  // (LD_LIBRARY_PATH, whose folders are parted by colons), here one whose
+  // name has a space.
+  const fs::path library = game.Dir() / "slow disk" / fs::path(TOVE_HELD_FLUSH_LIB).filename();
+  fs::create_directory(library.parent_path());
+  fs::copy_file(TOVE_HELD_FLUSH_LIB, library);
+  const std::string slowDisk = "LD_LIBRARY_PATH='" + library.parent_path().string() +
+                               "'${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} LD_PRELOAD=" + library.filename().string() +
+                               " TOVE_HELD_FLUSH_FILE=systemdata.dat" +
                                (" TOVE_HELD_FLUSH_MS=" + std::to_string(kOrderlyEndMs + 1000)) +
                                " TOVE_HELD_FLUSH_LOG='" + held.string() +
                                "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";

@@ -329,8 +329,10 @@ TEST(PlatformSquid, TheRunsLeftoverCheckKnowsItsSquidsSegments) {
   const char* source = std::getenv("TOVE_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "TOVE_SOURCE_DIR names no source tree";
   tove_testing::TempGameFolder folder("tove-squid-run");
-  const std::string run = "5a3c0f2e-9b1d-4c7a-8e6f-0d2b4a6c8e1f", runFolder = folder / "test-run";
-  const std::string leftovers = std::string(source) + "/scripts/leftovers ";
+  // The tree and the temporary folder may sit in folders whose names hold
+  // a space: each path is one word of the command.
+  const std::string run = "5a3c0f2e-9b1d-4c7a-8e6f-0d2b4a6c8e1f", runFolder = "'" + folder / "test-run" + "'";
+  const std::string leftovers = "'" + std::string(source) + "/scripts/leftovers' ";
   std::string out;
   ASSERT_EQ(RunTool(leftovers + "start " + runFolder + " " + run, 30, out), 0) << out;
   // Only the squid and its guardian are of that run, not the check.

@@ -28,10 +28,14 @@ struct HarnessRun {
   std::string out;
 };
 
+// A path as one word of a shell command (the build folder's and the
+// temporary folder's may hold a space).
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
 // Runs the program with the arguments, in `folder` when one is given.
 HarnessRun RunHarness(const std::string& args, const std::string& folder = "") {
   const std::string command =
-      (folder.empty() ? "" : "cd '" + folder + "' && ") + std::string(TOVEBATTLE_PROGRAM) + " " + args + " 2>&1";
+      (folder.empty() ? "" : "cd " + Quoted(folder) + " && ") + Quoted(TOVEBATTLE_PROGRAM) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, ""};
   std::string out;
@@ -65,7 +69,7 @@ class HarnessFiles : public ::testing::Test {
   }
 
   std::string Args(int seed) const {
-    return "--enemies " + folder / "enemy.txt" + " --party " + folder / "party.txt" + " --seed " +
+    return "--enemies " + Quoted(folder / "enemy.txt") + " --party " + Quoted(folder / "party.txt") + " --seed " +
            std::to_string(seed) + " --frame-ms 20";
   }
 
@@ -109,10 +113,11 @@ TEST_F(HarnessFiles, BadArgumentsAreRefusedWithAReason) {
       {"--seed x7", "the seed is not a number"},
       {"--frame-ms 0", "the frame time must be 1 to 1000 ms"},
       {"--bmp-every 0", "--bmp-every must be 1 to 100000"},
-      {"--party " + folder / "missing.txt", "cannot read"},
-      {"--enemies " + folder / "enemy.txt", "no party"},
-      {"--enemies " + folder / "enemy.txt --party " + folder / "party.txt --enemy nobody", "no such enemy"},
-      {"--data " + folder / "damaged", "damaged definitions in"},
+      {"--party " + Quoted(folder / "missing.txt"), "cannot read"},
+      {"--enemies " + Quoted(folder / "enemy.txt"), "no party"},
+      {"--enemies " + Quoted(folder / "enemy.txt") + " --party " + Quoted(folder / "party.txt") + " --enemy nobody",
+       "no such enemy"},
+      {"--data " + Quoted(folder / "damaged"), "damaged definitions in"},
   };
   // A data folder whose definition archive is no archive.
   folder.MakeFolder("damaged/data");
@@ -143,20 +148,20 @@ TEST_F(HarnessFiles, DefinitionArchiveWithNoiseOrARaisedCount) {
   folder.Write("intact/data/define.dat", whole);
   folder.Write("noisy/data/define.dat", noisy);
 
-  const HarnessRun damaged = RunHarness("--data " + folder / "noisy");
+  const HarnessRun damaged = RunHarness("--data " + Quoted(folder / "noisy"));
   EXPECT_EQ(damaged.status, 2) << damaged.out;
   EXPECT_NE(damaged.out.find("damaged definitions in"), std::string::npos) << damaged.out;
   EXPECT_NE(damaged.out.find(U8(u8"data/define/enemy.txt: data/define.datが壊れている (")), std::string::npos)
       << damaged.out;
   EXPECT_EQ(damaged.out.find("no party"), std::string::npos) << damaged.out;
 
-  const HarnessRun intact = RunHarness("--data " + folder / "intact" + " --seed 5 --frame-ms 20");
+  const HarnessRun intact = RunHarness("--data " + Quoted(folder / "intact") + " --seed 5 --frame-ms 20");
   ASSERT_EQ(intact.status, 0) << intact.out;
   ASSERT_NE(intact.out.find("result: "), std::string::npos) << intact.out;
   for (const tove_testing::RaisedCount& c : tove_testing::RaisedCounts(whole)) {
     SCOPED_TRACE(c.what);
     folder.Write("raised/data/define.dat", c.archive);
-    const HarnessRun played = RunHarness("--data " + folder / "raised" + " --seed 5 --frame-ms 20");
+    const HarnessRun played = RunHarness("--data " + Quoted(folder / "raised") + " --seed 5 --frame-ms 20");
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(played.out, intact.out);
   }
@@ -175,8 +180,9 @@ TEST_F(HarnessFiles, WritesTheFramesTheBattleScreenDrawsAsPictures) {
   folder.Write("monster.bmp", BmpEncode24(w, h, monster.data()));
   folder.Write("painted.txt", U8(u8"name=テストスライム\nhp=60\nexp=90\nria=30\nimg1=monster.bmp\n出現=3\n"
                                    u8"str=14\ngrd=4\ndex=9\nluc=0\ncom1=通常攻撃\n\n"));
-  const std::string args = "--enemies " + folder / "painted.txt" + " --party " + folder / "party.txt" +
-                           " --seed 3 --frame-ms 20 --bmp " + folder / "frames" + " --bmp-every 49";
+  const std::string args = "--enemies " + Quoted(folder / "painted.txt") + " --party " +
+                           Quoted(folder / "party.txt") + " --seed 3 --frame-ms 20 --bmp " + Quoted(folder / "frames") +
+                           " --bmp-every 49";
   const HarnessRun run = RunHarness(args, folder.Path());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("frames written to"), std::string::npos) << run.out;
