@@ -6,11 +6,14 @@
 1. Bad input is refused with its reason.
 2. A run that leaves nothing passes quietly and takes its folder away; its
    folder is in the runs' root, open to another user even when the build
-   folder's parent is private (mode 0700).
+   folder's parent is private (mode 0700), and its runtime folder is the
+   user's alone (0700). A lock file left in the runtime folder fails the
+   run, named, and the folder stays.
 3. Beside other work (a folder another program leaves in /tmp, another
    live run of the same build folder, a program of no run) the check
    passes at once, quietly, having waited only for the run's own helper.
-4. What a run leaves, each kind named: files in its folder, a display's
+4. What a run leaves, each kind named: files in its folder and its
+   runtime folder, a display's
    lock and socket, a server still running, a record that cannot be read,
    a segment of its squids, a process it started that cleared its
    environment and left its session; a record whose server number has
@@ -184,8 +187,8 @@ def clean_run(c):
     os.chmod(os.path.dirname(b), 0o700)
     out = os.path.join(c.work, "clean-env")
     # The tests' folders, and (as root) another user's way into them.
-    script = ('echo "$TMPDIR $XDG_RUNTIME_DIR $TOVE_TEST_DISPLAYS $TOVE_TEST_RUN" >"$1"; '
-              'echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
+    script = ('echo "$TMPDIR $XDG_RUNTIME_DIR $(stat -c %a "$XDG_RUNTIME_DIR") $TOVE_TEST_DISPLAYS $TOVE_TEST_RUN" '
+              '>"$1"; echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
     if os.geteuid() == 0 and shutil.which("setpriv"):
         script += ('setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \'echo x >"$TMPDIR/theirs"\' && '
                    'rm "$TMPDIR/theirs"; ')
@@ -195,18 +198,28 @@ def clean_run(c):
                        text=True, timeout=60)
     check(r.returncode == 0 and r.stderr == "", "a clean run fails (exit %d): %s" % (r.returncode, r.stderr))
     with open(out) as f:
-        tmp, runtime, records, run = f.read().split()
+        tmp, runtime, runtime_mode, records, run = f.read().split()
     folder = os.path.dirname(tmp)
     check(os.path.dirname(folder) == "/tmp" and os.path.basename(folder).startswith("tove-test-run."),
           "the run's folder %s is not a fresh folder of /tmp" % folder)
     check(runtime == folder + "/runtime" and records == folder + "/displays", "the run's folders: %s %s" %
           (runtime, records))
+    check(runtime_mode == "700", "the run's runtime folder has mode %s, not 700 (the user's alone)" % runtime_mode)
     check(re.fullmatch(r"[0-9a-f-]{36}", run) is not None, "the run's name %r" % run)
     check(not os.path.exists(folder), "a run that left nothing keeps its folder %s" % folder)
     check(os.listdir(os.path.join(b, "test-runs")) == [".lock"], "a run that left nothing keeps its record")
     # A run's status is its command's.
     r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", "exit 3"], env=c.env, capture_output=True, text=True)
     check(r.returncode == 3 and r.stderr == "", "a failing command's run: exit %d, %s" % (r.returncode, r.stderr))
+    # A lock file a program left in the runtime folder, and nothing else:
+    # the run fails, names it and keeps its folder for a look.
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", 'echo >"$XDG_RUNTIME_DIR/tove-mutex-Dungeon.lock"'],
+                       env=c.env, capture_output=True, text=True, timeout=60)
+    folders = c.run_folders()
+    check(len(folders) == 1, "a run that left a lock file does not keep its folder: %s" % folders)
+    lock = os.path.join(c.runs, folders[0], "runtime", "tove-mutex-Dungeon.lock")
+    check(r.returncode == 1 and listed(r.stderr) == ["in the run's runtime folder: " + lock] and os.path.exists(lock),
+          "a lock file left in the runtime folder (exit %d):\n%s" % (r.returncode, r.stderr))
 
 
 def beside_other_work(c):
@@ -258,6 +271,7 @@ def what_a_run_leaves(c):
     stranger.stdout.readline()
     script = '''
         mkdir "$TMPDIR/sound"; echo >"$TMPDIR/sound/a.wav"; echo >"$TMPDIR/sound/song.mid"
+        echo >"$XDG_RUNTIME_DIR/tove-mutex-Dungeon.lock"
         # Cleared its environment, left its session, holds a file open.
         setsid -f env -i sh -c 'exec 3>"$1"; echo $$ $(cut -d" " -f22 /proc/$$/stat) >>"$2"; exec sleep 600' \
           held "$TMPDIR/held.log" "$PIDS"
@@ -288,6 +302,7 @@ def what_a_run_leaves(c):
         "process of the run still running 1 s after its tests: %d sleep 600" % held,
         "in the run's folder: %s/sound/ (2 entries)" % tmp,
         "in the run's folder: %s/held.log" % tmp,
+        "in the run's runtime folder: %s/runtime/tove-mutex-Dungeon.lock" % folder,
         "X lock of display :7 (server %d): %s/.X7-lock" % (ended7[0], xr),
         "X socket of display :7 (server %d): %s/.X11-unix/X7" % (ended7[0], xr),
         "X socket of display :8 (server %d): %s/.X11-unix/X8" % (ended8[0], xr),
