@@ -28,15 +28,19 @@
    those, removes the display's files and the run's folder, and touches
    nothing of another live run or of another program.
 7. An X server a test started itself, out of every record, is named as
-   its display and ended.
+   its display and ended; one it started itself and killed (SIGKILL), by
+   -displayfd or on a number picked free at run time, leaves its socket
+   (and lock file), which the run names and the next start removes.
 8. The desktop group: a display taken by a test outside the list, or by a
    test that does not name itself, fails the run, named; one taken by a
-   test of the group does not.
+   test of the group does not; nor does a session told to record nothing
+   (TOVE_TEST_DISPLAYS unset) hide its display.
 Cases 6, 7 and 8 run a real X server (testing/xvfb-session) where Xvfb is
 there, and stand-ins otherwise (7 is left out). The X servers' files and the shared memory
 of cases 3 and 4 are in folders standing for /tmp and /dev/shm.
 """
 import os
+import random
 import re
 import shutil
 import signal
@@ -103,6 +107,27 @@ def x_files(xroot, number, lock_pid=None):
         write(os.path.join(xroot, ".X%d-lock" % number), "%10d\n" % lock_pid)
     return subprocess.run(["stat", "-c", "%d:%i:%.9Z", socket], capture_output=True, text=True,
                           check=True).stdout.strip()
+
+
+def free_display():
+    """A display number no X server holds now (neither its socket, in /tmp
+    or abstract, nor its lock file is there), picked among many at random,
+    so that a test beside this one is unlikely to pick it too."""
+    with open("/proc/net/unix") as f:
+        held = set(re.findall(r"/tmp/\.X11-unix/X(\d+)", f.read()))
+    while True:
+        n = random.randrange(100, 10000)
+        files = ("/tmp/.X11-unix/X%d" % n, "/tmp/.X%d-lock" % n)
+        if str(n) not in held and not any(os.path.lexists(p) for p in files):
+            return n
+
+
+def read_lock(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except OSError:
+        return None
 
 
 def listed(stderr):
@@ -396,7 +421,8 @@ def killed_run(c):
         stand_in = os.path.join(c.work, "fake-xvfb")
         write(stand_in, '#!/bin/sh\necho 44 >&3\nexec sleep 600\n')
         os.chmod(stand_in, 0o755)
-        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true")
+        # It makes no socket; :44 may be another server's.
+        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
     run = c.a_run(b, '"$SESSION" sh -c \'%s\'' % test.replace("'", "'\\''"), SESSION=c.session, **extra)
     other = c.a_run(b, 'echo started; exec sleep 600')
     other.stdout.readline()
@@ -459,7 +485,7 @@ def unrecorded_server(c):
         display = int(f.read())
     faults = listed(r.stderr)
     check(r.returncode == 1 and len(faults) == 1 and re.fullmatch(
-        r"X server of display :%d still running after its tests \(not started by testing/xvfb-session\): "
+        r"X server of display :%d still running after its tests \(not recorded by testing/xvfb-session\): "
         r"\d+ Xvfb" % display, faults[0]) is not None, "the server is not named by its display (exit %d):\n%s" %
         (r.returncode, r.stderr))
     pid = int(faults[0].split()[-2])
@@ -474,6 +500,53 @@ def unrecorded_server(c):
     now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
     check(socket != "-" and now != socket, "the ended server's socket %s stays (%s)" % (path, socket))
 
+    # A server the test killed (SIGKILL) leaves its socket, and its lock
+    # file when it was given its number: the run names them, knowing the
+    # server as one of its processes (the test kills it once the run has
+    # recorded it, or after 15 s), and the next start removes them.
+    out = os.path.join(c.work, "killed-server")
+    script = ('''env -i "$XVFB" $ARGS -nolisten tcp -noreset 3>"$OUT.fd" 2>/dev/null & pid=$!
+        i=0
+        until { [ -n "$GIVEN" ] || [ -s "$OUT.fd" ]; } && grep -qs "^[0-9]* $pid " "$TOVE_TEST_DISPLAYS"/* ||
+              [ $i -ge 300 ]; do
+          kill -0 $pid 2>/dev/null || break
+          i=$((i + 1)); sleep 0.05
+        done
+        d=$(cat "$OUT.fd"); d=${d:-$GIVEN}
+        echo $d $(stat -c %d:%i:%.9Z "/tmp/.X11-unix/X$d" 2>/dev/null) >"$OUT.display"
+        kill -KILL $pid && echo $pid >"$OUT.killed"
+        wait $pid || :''')
+    for how in ("-displayfd 3", ":%d"):
+        for _ in range(3):
+            given = free_display() if "%" in how else ""
+            for suffix in (".fd", ".display", ".killed"):
+                write(out + suffix)
+            r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True,
+                               timeout=120, env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp",
+                                                     XVFB=xvfb, ARGS=how.replace("%d", str(given)), GIVEN=str(given),
+                                                     OUT=out))
+            with open(out + ".killed") as f:
+                killed = f.read().strip()
+            # Else the server ended by itself: its number was taken since.
+            if killed:
+                break
+        check(killed, "%s: the server ended before the test could kill it:\n%s" % (how, r.stderr))
+        with open(out + ".display") as f:
+            number, socket = (f.read().split() + ["-"])[:2]
+        lock, path = "/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X" + number
+        expected = ["X socket of display :%s (server %s): %s" % (number, killed, path)]
+        if given:
+            expected.append("X lock of display :%s (server %s): %s" % (number, killed, lock))
+        # The files go before the verdict.
+        after = c.tool_run("run", b, "--", "true", TOVE_LEFTOVERS_X_ROOT="/tmp")
+        check(r.returncode == 1 and listed(r.stderr) == sorted(expected),
+              "%s: the killed server's files are not named (exit %d):\n%s" % (how, r.returncode, r.stderr))
+        check(after.returncode == 0, "%s: the run after the killed server's fails:\n%s" % (how, after.stderr))
+        now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+        check(now != socket, "%s: the next start left the killed server's socket %s" % (how, path))
+        check(not given or read_lock(lock) != killed,
+              "%s: the next start left the killed server's lock %s" % (how, lock))
+
 
 def desktop_group(c):
     b = c.build("desktop")
@@ -484,17 +557,26 @@ def desktop_group(c):
         stand_in = os.path.join(c.work, "fake-xvfb")
         write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
         os.chmod(stand_in, 0o755)
-        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true")
+        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
     script = ('TOVE_TEST_NAME=on_desktop "$S" true && TOVE_TEST_NAME=off_desktop sh -c "\\"$S\\" true" && '
               'env -u TOVE_TEST_NAME "$S" true')
+    says = [r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
+            r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"]
+    if c.xvfb:
+        # A session told to record nothing: the run knows its server all the
+        # same (the command waits until the run has recorded it, or 15 s).
+        script += (' && R=$TOVE_TEST_DISPLAYS TOVE_TEST_NAME=unrecorded env -u TOVE_TEST_DISPLAYS "$S" sh -c '
+                   '\'s=$(pgrep -P $PPID -x Xvfb); i=0; '
+                   'until grep -qs "^${DISPLAY#:} $s " "$R"/* || [ $i -ge 300 ]; do i=$((i + 1)); sleep 0.05; done\'')
+        says.append(r"was taken by unrecorded, which is not of the desktop group \(LABELS desktop\)")
     r = subprocess.run([c.tool, "run", b, "--desktop-tests", group, "--", "sh", "-c", script], capture_output=True,
                        text=True, timeout=120, env=dict(c.env, S=c.session, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
     faults = listed(r.stderr)
-    check(r.returncode == 1 and len(faults) == 2, "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
-    for says in (r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
-                 r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"):
-        check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + says, f) for f in faults),
-              "the check does not say %r:\n%s" % (says, r.stderr))
+    check(r.returncode == 1 and len(faults) == len(says),
+          "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
+    for say in says:
+        check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + say, f) for f in faults),
+              "the check does not say %r:\n%s" % (say, r.stderr))
 
 
 def main():
