@@ -331,6 +331,7 @@ class CDungeonMain : public CAppFrame, public IDungeonHost, public IBattleHost {
   CFrameRateKeeper m_frameRate;
   owner_ptr<CDungeonInput> m_input;
   std::vector<std::string> m_dataFaults;  // "<file>: <reason>" of each damaged definition file
+  bool m_dataMissing = false;             // the data folder itself cannot be read
   int m_exitCode = 0;
   // The battles' slash (blue, orange) and impact animations, made by
   // beginPlay and freed by endPlay.

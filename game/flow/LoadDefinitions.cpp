@@ -4,7 +4,23 @@
 #include "game/flow/DungeonMain.h"
 #include "game/rules/RuleDefinitions.h"
 #include "platform/dialog/Form.h"
+#include "platform/fs/Codepage.h"
+#include "platform/fs/Path.h"
 #include "toveSDK/frame/ErrorLog.h"
+#include "toveSDK/frame/File.h"
+
+namespace {
+
+// The data folder beside the program ("<game folder>\\data" in `folder`);
+// false when it cannot be read or holds nothing. A game
+// without it would play with every picture, sound and definition missing.
+bool DataFolderReadable(std::string* folder) {
+  *folder = CFile::GetCurrentFolder() + "\\data";
+  std::vector<platform::fs::FolderEntry> entries;
+  return platform::fs::ListFolder(*folder, entries) && !entries.empty();
+}
+
+}  // namespace
 
 // Enemies, classes, the item files, quests and network quests, in that
 // order, each read whole from its folder or the archive standing for it. A
@@ -14,12 +30,22 @@
 // opening; the registries are only read afterwards.
 void CDungeonMain::loadDefinitions() {
   m_dataFaults.clear();
+  m_dataMissing = false;
+  std::string folder;
+  if (!DataFolderReadable(&folder)) {
+    m_dataMissing = true;
+    // Named as the system names it ("/home/José/game/data").
+    m_dataFaults.push_back(platform::fs::NativeToCp932(platform::fs::ToNativePath(folder)) + "が読めない");
+    ReportRefusedFile("CDungeonMain::loadDefinitions", folder, "ゲームのデータのフォルダが読めない");
+    return;
+  }
   LoadRuleDefinitions(&m_dataFaults);
 }
 
 void CDungeonMain::reportDamagedData() {
   m_exitCode = 1;
-  std::string text = "ゲームのデータが壊れているため、始められません。\n";
+  std::string text = m_dataMissing ? "ゲームのデータが見つからないため、始められません。\n"
+                                   : "ゲームのデータが壊れているため、始められません。\n";
   for (const std::string& fault : m_dataFaults) text += "\n" + fault;
   text += "\n\nゲームを入れ直してください。";
   Err.OutString("CDungeonMain::runGame: ゲームのデータが壊れているため終了");

@@ -147,6 +147,72 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// One UTF-8 character at text[i]: its length (0 when the bytes there form
+// none: a stray or overlong byte, past U+10FFFF) and its code. Surrogates
+// are decoded; the callers refuse them.
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& c) {
+  const std::size_t n = text.size();
+  auto cont = [&](std::size_t k) { return k < n && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; };
+  const unsigned char b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
+    c = ((b & 0x1Fu) << 6) | (text[i + 1] & 0x3F);
+    return 2;
+  }
+  if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
+    c = ((b & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3F);
+    return c >= 0x800 ? 3 : 0;
+  }
+  if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    c = ((b & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) | (text[i + 3] & 0x3F);
+    return c >= 0x10000 && c <= 0x10FFFF ? 4 : 0;
+  }
+  return 0;
+}
+
+// The CP932 form of a character that comes back as the same character, in
+// out[]: 1 or 2 bytes, 0 when it has none (escape units and surrogates have
+// none: a Linux name never forges raw bytes).
+int ReversibleCp932(char32_t c, char out[2]) {
+  if (c >= 0x10000 || (c >= 0xD800 && c < 0xE000)) return 0;
+  const int k = Cp932EncodeChar(static_cast<char16_t>(c), out);
+  if (k == 0 || IsCp932Escape(static_cast<char16_t>(c))) return 0;
+  return k;
+}
+
+// Name escapes: bytes 0x80-0xBF are 85 80..85 BF, bytes 0xC0-0xFF are
+// 86 80..86 BF, and the backslash is 85 C0.
+constexpr unsigned char kNameRowLow = 0x85, kNameRowHigh = 0x86, kNameBackslashTrail = 0xC0;
+
+void AppendNameEscape(std::string& out, unsigned char byte) {
+  if (byte == '\\') {
+    out += static_cast<char>(kNameRowLow);
+    out += static_cast<char>(kNameBackslashTrail);
+  } else {
+    out += static_cast<char>(byte < 0xC0 ? kNameRowLow : kNameRowHigh);
+    out += static_cast<char>(0x80 | (byte & 0x3F));
+  }
+}
+
+// Appends escaped name bytes for people to read: the UTF-8 characters they
+// form, '?' for each byte that is part of none.
+void AppendShownBytes(std::string& out, std::string_view raw) {
+  for (std::size_t i = 0; i < raw.size();) {
+    char32_t c;
+    const std::size_t used = DecodeUtf8(raw, i, c);
+    if (used == 0 || (c >= 0xD800 && c < 0xE000)) {
+      out += '?';
+      ++i;
+    } else {
+      out.append(raw.data() + i, used);
+      i += used;
+    }
+  }
+}
+
 }  // namespace
 
 std::size_t FindChars(std::string_view text, std::string_view pattern, std::size_t from, LeadBytes lead) {
@@ -216,11 +282,32 @@ std::string Utf16ToCp932(std::u16string_view text) {
   return out;
 }
 
+int NameEscapeByte(const char* text, std::size_t len) {
+  if (len < 2) return -1;
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const unsigned char trail = static_cast<unsigned char>(text[1]);
+  if (lead == kNameRowLow && trail == kNameBackslashTrail) return '\\';
+  if ((lead != kNameRowLow && lead != kNameRowHigh) || trail < 0x80 || trail > 0xBF) return -1;
+  return (lead == kNameRowLow ? 0x80 : 0xC0) | (trail & 0x3F);
+}
+
 std::string Cp932ToUtf8(std::string_view text, BadInput bad) {
   std::string out;
   out.reserve(text.size() * 3 / 2);
+  std::string escaped;  // the bytes of a run of name escapes, when shown
   size_t i = 0;
   while (i < text.size()) {
+    const int byte = NameEscapeByte(text.data() + i, text.size() - i);
+    if (byte >= 0) {
+      if (bad == BadInput::kKeep) out += static_cast<char>(byte);
+      else escaped += static_cast<char>(byte);
+      i += 2;
+      continue;
+    }
+    if (!escaped.empty()) {
+      AppendShownBytes(out, escaped);
+      escaped.clear();
+    }
     char16_t u;
     const size_t used = static_cast<size_t>(Cp932DecodeChar(text.data() + i, text.size() - i, &u));
     if (IsCp932Escape(u) || u == 0xFFFD) {
@@ -231,6 +318,7 @@ std::string Cp932ToUtf8(std::string_view text, BadInput bad) {
     }
     i += used;
   }
+  AppendShownBytes(out, escaped);
   return out;
 }
 
@@ -239,28 +327,12 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad) {
   out.reserve(text.size());
   size_t i = 0;
   const size_t n = text.size();
-  auto cont = [&](size_t k) {
-    return k < n && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
-  };
+  auto cont = [&](size_t k) { return k < n && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; };
   while (i < n) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
     char32_t c = 0;
-    size_t used = 0;
-    if (b < 0x80) {
-      c = b;
-      used = 1;
-    } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
-      c = ((b & 0x1Fu) << 6) | (text[i + 1] & 0x3F);
-      used = 2;
-    } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
-      c = ((b & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3F);
-      used = c >= 0x800 ? 3 : 0;
-    } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      c = ((b & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) |
-          (text[i + 3] & 0x3F);
-      used = (c >= 0x10000 && c <= 0x10FFFF) ? 4 : 0;
-    }
+    const size_t used = DecodeUtf8(text, i, c);
     if (used == 0) {  // not UTF-8
+      const unsigned char b = static_cast<unsigned char>(text[i]);
       ++i;
       if (bad == BadInput::kKeep) {
         out += static_cast<char>(b);
@@ -272,8 +344,7 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad) {
     }
     i += used;
     char enc[2];
-    int k = c < 0x10000 ? Cp932EncodeChar(static_cast<char16_t>(c), enc) : 0;
-    if ((c >= 0xD800 && c < 0xE000) || (k != 0 && IsCp932Escape(static_cast<char16_t>(c)))) k = 0;
+    const int k = ReversibleCp932(c, enc);
     if (k == 0) {
       out += '?';
       if (bad == BadInput::kReplace) {
@@ -281,6 +352,28 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad) {
       }
     } else {
       out.append(enc, static_cast<size_t>(k));
+    }
+  }
+  return out;
+}
+
+std::string NativeToCp932(std::string_view native) {
+  std::string out;
+  out.reserve(native.size() + native.size() / 2);
+  for (size_t i = 0; i < native.size();) {
+    char32_t c = 0;
+    const size_t used = DecodeUtf8(native, i, c);
+    char enc[2];
+    const int k = used != 0 && c != '\\' ? ReversibleCp932(c, enc) : 0;
+    if (k != 0) {
+      out.append(enc, static_cast<size_t>(k));
+      i += used;
+      continue;
+    }
+    // A character CP932 lacks goes byte by byte, and so does each byte that
+    // is part of no character.
+    for (const size_t stop = i + (used != 0 ? used : 1); i < stop; ++i) {
+      AppendNameEscape(out, static_cast<unsigned char>(native[i]));
     }
   }
   return out;

@@ -81,9 +81,10 @@ enum class BadInput {
   kReplace,  // each bad character becomes one '?' (texts shown to people)
 };
 
-// UTF-8 at the file-system and terminal boundary. With kReplace each
-// character without a CP932 form (a lone byte or an unassigned pair)
-// becomes one '?'.
+// UTF-8 at the file-system and terminal boundary; name escapes become their
+// bytes (see NativeToCp932). With kReplace each character without a CP932
+// form (a lone byte or an unassigned pair), and each byte of escapes that
+// form no UTF-8, becomes one '?'.
 std::string Cp932ToUtf8(std::string_view text, BadInput bad = BadInput::kKeep);
 // Invalid UTF-8 bytes are kept as raw bytes; characters without a CP932 form
 // (escape units among them: a Linux name never forges raw bytes) become '?'. With kReplace each invalid sequence also becomes '?', and any
@@ -92,5 +93,20 @@ std::string Cp932ToUtf8(std::string_view text, BadInput bad = BadInput::kKeep);
 // '~', U+301C to 0x8160, ...) are not used, so a yen sign in a Linux name
 // never turns into a path separator.
 std::string Utf8ToCp932(std::string_view text, BadInput bad = BadInput::kKeep);
+
+// Names the system gives (file and folder names, paths, environment values,
+// program arguments, a folder picked or typed in a dialog) are any bytes but
+// NUL: UTF-8 mostly, with characters CP932 lacks (é, ß, emoji), sometimes no
+// UTF-8 at all. In program text such a name keeps every character that has
+// a CP932 form and comes back unchanged; every other byte, and the backslash
+// (a separator to the program), becomes a name escape: a pair from the rows
+// 0x85 and 0x86 that CP932 leaves empty, whose second byte is no ASCII (so no
+// separator, letter or wildcard), one pair per byte. Cp932ToUtf8 turns each
+// escape back into its byte, so NativeToCp932 and Cp932ToUtf8(kKeep) give
+// the very bytes of the name again, and Cp932ToUtf8(kReplace) shows it
+// readably ("café").
+std::string NativeToCp932(std::string_view native);
+// The byte a name escape stands for, when text[0..1] is one; -1 otherwise.
+int NameEscapeByte(const char* text, std::size_t len);
 
 }  // namespace platform::fs

@@ -138,9 +138,9 @@ std::string ToNativePath(const std::string& path, bool resolveCase) {
 }
 
 std::string FromNativePath(const std::string& native) {
-  // Mapped on the program's characters too, so that a raw pair in a Linux
-  // name (a byte CP932 takes as a lead byte, then '/') comes back as it went.
-  std::string p = Utf8ToCp932(native);
+  // Every byte of the name comes back as it went (NativeToCp932); the
+  // separators are then found on the program's characters.
+  std::string p = NativeToCp932(native);
   for (std::size_t i = 0; i < p.size(); i += CharLength(p, i)) {
     if (p[i] == '/') p[i] = '\\';
   }
@@ -295,7 +295,7 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
   const bool read = ForEachEntry(native.c_str(), [&](const char* name) {
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
     FolderEntry fe;
-    fe.name = Utf8ToCp932(name);
+    fe.name = NativeToCp932(name);
     struct stat st;
     std::string full = native + (native.back() == '/' ? "" : "/") + name;
     if (::stat(full.c_str(), &st) == 0) {

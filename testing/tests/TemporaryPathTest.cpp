@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ TEST(TemporaryPath, IsInTmpdirAsItIsAtEachCall) {
   tove_testing::TempGameFolder first("tove-tmpdir"), second("tove-tmpdir");
   first.MakeFolder(tove_testing::U8(u8"ソフト"));
   const std::string named = first / tove_testing::U8(u8"ソフト");
+  // Names Shift-JIS lacks, a space, bytes that are no UTF-8.
+  const std::string cafe = first.MakeFolder(tove_testing::U8(u8"café"));
+  const std::string jose = first.MakeFolder(tove_testing::U8(u8"a b/José ゲーム"));
+  const std::string raw = first.MakeFolder(std::string("\xFF\x80raw", 5));
   struct Case {
     const char* what;
     std::optional<std::string> tmpdir;
@@ -51,6 +56,9 @@ TEST(TemporaryPath, IsInTmpdirAsItIsAtEachCall) {
       {"a fresh folder", first.Path(), first.Path()},
       {"another one, set after the first was read, with a trailing '/'", second.Path() + "/", second.Path()},
       {"a folder with a Japanese name", named, named},
+      {"a folder with a name Shift-JIS lacks", cafe, cafe},
+      {"a space and names of both kinds", jose, jose},
+      {"a name that is no UTF-8", raw, raw},
       {"unset", std::nullopt, "/tmp"},
       {"empty", "", "/tmp"},
   };
@@ -63,7 +71,14 @@ TEST(TemporaryPath, IsInTmpdirAsItIsAtEachCall) {
     if (c.folder != "/tmp") {
       tove_testing::TempGameFolder made("tove-kit");
       EXPECT_EQ(made.Path().substr(0, c.folder.size() + 1), c.folder + "/") << made.Path();
+      EXPECT_TRUE(std::filesystem::is_directory(made.Path())) << made.Path();
+      made.Write("a.txt", "a");
+      EXPECT_EQ(made.Read("a.txt"), "a");
     }
+  }
+  // Nothing was made beside the folders named (a "caf?" one).
+  for (const auto& e : std::filesystem::directory_iterator(first.Path())) {
+    EXPECT_EQ(e.path().filename().string().find('?'), std::string::npos) << e.path();
   }
 }
 

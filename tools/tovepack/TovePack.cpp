@@ -44,7 +44,7 @@ int Usage() { return tove_tools::WrongUsage(kHelp); }
 // Command-line paths are Linux paths (UTF-8); the library speaks program paths.
 std::string ProgramPath(const std::string& native) {
   if (!native.empty() && native[0] == '/') return pfs::FromNativePath(native);
-  return CFile::MakeAbsolutePath(pfs::Utf8ToCp932(native));
+  return CFile::MakeAbsolutePath(pfs::NativeToCp932(native));
 }
 
 bool ReadRaw(const std::string& path, Bytes& out) {
@@ -150,7 +150,7 @@ int Extract(const std::string& archiveArg, const std::string& memberArg, const s
   int kind;
   std::vector<tove_pack::Entry> table;
   if (!LoadTable(archiveArg, archive, kind, table)) return 1;
-  std::string want = pfs::Utf8ToCp932(memberArg);
+  std::string want = pfs::NativeToCp932(memberArg);
   CFile::ToLowerSJIS(want);
   for (const auto& e : table) {
     std::string name = e.name;

@@ -27,7 +27,7 @@ constexpr const char kHelp[] =
 
 std::string ProgramPath(const std::string& native) {
   if (!native.empty() && native[0] == '/') return pfs::FromNativePath(native);
-  return CFile::MakeAbsolutePath(pfs::Utf8ToCp932(native));
+  return CFile::MakeAbsolutePath(pfs::NativeToCp932(native));
 }
 
 bool ReadRaw(const std::string& path, std::vector<BYTE>& out) {

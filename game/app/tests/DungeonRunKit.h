@@ -201,8 +201,8 @@ class DungeonRunFixture : public ::testing::Test {
   // holding the test).
   int Run(const std::string& dialogScript, const std::string& runScript, std::string* log,
           const std::string& laterDialogs = "", int limitSeconds = 240) {
-    const std::string command = "cd '" + dir_.string() +
-                                "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1"
+    const std::string command = "cd '" + dir_.string() + "' && " + env_ +
+                                " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TOVE_DIALOG_LOG=1"
                                 " TOVE_DIALOG_SCRIPT='" + dialogScript + "' TOVE_DIALOG_CHILD_SCRIPT='" + laterDialogs +
                                 "' TOVE_TEST_SCRIPT='" + runScript + "' timeout " + std::to_string(limitSeconds) +
                                 " ./Dungeon 2>run.log";
@@ -316,6 +316,7 @@ class DungeonRunFixture : public ::testing::Test {
   tove_testing::TempGameFolder folder_{"tove-dungeon-run"};
   fs::path data_;
   fs::path dir_;
+  std::string env_;  // further "NAME='value'" settings of each Run
 };
 
 // --- several copies at once ----------------------------------------------------

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Usage: start_and_close.sh <Dungeon binary>
-# The program is copied into a temporary folder first: the single-instance
-# guard belongs to the program's path, so this test never meets a copy that
-# somebody started from the build folder.
+# Usage: start_and_close.sh <Dungeon binary> <data folder>
+# The program is copied into a temporary folder first, its data folder
+# linked beside it: the single-instance guard belongs to the program's path,
+# so this test never meets a copy that somebody started from the build
+# folder.
 set -u
 work=$(mktemp -d "${TMPDIR:-/tmp}/tove-dungeon-test.XXXXXX")
 first=""
@@ -36,6 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$1" "$work/Dungeon"
+ln -s "$2" "$work/data"
 cd "$work"
 # The start-up dialog is answered by its scripted form ("ゲームスタート").
 export TOVE_DIALOG_SCRIPT="click:1"

@@ -1,6 +1,7 @@
 // CP932 conversions checked against the real iconv program.
 #include "platform/fs/Codepage.h"
 #include "testing/Iconv.h"
+#include "testing/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 using namespace platform::fs;
+using tove_testing::U8;
 
 using tove_testing::HexBytes;
 using tove_testing::Iconv;
@@ -180,4 +182,88 @@ TEST(Cp932, OneWayMappingsOfIconvAreNotUsed) {
     EXPECT_EQ(Utf8ToCp932("a" + overline + "b", bad), "a?b");
   }
   EXPECT_EQ(Utf16ToCp932(u"\u00A5\u301C"), "??");
+}
+
+// Names the system gives come back as the very same bytes, whatever they
+// hold; what CP932 has stays CP932 (iconv's own bytes), the rest are name
+// escapes, and a person sees the name as it was written.
+TEST(Cp932, NamesComeBackAsTheSameBytes) {
+  const struct {
+    std::string native;
+    std::string shown;  // Cp932ToUtf8(kReplace)
+  } cases[] = {
+      {"plain/ascii name.txt", "plain/ascii name.txt"},
+      {U8(u8"ゲーム/フォルダ"), U8(u8"ゲーム/フォルダ")},
+      {U8(u8"café/ゲーム"), U8(u8"café/ゲーム")},
+      {U8(u8"José"), U8(u8"José")},
+      {U8(u8"Müller ß ñ ø Ω ж"), U8(u8"Müller ß ñ ø Ω ж")},
+      {"\xF0\x9F\x8E\xAE game", "\xF0\x9F\x8E\xAE game"},    // an emoji
+      {"\xC2\xA5 and \xE2\x80\xBE", "\xC2\xA5 and \xE2\x80\xBE"},  // iconv's one-way pair
+      {"back\\slash", "back\\slash"},
+      {std::string("\x82\xA0|\xFF\xFE\x80", 6), "??|???"},    // no UTF-8 at all
+      {"\xE2\x82z", "??z"},                                 // a sequence cut short
+      {"\xED\xA0\x80", "???"},                              // an encoded surrogate
+      {"\xEE\x80\x80 private use", "\xEE\x80\x80 private use"},  // U+E000: CP932's own row F0
+      {"\xEF\x9C\x80", "\xEF\x9C\x80"},                     // U+F700: a unit escaping bytes
+      {std::string("\x01\x1F\x7F", 3), std::string("\x01\x1F\x7F", 3)},
+  };
+  for (const auto& c : cases) {
+    const std::string program = NativeToCp932(c.native);
+    EXPECT_EQ(Cp932ToUtf8(program), c.native) << HexBytes(c.native);
+    EXPECT_EQ(Cp932ToUtf8(program, BadInput::kReplace), c.shown) << HexBytes(c.native);
+    EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(program)), program) << HexBytes(c.native);
+    // Separators and letters are the name's own: no escape forges one.
+    for (std::size_t i = 0; i < program.size(); i += CharLength(program, i)) {
+      if (CharLength(program, i) == 2) {
+        EXPECT_GE(static_cast<unsigned char>(program[i + 1]), 0x40) << HexBytes(c.native);
+        EXPECT_NE(program[i + 1], '\\') << HexBytes(c.native);
+      }
+    }
+  }
+  // Characters CP932 has are CP932's bytes, as iconv makes them.
+  EXPECT_EQ(NativeToCp932(U8(u8"ゲーム/フォルダ ①")), Iconv(U8(u8"ゲーム/フォルダ ①"), "UTF-8", "CP932"));
+  EXPECT_EQ(NativeToCp932("caf\xC3\xA9"), "caf\x86\x83\x85\xA9");
+  EXPECT_EQ(NativeToCp932("a\\b"), "a\x85\xC0" "b");
+}
+
+// Every byte but NUL alone, and every pair of bytes from a set that covers
+// the lead bytes, the trail bytes and the UTF-8 starts, come back whole: no
+// escape merges with what stands beside it.
+TEST(Cp932, EveryByteAndPairComesBack) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    ASSERT_EQ(Cp932ToUtf8(NativeToCp932(one)), one) << HexBytes(one);
+  }
+  const unsigned char some[] = {0x01, '/', '\\', 'A', 'z', 0x40, 0x5C, 0x7E, 0x7F, 0x80, 0x81, 0x85,
+                                0x86, 0x9F, 0xA0, 0xA1, 0xBF, 0xC0, 0xC2, 0xC3, 0xDF, 0xE0, 0xE3,
+                                0xEF, 0xF0, 0xF4, 0xF5, 0xFC, 0xFD, 0xFF};
+  for (unsigned char a : some) {
+    for (unsigned char b : some) {
+      for (const std::string& s : {std::string{static_cast<char>(a), static_cast<char>(b)},
+                                   std::string{static_cast<char>(a), static_cast<char>(b), '\xA9', 'x'}}) {
+        ASSERT_EQ(Cp932ToUtf8(NativeToCp932(s)), s) << HexBytes(s);
+      }
+    }
+  }
+}
+
+// The program's own texts do not change: only the two rows of name
+// escapes mean something new, and only with a second byte 0x80-0xC0.
+TEST(Cp932, OnlyNameEscapesTurnIntoBytes) {
+  EXPECT_EQ(NameEscapeByte("\x85\x80", 2), 0x80);
+  EXPECT_EQ(NameEscapeByte("\x85\xBF", 2), 0xBF);
+  EXPECT_EQ(NameEscapeByte("\x86\x80", 2), 0xC0);
+  EXPECT_EQ(NameEscapeByte("\x86\xBF", 2), 0xFF);
+  EXPECT_EQ(NameEscapeByte("\x85\xC0", 2), '\\');
+  // The rest of the two rows stays raw bytes, as before; the rows around
+  // them are CP932's characters.
+  for (const char* other : {"\x85\x7F", "\x85\xC1", "\x86\xC0", "\x86\x40"}) {
+    EXPECT_EQ(NameEscapeByte(other, 2), -1) << HexBytes(other);
+    EXPECT_EQ(Cp932ToUtf8(other), other) << HexBytes(other);
+  }
+  for (const char* other : {"\x84\x80", "\x87\x80"}) {
+    EXPECT_EQ(NameEscapeByte(other, 2), -1) << HexBytes(other);
+    EXPECT_EQ(Cp932ToUtf8(other), Iconv(other, "CP932", "UTF-8")) << HexBytes(other);
+  }
+  EXPECT_EQ(NameEscapeByte("\x85", 1), -1);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/fs/Codepage.h"
 #include "testing/TempGameFolder.h"
+#include "testing/Utf8.h"
 #include "testing/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace platform::fs;
+using tove_testing::U8;
 namespace stdfs = std::filesystem;
 
 namespace {
@@ -218,4 +220,86 @@ TEST_F(PathFolder, ReadingRefusesAllButRegularFilesWithoutWaiting) {
   ASSERT_NE(w, nullptr);
   std::fclose(w);
   ::close(sock);
+}
+
+// A path the system gives goes back to it as the same bytes: any UTF-8 (é,
+// ß, emoji), Japanese, a backslash, bytes that are no UTF-8.
+TEST(Path, NativePathsComeBackAsTheSameBytes) {
+  const std::string paths[] = {
+      U8(u8"/tmp/x/café/ゲーム"),
+      U8(u8"/home/José/game/"),
+      U8(u8"/home/Müller/ß/ñ/\xF0\x9F\x8E\xAE"),
+      U8(u8"/srv/ゲーム/フォルダ/save0.dat"),
+      "/a b/c\\d/e",
+      std::string("/raw/\x82\xA0/\xFF\x2F\x80/x", 13),  // no UTF-8 at all, a '/' after a lead byte
+      "/yen/\xC2\xA5/\xE2\x80\xBE",
+      "/",
+  };
+  for (const std::string& native : paths) {
+    const std::string program = FromNativePath(native);
+    EXPECT_EQ(program.rfind("Z:\\", 0), 0u) << native;
+    EXPECT_EQ(ToNativePath(program, false), native) << native;
+    EXPECT_EQ(ToNativePath(program, true), native) << native;
+  }
+  // The program's own relative names join such a folder as they do any.
+  // (Macro arguments are kept as narrow text, which cannot hold é.)
+  const std::string cafe = U8(u8"/tmp/café"), cursor = U8(u8"/tmp/café/data/etc/cursor.bmp");
+  EXPECT_EQ(ToNativePath(FromNativePath(cafe) + "\\data\\etc\\cursor.bmp", false), cursor);
+  EXPECT_EQ(ToNativePath(FromNativePath(U8(u8"/tmp/ソ表")) + "\\ソ.bmp", false), U8(u8"/tmp/ソ表/ソ.bmp"));
+}
+
+// The same through real folders: the current folder, a listing, files
+// opened, made and removed, temporary files in such a TMPDIR.
+TEST(Path, FoldersNamedOutsideShiftJisWorkThroughTheSystem) {
+  tove_testing::TempGameFolder folder("tove-path");
+  for (const std::string& name : {U8(u8"café"), U8(u8"José ゲーム"), std::string("a\\b"), std::string("\xFF\x80raw", 5)}) {
+    SCOPED_TRACE(name);
+    const std::string native = folder.Path() + "/" + name;
+    ASSERT_TRUE(stdfs::create_directory(native));
+    folder.Write(name + "/data/Etc/Pic.bmp", "pic");
+    const std::string before = stdfs::current_path().string();
+    ASSERT_EQ(::chdir(native.c_str()), 0);
+    const std::string cwd = CurrentDirectory();
+    EXPECT_EQ(ToNativePath(cwd, false), native);
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(cwd + "\\data\\etc\\pic.BMP", 100, bytes));  // case-blind too
+    EXPECT_EQ(bytes, "pic");
+    EXPECT_TRUE(ReadFileBytes("data\\Etc\\Pic.bmp", 100, bytes));
+    std::FILE* f = OpenFile(cwd + "\\save0.dat", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(stdfs::exists(native + "/save0.dat"));
+    EXPECT_TRUE(MakeFolders(cwd + "\\new\\deeper"));
+    EXPECT_TRUE(stdfs::is_directory(native + "/new/deeper"));
+    EXPECT_TRUE(SetCurrentDirectory(FromNativePath(before)));
+    EXPECT_TRUE(SetCurrentDirectory(cwd));
+    EXPECT_EQ(stdfs::current_path().string(), native);
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(folder.GamePath(), entries));
+    bool listed = false;
+    for (const FolderEntry& e : entries) {
+      if (ToNativePath(folder.GamePath() + "\\" + e.name, false) == native) listed = e.folder;
+    }
+    EXPECT_TRUE(listed);
+
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", native.c_str(), 1);
+    std::string temporary;
+    EXPECT_EQ(ToNativePath(TemporaryFolder(), false), native + "/");
+    ASSERT_TRUE(MakeTemporaryFile("TVE", temporary));
+    EXPECT_EQ(ToNativePath(temporary, false).rfind(native + "/TVE", 0), 0u) << temporary;
+    EXPECT_TRUE(RemoveFile(temporary));
+    ASSERT_TRUE(MakeTemporaryFolder("TVF", temporary));
+    EXPECT_EQ(ToNativePath(temporary, false).rfind(native + "/TVF", 0), 0u) << temporary;
+    EXPECT_TRUE(RemoveFolder(temporary));
+    if (old != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+  // Nothing was made in a folder the test never named ("caf?").
+  for (const auto& e : stdfs::directory_iterator(folder.Path())) {
+    EXPECT_EQ(e.path().filename().string().find('?'), std::string::npos) << e.path();
+  }
 }

@@ -228,7 +228,9 @@ TEST(ShiftJisWalk, EveryHelperTakesALeadByteAndItsNextByteAsOneCharacter) {
       {"drawing walk", "\x83\n", {"\x83\n", "<line end>"}},
       // The Linux boundary.
       {"ToNativePath", "a\\\x85\\b", {"a/\x85\\b"}},
-      {"FromNativePath", "/t/\x85/x", {"Z:\\t\\\x85/x"}},
+      // A Linux name's lone lead byte becomes a name escape of its own (85
+      // 85): the '/' after it is still a separator.
+      {"FromNativePath", "/t/\x85/x", {"Z:\\t\\\x85\x85\\x"}},
       {"Cp932ToUtf8 keep", "\x85\x40x", {"\x85\x40x"}},
       {"Cp932ToUtf8 replace", "\x85\x40x", {"?x"}},
       {"installer SjisUpper", "a\x85\x61", {"A\x85\x61"}},
