@@ -10,11 +10,14 @@ skipped (7 without Xvfb).
 1. Bad input is refused with its reason.
 2. A run that leaves nothing passes quietly and takes its folder away; its
    folder is in the runs' root, open to another user even when the build
-   folder's parent is private (mode 0700).
+   folder's parent is private (mode 0700), and its runtime folder is the
+   user's alone (0700). A lock file left in the runtime folder fails the
+   run, named, and the folder stays.
 3. Beside other work (a folder another program leaves in /tmp, another
    live run of the same build folder, a program of no run) the check
    passes at once, quietly, having waited only for the run's own helper.
-4. What a run leaves, each kind named: files in its folder, a display's
+4. What a run leaves, each kind named: files in its folder and its
+   runtime folder, a display's
    lock and socket, a server still running, a record that cannot be read,
    a segment of its squids, a process it started that cleared its
    environment and left its session; a record whose server number has
@@ -28,21 +31,25 @@ skipped (7 without Xvfb).
    manager and a process that left its session: the next start ends
    those, removes the display's files and the run's folder, and touches
    nothing of another live run or of another program.
-7. An X server a test started itself, out of every record, is named as
-   its display and ended.
 6b. A process of an ended run's record that still runs is ended with the
    children it started after the runner's last look (in no record).
 6c. A ctest by hand (in-test-run under one parent, no run's environment):
    its tests share one run, found without Python after the first; another
    parent is another run, and a run whose folder is gone is not reused.
+7. An X server a test started itself, out of every record, is named as
+   its display and ended; one it started itself and killed (SIGKILL), by
+   -displayfd or on a number picked free at run time, leaves its socket
+   (and lock file), which the run names and the next start removes.
 8. The desktop group: a display taken by a test outside the list, or by a
    test that does not name itself, fails the run, named; one taken by a
-   test of the group does not.
+   test of the group does not; nor does a session told to record nothing
+   (TOVE_TEST_DISPLAYS unset) hide its display.
 Cases 6, 7 and 8 run a real X server (testing/xvfb-session) where Xvfb is
 there, and stand-ins otherwise (7 is left out). The X servers' files and the shared memory
 of cases 3 and 4 are in folders standing for /tmp and /dev/shm.
 """
 import os
+import random
 import re
 import shutil
 import signal
@@ -118,6 +125,27 @@ def x_files(xroot, number, lock_pid=None):
         write(os.path.join(xroot, ".X%d-lock" % number), "%10d\n" % lock_pid)
     return subprocess.run(["stat", "-c", "%d:%i:%.9Z", socket], capture_output=True, text=True,
                           check=True).stdout.strip()
+
+
+def free_display():
+    """A display number no X server holds now (neither its socket, in /tmp
+    or abstract, nor its lock file is there), picked among many at random,
+    so that a test beside this one is unlikely to pick it too."""
+    with open("/proc/net/unix") as f:
+        held = set(re.findall(r"/tmp/\.X11-unix/X(\d+)", f.read()))
+    while True:
+        n = random.randrange(100, 10000)
+        files = ("/tmp/.X11-unix/X%d" % n, "/tmp/.X%d-lock" % n)
+        if str(n) not in held and not any(os.path.lexists(p) for p in files):
+            return n
+
+
+def read_lock(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except OSError:
+        return None
 
 
 def listed(stderr):
@@ -202,8 +230,8 @@ def clean_run(c):
     os.chmod(os.path.dirname(b), 0o700)
     out = os.path.join(c.work, "clean-env")
     # The tests' folders, and (as root) another user's way into them.
-    script = ('echo "$TMPDIR $XDG_RUNTIME_DIR $TOVE_TEST_DISPLAYS $TOVE_TEST_RUN" >"$1"; '
-              'echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
+    script = ('echo "$TMPDIR $XDG_RUNTIME_DIR $(stat -c %a "$XDG_RUNTIME_DIR") $TOVE_TEST_DISPLAYS $TOVE_TEST_RUN" '
+              '>"$1"; echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
     if os.geteuid() == 0 and shutil.which("setpriv"):
         script += ('setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \'echo x >"$TMPDIR/theirs"\' && '
                    'rm "$TMPDIR/theirs"; ')
@@ -213,18 +241,28 @@ def clean_run(c):
                        text=True, timeout=60)
     check(r.returncode == 0 and r.stderr == "", "a clean run fails (exit %d): %s" % (r.returncode, r.stderr))
     with open(out) as f:
-        tmp, runtime, records, run = f.read().split()
+        tmp, runtime, runtime_mode, records, run = f.read().split()
     folder = os.path.dirname(tmp)
     check(os.path.dirname(folder) == "/tmp" and os.path.basename(folder).startswith("tove-test-run."),
           "the run's folder %s is not a fresh folder of /tmp" % folder)
     check(runtime == folder + "/runtime" and records == folder + "/displays", "the run's folders: %s %s" %
           (runtime, records))
+    check(runtime_mode == "700", "the run's runtime folder has mode %s, not 700 (the user's alone)" % runtime_mode)
     check(re.fullmatch(r"[0-9a-f-]{36}", run) is not None, "the run's name %r" % run)
     check(not os.path.exists(folder), "a run that left nothing keeps its folder %s" % folder)
     check(os.listdir(os.path.join(b, "test-runs")) == [".lock"], "a run that left nothing keeps its record")
     # A run's status is its command's.
     r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", "exit 3"], env=c.env, capture_output=True, text=True)
     check(r.returncode == 3 and r.stderr == "", "a failing command's run: exit %d, %s" % (r.returncode, r.stderr))
+    # A lock file a program left in the runtime folder, and nothing else:
+    # the run fails, names it and keeps its folder for a look.
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", 'echo >"$XDG_RUNTIME_DIR/tove-mutex-Dungeon.lock"'],
+                       env=c.env, capture_output=True, text=True, timeout=60)
+    folders = c.run_folders()
+    check(len(folders) == 1, "a run that left a lock file does not keep its folder: %s" % folders)
+    lock = os.path.join(c.runs, folders[0], "runtime", "tove-mutex-Dungeon.lock")
+    check(r.returncode == 1 and listed(r.stderr) == ["in the run's runtime folder: " + lock] and os.path.exists(lock),
+          "a lock file left in the runtime folder (exit %d):\n%s" % (r.returncode, r.stderr))
 
 
 def beside_other_work(c):
@@ -276,6 +314,7 @@ def what_a_run_leaves(c):
     stranger.stdout.readline()
     script = '''
         mkdir "$TMPDIR/sound"; echo >"$TMPDIR/sound/a.wav"; echo >"$TMPDIR/sound/song.mid"
+        echo >"$XDG_RUNTIME_DIR/tove-mutex-Dungeon.lock"
         # Cleared its environment, left its session, holds a file open.
         setsid -f env -i sh -c 'exec 3>"$1"; echo $$ $(cut -d" " -f22 /proc/$$/stat) >>"$2"; exec sleep 600' \
           held "$TMPDIR/held.log" "$PIDS"
@@ -306,6 +345,7 @@ def what_a_run_leaves(c):
         "process of the run still running 1 s after its tests: %d sleep 600" % held,
         "in the run's folder: %s/sound/ (2 entries)" % tmp,
         "in the run's folder: %s/held.log" % tmp,
+        "in the run's runtime folder: %s/runtime/tove-mutex-Dungeon.lock" % folder,
         "X lock of display :7 (server %d): %s/.X7-lock" % (ended7[0], xr),
         "X socket of display :7 (server %d): %s/.X11-unix/X7" % (ended7[0], xr),
         "X socket of display :8 (server %d): %s/.X11-unix/X8" % (ended8[0], xr),
@@ -399,7 +439,8 @@ def killed_run(c):
         stand_in = os.path.join(c.work, "fake-xvfb")
         write(stand_in, '#!/bin/sh\necho 44 >&3\nexec sleep 600\n')
         os.chmod(stand_in, 0o755)
-        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true")
+        # It makes no socket; :44 may be another server's.
+        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
     run = c.a_run(b, '"$SESSION" sh -c \'%s\'' % test.replace("'", "'\\''"), SESSION=c.session, **extra)
     other = c.a_run(b, 'echo started; exec sleep 600')
     other.stdout.readline()
@@ -526,7 +567,7 @@ def unrecorded_server(c):
         display = int(f.read())
     faults = listed(r.stderr)
     check(r.returncode == 1 and len(faults) == 1 and re.fullmatch(
-        r"X server of display :%d still running after its tests \(not started by testing/xvfb-session\): "
+        r"X server of display :%d still running after its tests \(not recorded by testing/xvfb-session\): "
         r"\d+ Xvfb" % display, faults[0]) is not None, "the server is not named by its display (exit %d):\n%s" %
         (r.returncode, r.stderr))
     pid = int(faults[0].split()[-2])
@@ -541,6 +582,53 @@ def unrecorded_server(c):
     now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
     check(socket != "-" and now != socket, "the ended server's socket %s stays (%s)" % (path, socket))
 
+    # A server the test killed (SIGKILL) leaves its socket, and its lock
+    # file when it was given its number: the run names them, knowing the
+    # server as one of its processes (the test kills it once the run has
+    # recorded it, or after 15 s), and the next start removes them.
+    out = os.path.join(c.work, "killed-server")
+    script = ('''env -i "$XVFB" $ARGS -nolisten tcp -noreset 3>"$OUT.fd" 2>/dev/null & pid=$!
+        i=0
+        until { [ -n "$GIVEN" ] || [ -s "$OUT.fd" ]; } && grep -qs "^[0-9]* $pid " "$TOVE_TEST_DISPLAYS"/* ||
+              [ $i -ge 300 ]; do
+          kill -0 $pid 2>/dev/null || break
+          i=$((i + 1)); sleep 0.05
+        done
+        d=$(cat "$OUT.fd"); d=${d:-$GIVEN}
+        echo $d $(stat -c %d:%i:%.9Z "/tmp/.X11-unix/X$d" 2>/dev/null) >"$OUT.display"
+        kill -KILL $pid && echo $pid >"$OUT.killed"
+        wait $pid || :''')
+    for how in ("-displayfd 3", ":%d"):
+        for _ in range(3):
+            given = free_display() if "%" in how else ""
+            for suffix in (".fd", ".display", ".killed"):
+                write(out + suffix)
+            r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True,
+                               timeout=120, env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp",
+                                                     XVFB=xvfb, ARGS=how.replace("%d", str(given)), GIVEN=str(given),
+                                                     OUT=out))
+            with open(out + ".killed") as f:
+                killed = f.read().strip()
+            # Else the server ended by itself: its number was taken since.
+            if killed:
+                break
+        check(killed, "%s: the server ended before the test could kill it:\n%s" % (how, r.stderr))
+        with open(out + ".display") as f:
+            number, socket = (f.read().split() + ["-"])[:2]
+        lock, path = "/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X" + number
+        expected = ["X socket of display :%s (server %s): %s" % (number, killed, path)]
+        if given:
+            expected.append("X lock of display :%s (server %s): %s" % (number, killed, lock))
+        # The files go before the verdict.
+        after = c.tool_run("run", b, "--", "true", TOVE_LEFTOVERS_X_ROOT="/tmp")
+        check(r.returncode == 1 and listed(r.stderr) == sorted(expected),
+              "%s: the killed server's files are not named (exit %d):\n%s" % (how, r.returncode, r.stderr))
+        check(after.returncode == 0, "%s: the run after the killed server's fails:\n%s" % (how, after.stderr))
+        now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+        check(now != socket, "%s: the next start left the killed server's socket %s" % (how, path))
+        check(not given or read_lock(lock) != killed,
+              "%s: the next start left the killed server's lock %s" % (how, lock))
+
 
 def desktop_group(c):
     b = c.build("desktop")
@@ -551,17 +639,26 @@ def desktop_group(c):
         stand_in = os.path.join(c.work, "fake-xvfb")
         write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
         os.chmod(stand_in, 0o755)
-        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true")
+        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
     script = ('TOVE_TEST_NAME=on_desktop "$S" true && TOVE_TEST_NAME=off_desktop sh -c "\\"$S\\" true" && '
               'env -u TOVE_TEST_NAME "$S" true')
+    says = [r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
+            r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"]
+    if c.xvfb:
+        # A session told to record nothing: the run knows its server all the
+        # same (the command waits until the run has recorded it, or 15 s).
+        script += (' && R=$TOVE_TEST_DISPLAYS TOVE_TEST_NAME=unrecorded env -u TOVE_TEST_DISPLAYS "$S" sh -c '
+                   '\'s=$(pgrep -P $PPID -x Xvfb); i=0; '
+                   'until grep -qs "^${DISPLAY#:} $s " "$R"/* || [ $i -ge 300 ]; do i=$((i + 1)); sleep 0.05; done\'')
+        says.append(r"was taken by unrecorded, which is not of the desktop group \(LABELS desktop\)")
     r = subprocess.run([c.tool, "run", b, "--desktop-tests", group, "--", "sh", "-c", script], capture_output=True,
                        text=True, timeout=120, env=dict(c.env, S=c.session, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
     faults = listed(r.stderr)
-    check(r.returncode == 1 and len(faults) == 2, "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
-    for says in (r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
-                 r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"):
-        check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + says, f) for f in faults),
-              "the check does not say %r:\n%s" % (says, r.stderr))
+    check(r.returncode == 1 and len(faults) == len(says),
+          "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
+    for say in says:
+        check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + say, f) for f in faults),
+              "the check does not say %r:\n%s" % (say, r.stderr))
 
 
 def main():

@@ -3,12 +3,22 @@
 # status is the session's, and the server is ended after it, also when it
 # misses the signal that should end it. The session runs the Xvfb and xauth
 # it is given (TOVE_XVFB, TOVE_XAUTH: the configure's), not those PATH finds
-# first, and records the display it took (TOVE_TEST_DISPLAYS).
+# first, and records the display it took (TOVE_TEST_DISPLAYS). No display
+# number needs to be free: the stand-in servers name one that another
+# server holds.
 #   xvfb_session_test.sh path/to/xvfb-session
 set -eu
 session=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/tove-xvfb-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+holder=
+finish() {
+  if [ -n "$holder" ]; then
+    : >"$work/release"
+    wait "$holder" || :
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -36,8 +46,10 @@ if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   # the session's own.
   # Its record names the display, the server and the server's socket as
   # stat(1) tells the file while the server runs, and on its second line
-  # the test (TOVE_TEST_NAME).
-  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-real TOVE_TEST_NAME=on_x \
+  # the test (TOVE_TEST_NAME: this test's own, which the run's check of the
+  # desktop group knows).
+  test_name=${TOVE_TEST_NAME:-testing_xvfb_session}
+  PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-real TOVE_TEST_NAME=$test_name \
     "$session" sh -c '
     xdpyinfo >/dev/null && pgrep -f -- "^([^ ]*/)?Xvfb .*-auth $XAUTHORITY " &&
       stat -c "${DISPLAY#:} %d:%i:%.9Z" "/tmp/.X11-unix/X${DISPLAY#:}"' >"$work/server" ||
@@ -51,8 +63,8 @@ if [ -n "$xvfb" ] && command -v xdpyinfo >/dev/null; then
   record=$(cat "$work/displays-real"/* 2>/dev/null || :)
   case $record in
     "$1 $server "[0-9]*" $2
-on_x") ;;
-    *) fail "the display is recorded as '$record', not '$1 $server <start time> $2' and 'on_x'" ;;
+$test_name") ;;
+    *) fail "the display is recorded as '$record', not '$1 $server <start time> $2' and '$test_name'" ;;
   esac
   status=0
   PATH=$decoyed TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c 'exit 7' || status=$?
@@ -61,11 +73,23 @@ else
   echo "Xvfb or xdpyinfo is not installed: the real server's case is not run" >&2
 fi
 
-# A stand-in server that writes its display number as Xvfb does and
-# takes SIGTERM as $FAKE_MODE says: "misses-one" lets the first one pass
-# (as a server does whose signal lands just before it waits for clients),
+# A stand-in server that writes a display number as Xvfb does and takes
+# SIGTERM as $FAKE_MODE says: "misses-one" lets the first one pass (as a
+# server does whose signal lands just before it waits for clients),
 # "ignores" never ends on it; "gone" ends by itself at once (a server that
-# fails after its start).
+# fails after its start). It makes no socket, and the number it names is
+# held by a real server of the test's own where Xvfb is there: the session
+# looks for its socket in a folder standing for /tmp, which has none.
+held=99
+if [ -n "$xvfb" ]; then
+  TOVE_XVFB=$xvfb TOVE_XAUTH=$xauth "$session" sh -c '
+    echo "${DISPLAY#:}" >"$1.new" && mv "$1.new" "$1"
+    while [ ! -e "$2" ]; do sleep 0.05; done' holder "$work/held" "$work/release" &
+  holder=$!
+  while [ ! -s "$work/held" ] && kill -0 "$holder" 2>/dev/null; do sleep 0.05; done
+  held=$(cat "$work/held" 2>/dev/null) || { fail "the server holding a display did not start"; held=99; }
+fi
+mkdir -p "$work/x/.X11-unix"
 mkdir "$work/bin"
 cat >"$work/bin/Xvfb" <<'FAKE'
 #!/bin/sh
@@ -77,7 +101,7 @@ on_term() {
   if [ "$FAKE_MODE" = misses-one ] && [ $terms -ge 2 ]; then exit 0; fi
 }
 trap on_term TERM
-echo 99 >&3
+echo "$FAKE_DISPLAY" >&3
 [ "$FAKE_MODE" = gone ] && exit 1
 while :; do sleep 0.02; done
 FAKE
@@ -88,7 +112,8 @@ for mode in misses-one ignores gone; do
   : >"$log"
   start=$(now)
   PATH=$decoyed TOVE_XVFB=$work/bin/Xvfb TOVE_XAUTH=$xauth TOVE_TEST_DISPLAYS=$work/displays-$mode TOVE_TEST_NAME= \
-    FAKE_MODE=$mode FAKE_LOG=$log timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
+    TOVE_XVFB_SESSION_X_ROOT=$work/x FAKE_DISPLAY=$held FAKE_MODE=$mode FAKE_LOG=$log \
+    timeout 30 "$session" sleep 0.3 || fail "$mode: the session failed or did not end"
   took=$(since "$start")
   terms=$(wc -l <"$log")
   pid=$(cat "$log.pid")
@@ -103,8 +128,8 @@ for mode in misses-one ignores gone; do
       # none of this stand-in) its socket; its test has no name here.
       record=$(cat "$work/displays-$mode"/* 2>/dev/null || :)
       case $record in
-        "99 $pid "[0-9]*" -") ;;
-        *) fail "misses-one: the display is recorded as '$record', not '99 $pid <start time> -'" ;;
+        "$held $pid "[0-9]*" -") ;;
+        *) fail "misses-one: the display is recorded as '$record', not '$held $pid <start time> -'" ;;
       esac
       within 0 "$took" 2 || fail "misses-one: the session took $took s"
       ;;
