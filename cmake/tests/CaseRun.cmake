@@ -101,11 +101,16 @@ function(tove_case_judge name folder expect rc err)
   tove_case_verdict(${name} ${folder} "${fault}")
 endfunction()
 
-# tove_case_finish(what): fails the script when a case came out otherwise.
+# tove_case_finish(what [MORE]): fails the script when a case came out
+# otherwise. MORE: more cases follow (their programs keep the cases'
+# runtime folder); else the cases' folder goes when they left nothing.
 function(tove_case_finish what)
   get_property(failed GLOBAL PROPERTY tove_failed_cases)
   if(failed)
     message(FATAL_ERROR "${what} cases failed: ${failed}")
+  endif()
+  if("MORE" IN_LIST ARGN)
+    return()
   endif()
   get_property(work GLOBAL PROPERTY tove_case_work)
   file(GLOB left LIST_DIRECTORIES true ${work}/*)

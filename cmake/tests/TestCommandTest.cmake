@@ -79,7 +79,7 @@ function(case_run name expect)
   if(NOT EXISTS ${dir})
     file(REMOVE_RECURSE ${runs})
   endif()
-  tove_case_finish("Test command")
+  tove_case_finish("Test command" MORE)
 endfunction()
 
 set(desktop [[tree_test(on_desktop true)
@@ -177,3 +177,5 @@ tove_path_definitions(folder_test TREE "${CMAKE_SOURCE_DIR}" PROGRAM "$<TARGET_F
 else()
   message(STATUS "odd_folder: not run, this machine has no Xvfb or no xauth")
 endif()
+
+tove_case_finish("Test command")

@@ -3,7 +3,8 @@
 # through scripts/cp932-cc prints the same bytes:
 #   check_literals.sh PYTHON SCRIPT SAMPLE WORK_FOLDER
 python=$1 script=$2 sample=$3 work=$4
-command -v clang++ >/dev/null || { echo "clang++ is not installed: skipped"; exit 0; }
+# Without clang there is nothing to compare: skipped (77, as ctest counts it).
+command -v clang++ >/dev/null || { echo "clang++ is not installed: skipped"; exit 77; }
 # Compiled from a folder whose name has a space and letters CP932 lacks, as
 # a checkout's may be: the preprocessed code names it in its line markers.
 mkdir -p "$work/José ゲーム" || exit 1
