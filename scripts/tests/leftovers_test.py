@@ -123,8 +123,13 @@ def x_files(xroot, number, lock_pid=None):
     write(socket)
     if lock_pid is not None:
         write(os.path.join(xroot, ".X%d-lock" % number), "%10d\n" % lock_pid)
-    return subprocess.run(["stat", "-c", "%d:%i:%.9Z", socket], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return x_file_id(socket)
+
+
+def x_file_id(path):
+    """A file's device, inode and change time, as the X records name a
+    socket; "" when it is not there."""
+    return subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
 
 
 def free_display():
@@ -479,7 +484,7 @@ def killed_run(c):
         check("ending %d " % p in r.stderr, "the start does not name the process %d it ended:\n%s" % (p, r.stderr))
     check(not os.path.exists(folder), "the killed run's folder is still there")
     path = "/tmp/.X11-unix/X" + number
-    made = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+    made = x_file_id(path)
     check(socket == "-" or made != socket, "the killed run's display socket %s is still there" % path)
     check(other.poll() is None and stranger.poll() is None, "the start ended another run's or program's process")
     check(len(c.run_folders()) == 1, "the other live run's folder is gone: %s" % c.run_folders())
@@ -579,7 +584,7 @@ def unrecorded_server(c):
     with open(os.path.join(records, os.listdir(records)[0])) as f:
         socket = f.read().split()[3]
     path = "/tmp/.X11-unix/X%d" % display
-    now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+    now = x_file_id(path)
     check(socket != "-" and now != socket, "the ended server's socket %s stays (%s)" % (path, socket))
 
     # A server the test killed (SIGKILL) leaves its socket, and its lock
@@ -599,7 +604,9 @@ def unrecorded_server(c):
         kill -KILL $pid && echo $pid >"$OUT.killed"
         wait $pid || :''')
     for how in ("-displayfd 3", ":%d"):
-        for _ in range(3):
+        # (Tried again while another server took the number; on a machine
+        # starting many X servers that happens often.)
+        for _ in range(20):
             given = free_display() if "%" in how else ""
             for suffix in (".fd", ".display", ".killed"):
                 write(out + suffix)
@@ -609,13 +616,16 @@ def unrecorded_server(c):
                                                      OUT=out))
             with open(out + ".killed") as f:
                 killed = f.read().strip()
+            with open(out + ".display") as f:
+                number, socket = (f.read().split() + ["-"])[:2]
+            lock, path = "/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X" + number
             # Else the server ended by itself: its number was taken since.
-            if killed:
+            # And on a busy machine another program's X server may take the
+            # number once it is killed, and so its socket: then the socket
+            # is not the run's to name.
+            if killed and not (r.returncode == 0 and x_file_id(path) != socket):
                 break
         check(killed, "%s: the server ended before the test could kill it:\n%s" % (how, r.stderr))
-        with open(out + ".display") as f:
-            number, socket = (f.read().split() + ["-"])[:2]
-        lock, path = "/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X" + number
         expected = ["X socket of display :%s (server %s): %s" % (number, killed, path)]
         if given:
             expected.append("X lock of display :%s (server %s): %s" % (number, killed, lock))
@@ -624,8 +634,7 @@ def unrecorded_server(c):
         check(r.returncode == 1 and listed(r.stderr) == sorted(expected),
               "%s: the killed server's files are not named (exit %d):\n%s" % (how, r.returncode, r.stderr))
         check(after.returncode == 0, "%s: the run after the killed server's fails:\n%s" % (how, after.stderr))
-        now = subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
-        check(now != socket, "%s: the next start left the killed server's socket %s" % (how, path))
+        check(x_file_id(path) != socket, "%s: the next start left the killed server's socket %s" % (how, path))
         check(not given or read_lock(lock) != killed,
               "%s: the next start left the killed server's lock %s" % (how, lock))
 
