@@ -21,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 
+from registry_store import native_string, read_raw_store
+
 failures = []
 APPS_GROUP = "トーブダンジョン".encode()
 UNINSTALL_KEY = b"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\UNINSTALL\\TOVEDUNGEON"
@@ -38,49 +40,6 @@ def check(cond, what):
 
 def show(path):
     return os.fsdecode(path) if isinstance(path, bytes) else path
-
-
-def native_of(stored):
-    """The system's bytes of a path as the registry store keeps it: CP932
-    text in which each byte of a name CP932 cannot hold is a pair of the
-    empty rows 0x85/0x86 (0x85 0xC0 a backslash)."""
-    out = bytearray()
-    i = 0
-    while i < len(stored):
-        b = stored[i]
-        t = stored[i + 1] if i + 1 < len(stored) else None
-        if b in (0x85, 0x86) and t is not None and (0x80 <= t <= 0xBF or (b == 0x85 and t == 0xC0)):
-            out.append(0x5C if t == 0xC0 else ((0x80 if b == 0x85 else 0xC0) | (t & 0x3F)))
-            i += 2
-        elif (0x81 <= b <= 0x9F or 0xE0 <= b <= 0xFC) and t is not None:
-            out += stored[i:i + 2].decode("cp932").encode()
-            i += 2
-        else:
-            out += stored[i:i + 1].decode("cp932").encode()
-            i += 1
-    return bytes(out)
-
-
-def read_store(home, root):
-    """REGEDIT4 text of one root as {KEY: {NAME: raw value bytes}}, upper-cased (ASCII)."""
-    path = os.path.join(home, b".config", b"tove", b"registry", root + b".reg")
-    keys = {}
-    if not os.path.exists(path):
-        return keys
-    cur = None
-    for line in open(path, "rb").read().split(b"\r\n"):
-        if line.startswith(b"[") and line.endswith(b"]"):
-            cur = keys.setdefault(line[1:-1][len(root) + 1:].upper(), {})
-        elif cur is not None and b"=" in line:
-            name, value = line.split(b"=", 1)
-            cur[name.strip(b'"').upper()] = value
-    return keys
-
-
-def string_value(value):
-    if not value or not (value.startswith(b'"') and value.endswith(b'"')):
-        return None
-    return native_of(value[1:-1].replace(b'\\\\', b'\\').replace(b'\\"', b'"'))
 
 
 def exec_of(body):
@@ -161,11 +120,11 @@ def round_trip(package, root, folder, home, target):
     if check(os.path.isfile(uninstall_entry), "%s: the uninstaller's menu entry" % name):
         body = open(uninstall_entry, "rb").read()
         check(exec_of(body) == [uninstaller, copy], "%s: it removes this copy: %r" % (name, body))
-    hklm = read_store(home, b"HKEY_LOCAL_MACHINE")
-    command = string_value(hklm.get(UNINSTALL_KEY, {}).get(b"UNINSTALLSTRING"))
+    hklm = read_raw_store(home, b"HKEY_LOCAL_MACHINE")
+    command = native_string(hklm.get(UNINSTALL_KEY, {}).get(b"UNINSTALLSTRING"))
     check(command == uninstaller + b' "' + copy + b'"', "%s: the registered uninstall command: %r" % (name, command))
-    hkcu = read_store(home, b"HKEY_CURRENT_USER")
-    installdir = string_value(hkcu.get(GAME_KEY, {}).get(b"INSTALLDIR"))
+    hkcu = read_raw_store(home, b"HKEY_CURRENT_USER")
+    installdir = native_string(hkcu.get(GAME_KEY, {}).get(b"INSTALLDIR"))
     check(installdir == target, "%s: the registry's %%INSTALLDIR%% is the folder typed: %r" % (name, installdir))
     check(names_with_question_marks(root) == [], "%s: no '?' folder: %r" % (name, names_with_question_marks(root)))
 
