@@ -173,6 +173,14 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& c) {
   return 0;
 }
 
+// The length of the well-formed UTF-8 character at text[i]; 0 when the
+// bytes there form none (a surrogate is none either).
+std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
+  char32_t c = 0;
+  const std::size_t used = DecodeUtf8(text, i, c);
+  return c >= 0xD800 && c < 0xE000 ? 0 : used;
+}
+
 // The CP932 form of a character that comes back as the same character, in
 // out[]: 1 or 2 bytes, 0 when it has none (escape units and surrogates have
 // none: a Linux name never forges raw bytes).
@@ -201,9 +209,8 @@ void AppendNameEscape(std::string& out, unsigned char byte) {
 // form, '?' for each byte that is part of none.
 void AppendShownBytes(std::string& out, std::string_view raw) {
   for (std::size_t i = 0; i < raw.size();) {
-    char32_t c;
-    const std::size_t used = DecodeUtf8(raw, i, c);
-    if (used == 0 || (c >= 0xD800 && c < 0xE000)) {
+    const std::size_t used = Utf8CharLength(raw, i);
+    if (used == 0) {
       out += '?';
       ++i;
     } else {
@@ -359,9 +366,8 @@ std::string Utf8ToCp932(std::string_view text, BadInput bad) {
 
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    char32_t c = 0;
-    const std::size_t used = DecodeUtf8(bytes, i, c);
-    if (used == 0 || (c >= 0xD800 && c < 0xE000)) return false;
+    const std::size_t used = Utf8CharLength(bytes, i);
+    if (used == 0) return false;
     i += used;
   }
   return true;

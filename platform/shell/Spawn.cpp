@@ -16,14 +16,24 @@ extern char** environ;
 
 namespace tove_shell {
 
-int SpawnProgram(const std::vector<std::string>& argv, const std::string& workFolder) {
-  if (argv.empty() || argv[0].empty()) return -1;
+namespace {
+
+// The program's path and its arguments as the system takes them. The
+// arguments name files (an installed setup file, a document): the system
+// gets their bytes back, as it gave them.
+std::vector<std::string> NativeArgs(const std::vector<std::string>& argv) {
   std::vector<std::string> native;
   native.reserve(argv.size());
   native.push_back(NativePath(argv[0]));
-  // Arguments name files (an installed setup file, a document): the
-  // system gets their bytes back, as it gave them.
   for (size_t i = 1; i < argv.size(); ++i) native.push_back(PathToNative(argv[i]));
+  return native;
+}
+
+}  // namespace
+
+int SpawnProgram(const std::vector<std::string>& argv, const std::string& workFolder) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  std::vector<std::string> native = NativeArgs(argv);
   std::vector<char*> args;
   for (std::string& a : native) args.push_back(a.data());
   args.push_back(nullptr);
@@ -47,8 +57,7 @@ int SpawnProgram(const std::vector<std::string>& argv, const std::string& workFo
 
 bool RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& pump) {
   if (argv.empty() || argv[0].empty()) return false;
-  std::vector<std::string> native;
-  for (size_t i = 0; i < argv.size(); ++i) native.push_back(i == 0 ? NativePath(argv[0]) : PathToNative(argv[i]));
+  std::vector<std::string> native = NativeArgs(argv);
   std::vector<char*> args;
   for (std::string& a : native) args.push_back(a.data());
   args.push_back(nullptr);
