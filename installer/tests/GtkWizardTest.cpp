@@ -2,6 +2,11 @@
 // pressing the buttons through GTK's own click signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
 #include "platform/dialog/testing/GtkDriver.h"
@@ -22,16 +27,20 @@ class GtkWizard : public InstallerSandbox {
     gtk.reset();
     InstallerSandbox::TearDown();
   }
+  // A package of one file with a read-me and a menu entry.
+  void WritePackage() {
+    WriteFile(package + "/game.bin", "game");
+    WriteFile(package + "/readme.txt", "お読みください\r\n");
+    WriteFile(package + "/UNINST.UIS",
+              "[Install]\nSoftName=ゲーム\nProjectName=G\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
+              "ShowReadMe=1\nReadMe=readme.txt\nRegistStartMenu=1\nGroupName=グループ\n"
+              "[File]\ngame.bin=|\n[StartMenuItem]\n1=ゲーム|game.bin||1\n");
+  }
   std::unique_ptr<IForm> gtk;
 };
 
 TEST_F(GtkWizard, InstallsThroughTheWindow) {
-  WriteFile(package + "/game.bin", "game");
-  WriteFile(package + "/readme.txt", "お読みください\r\n");
-  WriteFile(package + "/UNINST.UIS",
-            "[Install]\nSoftName=ゲーム\nProjectName=G\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
-            "ShowReadMe=1\nReadMe=readme.txt\nRegistStartMenu=1\nGroupName=グループ\n"
-            "[File]\ngame.bin=|\n[StartMenuItem]\n1=ゲーム|game.bin||1\n");
+  WritePackage();
   std::filesystem::create_directories(home + "/opt/Game");  // no question box
   gtk->Show();
   main->FormActivate({}, package + "/install");
@@ -67,6 +76,39 @@ TEST_F(GtkWizard, InstallsThroughTheWindow) {
   gtk->Click("btnNext");
   gtk->PumpMessages();
   EXPECT_TRUE(gtk->Closed());
+}
+
+// A folder name with letters Shift-JIS lacks, put into the window's folder
+// edit as an input method or a paste puts it: the game goes exactly there,
+// and no folder of another name is made.
+TEST_F(GtkWizard, AFolderPutIntoTheEditIsTheFolderInstalledTo) {
+  WritePackage();
+  const std::string target = home + U8(u8"/café2/ゲーム");
+  std::filesystem::create_directories(target);  // no question box
+  gtk->Show();
+  main->FormActivate({}, package + "/install");
+  gtk->PumpMessages();
+  gtk->Click("btnNext");
+  gtk->PumpMessages();
+  gtk->Click("btnNext");
+  gtk->PumpMessages();
+  ASSERT_TRUE(gtk->Visible("pnlConfirmation"));
+  const std::string caption = gtk->Caption();
+  gtk->SetText("edtFolderInput", "");
+  gtk->PumpMessages();
+  ASSERT_TRUE(tove_dialog_test::InsertInto(caption, "edtFolderInput", target));
+  gtk->Click("btnNext");
+  gtk->PumpMessages();
+  ASSERT_TRUE(gtk->Visible("pnlShortCut"));
+  gtk->Click("btnNext");
+  gtk->PumpMessages();
+  EXPECT_TRUE(gtk->Visible("pnlDisposition"));
+  EXPECT_EQ(ReadFile(target + "/game.bin"), "game");
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::directory_iterator(home)) made.push_back(e.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const std::string& n) { return n.find('?') != n.npos; }), 0)
+      << ::testing::PrintToString(made);
 }
 
 // The uninstaller runs from the shared copy, with no package beside it: its

@@ -104,6 +104,15 @@ bool TypeInto(const std::string& caption, const std::string& control, const std:
   return true;
 }
 
+bool InsertInto(const std::string& caption, const std::string& control, const std::string& utf8) {
+  GtkWidget* widget = FindControl(caption, control);
+  if (widget == nullptr || !GTK_IS_ENTRY(widget) || !Focus(widget)) return false;
+  gint at = gtk_entry_get_text_length(GTK_ENTRY(widget));
+  gtk_editable_insert_text(GTK_EDITABLE(widget), utf8.c_str(), static_cast<gint>(utf8.size()), &at);
+  Settle();
+  return true;
+}
+
 bool Erase(const std::string& caption, const std::string& control, int times) {
   GtkWidget* widget = FindControl(caption, control);
   if (!Focus(widget)) return false;

@@ -15,6 +15,10 @@ namespace tove_dialog_test {
 
 // Focuses the control and types the text (ASCII) key by key.
 bool TypeInto(const std::string& caption, const std::string& control, const std::string& ascii);
+// Puts the text (UTF-8, any characters: "café", "ゲーム") at the end of an
+// entry as an input method's commit or a paste does: through the entry's
+// own insert, with the signals typed text gives.
+bool InsertInto(const std::string& caption, const std::string& control, const std::string& utf8);
 // Focuses the control and presses Backspace until it is empty (at most
 // `times`).
 bool Erase(const std::string& caption, const std::string& control, int times = 64);
