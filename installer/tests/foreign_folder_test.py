@@ -163,9 +163,9 @@ def main():
         # The package in José, the home in Müller, a folder with an emoji.
         round_trip(package, root, "packages/José".encode(), "Müller/home".encode(), "Spiele/ß \U0001F3AE/game".encode())
         # A typed folder whose name is Latin-1 (no UTF-8): the entries cannot name it.
-        refused(package, root, b"plain", b"plain-home", b"caf\xe9/game", "caf?/game の名前")
+        refused(package, root, b"plain", b"plain-home", b"caf\xe9/game", "caf\ufffd/game の名前")
         # A home whose name is no UTF-8: the uninstaller's entry cannot name it.
-        refused(package, root, b"plain2", b"M\xfcller/home", b"plain2-target/game", "M?ller/home/.local/lib/tove-setup の名前")
+        refused(package, root, b"plain2", b"M\xfcller/home", b"plain2-target/game", "M\ufffdller/home/.local/lib/tove-setup の名前")
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:

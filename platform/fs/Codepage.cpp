@@ -205,13 +205,18 @@ void AppendNameEscape(std::string& out, unsigned char byte) {
   }
 }
 
+// What a byte of a name that is part of no UTF-8 character shows as: U+FFFD,
+// as file choosers and file managers show it. A real name may hold '?', so
+// '?' would point at another folder.
+constexpr char kShownBadByte[] = "\xEF\xBF\xBD";
+
 // Appends escaped name bytes for people to read: the UTF-8 characters they
-// form, '?' for each byte that is part of none.
+// form, U+FFFD for each byte that is part of none.
 void AppendShownBytes(std::string& out, std::string_view raw) {
   for (std::size_t i = 0; i < raw.size();) {
     const std::size_t used = Utf8CharLength(raw, i);
     if (used == 0) {
-      out += '?';
+      out += kShownBadByte;
       ++i;
     } else {
       out.append(raw.data() + i, used);

@@ -83,8 +83,9 @@ enum class BadInput {
 
 // UTF-8 at the file-system and terminal boundary; name escapes become their
 // bytes (see NativeToCp932). With kReplace each character without a CP932
-// form (a lone byte or an unassigned pair), and each byte of escapes that
-// form no UTF-8, becomes one '?'.
+// form (a lone byte or an unassigned pair) becomes one '?', and each byte of
+// a name's escapes that form no UTF-8 becomes one U+FFFD (a name may hold a
+// real '?').
 std::string Cp932ToUtf8(std::string_view text, BadInput bad = BadInput::kKeep);
 // Invalid UTF-8 bytes are kept as raw bytes; characters without a CP932 form
 // (escape units among them: a Linux name never forges raw bytes) become '?'. With kReplace each invalid sequence also becomes '?', and any

@@ -24,7 +24,8 @@ inline std::size_t SjisCharLen(std::string_view s, std::size_t i) { return platf
 // Texts for people (messages, labels, captions, a typed name that is no
 // path): Shift-JIS -> UTF-8, readable. Bytes that do not convert become '?'
 // (a lead byte with a bad trail byte gives one '?' for both); a path's name
-// escapes show as the characters they stand for ("café").
+// escapes show as the characters they stand for ("café"), and a byte of a
+// name that is no UTF-8 as U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);
 // UTF-8 -> Shift-JIS. Characters without a Shift-JIS form become '?', and
 // so does each invalid UTF-8 sequence.

@@ -3,6 +3,7 @@
 #include "testing/Iconv.h"
 #include "testing/Utf8.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -188,6 +189,7 @@ TEST(Cp932, OneWayMappingsOfIconvAreNotUsed) {
 // hold; what CP932 has stays CP932 (iconv's own bytes), the rest are name
 // escapes, and a person sees the name as it was written.
 TEST(Cp932, NamesComeBackAsTheSameBytes) {
+  const std::string B = "\xEF\xBF\xBD";  // U+FFFD: a byte of no character
   const struct {
     std::string native;
     std::string shown;  // Cp932ToUtf8(kReplace)
@@ -200,9 +202,9 @@ TEST(Cp932, NamesComeBackAsTheSameBytes) {
       {"\xF0\x9F\x8E\xAE game", "\xF0\x9F\x8E\xAE game"},    // an emoji
       {"\xC2\xA5 and \xE2\x80\xBE", "\xC2\xA5 and \xE2\x80\xBE"},  // iconv's one-way pair
       {"back\\slash", "back\\slash"},
-      {std::string("\x82\xA0|\xFF\xFE\x80", 6), "??|???"},    // no UTF-8 at all
-      {"\xE2\x82z", "??z"},                                 // a sequence cut short
-      {"\xED\xA0\x80", "???"},                              // an encoded surrogate
+      {std::string("\x82\xA0|\xFF\xFE\x80", 6), B + B + "|" + B + B + B},  // no UTF-8 at all
+      {"\xE2\x82z", B + B + "z"},                                // a sequence cut short
+      {"\xED\xA0\x80", B + B + B},                              // an encoded surrogate
       {"\xEE\x80\x80 private use", "\xEE\x80\x80 private use"},  // U+E000: CP932's own row F0
       {"\xEF\x9C\x80", "\xEF\x9C\x80"},                     // U+F700: a unit escaping bytes
       {std::string("\x01\x1F\x7F", 3), std::string("\x01\x1F\x7F", 3)},
@@ -211,6 +213,10 @@ TEST(Cp932, NamesComeBackAsTheSameBytes) {
     const std::string program = NativeToCp932(c.native);
     EXPECT_EQ(Cp932ToUtf8(program), c.native) << HexBytes(c.native);
     EXPECT_EQ(Cp932ToUtf8(program, BadInput::kReplace), c.shown) << HexBytes(c.native);
+    // A name is shown as GLib shows a file name (file choosers, Nautilus).
+    gchar* glib = g_filename_display_name(c.native.c_str());
+    EXPECT_EQ(c.shown, glib) << HexBytes(c.native);
+    g_free(glib);
     EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(program)), program) << HexBytes(c.native);
     // Separators and letters are the name's own: no escape forges one.
     for (std::size_t i = 0; i < program.size(); i += CharLength(program, i)) {

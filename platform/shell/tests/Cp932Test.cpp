@@ -67,7 +67,7 @@ TEST(Cp932, PathsComeBackAsTheSameBytes) {
     EXPECT_EQ(IsUtf8(c.native), c.utf8);
     EXPECT_EQ(PathHasUtf8Form(path), c.utf8);
     if (c.shiftJis) EXPECT_EQ(path, Utf8ToSjis(c.native));  // the stored form of old
-    // A path shows as its characters; only bytes that are no UTF-8 show as '?'.
+    // A path shows as its characters; only bytes that are no UTF-8 show as U+FFFD.
     if (c.utf8) EXPECT_EQ(SjisToUtf8(path), c.native);
     // The installer splits a path on its '/' and '\\' characters: only real
     // separators count.
@@ -76,7 +76,7 @@ TEST(Cp932, PathsComeBackAsTheSameBytes) {
       if (path[i] == '/' || path[i] == '\\') ++separators;
     EXPECT_EQ(separators, static_cast<std::size_t>(std::count(c.native.begin(), c.native.end(), '/')));
   }
-  EXPECT_EQ(SjisToUtf8(PathFromNative("/raw/caf\xE9")), "/raw/caf?");
+  EXPECT_EQ(SjisToUtf8(PathFromNative("/raw/caf\xE9")), "/raw/caf\xEF\xBF\xBD");
   // The program's own Shift-JIS text goes out as it did.
   EXPECT_EQ(PathToNative("\x83\x5C\x83\x7C"), U8(u8"ソポ"));
 }
