@@ -325,9 +325,19 @@ function(tove_test)
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
                         "${TOVE_IN_TEST_RUN};env;${TOVE_TEST_ENV};${T_ENV};${_display}")
   # PREFIX names the tests apart when one test source is built twice.
+  # The tests are found when the program is built (POST_BUILD: its list,
+  # <name>[1]_tests.cmake, is written by the build and only read by ctest),
+  # so two runs of a build folder side by side find the same complete list;
+  # a list rewritten by each ctest (PRE_TEST) would be half-written for the
+  # run beside it. Its program's listing runs outside every test run: the
+  # launcher and the X server session start none for it. The build makes it
+  # anew when it relinks the program or the configure changed its command
+  # (the environment, the properties). It is given longer than a listing
+  # takes alone, beside the build's compiles.
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_PREFIX}"
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   # A list of labels would keep only its first word in the same way, so

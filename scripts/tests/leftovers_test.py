@@ -5,7 +5,7 @@
 
 Runs the cases named (all when none is), but those named with a '-'.
 Exits 77 when every case run passed but one this machine cannot run was
-skipped (7 without Xvfb).
+skipped (7 and 9 without Xvfb).
 
 1. Bad input is refused with its reason.
 2. A run that leaves nothing passes quietly and takes its folder away; its
@@ -44,6 +44,10 @@ skipped (7 without Xvfb).
    test that does not name itself, fails the run, named; one taken by a
    test of the group does not; nor does a session told to record nothing
    (TOVE_TEST_DISPLAYS unset) hide its display.
+9. A run inside a test of another run (a run of another build folder),
+   whose test takes a display through testing/xvfb-session: the server is
+   the inner run's, which counts it for its test; the outer run neither
+   records nor names it, and its desktop check passes (needs Xvfb).
 Cases 6, 7 and 8 run a real X server (testing/xvfb-session) where Xvfb is
 there, and stand-ins otherwise (7 is left out). The X servers' files and the shared memory
 of cases 3 and 4 are in folders standing for /tmp and /dev/shm.
@@ -670,6 +674,45 @@ def desktop_group(c):
               "the check does not say %r:\n%s" % (say, r.stderr))
 
 
+def nested_run_server(c):
+    """The X server of a run inside a test of this run is that run's: it is
+    counted there, for the inner test, and not here. The inner test goes on
+    until the outer run has recorded a display (which it must not), or 3 s."""
+    if not c.xvfb:
+        raise Skipped("this machine has no Xvfb")
+    outer = c.build("nested")
+    inner = os.path.join(c.work, "nested", "inner-build")
+    os.makedirs(inner)
+    outer_group, inner_group = (os.path.join(c.work, "nested-%s-desktop.txt" % n) for n in ("outer", "inner"))
+    write(outer_group, "outer\n")
+    write(inner_group, "")
+    inner_test = os.path.join(c.work, "nested-inner-test.sh")
+    write(inner_test, 'echo "$DISPLAY" >"$SEEN"; i=0\n'
+                      'until ls "$OUTER_DISPLAYS"/* >/dev/null 2>&1 || [ $i -ge 60 ]; do i=$((i + 1)); sleep 0.05; done\n')
+    err, code, seen = (os.path.join(c.work, "nested-" + n) for n in ("inner-err", "inner-code", "display"))
+    script = ('OUTER_DISPLAYS=$TOVE_TEST_DISPLAYS "$L" run "$INNER" --desktop-tests "$IG" -- '
+              'env TOVE_TEST_NAME=inner "$S" sh "$T" 2>"$ERR"; echo $? >"$CODE"')
+    r = subprocess.run([c.tool, "run", outer, "--desktop-tests", outer_group, "--", "sh", "-c", script],
+                       capture_output=True, text=True, timeout=120,
+                       env=dict(c.env, TOVE_LEFTOVERS_X_ROOT="/tmp", TOVE_TEST_NAME="outer", L=c.tool, S=c.session,
+                                INNER=inner, IG=inner_group, T=inner_test, ERR=err, CODE=code, SEEN=seen))
+    with open(seen) as f:
+        display = f.read().strip()
+    with open(code) as f:
+        inner_code = f.read().strip()
+    with open(err) as f:
+        inner_err = f.read()
+    check(re.fullmatch(r":\d+", display) is not None, "the inner test had no display: %r" % display)
+    faults = listed(inner_err)
+    check(inner_code == "1" and len(faults) == 1 and re.fullmatch(
+        r"display %s \(server \d+\) was taken by inner, which is not of the desktop group \(LABELS desktop\)"
+        % display, faults[0]) is not None,
+        "the inner run does not count its test's X server (exit %s):\n%s" % (inner_code, inner_err))
+    check(r.returncode == 0 and r.stderr == "",
+          "the outer run counts the X server of the run inside its test as its own (exit %d):\n%s" %
+          (r.returncode, r.stderr))
+
+
 def main():
     source = sys.argv[1]
     work = tempfile.mkdtemp(prefix="leftovers-test.", dir=os.environ.get("TMPDIR", "/tmp"))
@@ -678,7 +721,7 @@ def main():
     os.chmod(work, 0o755)
     c = Case(source, work)
     cases = (bad_input, clean_run, beside_other_work, what_a_run_leaves, side_by_side, killed_run,
-             ended_runs_children, by_hand, unrecorded_server, desktop_group)
+             ended_runs_children, by_hand, unrecorded_server, desktop_group, nested_run_server)
     chosen = [a for a in sys.argv[2:] if not a.startswith("-")]
     left_out = [a[1:] for a in sys.argv[2:] if a.startswith("-")]
     skipped = []
