@@ -9,6 +9,7 @@
 #include "platform/fs/Path.h"
 #include "platform/shell/Cp932.h"
 #include "platform/shell/Files.h"
+#include "platform/shell/ShellFolders.h"
 
 const char* const kSetupProductName = "ヴェルナセットアップ";
 const char* const kSharedUninstallerName = "zvunin";
@@ -342,13 +343,14 @@ void TfrmMainForm::btnNextClick() {
       }
       // Shown with Linux separators: the folder is the user's to read and edit.
       FoundFolder = Slash(FoundFolder);
-      f_.SetText("lblDiskFree", DriveOf(FoundFolder) + "ドライブの空き容量 :" + FreeSpaceText(FoundFolder));
+      ShowFreeSpace(FoundFolder);
       f_.SetText("edtFolderInput", FoundFolder);
       edtFolderInputChange();
       break;
 
     case 2: {
-      std::string folder = f_.Text("edtFolderInput");
+      std::string folder;
+      if (!AcceptFolder(folder)) break;  // a message said why
       std::int64_t free = DiskFreeBytes(folder.empty() ? std::string(".") : folder);
       if (free / 1024 <= Settings.InstallSizeInt) {
         Message("指定されたドライブ（フォルダ）には" + Settings.SoftName +
@@ -470,8 +472,47 @@ void TfrmMainForm::btnBrowseFolderClick() {
   if (!BrowseDialog.Execute(f_)) return;
   f_.SetText("edtFolderInput", BrowseDialog.Directory);
   edtFolderInputChange();
-  f_.SetText("lblDiskFree",
-             DriveOf(BrowseDialog.Directory) + "ドライブの空き容量 :" + FreeSpaceText(BrowseDialog.Directory));
+  ShowFreeSpace(BrowseDialog.Directory);
+}
+
+void TfrmMainForm::ShowFreeSpace(const std::string& folder) {
+  f_.SetText("lblDiskFree", DriveOf(folder) + "ドライブの空き容量 :" + FreeSpaceText(folder));
+}
+
+bool TfrmMainForm::AcceptFolder(std::string& folder) {
+  const std::string typed = f_.Text("edtFolderInput");
+  // "~" is the home folder, as in a shell and GTK's own location bar.
+  folder = tove_shell::ExpandHome(typed);
+  if (folder.empty()) return true;
+  // Any other relative path would name a folder from the installer's
+  // current folder, the package's, which the user neither sees nor means:
+  // only a full path is taken.
+  if (folder[0] != '/') {
+    Message(folder + " はフルパスではありません。\n「/」で始まるフルパスでインストール先のフォルダを指定してください");
+    return false;
+  }
+  // The user sees where the install goes, and the checks below and the
+  // pass take that folder.
+  if (folder != typed) {
+    f_.SetText("edtFolderInput", folder);
+    edtFolderInputChange();
+    ShowFreeSpace(folder);
+  }
+  // A byte of a name that is no UTF-8 shows as U+FFFD; a path edit keeps
+  // the real bytes as long as the user leaves it alone. A U+FFFD typed (or
+  // left in a path the user edited) names a folder of that character only,
+  // never the one shown: taken only when such a folder exists.
+  const std::string native = tove_shell::PathToNative(folder);
+  const std::size_t mark = native.rfind("\xEF\xBF\xBD");
+  if (mark != std::string::npos) {
+    const std::size_t end = native.find('/', mark);
+    if (!tove_shell::FolderExists(tove_shell::SjisPath(native.substr(0, end)))) {
+      Message(folder + " の名前には、表示できない文字の代わりに表示される文字が含まれています。\n"
+                       "「...」ボタンでフォルダを選ぶか、名前を入力し直してください");
+      return false;
+    }
+  }
+  return true;
 }
 
 void TfrmMainForm::edtFolderInputChange() { f_.SetEnabled("btnNext", !f_.Text("edtFolderInput").empty()); }

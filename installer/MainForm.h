@@ -111,6 +111,11 @@ class TfrmMainForm {
   // first [File] key equal to it); -1 when none does.
   std::vector<int> ShortcutRows() const;
   bool ReadMeShown() const;
+  void ShowFreeSpace(const std::string& folder);
+  // The folder the folder page's edit names, "~" expanded (and then shown
+  // in the edit; empty when the edit is); false after a message when it is
+  // refused: a relative path, a U+FFFD that names no folder.
+  bool AcceptFolder(std::string& folder);
   // Shows a failure and closes the window; the program ends with ExitCode 1.
   void Fail(const std::string& text);
   // Removes the temporaries a killed copy left in a folder the pass

@@ -6,11 +6,21 @@
 #include "installer/BuiltInLogo.h"
 #include "installer/RegAPI.h"
 #include "installer/tests/InstallerFixture.h"
+#include "platform/shell/Cp932.h"
+#include "testing/Utf8.h"
 #include "testing/WaitUntil.h"
+
+using tove_testing::U8;
 
 namespace {
 std::int64_t g_free = 0;
 std::int64_t FakeFree(const std::string&) { return g_free; }
+// Plenty of room, and the folder asked about noted (Shift-JIS).
+std::string g_asked;
+std::int64_t NotingFree(const std::string& path) {
+  g_asked = path;
+  return std::int64_t{1} << 40;
+}
 }  // namespace
 
 class Wizard : public InstallerSandbox {
@@ -612,4 +622,133 @@ TEST_F(Wizard, LogoFrameAndReadMeBox) {
   ASSERT_EQ(form->Messages().size(), 1u);
   EXPECT_EQ(form->Messages()[0].text, "作業が完了していませんが中断しますか。");
   EXPECT_TRUE(form->Closed());
+}
+
+// The folder page takes a folder as a shell takes it: "~" is the home
+// folder; any other relative path would name a folder below the package's
+// (the current folder) and is refused there, asking for a full path,
+// before anything is written. A folder taken shows in the edit as the one
+// the install goes to, and the free space asked about is that folder's;
+// what the install writes names it.
+TEST_F(Wizard, TypedFolderIsTheHomesOrAFullPath) {
+  struct Case {
+    std::string typed;      // UTF-8, as typed
+    std::string installed;  // below HOME; empty: refused
+  } cases[] = {
+      {U8(u8"~/Jeux/Донжон ゲーム"), U8(u8"/Jeux/Донжон ゲーム")},
+      {U8(u8"~/Jeux/Донжон ゲーム/"), U8(u8"/Jeux/Донжон ゲーム")},
+      {"Spiele/Verlies", ""},
+      {"./Spiele", ""},
+      {"../Spiele", ""},
+      {"~no-such-user-of-tove/Spiele", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TearDown();
+    std::filesystem::remove_all(tmp.Path());
+    SetUp();
+    SetDiskFreeBytesSource(NotingFree);
+    g_asked.clear();
+    WriteFile(package + "/a.bin", "a");
+    Package("[Install]\nSoftName=Game\nProjectName=G\nFolder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n"
+            "[File]\na.bin=|\n");
+    Activate();
+    form->Click("btnNext");
+    ASSERT_EQ(Page(), "pnlConfirmation");
+    const std::string packageBefore = Listing(package), homeBefore = Listing(home);
+    std::string step = "set:edtFolderInput=" + c.typed;
+    for (std::size_t at; (at = step.find(' ')) != std::string::npos;) step.replace(at, 1, "\\s");
+    form->SetScript(step + " click:btnNext answer:yes");
+    form->Run();
+    const std::string& typed = c.typed;
+    if (c.installed.empty()) {
+      ASSERT_EQ(form->Messages().size(), 1u);
+      EXPECT_EQ(tove_shell::SjisToUtf8(form->Messages()[0].text),
+                typed + U8(u8" はフルパスではありません。\n「/」で始まるフルパスでインストール先のフォルダを指定してください"));
+      EXPECT_EQ(Page(), "pnlConfirmation");
+      EXPECT_EQ(tove_shell::PathToNative(form->Text("edtFolderInput")), typed);
+      EXPECT_EQ(Listing(package), packageBefore);
+      EXPECT_EQ(Listing(home), homeBefore);
+      continue;
+    }
+    const std::string folder = home + c.installed;  // native
+    const std::string shown = tove_shell::PathToNative(form->Text("edtFolderInput"));
+    EXPECT_EQ(shown.substr(0, shown.find_last_not_of('/') + 1), folder);
+    EXPECT_EQ(tove_shell::PathToNative(g_asked), shown) << "the free space of the folder installed to";
+    ASSERT_EQ(form->Text("btnNext"), "完了");
+    EXPECT_EQ(ReadFile(folder + "/a.bin"), "a");
+    EXPECT_FALSE(Exists(package + "/~"));
+    EXPECT_EQ(Listing(package), packageBefore);
+    EXPECT_EQ(tove_shell::PathToNative(RegistryReadString(0, kUninstallKey, "G", "UnInstallString", "")),
+              home + "/.local/lib/tove-setup/zvunin \"" + folder + "/UNINST.UIS\"");
+    std::string menuEntry;
+    ASSERT_TRUE(tove_shell::ReadWholeFile(TfrmMainForm::UninstallMenuEntryFile(""), menuEntry));
+    EXPECT_NE(menuEntry.find("\nExec=" + home + "/.local/lib/tove-setup/zvunin \"" + folder + "/UNINST.UIS\"\n"),
+              std::string::npos)
+        << menuEntry;
+    EXPECT_NE(ReadFile(folder + "/UNINST.UIS").find("InstalledFolder=" + tove_shell::PathFromNative(folder) + "\r\n"),
+              std::string::npos);
+  }
+}
+
+// A folder whose name is no UTF-8 shows its bytes as U+FFFD, in the edit
+// and in every message naming it; left as it was put into the edit (a
+// folder picked), the page works on its real bytes: refused by them where
+// menu entries would name it, installed into it where none does. A U+FFFD
+// the user typed (or left in a path he edited) stands for no byte: taken
+// only where a folder of that very character exists.
+TEST_F(Wizard, ANameThatIsNoUtf8IsShownAsGLibShowsItAndKeptAsItIs) {
+  const std::string lat = tmp.Path() + "/lat\xe9";       // native
+  const std::string shown = tmp.Path() + U8(u8"/lat\uFFFD");
+  struct Case {
+    const char* what;
+    bool entries;        // the package makes menu entries
+    std::string steps;   // the page's steps
+    std::string folder;  // installed into (native); empty: refused
+    std::string says;    // the message (UTF-8)
+  } cases[] = {
+      {"picked, with entries", true, "browse:" + lat, "",
+       shown + U8(u8" の名前はUTF-8の文字ではないため、メニューやデスクトップの項目に書けません。\nUTF-8の名前のフォルダを指定してください")},
+      {"picked, no entries", false, "browse:" + lat, lat, ""},
+      {"edited", false, "set:edtFolderInput=" + shown + "/x", "",
+       shown + U8(u8"/x の名前には、表示できない文字の代わりに表示される文字が含まれています。\n"
+                  u8"「...」ボタンでフォルダを選ぶか、名前を入力し直してください")},
+      {"typed, such a folder exists", false, "set:edtFolderInput=" + shown + "/x", shown + "/x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    std::filesystem::remove_all(tmp.Path());
+    SetUp();
+    std::filesystem::create_directories(lat);
+    if (!c.folder.empty()) std::filesystem::create_directories(c.folder);  // no question
+    WriteFile(package + "/a.bin", "a");
+    Package(std::string("[Install]\n") + (c.entries ? "SoftName=Game\nProjectName=G\n" : "") +
+            "Folder=%PROGRAMFILESDIR%\\Game\nPackegeMethod=2\n[File]\na.bin=|\n");
+    Activate();
+    form->Click("btnNext");
+    ASSERT_EQ(Page(), "pnlConfirmation");
+    const bool picked = c.steps.rfind("browse:", 0) == 0;
+    form->SetScript((picked ? "click:btnBrowseFolder " : "") + c.steps + " click:btnNext");
+    form->Run();
+    if (picked) {
+      // The edit shows the folder as GLib shows a file name, and holds it.
+      EXPECT_EQ(tove_shell::SjisToUtf8(form->Text("edtFolderInput")), shown);
+      EXPECT_EQ(tove_shell::PathToNative(form->Text("edtFolderInput")), lat);
+    }
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) made.push_back(e.path().filename().string());
+    if (c.folder.empty()) {
+      ASSERT_EQ(form->Messages().size(), 1u);
+      EXPECT_EQ(tove_shell::SjisToUtf8(form->Messages()[0].text), c.says);
+      EXPECT_EQ(Page(), "pnlConfirmation");
+      EXPECT_FALSE(Exists(lat + "/a.bin"));
+      EXPECT_FALSE(Exists(shown)) << "no folder of the shown name: " << ::testing::PrintToString(made);
+      continue;
+    }
+    EXPECT_TRUE(form->Messages().empty()) << form->Messages()[0].text;
+    ASSERT_EQ(form->Text("btnNext"), "完了");
+    EXPECT_EQ(ReadFile(c.folder + "/a.bin"), "a");
+    if (c.folder == lat) EXPECT_FALSE(Exists(shown)) << ::testing::PrintToString(made);
+  }
 }

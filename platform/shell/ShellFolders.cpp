@@ -32,6 +32,24 @@ std::string Trim(std::string s) {
 }  // namespace
 
 std::string HomeFolder() { return SjisPath(Trim(NativeHome())); }
+
+std::string ExpandHome(const std::string& path) {
+  if (path.empty() || path[0] != '~') return path;
+  // '/' is ASCII and no trail byte of a character: the first one ends the
+  // user's name.
+  const size_t slash = path.find('/');
+  const std::string name = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::string home;
+  if (name.empty()) {
+    home = HomeFolder();
+  } else {
+    struct passwd* pw = ::getpwnam(PathToNative(name).c_str());
+    if (pw == nullptr || pw->pw_dir == nullptr || pw->pw_dir[0] != '/') return path;
+    home = SjisPath(Trim(pw->pw_dir));
+  }
+  if (slash == std::string::npos) return home;
+  return (home == "/" ? std::string() : home) + path.substr(slash);
+}
 std::string ConfigHome() { return SjisPath(Trim(EnvOr("XDG_CONFIG_HOME", NativeHome() + "/.config"))); }
 std::string DataHome() { return SjisPath(Trim(EnvOr("XDG_DATA_HOME", NativeHome() + "/.local/share"))); }
 

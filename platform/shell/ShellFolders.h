@@ -7,6 +7,11 @@
 namespace tove_shell {
 
 std::string HomeFolder();        // $HOME
+// A folder typed as a shell takes it: a leading "~" alone or before '/'
+// is the home folder (HomeFolder), "~name" that user's home from the
+// password database. Anything else, "~name" of no user among it, comes
+// back unchanged.
+std::string ExpandHome(const std::string& path);
 std::string ConfigHome();        // $XDG_CONFIG_HOME, else ~/.config
 std::string DataHome();          // $XDG_DATA_HOME, else ~/.local/share
 // The desktop folder a user-dirs.dirs text names (UTF-8, home as given);

@@ -94,14 +94,24 @@ void Settle() {
   }
 }
 
-bool TypeInto(const std::string& caption, const std::string& control, const std::string& ascii) {
+namespace {
+bool Type(const std::string& caption, const std::string& control, const std::string& ascii, bool atEnd) {
   GtkWidget* widget = FindControl(caption, control);
   if (!Focus(widget)) return false;
   GtkWidget* window = FindWindow(caption);
+  if (atEnd && !SendKey(window, GDK_KEY_End)) return false;
   for (char c : ascii) {
     if (!SendKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)))) return false;
   }
   return true;
+}
+}  // namespace
+
+bool TypeInto(const std::string& caption, const std::string& control, const std::string& ascii) {
+  return Type(caption, control, ascii, false);
+}
+bool TypeAtEnd(const std::string& caption, const std::string& control, const std::string& ascii) {
+  return Type(caption, control, ascii, true);
 }
 
 bool InsertInto(const std::string& caption, const std::string& control, const std::string& utf8) {
@@ -154,6 +164,12 @@ std::string ShownText(const std::string& caption, const std::string& control) {
   GtkWidget* widget = FindControl(caption, control);
   if (widget == nullptr || !GTK_IS_ENTRY(widget)) return "<none>";
   return tove_shell::Utf8ToSjis(gtk_entry_get_text(GTK_ENTRY(widget)));
+}
+
+std::string ShownUtf8Text(const std::string& caption, const std::string& control) {
+  GtkWidget* widget = FindControl(caption, control);
+  if (widget == nullptr || !GTK_IS_ENTRY(widget)) return "<none>";
+  return gtk_entry_get_text(GTK_ENTRY(widget));
 }
 
 bool ShownTicked(const std::string& caption, const std::string& control) {
@@ -313,27 +329,33 @@ bool SendCloseBox(const std::string& caption) {
   return true;
 }
 
-MessageBoxAnswer::MessageBoxAnswer(int result) : result_(result) {
+MessageBoxAnswer::MessageBoxAnswer(int result, bool everyBox) : result_(result), every_(everyBox) {
   // Seldom enough that Settle finds the queue quiet between two looks.
   source_ = g_timeout_add(100, reinterpret_cast<GSourceFunc>(&MessageBoxAnswer::Poll), this);
 }
 MessageBoxAnswer::~MessageBoxAnswer() {
-  if (!answered_) g_source_remove(source_);
+  if (source_ != 0) g_source_remove(source_);
 }
 int MessageBoxAnswer::Poll(void* self) {
   MessageBoxAnswer* a = static_cast<MessageBoxAnswer*>(self);
+  // A box answered is marked: it may still show until its loop has ended.
+  constexpr const char* kAnswered = "tove-test-answered";
   GList* all = gtk_window_list_toplevels();
-  for (GList* i = all; i != nullptr && !a->answered_; i = i->next) {
-    if (!GTK_IS_MESSAGE_DIALOG(i->data) || !gtk_widget_get_visible(GTK_WIDGET(i->data))) continue;
+  for (GList* i = all; i != nullptr && (a->every_ || a->texts_.empty()); i = i->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(i->data) || !gtk_widget_get_visible(GTK_WIDGET(i->data)) ||
+        g_object_get_data(G_OBJECT(i->data), kAnswered) != nullptr)
+      continue;
     gchar* text = nullptr;
     g_object_get(i->data, "text", &text, nullptr);
-    a->text_ = text != nullptr ? text : "";
+    a->texts_.push_back(text != nullptr ? text : "");
     g_free(text);
-    a->answered_ = true;
+    g_object_set_data(G_OBJECT(i->data), kAnswered, GINT_TO_POINTER(1));
     gtk_dialog_response(GTK_DIALOG(i->data), a->result_);
   }
   g_list_free(all);
-  return a->answered_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  if (a->every_ || a->texts_.empty()) return G_SOURCE_CONTINUE;
+  a->source_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 std::vector<std::uint32_t> ShownPixels(const std::string& caption, const std::string& control, int& width,

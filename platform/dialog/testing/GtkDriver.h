@@ -13,8 +13,11 @@ namespace tove_dialog_test {
 // The form's window is found by its caption (Shift-JIS, as the form was
 // given it) among GTK's visible top-level windows; controls by their names.
 
-// Focuses the control and types the text (ASCII) key by key.
+// Focuses the control and types the text (ASCII) key by key (an entry
+// focused so selects its text: the keys replace it).
 bool TypeInto(const std::string& caption, const std::string& control, const std::string& ascii);
+// The same after End: the keys go after the entry's text.
+bool TypeAtEnd(const std::string& caption, const std::string& control, const std::string& ascii);
 // Puts the text (UTF-8, any characters: "café", "ゲーム") at the end of an
 // entry as an input method's commit or a paste does: through the entry's
 // own insert, with the signals typed text gives.
@@ -31,6 +34,8 @@ bool PressEscape(const std::string& caption);
 // What the widget shows: an entry's text (Shift-JIS), a check box's tick,
 // whether it takes input.
 std::string ShownText(const std::string& caption, const std::string& control);
+// An entry's text as GTK holds it (UTF-8): a path as the user sees it.
+std::string ShownUtf8Text(const std::string& caption, const std::string& control);
 bool ShownTicked(const std::string& caption, const std::string& control);
 bool ShownSensitive(const std::string& caption, const std::string& control);
 // The text that a label, a button, a check box, a radio button or a group
@@ -75,22 +80,28 @@ bool WindowFrame(const std::string& caption, WindowFrameHints& hints);
 // The window manager's close: the delete event its close box sends.
 bool SendCloseBox(const std::string& caption);
 // While it lives, answers the next message box that GTK shows (from inside
-// the box's own modal loop) with `result` (an MsgResult), keeping its text.
+// the box's own modal loop) with `result` (an MsgResult), keeping its text;
+// with `everyBox`, each box shown meanwhile (a box that a test does not
+// expect would otherwise hold the program until the test's time is up).
 class MessageBoxAnswer {
  public:
-  explicit MessageBoxAnswer(int result);
+  explicit MessageBoxAnswer(int result, bool everyBox = false);
   ~MessageBoxAnswer();
   MessageBoxAnswer(const MessageBoxAnswer&) = delete;
   MessageBoxAnswer& operator=(const MessageBoxAnswer&) = delete;
-  bool Answered() const { return answered_; }
-  const std::string& Text() const { return text_; }  // UTF-8
+  bool Answered() const { return !texts_.empty(); }
+  // The first box's text (UTF-8); empty when none was answered.
+  const std::string& Text() const { return texts_.empty() ? none_ : texts_.front(); }
+  // Every box's text, in the order answered.
+  const std::vector<std::string>& Texts() const { return texts_; }
 
  private:
   static int Poll(void* self);
   int result_;
+  bool every_;
   unsigned source_ = 0;
-  bool answered_ = false;
-  std::string text_;
+  std::vector<std::string> texts_;
+  std::string none_;
 };
 // The pixels the control shows on the screen (0x00RRGGBB, top row first),
 // read back from the X server; empty when it is not shown. Control "" is

@@ -1,7 +1,9 @@
 #include "platform/shell/Files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -158,5 +160,38 @@ TEST(ShellFolders, FollowXdgAndHome) {
   setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
   EXPECT_EQ(ApplicationsFolder(), t.Path() + "/data/applications");
   unsetenv("XDG_DATA_HOME");
+  setenv("HOME", oldHome.c_str(), 1);
+}
+
+// A folder typed as a shell takes it: "~" and "~/..." are $HOME, "~name"
+// that user's home from the password database; "~" anywhere else, and the
+// name of no user, stay as typed.
+TEST(ShellFolders, HomeIsExpandedAsAShellExpandsIt) {
+  tove_testing::TempGameFolder t;
+  std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+  const std::string home = t.Path() + U8(u8"/José");
+  setenv("HOME", home.c_str(), 1);
+  const struct passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  const std::string user = me->pw_name, userHome = me->pw_dir;
+  struct Case {
+    std::string typed, expanded;  // UTF-8
+  } cases[] = {
+      {"~", home},
+      {"~/", home + "/"},
+      {U8(u8"~/Jeux/Донжон ゲーム"), home + U8(u8"/Jeux/Донжон ゲーム")},
+      {"~" + user, userHome},
+      {"~" + user + "/games", (userHome == "/" ? "" : userHome) + "/games"},
+      {"~no-such-user-of-tove/x", "~no-such-user-of-tove/x"},
+      {"Spiele/~/x", "Spiele/~/x"},
+      {"/opt/~", "/opt/~"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PathToNative(ExpandHome(PathFromNative(c.typed))), c.expanded) << c.typed;
+  // A home of "/" gives no "//".
+  setenv("HOME", "/", 1);
+  EXPECT_EQ(ExpandHome("~/x"), "/x");
+  EXPECT_EQ(ExpandHome("~"), "/");
   setenv("HOME", oldHome.c_str(), 1);
 }
