@@ -331,7 +331,16 @@ TEST(PlatformSquid, TheRunsLeftoverCheckKnowsItsSquidsSegments) {
   tove_testing::TempGameFolder folder("tove-squid-run");
   // The tree and the temporary folder may sit in folders whose names hold
   // a space: each path is one word of the command.
-  const std::string run = "5a3c0f2e-9b1d-4c7a-8e6f-0d2b4a6c8e1f", runFolder = "'" + folder / "test-run" + "'";
+  // The run is named as runs are, by a UUID of its own: this test in two
+  // runs side by side (two builds, or a run inside a test) must not see
+  // the other's squid's segments as its own.
+  std::string run;
+  {
+    std::ifstream uuid("/proc/sys/kernel/random/uuid");
+    std::getline(uuid, run);
+  }
+  ASSERT_EQ(run.size(), 36u) << "no UUID from the kernel";
+  const std::string runFolder = "'" + folder / "test-run" + "'";
   const std::string leftovers = "'" + std::string(source) + "/scripts/leftovers' ";
   std::string out;
   ASSERT_EQ(RunTool(leftovers + "start " + runFolder + " " + run, 30, out), 0) << out;
