@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game/flow/DungeonMain.h"
+#include "game/flow/TextInputDialog.h"
 #include "game/rules/DataFileList.h"
 #include "game/rules/RuleDefinitions.h"
 #include "platform/dialog/Form.h"
@@ -104,9 +105,14 @@ void CDungeonMain::reportDamagedData() {
   for (const std::string& fault : m_dataFaults) text += "\n" + fault;
   text += "\n\nゲームを入れ直してください。";
   Err.OutString("CDungeonMain::runGame: ゲームのデータが壊れているため終了");
-  // The box stands over the game window and carries its caption; without a
-  // display for it the lines above on stderr are what is told.
+  // The box stands over the game window, centred on it as the game's other
+  // dialogs are (and, as they are, it belongs to it), and carries its
+  // caption; without a display for it the lines above on stderr are what
+  // is told.
   const std::string caption = m_app != nullptr ? m_app->GetMyWindow()->GetOption().caption : std::string();
   std::unique_ptr<IForm> form = CreateForm(320, 240);
-  if (form) form->MessageBox(text, caption, MsgKind::Error, mbOK);
+  if (!form) return;
+  const RECT window = GameWindowRect();
+  if (window.right > window.left) form->CentreOn(window.left, window.top, window.right, window.bottom);
+  form->MessageBox(text, caption, MsgKind::Error, mbOK);
 }
