@@ -3,11 +3,15 @@
 // reads it, and a picture has the size its list gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "data/tests/DataFolder.h"
+#include "game/rules/DataFileList.h"
 
 namespace tove_data_test {
 namespace {
@@ -104,6 +108,39 @@ TEST(NamedFiles, EveryGeneratedFileIsListed) {
     EXPECT_TRUE(listed.count(name)) << name << " is made but listed in no manifest-<area>.txt";
   }
   EXPECT_GT(made, 0);
+}
+
+// The folder's list of its files (what the game checks at start) names
+// every other file the generator left in it, each once, in the order of
+// their names' bytes, and nothing else: a file it lacked would go
+// unchecked, and one it names that is not made would stop every game.
+TEST(NamedFiles, TheFolderListsEveryOtherFileItHolds) {
+  const std::filesystem::path root = GameDataRoot();
+  std::string list;
+  {
+    std::ifstream in(root / ToUtf8(kDataFileList), std::ios::binary);
+    ASSERT_TRUE(in) << kDataFileList << " is not in " << root;
+    list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> lines = Split(list, '\n');
+  EXPECT_EQ(lines.back(), "") << "the list ends without a line break";
+  lines.pop_back();
+  std::vector<std::string> listed;
+  for (std::string& line : lines) {
+    EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a line without CR LF: " << ToUtf8(line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    listed.push_back(ToUtf8(line));
+  }
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "data")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+    if (name != ToUtf8(kDataFileList)) made.push_back(name);
+  }
+  std::vector<std::string> sorted = made;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return ToGame(a) < ToGame(b); });
+  EXPECT_GT(made.size(), 100u);
+  EXPECT_EQ(listed, sorted);
 }
 
 // A known-missing name that has appeared since is reported (not failed:

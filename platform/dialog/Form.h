@@ -166,7 +166,8 @@ class IForm {
   // width), CentredStart(top, bottom, height), where width and height are
   // the window's with the window manager's frame about it (the GTK form
   // learns the frame once the window manager has framed the window, and
-  // moves then).
+  // moves then). A message box of a form that is not shown itself stands
+  // there the same way (a program's box over its window).
   virtual void CentreOn(int left, int top, int right, int bottom) = 0;
   // An edit box's input method: open (the system's input method, through
   // which Japanese is typed) or closed (keys go in as they are). The user

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -187,6 +189,69 @@ void RepaintWhatCompositorsLose() {
   gdk_window_add_filter(nullptr, &RepaintOnCursorChange, GINT_TO_POINTER(events + XFixesCursorNotify));
 #endif
 }
+
+// The window manager's frame about a window: the widths of its left,
+// right, top and bottom edges (_NET_FRAME_EXTENTS); none until the window
+// manager has framed the window, or where there is none.
+std::array<long, 4> FrameExtentsOf(GtkWidget* window) {
+  std::array<long, 4> extents{};
+  GdkWindow* gw = gtk_widget_get_window(window);
+  GdkAtom type = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  if (gw != nullptr && gdk_property_get(gw, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                        gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type, &format,
+                                        &length, &data)) {
+    // Format 32 comes as longs.
+    if (format == 32 && length >= static_cast<gint>(4 * sizeof(long)))
+      std::copy_n(reinterpret_cast<const long*>(data), 4, extents.begin());
+    g_free(data);
+  }
+  return extents;
+}
+
+// While it lives, a window of GTK's own (a message box) stands centred on
+// a screen rectangle with its frame as it shows, as a form centred by
+// CentreOn does: moved again whenever its size or the window manager's
+// frame about it changes. It must not outlive the window.
+class CentredOnRect {
+ public:
+  CentredOnRect(GtkWidget* window, const std::array<int, 4>& rect) : window_(window), rect_(rect) {
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+    gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect(window_, "property-notify-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventProperty* ev, gpointer self) -> gboolean {
+                       if (ev->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+                         static_cast<CentredOnRect*>(self)->Move();
+                       return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+                       static_cast<CentredOnRect*>(self)->Move();
+                     }),
+                     this);
+    Move();
+  }
+  CentredOnRect(const CentredOnRect&) = delete;
+  CentredOnRect& operator=(const CentredOnRect&) = delete;
+
+ private:
+  void Move() {
+    const std::array<long, 4> frame = FrameExtentsOf(window_);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    const int x = CentredStart(rect_[0], rect_[2], static_cast<int>(width + frame[0] + frame[1]));
+    const int y = CentredStart(rect_[1], rect_[3], static_cast<int>(height + frame[2] + frame[3]));
+    if (x == x_ && y == y_) return;
+    x_ = x;
+    y_ = y;
+    gtk_window_move(GTK_WINDOW(window_), x, y);
+  }
+
+  GtkWidget* window_;
+  std::array<int, 4> rect_;  // left, top, right, bottom
+  int x_ = INT_MIN, y_ = INT_MIN;
+};
 
 // While it lives, the program's modal tick (ModalTick) runs every
 // kModalTickMs milliseconds in GTK's loop, whichever modal loop that is.
@@ -528,6 +593,10 @@ class CGtkForm : public CFormState {
     if ((buttons & mbOK) || !(buttons & (mbYes | mbNo | mbAll))) gtk_dialog_add_button(GTK_DIALOG(d), "OK", mrOK);
     // As the forms' dialogs: neither minimise nor maximise nor full screen.
     gtk_window_set_type_hint(GTK_WINDOW(d), DialogWindowType(d));
+    // A form centred on a rectangle (CentreOn) that is not shown itself has
+    // its boxes stand where it would: the game's box over its window.
+    std::optional<CentredOnRect> centred;
+    if (ShownWindow() == nullptr && centred_) centred.emplace(d, centre_);
     ModalOpening();
     PresentOwned(GTK_WINDOW(d));
     ModalTicks ticks;
@@ -932,25 +1001,8 @@ class CGtkForm : public CFormState {
     gtk_window_present_with_time(window, time);
   }
 
-  // The window manager's frame about the window: the widths of its left,
-  // right, top and bottom edges (_NET_FRAME_EXTENTS); none until the window
-  // manager has framed the window, or where there is none.
-  std::array<long, 4> FrameExtents() {
-    std::array<long, 4> extents{};
-    GdkWindow* gw = gtk_widget_get_window(window_);
-    GdkAtom type = GDK_NONE;
-    gint format = 0, length = 0;
-    guchar* data = nullptr;
-    if (gw != nullptr && gdk_property_get(gw, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
-                                          gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type, &format,
-                                          &length, &data)) {
-      // Format 32 comes as longs.
-      if (format == 32 && length >= static_cast<gint>(4 * sizeof(long)))
-        std::copy_n(reinterpret_cast<const long*>(data), 4, extents.begin());
-      g_free(data);
-    }
-    return extents;
-  }
+  // The window manager's frame about the form's window.
+  std::array<long, 4> FrameExtents() { return FrameExtentsOf(window_); }
 
   // Puts the window where SetPosition said; a window grown to fit its
   // controls grows evenly about the same centre (the callers centre the

@@ -82,6 +82,19 @@ bool VideoWindowFrameRect(HWND window, RECT& rect) {
   SDL_VERSION(&wm.version);
   if (!SDL_GetWindowWMInfo(sdl, &wm)) return true;
 #if defined(SDL_VIDEO_DRIVER_X11)
+  // Where the client area is now, as the X server has it: SDL learns that
+  // the window manager placed or moved the window only as it handles its
+  // events, so a window just shown would still stand where SDL asked for
+  // its frame to go.
+  if (wm.subsystem == SDL_SYSWM_X11) {
+    Display* display = wm.info.x11.display;
+    XWindowAttributes attributes;
+    Window child = None;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(display, wm.info.x11.window, &attributes) &&
+        XTranslateCoordinates(display, wm.info.x11.window, attributes.root, 0, 0, &x, &y, &child))
+      rect = RECT{x, y, x + attributes.width, y + attributes.height};
+  }
   // Left, right, top, bottom: set by the window manager as it frames the
   // window.
   unsigned long frame[4] = {0, 0, 0, 0};

@@ -31,5 +31,7 @@ bool VideoDesktopRect(RECT& rect);
 // frame about it, as the system's GetWindowRect gives it (GetWindowRect of
 // platform/core gives the client area): its client area widened by the
 // frame's edges (_NET_FRAME_EXTENTS under X11), none where the window is
-// full screen or not framed (yet). False as for VideoDesktopWindow.
+// full screen or not framed (yet). Under X11 both are the X server's own
+// of the moment, also for a window the window manager placed just now.
+// False as for VideoDesktopWindow.
 bool VideoWindowFrameRect(HWND window, RECT& rect);

@@ -9,7 +9,8 @@
 // ImageMagick's `import` and compared with the data files' own pictures.
 // The game's dialogs' frames are measured the same way under metacity and
 // Openbox: where they stand (xwininfo and their _NET_FRAME_EXTENTS) and
-// what the window manager allows them (_NET_WM_ALLOWED_ACTIONS). Return
+// what the window manager allows them (_NET_WM_ALLOWED_ACTIONS), and the
+// message box that stops a game whose data folder is not whole. Return
 // presses the button Tab gave the focus to: キャンセル of the start-up
 // dialog ends the game, ｷｬﾝｾﾙ of the name dialog takes no name.
 #include <gtest/gtest.h>
@@ -517,6 +518,45 @@ TEST_P(DesktopDialogs, NetworkDialogsAreCentredOnTheGameWindowWhereItStands) {
 
   ASSERT_TRUE(game.Signal(SIGTERM));
   ASSERT_TRUE(WaitUntil([&] { return game.Ended(); }));
+}
+
+// Under each window manager, the game on a data folder that is not whole
+// (a stray folder holding a read-me alone): the message box that stops it
+// stands over the game's window, transient for it and centred on it, frames
+// and all (not where the window manager puts a window of its own, at the
+// desktop's top-left), and has the focus; Return is its OK, and the game
+// ends with 1.
+TEST_P(DesktopDialogs, TheMissingDataMessageStandsOverTheGameWindow) {
+  wm_ = std::make_unique<WindowManager>(GetParam());
+  ASSERT_TRUE(wm_->Ready()) << wm_->Failure();
+  game_ = std::make_unique<ProgramCopy>("tove-desktop-no-data");
+  ProgramCopy& game = *game_;
+  fs::remove(game.Dir() / "data");  // the link to the generated data
+  fs::create_directory(game.Dir() / "data");
+  std::ofstream(game.Dir() / "data/readme.txt") << "read me\n";
+  game.StartOnDisplay(600);
+  unsigned long startup = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (startup = WindowNamed(kGameTitle, true)) != 0; }, kScreenLimit))
+      << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == startup; })) << "the start-up dialog has no focus";
+  ASSERT_TRUE(PressKey("Return"));
+
+  // The box carries the game's caption, as the start-up dialog did: it is
+  // the dialog of that name once the start-up dialog has gone.
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = WindowNamed(kGameTitle, false)) != 0 || game.Ended(); },
+                        kScreenLimit))
+      << game.File("run.log");
+  ASSERT_NE(window, 0u) << "the game ended with " << game.Status() << " and no window: " << game.File("run.log");
+  ASSERT_TRUE(WaitUntil([&] { return !Managed(startup); })) << "the start-up dialog stays";
+  const unsigned long box = ActiveDialog(kGameTitle, window);
+  ASSERT_NE(box, 0u) << game.File("run.log");
+  EXPECT_TRUE(WaitUntil([&] { return CentredOnWindow(box, window, GetParam()).empty(); }))
+      << CentredOnWindow(box, window, GetParam()) << "\n" << game.File("run.log");
+
+  ASSERT_TRUE(PressKey("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return game.Ended(); })) << "the game stays after its message";
+  EXPECT_EQ(game.Status(), 1) << game.File("run.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderWindowManagers, DesktopDialogs, ::testing::Values("metacity", "openbox"),

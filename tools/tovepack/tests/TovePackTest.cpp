@@ -1,5 +1,6 @@
 // The archive and scrambling tools, checked by reading their output back
 // through CFile as the game does.
+#include "platform/fs/Codepage.h"
 #include "platform/fs/Path.h"
 #include "toveSDK/frame/File.h"
 #include "testing/RaisedCount.h"
@@ -85,6 +86,34 @@ TEST_F(Tools, PackedArchiveReadsBackThroughCFile) {
   ASSERT_EQ(Run(pack_, "extract plain.dat secret.txt s.out"), 0);
   EXPECT_EQ(Slurp(root_ / "s.out").substr(0, 4), "TPK1");  // members are stored as they are
   EXPECT_NE(Run(pack_, "extract etc.dat none.txt x.out"), 0);
+}
+
+// Members whose names hold characters Shift-JIS lacks (é, an emoji) or a
+// byte that is no UTF-8: packed (plain and LZSS), listed and extracted by
+// the name as the system gives it, each comes back as the same bytes under
+// the very name it had, and the game reads it from the archive by that
+// name too.
+TEST_F(Tools, MemberNamesOutsideShiftJisComeBackAsTheirBytes) {
+  const std::string names[] = {reinterpret_cast<const char*>(u8"café.txt"), "\xF0\x9F\x98\x80.bin", "lat\xE9.txt"};
+  folder_.MakeFolder("odd");
+  for (const std::string& name : names) Put("odd/" + name, "bytes of " + name + std::string(200, '.'));
+  ASSERT_EQ(Run(pack_, "pack -x odd"), 0) << Slurp(root_ / "out.log");
+  ASSERT_EQ(Run(pack_, "pack odd plain.dat"), 0) << Slurp(root_ / "out.log");
+  stdfs::remove_all(root_ / "odd");  // the archives stand for the folder now
+  for (const char* archive : {"odd", "plain"}) {
+    const std::string a = archive;
+    ASSERT_EQ(Run(pack_, "list " + a + ".dat"), 0);
+    const std::string listing = Slurp(root_ / "out.log");
+    for (const std::string& name : names) {
+      SCOPED_TRACE(a + ".dat " + name);
+      const std::string bytes = "bytes of " + name + std::string(200, '.');
+      EXPECT_NE(listing.find("\n" + name + " "), std::string::npos) << "not listed by its name:\n" << listing;
+      stdfs::remove(root_ / "member.out");
+      EXPECT_EQ(Run(pack_, "extract " + a + ".dat '" + name + "' member.out"), 0) << Slurp(root_ / "out.log");
+      EXPECT_EQ(Slurp(root_ / "member.out"), bytes) << "not extracted by its name";
+      EXPECT_EQ(ReadThroughCFile(a + "\\" + platform::fs::NativeToCp932(name)), bytes);
+    }
+  }
 }
 
 TEST_F(Tools, ScrambleRoundTripAndRefusals) {
