@@ -51,6 +51,20 @@ function(tove_case_project folder name languages)
     "${body}\n")
 endfunction()
 
+# tove_kit_project(folder name line...): a throw-away project on the tree's
+# cmake modules (Tove.cmake, from MODULES), with a stand-in for the test kit
+# and the lines given.
+function(tove_kit_project folder name)
+  tove_case_project(${folder} ${name} "C CXX"
+    "set(TOVE_TESTS ON)\n"
+    "set(TOVE_BENCH OFF)\n"
+    "list(APPEND CMAKE_MODULE_PATH \"${MODULES}\")\n"
+    "include(Tove)\n"
+    "enable_testing()\n"
+    "add_library(tove_testing INTERFACE)\n"
+    ${ARGN})
+endfunction()
+
 # tove_case_verdict(name folder fault): a case whose fault is empty came out
 # as expected and has its folder removed; one with a fault is reported and
 # its folder kept.

@@ -17,13 +17,7 @@ tove_case_needs(DiscoveryTest MODULES GENERATOR)
 set(programs 12)
 set(cases 600)
 set(dir ${WORK}/side_by_side)
-tove_case_project(${dir} discovery_case "C CXX"
-  "set(TOVE_TESTS ON)\n"
-  "set(TOVE_BENCH OFF)\n"
-  "list(APPEND CMAKE_MODULE_PATH \"${MODULES}\")\n"
-  "include(Tove)\n"
-  "enable_testing()\n"
-  "add_library(tove_testing INTERFACE)\n"
+tove_kit_project(${dir} discovery_case
   "add_library(many OBJECT many.cpp)\n"
   "target_link_libraries(many PRIVATE GTest::gtest)\n"
   "foreach(n RANGE 1 ${programs})\n"

@@ -17,25 +17,12 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
 tove_case_needs(XServerCheckTest MODULES WORK GENERATOR SOURCE)
 
-# kit_project(folder line...): a throw-away project on the tree's cmake
-# modules (Tove.cmake), a stand-in for the test kit, and the lines given.
-function(kit_project folder)
-  tove_case_project(${folder} x_server_case "C CXX"
-    "set(TOVE_TESTS ON)\n"
-    "set(TOVE_BENCH OFF)\n"
-    "list(APPEND CMAKE_MODULE_PATH \"${MODULES}\")\n"
-    "include(Tove)\n"
-    "enable_testing()\n"
-    "add_library(tove_testing INTERFACE)\n"
-    ${ARGN})
-endfunction()
-
 # case_run(name expect [cmake arguments]): expect "ok" (no warning, every
 # program built) or the text the warning must hold (and the two programs
 # under an X server not built).
 function(case_run name expect)
   set(dir ${WORK}/${name})
-  kit_project(${dir}
+  tove_kit_project(${dir} x_server_case
     "tove_test(NAME windowed_test SOURCES t.cpp LABELS desktop game XVFB)\n"
     "tove_test(NAME plain_x_test SOURCES t.cpp XVFB)\n"
     "tove_test(NAME headless_test SOURCES t.cpp LABELS game)\n"
@@ -102,7 +89,7 @@ endif()
 # on the configure's programs.
 set(dir ${WORK}/off_path)
 if(xvfb AND xauth)
-  kit_project(${dir} "tove_test(NAME on_x_test SOURCES x.cpp XVFB)\n"
+  tove_kit_project(${dir} x_server_case "tove_test(NAME on_x_test SOURCES x.cpp XVFB)\n"
     "tove_add_test(NAME on_x_script COMMAND \${TOVE_XVFB_SESSION} sh -c [[test -n \"$DISPLAY\"]] ON_X)")
   file(WRITE ${dir}/src/x.cpp "#include <gtest/gtest.h>\n#include <cstdlib>\n"
     "TEST(OnX, HasADisplay) { EXPECT_NE(std::getenv(\"DISPLAY\"), nullptr); }\n")

@@ -33,6 +33,12 @@ namespace dungeon_run {
 
 namespace fs = std::filesystem;
 
+// A file's bytes, all of them ("" when it cannot be read).
+inline std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // An RGB picture, 8 bits a channel.
 struct Picture {
   int w = 0, h = 0;
@@ -362,10 +368,7 @@ class ProgramCopy {
   int Status() const { return run_ ? run_->Status() : -1; }
   // Sends sig to the running copy (the time limit's process hands it on).
   bool Signal(int sig) const { return run_ && run_->Signal(sig); }
-  std::string File(const char* name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string File(const char* name) const { return Bytes(dir_ / name); }
   Picture Capture(const std::string& name) const { return ReadCapture(dir_ / (name + ".ppm")); }
   std::string Shot(int frame, const std::string& name) const {
     return std::to_string(frame) + ":capture:" + (dir_ / (name + ".ppm")).string() + " ";

@@ -13,11 +13,6 @@ namespace {
 using namespace dungeon_run;
 using tove_testing::U8;
 
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The game folders, each below a fresh plain one (the first name holds the
 // HOME and TMPDIR of the run too).
 const char8_t* const kFolders[] = {u8"café/ゲーム", u8"José/game"};

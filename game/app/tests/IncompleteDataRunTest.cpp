@@ -17,11 +17,6 @@ namespace {
 using namespace dungeon_run;
 using tove_testing::U8;
 
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A save file as it stands on disk: its bytes and the file itself (a save
 // written anew, even with the same bytes, is another inode or time).
 struct SaveState {
