@@ -42,8 +42,10 @@ skipped (7 without Xvfb).
    (and lock file), which the run names and the next start removes.
 8. The desktop group: a display taken by a test outside the list, or by a
    test that does not name itself, fails the run, named; one taken by a
-   test of the group does not; nor does a session told to record nothing
-   (TOVE_TEST_DISPLAYS unset) hide its display.
+   test of the group does not; nor does a session whose test unset
+   TOVE_TEST_DISPLAYS, or cleared its whole environment, hide its display,
+   also one the run never sees, as it does not see a server gone between
+   two of its looks.
 Cases 6, 7 and 8 run a real X server (testing/xvfb-session) where Xvfb is
 there, and stand-ins otherwise (7 is left out). The X servers' files and the shared memory
 of cases 3 and 4 are in folders standing for /tmp and /dev/shm. The cases'
@@ -659,32 +661,41 @@ def desktop_group(c):
     b = c.build("desktop")
     group = os.path.join(c.work, "desktop-tests.txt")
     write(group, "on_desktop\n")
-    extra = {}
-    if not c.xvfb:
-        stand_in = os.path.join(c.work, "fake-xvfb")
-        write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
-        os.chmod(stand_in, 0o755)
-        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
+    # A stand-in server, which the run cannot tell from other programs.
+    stand_in = os.path.join(c.work, "fake-xvfb")
+    write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
+    os.chmod(stand_in, 0o755)
+    extra = {} if c.xvfb else dict(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
     script = ('TOVE_TEST_NAME=on_desktop "$S" true && TOVE_TEST_NAME=off_desktop sh -c "\\"$S\\" true" && '
               'env -u TOVE_TEST_NAME "$S" true')
     says = [r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
             r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"]
+    # Sessions whose test cleared TOVE_TEST_DISPLAYS, or its whole
+    # environment, and whose server the run cannot see (the stand-in), as
+    # it does not see one that has come and gone between two of its looks
+    # at its processes: each is named all the same.
+    short = 'TOVE_XVFB="$FAKE" TOVE_XAUTH=true TOVE_XVFB_SESSION_X_ROOT="$XR" "$S" true'
+    script += (' && TOVE_TEST_NAME=short env -u TOVE_TEST_DISPLAYS %s && '
+               'TOVE_TEST_NAME=cleared sh -c \'env -i PATH="$PATH" %s\'') % (short, short)
+    says += [r"was taken by %s, which is not of the desktop group \(LABELS desktop\)" % test
+             for test in ("short", "cleared")]
     if c.xvfb:
-        # A session told to record nothing: the run knows its server all the
-        # same (the command waits until the run has recorded it, or 15 s).
+        # A session whose test unset TOVE_TEST_DISPLAYS, holding its display
+        # until it has been recorded (or 15 s): the run knows its server, by
+        # the session's record in the run's folder or by its own.
         script += (' && R=$TOVE_TEST_DISPLAYS TOVE_TEST_NAME=unrecorded env -u TOVE_TEST_DISPLAYS "$S" sh -c '
                    '\'s=$(pgrep -P $PPID -x Xvfb); i=0; '
                    'until grep -qs "^${DISPLAY#:} $s " "$R"/* || [ $i -ge 300 ]; do i=$((i + 1)); sleep 0.05; done\'')
         says.append(r"was taken by unrecorded, which is not of the desktop group \(LABELS desktop\)")
     r = subprocess.run([c.tool, "run", b, "--desktop-tests", group, "--", "sh", "-c", script], capture_output=True,
                        text=True, errors=NAMES, timeout=120,
-                       env=dict(c.env, S=c.session, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
+                       env=dict(c.env, S=c.session, FAKE=stand_in, XR=c.xroot, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
     faults = listed(r.stderr)
-    check(r.returncode == 1 and len(faults) == len(says),
-          "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
     for say in says:
         check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + say, f) for f in faults),
               "the check does not say %r:\n%s" % (say, r.stderr))
+    check(r.returncode == 1 and len(faults) == len(says),
+          "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
 
 
 def main():
