@@ -10,10 +10,11 @@
 # checkout in a folder only its owner may enter (as /root is) runs the
 # suite's tests that act as another user (squid's workers, an ordinary
 # user) from the build given (BINARY). A checkout in a private folder whose
-# path has a space and letters Shift-JIS lacks configures and builds a test
-# program on the tree's cmake modules, and its run passes, the program under
-# an X server of its own. The first case that comes out otherwise stops the
-# script.
+# path has a space, letters Shift-JIS lacks and a byte that is no UTF-8
+# configures and builds a test program on the tree's cmake modules, and its
+# run passes, the program under an X server of its own, and so do the test
+# command's own tests and the kit's bench of a ctest by hand there. The
+# first case that comes out otherwise stops the script.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CaseRun.cmake)
 tove_case_needs(TestCommandTest SOURCE BINARY WORK)
@@ -26,8 +27,8 @@ tove_case_needs(TestCommandTest SOURCE BINARY WORK)
 # folders are in it too. The fuzz build of the run (clang) has no tests.
 # What the caller's environment says of the run (CI, sanitizers, coverage,
 # the fuzzing time) is left out; its runs' folders are in a folder of the
-# case's own. The tree has the scripts of the test command, the test kit's
-# scripts and the cmake modules.
+# case's own. The tree has the scripts of the test command and their test,
+# the test kit's scripts and the cmake modules.
 function(case_run name expect)
   cmake_parse_arguments(C "PRIVATE" "MARK;UNDER;FILE" "" ${ARGN})
   set(dir ${WORK}/${name})
@@ -60,7 +61,9 @@ function(case_run name expect)
   file(COPY ${SOURCE}/.ci/run DESTINATION ${home}/src/.ci)
   file(COPY ${SOURCE}/scripts/test ${SOURCE}/scripts/leftovers ${SOURCE}/scripts/build ${SOURCE}/scripts/deps
             ${SOURCE}/scripts/cp932-cc DESTINATION ${home}/src/scripts)
-  file(COPY ${SOURCE}/testing/xvfb-session ${SOURCE}/testing/in-test-run DESTINATION ${home}/src/testing)
+  file(COPY ${SOURCE}/scripts/tests/leftovers_test.py DESTINATION ${home}/src/scripts/tests)
+  file(COPY ${SOURCE}/testing/xvfb-session ${SOURCE}/testing/in-test-run ${SOURCE}/testing/attach-bench
+       DESTINATION ${home}/src/testing)
   file(COPY ${SOURCE}/cmake/Tove.cmake ${SOURCE}/cmake/ToveCycleCheck.cmake DESTINATION ${home}/src/cmake)
   if(C_FILE)
     file(COPY ${C_FILE} DESTINATION ${home}/src)
@@ -131,10 +134,14 @@ foreach(program_filter IN ITEMS
 endforeach()
 case_run(private ok PRIVATE ${private})
 # A checkout in a private folder named as users' folders are (a space,
-# letters Shift-JIS lacks, Japanese): a test program on the tree's cmake
-# modules builds (__FILE__ and the paths compiled in hold the folder's
-# name), its tests are found and run under an X server of their own, with
-# the runs' temporary folders in that folder too.
+# letters Shift-JIS lacks, Japanese, and a name in Latin-1, whose byte is no
+# UTF-8): a test program on the tree's cmake modules builds (__FILE__ and
+# the paths compiled in hold the folder's name), its tests are found and run
+# under an X server of their own, with the runs' temporary folders in that
+# folder too. The test command's Python there: the run's check before it
+# runs (scripts/test), the runner (scripts/leftovers) and the cases of its
+# test that write the tree's paths into files and scripts, and the bench of
+# a ctest by hand, whose project names the launcher by its path.
 find_program(xvfb Xvfb)
 find_program(xauth xauth)
 if(xvfb AND xauth)
@@ -164,7 +171,8 @@ TEST(Folder, TheRunsFoldersAreThere) {
   EXPECT_TRUE(std::filesystem::remove(made));
 }
 ]])
-  set(folder [[a b/José ゲーム]])
+  string(ASCII 233 latin1_e_acute)
+  set(folder "a b/José ゲーム/lat${latin1_e_acute}")
   case_run(odd_folder ok PRIVATE UNDER ${folder} FILE ${odd}/folder_test.cpp
     [[enable_language(C CXX)
 set(TOVE_TESTS ON)
@@ -173,7 +181,10 @@ list(APPEND CMAKE_MODULE_PATH "${CMAKE_SOURCE_DIR}/cmake")
 include(Tove)
 add_library(tove_testing INTERFACE)
 tove_test(NAME folder_test SOURCES folder_test.cpp XVFB)
-tove_path_definitions(folder_test TREE "${CMAKE_SOURCE_DIR}" PROGRAM "$<TARGET_FILE:folder_test>")]])
+tove_path_definitions(folder_test TREE "${CMAKE_SOURCE_DIR}" PROGRAM "$<TARGET_FILE:folder_test>")
+tove_add_test(NAME leftovers_check COMMAND ${TOVE_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/tests/leftovers_test.py
+  ${CMAKE_SOURCE_DIR} bad_input clean_run side_by_side by_hand)
+tove_add_test(NAME attach_bench COMMAND ${TOVE_PYTHON} ${CMAKE_SOURCE_DIR}/testing/attach-bench --tests 4 --rounds 1)]])
 else()
   message(STATUS "odd_folder: not run, this machine has no Xvfb or no xauth")
 endif()

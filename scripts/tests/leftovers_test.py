@@ -42,15 +42,19 @@ skipped (7 and 9 without Xvfb).
    (and lock file), which the run names and the next start removes.
 8. The desktop group: a display taken by a test outside the list, or by a
    test that does not name itself, fails the run, named; one taken by a
-   test of the group does not; nor does a session told to record nothing
-   (TOVE_TEST_DISPLAYS unset) hide its display.
+   test of the group does not; nor does a session whose test unset
+   TOVE_TEST_DISPLAYS, or cleared its whole environment, hide its display,
+   also one the run never sees, as it does not see a server gone between
+   two of its looks.
 9. A run inside a test of another run (a run of another build folder),
    whose test takes a display through testing/xvfb-session: the server is
    the inner run's, which counts it for its test; the outer run neither
    records nor names it, and its desktop check passes (needs Xvfb).
 Cases 6, 7 and 8 run a real X server (testing/xvfb-session) where Xvfb is
 there, and stand-ins otherwise (7 is left out). The X servers' files and the shared memory
-of cases 3 and 4 are in folders standing for /tmp and /dev/shm.
+of cases 3 and 4 are in folders standing for /tmp and /dev/shm. The cases'
+folders (build folders, runs' folders, X root) are in a folder whose name
+has a blank and a byte that is no UTF-8.
 """
 import os
 import random
@@ -80,15 +84,24 @@ def check(cond, what):
         raise SystemExit(1)
 
 
+# A byte of a path that is no UTF-8 (this test's folder has one) is kept
+# as it is, in files and in what the programs print, as os.fsdecode keeps it.
+NAMES = "surrogateescape"
+
+
+def text_file(path, mode="r"):
+    return open(path, mode, encoding=sys.getfilesystemencoding(), errors=NAMES)
+
+
 def write(path, text=""):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
+    with text_file(path, "w") as f:
         f.write(text)
 
 
 def start_time(pid):
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with text_file("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
     except OSError:
         return None
@@ -133,14 +146,15 @@ def x_files(xroot, number, lock_pid=None):
 def x_file_id(path):
     """A file's device, inode and change time, as the X records name a
     socket; "" when it is not there."""
-    return subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True).stdout.strip()
+    return subprocess.run(["stat", "-c", "%d:%i:%.9Z", path], capture_output=True, text=True,
+                          errors=NAMES).stdout.strip()
 
 
 def free_display():
     """A display number no X server holds now (neither its socket, in /tmp
     or abstract, nor its lock file is there), picked among many at random,
     so that a test beside this one is unlikely to pick it too."""
-    with open("/proc/net/unix") as f:
+    with text_file("/proc/net/unix") as f:
         held = set(re.findall(r"/tmp/\.X11-unix/X(\d+)", f.read()))
     while True:
         n = random.randrange(100, 10000)
@@ -151,7 +165,7 @@ def free_display():
 
 def read_lock(path):
     try:
-        with open(path) as f:
+        with text_file(path) as f:
             return f.read().strip()
     except OSError:
         return None
@@ -163,7 +177,7 @@ def listed(stderr):
 
 def pids_in(path):
     """The "pid start" lines a test's command wrote."""
-    with open(path) as f:
+    with text_file(path) as f:
         return [(int(p), w) for p, w in (line.split() for line in f if line.strip())]
 
 
@@ -196,12 +210,12 @@ class Case:
 
     def tool_run(self, *args, **extra):
         return subprocess.run([self.tool] + list(args), env=dict(self.env, **extra), capture_output=True,
-                              text=True, timeout=120)
+                              text=True, errors=NAMES, timeout=120)
 
     def background(self, argv, **extra):
         """A program of its own session, ended at the end of the test."""
         p = subprocess.Popen(argv, env=dict(self.env, **extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             text=True, start_new_session=True)
+                             text=True, errors=NAMES, start_new_session=True)
         self.children.append(p)
         return p
 
@@ -239,18 +253,19 @@ def clean_run(c):
     os.chmod(os.path.dirname(b), 0o700)
     out = os.path.join(c.work, "clean-env")
     # The tests' folders, and (as root) another user's way into them.
-    script = ('echo "$TMPDIR $XDG_RUNTIME_DIR $(stat -c %a "$XDG_RUNTIME_DIR") $TOVE_TEST_DISPLAYS $TOVE_TEST_RUN" '
-              '>"$1"; echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
+    # (A line each: a path may hold blanks.)
+    script = ('printf "%s\\n" "$TMPDIR" "$XDG_RUNTIME_DIR" "$(stat -c %a "$XDG_RUNTIME_DIR")" "$TOVE_TEST_DISPLAYS" '
+              '"$TOVE_TEST_RUN" >"$1"; echo x >"$TMPDIR/made"; rm "$TMPDIR/made"; ')
     if os.geteuid() == 0 and shutil.which("setpriv"):
         script += ('setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \'echo x >"$TMPDIR/theirs"\' && '
                    'rm "$TMPDIR/theirs"; ')
     # The runs' root of a run outside any other: the system's /tmp.
     env = {k: v for k, v in c.env.items() if k != "TOVE_LEFTOVERS_RUNS"}
     r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script, "case", out], env=env, capture_output=True,
-                       text=True, timeout=60)
+                       text=True, errors=NAMES, timeout=60)
     check(r.returncode == 0 and r.stderr == "", "a clean run fails (exit %d): %s" % (r.returncode, r.stderr))
-    with open(out) as f:
-        tmp, runtime, runtime_mode, records, run = f.read().split()
+    with text_file(out) as f:
+        tmp, runtime, runtime_mode, records, run = f.read().splitlines()
     folder = os.path.dirname(tmp)
     check(os.path.dirname(folder) == "/tmp" and os.path.basename(folder).startswith("tove-test-run."),
           "the run's folder %s is not a fresh folder of /tmp" % folder)
@@ -261,12 +276,13 @@ def clean_run(c):
     check(not os.path.exists(folder), "a run that left nothing keeps its folder %s" % folder)
     check(os.listdir(os.path.join(b, "test-runs")) == [".lock"], "a run that left nothing keeps its record")
     # A run's status is its command's.
-    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", "exit 3"], env=c.env, capture_output=True, text=True)
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", "exit 3"], env=c.env, capture_output=True, text=True,
+                       errors=NAMES)
     check(r.returncode == 3 and r.stderr == "", "a failing command's run: exit %d, %s" % (r.returncode, r.stderr))
     # A lock file a program left in the runtime folder, and nothing else:
     # the run fails, names it and keeps its folder for a look.
     r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", 'echo >"$XDG_RUNTIME_DIR/tove-mutex-Dungeon.lock"'],
-                       env=c.env, capture_output=True, text=True, timeout=60)
+                       env=c.env, capture_output=True, text=True, errors=NAMES, timeout=60)
     folders = c.run_folders()
     check(len(folders) == 1, "a run that left a lock file does not keep its folder: %s" % folders)
     lock = os.path.join(c.runs, folders[0], "runtime", "tove-mutex-Dungeon.lock")
@@ -293,7 +309,7 @@ def beside_other_work(c):
                   'echo >"$TMPDIR/helper.log"; (sleep 1; rm "$TMPDIR/helper.log") & ') % theirs
         begun = time.monotonic()
         r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], env=c.env, capture_output=True, text=True,
-                           timeout=60)
+                           errors=NAMES, timeout=60)
         took = time.monotonic() - begun
         check(r.returncode == 0 and r.stderr == "", "beside other work the run fails (exit %d):\n%s" %
               (r.returncode, r.stderr))
@@ -338,16 +354,16 @@ def what_a_run_leaves(c):
     '''
     for number, pid in ((7, ended7[0]), (8, None), (9, server.pid)):
         x_files(c.xroot, number, pid)
-    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True, timeout=120,
-                       env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", PIDS=pids, XR=c.xroot, SHM=c.shm,
-                                E7="%d %s" % ended7, E8="%d %s" % ended8,
-                                S="%d %s" % (server.pid, start_time(server.pid)), F=str(stranger.pid)))
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True, errors=NAMES,
+                       timeout=120, env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", PIDS=pids, XR=c.xroot, SHM=c.shm,
+                                             E7="%d %s" % ended7, E8="%d %s" % ended8,
+                                             S="%d %s" % (server.pid, start_time(server.pid)), F=str(stranger.pid)))
     folders = c.run_folders()
     check(len(folders) == 1, "the run's folder is not kept: %s" % folders)
     folder = os.path.join(c.runs, folders[0])
     tmp = os.path.join(folder, "tmp")
     (held, held_when), = pids_in(pids)
-    with open(os.path.join(folder, "run")) as f:
+    with text_file(os.path.join(folder, "run")) as f:
         key = re.sub("[^0-9a-zA-Z]", "", f.read())[:12]
     xr = c.xroot
     expected = sorted([
@@ -391,10 +407,10 @@ def side_by_side(c):
                        'test -f "$TMPDIR/mine" && rm "$TMPDIR/mine"', SEEN=seen)
     check(first.stdout.readline() == "started\n", "the first run did not start")
     r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", 'echo "$TMPDIR" >>"$SEEN"; echo >"$TMPDIR/left"'],
-                       env=dict(c.env, SEEN=seen), capture_output=True, text=True, timeout=60)
+                       env=dict(c.env, SEEN=seen), capture_output=True, text=True, errors=NAMES, timeout=60)
     out, err = first.communicate(timeout=60)
-    with open(seen) as f:
-        one, two = f.read().split()
+    with text_file(seen) as f:
+        one, two = f.read().splitlines()
     check(one != two, "two runs of one build folder share %s" % one)
     check(first.returncode == 0 and err == "", "the first run, beside the second, fails (exit %d): %s" %
           (first.returncode, err))
@@ -407,7 +423,7 @@ def side_by_side(c):
     b = c.build("ctest")
     project = os.path.join(c.work, "ctest-src")
     note = os.path.join(c.work, "ctest-seen")
-    body = ('echo "$TMPDIR $XDG_RUNTIME_DIR" >>"%s"; echo >"$TMPDIR/$0"; sleep 2; '
+    body = ('printf "%%s\\n" "$TMPDIR" "$XDG_RUNTIME_DIR" >>"%s"; echo >"$TMPDIR/$0"; sleep 2; '
             'test -f "$TMPDIR/$0" && rm "$TMPDIR/$0"') % note
     write(os.path.join(project, "CMakeLists.txt"), "\n".join([
         "cmake_minimum_required(VERSION 3.25)", "project(beside NONE)", "enable_testing()",
@@ -418,13 +434,14 @@ def side_by_side(c):
     subprocess.run(["cmake", "-S", project, "-B", b], env=env, check=True, capture_output=True)
     ran = c.background([c.tool, "run", b, "--", "ctest", "--test-dir", b, "-j2"])
     wait_for(lambda: os.path.exists(note), 30, "the run's ctest did not start its tests")
-    by_hand = subprocess.run(["ctest", "--test-dir", b, "-j2"], env=env, capture_output=True, text=True, timeout=60)
+    by_hand = subprocess.run(["ctest", "--test-dir", b, "-j2"], env=env, capture_output=True, text=True, errors=NAMES,
+                             timeout=60)
     out, err = ran.communicate(timeout=60)
     check(ran.returncode == 0 and err == "", "the run beside a ctest by hand fails (exit %d):\n%s%s" %
           (ran.returncode, out, err))
     check(by_hand.returncode == 0, "the ctest by hand beside a run fails:\n%s%s" % (by_hand.stdout, by_hand.stderr))
-    with open(note) as f:
-        folders = sorted({os.path.dirname(line.split()[0]) for line in f if line.strip()})
+    with text_file(note) as f:
+        folders = sorted({os.path.dirname(line) for line in f.read().splitlines() if line})
     check(len(folders) == 2, "the ctest by hand and the run do not have a folder each: %s" % folders)
     # The one by hand kept its folder (nobody checks it); the next run of
     # the build folder clears it, now that its ctest has ended.
@@ -461,15 +478,15 @@ def killed_run(c):
     folder = [f for f in folders if os.listdir(os.path.join(c.runs, f, "displays"))]
     check(len(folder) == 1, "no run's folder with a display among %s" % folders)
     folder = os.path.join(c.runs, folder[0])
-    with open(os.path.join(folder, "displays", os.listdir(os.path.join(folder, "displays"))[0])) as f:
+    with text_file(os.path.join(folder, "displays", os.listdir(os.path.join(folder, "displays"))[0])) as f:
         number, server, server_when, socket = f.read().split()[:4]
     survivors = pids_in(pids)[1:] + [(int(server), server_when)]
     # Everything of the run but the survivors dies at once.
     victims = [run.pid, pids_in(pids)[0][0]]
-    session = subprocess.run(["pgrep", "-P", str(run.pid)], capture_output=True, text=True).stdout.split()
+    session = subprocess.run(["pgrep", "-P", str(run.pid)], capture_output=True, text=True, errors=NAMES).stdout.split()
     for pid in session:
         victims += [int(pid)] + [int(p) for p in subprocess.run(["pgrep", "-P", pid], capture_output=True,
-                                                                 text=True).stdout.split()]
+                                                                 text=True, errors=NAMES).stdout.split()]
     # Stopped first, so that none of them sees another die (the session
     # would end its server on its way out).
     for sig in (signal.SIGSTOP, signal.SIGKILL):
@@ -534,12 +551,12 @@ def by_hand(c):
 
     def parent(script):
         r = subprocess.run(["sh", "-c", script + "; true"], env=dict(env, L=c.launcher, P=python, B=b),
-                           capture_output=True, text=True, timeout=60)
+                           capture_output=True, text=True, errors=NAMES, timeout=60)
         check(r.returncode == 0, "the tests by hand fail: %s" % r.stderr)
-        return r.stdout.split()
+        return r.stdout.splitlines()
 
     def attaches():
-        with open(calls) as f:
+        with text_file(calls) as f:
             return len(f.readlines())
 
     one = parent("; ".join([test] * 3))
@@ -570,9 +587,10 @@ def unrecorded_server(c):
     xvfb = os.environ.get("TOVE_XVFB") or shutil.which("Xvfb")
     script = ('setsid -f env -i "$XVFB" -displayfd 3 -nolisten tcp -noreset 3>"$N" 2>/dev/null; '
               'while [ ! -s "$N" ]; do sleep 0.05; done')
-    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True, timeout=120,
-                       env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp", XVFB=xvfb, N=number))
-    with open(number) as f:
+    r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True, errors=NAMES,
+                       timeout=120, env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp", XVFB=xvfb,
+                                             N=number))
+    with text_file(number) as f:
         display = int(f.read())
     faults = listed(r.stderr)
     check(r.returncode == 1 and len(faults) == 1 and re.fullmatch(
@@ -585,7 +603,7 @@ def unrecorded_server(c):
     # that file is gone (a later server of the number has a file of its own).
     folder, = [os.path.join(c.runs, f) for f in c.run_folders()]
     records = os.path.join(folder, "displays")
-    with open(os.path.join(records, os.listdir(records)[0])) as f:
+    with text_file(os.path.join(records, os.listdir(records)[0])) as f:
         socket = f.read().split()[3]
     path = "/tmp/.X11-unix/X%d" % display
     now = x_file_id(path)
@@ -615,12 +633,12 @@ def unrecorded_server(c):
             for suffix in (".fd", ".display", ".killed"):
                 write(out + suffix)
             r = subprocess.run([c.tool, "run", b, "--", "sh", "-c", script], capture_output=True, text=True,
-                               timeout=120, env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp",
-                                                     XVFB=xvfb, ARGS=how.replace("%d", str(given)), GIVEN=str(given),
-                                                     OUT=out))
-            with open(out + ".killed") as f:
+                               errors=NAMES, timeout=120,
+                               env=dict(c.env, TOVE_LEFTOVERS_WAIT="1", TOVE_LEFTOVERS_X_ROOT="/tmp", XVFB=xvfb,
+                                        ARGS=how.replace("%d", str(given)), GIVEN=str(given), OUT=out))
+            with text_file(out + ".killed") as f:
                 killed = f.read().strip()
-            with open(out + ".display") as f:
+            with text_file(out + ".display") as f:
                 number, socket = (f.read().split() + ["-"])[:2]
             lock, path = "/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X" + number
             # Else the server ended by itself: its number was taken since.
@@ -647,31 +665,41 @@ def desktop_group(c):
     b = c.build("desktop")
     group = os.path.join(c.work, "desktop-tests.txt")
     write(group, "on_desktop\n")
-    extra = {}
-    if not c.xvfb:
-        stand_in = os.path.join(c.work, "fake-xvfb")
-        write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
-        os.chmod(stand_in, 0o755)
-        extra.update(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
+    # A stand-in server, which the run cannot tell from other programs.
+    stand_in = os.path.join(c.work, "fake-xvfb")
+    write(stand_in, '#!/bin/sh\necho 45 >&3\nexec sleep 600\n')
+    os.chmod(stand_in, 0o755)
+    extra = {} if c.xvfb else dict(TOVE_XVFB=stand_in, TOVE_XAUTH="true", TOVE_XVFB_SESSION_X_ROOT=c.xroot)
     script = ('TOVE_TEST_NAME=on_desktop "$S" true && TOVE_TEST_NAME=off_desktop sh -c "\\"$S\\" true" && '
               'env -u TOVE_TEST_NAME "$S" true')
     says = [r"was taken by off_desktop, which is not of the desktop group \(LABELS desktop\)",
             r"was taken by a test that does not name itself \(TOVE_TEST_NAME\)"]
+    # Sessions whose test cleared TOVE_TEST_DISPLAYS, or its whole
+    # environment, and whose server the run cannot see (the stand-in), as
+    # it does not see one that has come and gone between two of its looks
+    # at its processes: each is named all the same.
+    short = 'TOVE_XVFB="$FAKE" TOVE_XAUTH=true TOVE_XVFB_SESSION_X_ROOT="$XR" "$S" true'
+    script += (' && TOVE_TEST_NAME=short env -u TOVE_TEST_DISPLAYS %s && '
+               'TOVE_TEST_NAME=cleared sh -c \'env -i PATH="$PATH" %s\'') % (short, short)
+    says += [r"was taken by %s, which is not of the desktop group \(LABELS desktop\)" % test
+             for test in ("short", "cleared")]
     if c.xvfb:
-        # A session told to record nothing: the run knows its server all the
-        # same (the command waits until the run has recorded it, or 15 s).
+        # A session whose test unset TOVE_TEST_DISPLAYS, holding its display
+        # until it has been recorded (or 15 s): the run knows its server, by
+        # the session's record in the run's folder or by its own.
         script += (' && R=$TOVE_TEST_DISPLAYS TOVE_TEST_NAME=unrecorded env -u TOVE_TEST_DISPLAYS "$S" sh -c '
                    '\'s=$(pgrep -P $PPID -x Xvfb); i=0; '
                    'until grep -qs "^${DISPLAY#:} $s " "$R"/* || [ $i -ge 300 ]; do i=$((i + 1)); sleep 0.05; done\'')
         says.append(r"was taken by unrecorded, which is not of the desktop group \(LABELS desktop\)")
     r = subprocess.run([c.tool, "run", b, "--desktop-tests", group, "--", "sh", "-c", script], capture_output=True,
-                       text=True, timeout=120, env=dict(c.env, S=c.session, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
+                       text=True, errors=NAMES, timeout=120,
+                       env=dict(c.env, S=c.session, FAKE=stand_in, XR=c.xroot, TOVE_LEFTOVERS_X_ROOT="/tmp", **extra))
     faults = listed(r.stderr)
-    check(r.returncode == 1 and len(faults) == len(says),
-          "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
     for say in says:
         check(any(re.fullmatch(r"display :\d+ \(server \d+\) " + say, f) for f in faults),
               "the check does not say %r:\n%s" % (say, r.stderr))
+    check(r.returncode == 1 and len(faults) == len(says),
+          "the desktop group's check (exit %d):\n%s" % (r.returncode, r.stderr))
 
 
 def nested_run_server(c):
@@ -693,14 +721,14 @@ def nested_run_server(c):
     script = ('OUTER_DISPLAYS=$TOVE_TEST_DISPLAYS "$L" run "$INNER" --desktop-tests "$IG" -- '
               'env TOVE_TEST_NAME=inner "$S" sh "$T" 2>"$ERR"; echo $? >"$CODE"')
     r = subprocess.run([c.tool, "run", outer, "--desktop-tests", outer_group, "--", "sh", "-c", script],
-                       capture_output=True, text=True, timeout=120,
+                       capture_output=True, text=True, errors=NAMES, timeout=120,
                        env=dict(c.env, TOVE_LEFTOVERS_X_ROOT="/tmp", TOVE_TEST_NAME="outer", L=c.tool, S=c.session,
                                 INNER=inner, IG=inner_group, T=inner_test, ERR=err, CODE=code, SEEN=seen))
-    with open(seen) as f:
+    with text_file(seen) as f:
         display = f.read().strip()
-    with open(code) as f:
+    with text_file(code) as f:
         inner_code = f.read().strip()
-    with open(err) as f:
+    with text_file(err) as f:
         inner_err = f.read()
     check(re.fullmatch(r":\d+", display) is not None, "the inner test had no display: %r" % display)
     faults = listed(inner_err)
@@ -715,7 +743,12 @@ def nested_run_server(c):
 
 def main():
     source = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="leftovers-test.", dir=os.environ.get("TMPDIR", "/tmp"))
+    for stream in (sys.stdout, sys.stderr):
+        stream.reconfigure(errors=NAMES)
+    # Its name has a blank and a byte that is no UTF-8, as a user's folder
+    # may (the build folders, the runs' folders and the X root of the cases
+    # are in it).
+    work = tempfile.mkdtemp(prefix=os.fsdecode(b"leftovers-test.a lat\xe9."), dir=os.environ.get("TMPDIR", "/tmp"))
     # Open as /tmp is: the case of a private build folder has another user
     # write in a run's folder here.
     os.chmod(work, 0o755)
@@ -737,8 +770,10 @@ def main():
                 continue
             print("%s: as expected" % case.__name__)
     finally:
+        # Also after a fault (which it has printed): what the cases made is
+        # theirs to remove, not the run's to keep.
         c.end_all()
-    shutil.rmtree(work)
+        shutil.rmtree(work)
     if skipped:
         print("scripts/leftovers: the cases run passed; skipped: %s" % " ".join(skipped))
         return SKIPPED

@@ -130,4 +130,6 @@ def main():
 
 
 if __name__ == "__main__":
+    # What it prints may name paths, which may hold bytes that are no UTF-8.
+    sys.stdout.reconfigure(errors="surrogateescape")
     sys.exit(main())
