@@ -314,6 +314,12 @@ function(tove_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
+  # A test's own sources compile at -Og in the usual build (the code they
+  # test stays at -O2 in its libraries). They are most of a first build's
+  # compiling, and GoogleTest's macros make large functions: at -Og they
+  # compile in two thirds of the time they take at -O2 -g, and a failing
+  # test is easier to follow in a debugger.
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   # Every test stands on the test kit (testing/).
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   tove_use_gamedata(${T_NAME} ${T_GAMEDATA})
@@ -439,7 +445,11 @@ function(tove_fuzz)
               ${CMAKE_BINARY_DIR}/fuzz-inputs.txt ${_corpora}
       ENV ${_env} LABELS fuzz TIMEOUT 600)
   elseif(TOVE_TESTS AND NOT TOVE_COVERAGE)
-    add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    # The replay driver is the same for every harness: it compiles once.
+    if(NOT TARGET tove_fuzz_replay)
+      add_library(tove_fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    endif()
+    add_executable(${F_NAME} ${F_SOURCES} $<TARGET_OBJECTS:tove_fuzz_replay>)
     set_target_properties(${F_NAME} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     foreach(_made IN ITEMS ${F_NAME}_seeds ${F_NAME}_texts)
