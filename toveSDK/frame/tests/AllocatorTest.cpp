@@ -107,13 +107,17 @@ TEST_F(Pool, EveryFormAgrees) {
   delete[] ws;
 }
 
+// What a throwing allocation returns is kept here: a call whose result goes
+// unused the optimiser may drop, allocation, throw and all.
+static void* volatile g_kept = nullptr;
+
 TEST_F(Pool, FailureFollowsTheLanguage) {
   // Far more than any machine has: the throwing form throws, the nothrow
   // form returns null. (Checked with our operators only: the sanitizers'
   // own ones stop the program on such a request.)
   const std::size_t huge = static_cast<std::size_t>(1) << 62;
-  EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
-  EXPECT_THROW((void)::operator new[](huge), std::bad_alloc);
+  EXPECT_THROW(g_kept = ::operator new(huge), std::bad_alloc);
+  EXPECT_THROW(g_kept = ::operator new[](huge), std::bad_alloc);
   EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
   EXPECT_EQ(::operator new(huge, std::align_val_t{64}, std::nothrow), nullptr);
   ::operator delete(nullptr);  // harmless
@@ -125,7 +129,7 @@ TEST_F(Pool, NewHandlerIsAskedBeforeGivingUp) {
   std::set_new_handler([] {
     if (++calls == 3) std::set_new_handler(nullptr);
   });
-  EXPECT_THROW((void)::operator new(static_cast<std::size_t>(1) << 62), std::bad_alloc);
+  EXPECT_THROW(g_kept = ::operator new(static_cast<std::size_t>(1) << 62), std::bad_alloc);
   EXPECT_EQ(calls, 3);
 }
 
