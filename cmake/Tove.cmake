@@ -140,8 +140,10 @@ option(TOVE_CCACHE "Compile through ccache when it is installed" ON)
 if(TOVE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(TOVE_CCACHE_PROGRAM ccache)
   if(TOVE_CCACHE_PROGRAM)
-    set(CMAKE_C_COMPILER_LAUNCHER ${TOVE_CCACHE_PROGRAM})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${TOVE_CCACHE_PROGRAM})
+    # The tests' precompiled header is cached only when ccache may take a
+    # header made with other definitions and times (its sloppiness).
+    set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${TOVE_CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${TOVE_CCACHE_PROGRAM})
   endif()
 endif()
 
@@ -163,6 +165,20 @@ endfunction()
 if(TOVE_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # GoogleTest's header is the same in every test source: it is parsed once,
+  # into a precompiled header every test program shares (REUSE_FROM). Its
+  # own program compiles as the tests do (their options, -Og and -pthread
+  # below, and GoogleTest's definitions), so the header holds for each of
+  # them. (The tests that use GTK get -pthread from it, which defines
+  # _REENTRANT: every test compiles with it, or half would parse the header
+  # again.)
+  set(TOVE_TEST_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og> -pthread)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tove_test_pch.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(tove_test_pch ${CMAKE_BINARY_DIR}/tove_test_pch.cpp)
+  set_target_properties(tove_test_pch PROPERTIES UNITY_BUILD OFF)
+  target_compile_options(tove_test_pch PRIVATE ${TOVE_TEST_OPTIONS})
+  target_link_libraries(tove_test_pch PRIVATE GTest::gtest Threads::Threads)
+  target_precompile_headers(tove_test_pch PRIVATE <gtest/gtest.h>)
 endif()
 if(TOVE_BENCH)
   find_package(benchmark REQUIRED)
@@ -319,7 +335,8 @@ function(tove_test)
   # compiling, and GoogleTest's macros make large functions: at -Og they
   # compile in two thirds of the time they take at -O2 -g, and a failing
   # test is easier to follow in a debugger.
-  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  target_compile_options(${T_NAME} PRIVATE ${TOVE_TEST_OPTIONS})
+  target_precompile_headers(${T_NAME} REUSE_FROM tove_test_pch)
   # Every test stands on the test kit (testing/).
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tove_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   tove_use_gamedata(${T_NAME} ${T_GAMEDATA})

@@ -160,7 +160,9 @@ TEST_F(GtkWizard, TypedHomeFolderIsExpandedAndARelativeOneRefused) {
     const std::string caption = gtk->Caption();
     // Focused, the edit selects its text: the keys replace it.
     ASSERT_TRUE(tove_dialog_test::TypeInto(caption, "edtFolderInput", c.keys));
-    if (!c.inserted.empty()) ASSERT_TRUE(tove_dialog_test::InsertInto(caption, "edtFolderInput", c.inserted));
+    if (!c.inserted.empty()) {
+      ASSERT_TRUE(tove_dialog_test::InsertInto(caption, "edtFolderInput", c.inserted));
+    }
     const std::string typed = c.keys + c.inserted;
     ASSERT_EQ(tove_shell::PathToNative(gtk->Text("edtFolderInput")), typed);
     std::vector<std::string> boxes = Next(mrYes);
@@ -228,7 +230,9 @@ TEST_F(GtkWizard, ANameThatIsNoUtf8ShowsAsGLibShowsItAndKeepsItsBytes) {
       EXPECT_TRUE(gtk->Visible("pnlConfirmation"));
     } else {
       EXPECT_EQ(boxes, std::vector<std::string>{});
-      if (gtk->Visible("pnlShortCut")) EXPECT_EQ(Next(mrNo), std::vector<std::string>{});
+      if (gtk->Visible("pnlShortCut")) {
+        EXPECT_EQ(Next(mrNo), std::vector<std::string>{});
+      }
       EXPECT_TRUE(gtk->Visible("pnlDisposition"));
       EXPECT_EQ(ReadFile(lat + "/game.bin"), "game");
     }

@@ -749,6 +749,8 @@ TEST_F(Wizard, ANameThatIsNoUtf8IsShownAsGLibShowsItAndKeptAsItIs) {
     EXPECT_TRUE(form->Messages().empty()) << form->Messages()[0].text;
     ASSERT_EQ(form->Text("btnNext"), "完了");
     EXPECT_EQ(ReadFile(c.folder + "/a.bin"), "a");
-    if (c.folder == lat) EXPECT_FALSE(Exists(shown)) << ::testing::PrintToString(made);
+    if (c.folder == lat) {
+      EXPECT_FALSE(Exists(shown)) << ::testing::PrintToString(made);
+    }
   }
 }

@@ -66,9 +66,13 @@ TEST(Cp932, PathsComeBackAsTheSameBytes) {
     EXPECT_EQ(path.find('?'), std::string::npos);
     EXPECT_EQ(IsUtf8(c.native), c.utf8);
     EXPECT_EQ(PathHasUtf8Form(path), c.utf8);
-    if (c.shiftJis) EXPECT_EQ(path, Utf8ToSjis(c.native));  // the stored form of old
+    if (c.shiftJis) {
+      EXPECT_EQ(path, Utf8ToSjis(c.native));  // the stored form of old
+    }
     // A path shows as its characters; only bytes that are no UTF-8 show as U+FFFD.
-    if (c.utf8) EXPECT_EQ(SjisToUtf8(path), c.native);
+    if (c.utf8) {
+      EXPECT_EQ(SjisToUtf8(path), c.native);
+    }
     // The installer splits a path on its '/' and '\\' characters: only real
     // separators count.
     std::size_t separators = 0;
@@ -84,6 +88,6 @@ TEST(Cp932, PathsComeBackAsTheSameBytes) {
 TEST(Cp932, Utf8CheckRefusesWhatNoUtf8Is) {
   for (const char* bad : {"\x80", "\xC0\xAF", "\xC3", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFE"})
     EXPECT_FALSE(IsUtf8(bad)) << bad;
-  for (const std::string good : {std::string(), U8(u8"é"), U8(u8"\uFFFD"), U8(u8"\U0010FFFF"), U8(u8"ゲーム")})
+  for (const std::string& good : {std::string(), U8(u8"é"), U8(u8"\uFFFD"), U8(u8"\U0010FFFF"), U8(u8"ゲーム")})
     EXPECT_TRUE(IsUtf8(good)) << good;
 }

@@ -144,7 +144,7 @@ TEST(DesktopEntry, FoldersNamedOutsideShiftJisOrUtf8) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + NativePath(file) + "'").c_str()), 0);
   }
 
-  for (const std::string latin1 : {t.Path() + "/caf\xE9", t.Path() + "/\xFF"}) {
+  for (const std::string& latin1 : {t.Path() + "/caf\xE9", t.Path() + "/\xFF"}) {
     DesktopEntry bad = e;
     bad.command = {SjisPath(latin1 + "/Dungeon")};
     EXPECT_FALSE(WriteDesktopEntry(ApplicationsFolder() + "/bad.desktop", bad));
