@@ -223,9 +223,13 @@ TEST_F(PathFolder, ReadingRefusesAllButRegularFilesWithoutWaiting) {
 }
 
 // A path the system gives goes back to it as the same bytes: any UTF-8 (é,
-// ß, emoji), Japanese, a backslash, bytes that are no UTF-8.
+// ß, emoji), Japanese, a backslash, bytes that are no UTF-8. The paths lie
+// in a folder of the test's own, so no folder of the machine that differs
+// only in case (a /tmp/X for /tmp/x) is found in their place.
 TEST(Path, NativePathsComeBackAsTheSameBytes) {
-  const std::string paths[] = {
+  tove_testing::TempGameFolder own("tove-native");
+  const std::string root = own.Path();
+  std::string paths[] = {
       U8(u8"/tmp/x/café/ゲーム"),
       U8(u8"/home/José/game/"),
       U8(u8"/home/Müller/ß/ñ/\xF0\x9F\x8E\xAE"),
@@ -235,7 +239,8 @@ TEST(Path, NativePathsComeBackAsTheSameBytes) {
       "/yen/\xC2\xA5/\xE2\x80\xBE",
       "/",
   };
-  for (const std::string& native : paths) {
+  for (std::string& native : paths) {
+    if (native != "/") native = root + native;
     const std::string program = FromNativePath(native);
     EXPECT_EQ(program.rfind("Z:\\", 0), 0u) << native;
     EXPECT_EQ(ToNativePath(program, false), native) << native;
