@@ -15,6 +15,7 @@ cp "$source/scripts/deps" "$work/src/scripts/"
 echo "tove-missing-package  # not there" >"$work/src/scripts/packages/run.txt"
 cat >"$work/bin/dpkg-query" <<'EOF'
 #!/bin/sh
+sleep "${SLOW_query:-0}"
 exit 1
 EOF
 cat >"$work/bin/sudo" <<'EOF'
@@ -22,12 +23,15 @@ cat >"$work/bin/sudo" <<'EOF'
 exec "$@"
 EOF
 # The lock of the lists (update) or of dpkg (install) is held for the
-# first $HELD_<what> calls; FAIL_<what>: the call fails otherwise.
+# first $HELD_<what> calls; FAIL_<what>: the call fails otherwise;
+# SLOW_<what>: each call takes that many seconds (SLOW_query: dpkg-query).
 cat >"$work/bin/apt-get" <<'EOF'
 #!/bin/sh
 what=install
 for a; do [ "$a" = update ] && what=update; done
 echo "$what $*" >>"$CALLS"
+eval "slow=\${SLOW_$what:-}"
+[ -z "$slow" ] || sleep "$slow"
 n=$(grep -c "^$what " "$CALLS")
 eval "held=\${HELD_$what:-0} fail=\${FAIL_$what:-}"
 if [ "$n" -le "$held" ]; then
@@ -86,6 +90,11 @@ case_run free 0 1 1 "Installing missing packages: tove-missing-package"
 case_run lists_busy 0 3 1 "the package manager is busy (E: Could not get lock /var/lib/apt/lists/lock." HELD_update=2
 case_run dpkg_busy 0 1 2 "Could not get lock /var/lib/dpkg/lock-frontend" HELD_install=1
 case_run busy_too_long 1 many 0 "E: Could not get lock /var/lib/apt/lists/lock" HELD_update=1000 TOVE_DEPS_LOCK_WAIT=1
+# The wait is counted from the first try, in full: started half a second
+# into the run, a try that takes most of the wait is made again (a count
+# in whole seconds of the run would end at its first second).
+case_run slow_busy 1 many 0 "E: Could not get lock /var/lib/apt/lists/lock" HELD_update=1000 SLOW_query=0.5 \
+  SLOW_update=0.6 TOVE_DEPS_LOCK_WAIT=1
 case_run other_failure 1 1 1 "E: Unable to locate package tove-missing-package" \
   FAIL_install="Unable to locate package tove-missing-package"
 [ $failed -eq 0 ] || exit 1
