@@ -142,8 +142,8 @@ if(TOVE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   if(TOVE_CCACHE_PROGRAM)
     # The tests' precompiled header is cached only when ccache may take a
     # header made with other definitions and times (its sloppiness).
-    set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${TOVE_CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${TOVE_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
 endif()
 
